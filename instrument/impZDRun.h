@@ -511,7 +511,7 @@ public:
     virtual void DoRun();
     virtual Rtl::Intf<intZDInstrument::IEMInstrument> CreateNewInstrument();
     // The model's "TExpInstrumentReport" (a family may register its own under the name).
-    virtual Rtl::Intf<Rtl::IInterface> CreateInstrumentReport();
+    Rtl::Intf<Rtl::IInterface> CreateInstrumentReport() override;
 
     // The overridable steps.
     // ERun 9027 with the message unless the run has not started.
@@ -633,20 +633,17 @@ namespace DeviceModel::impZDRun {
 
 // ---- The instrument report of a completed experiment ("System Query Data"): the experiment, the experiment run
 // on the same instrument before it, the instrument with its logs and the user who made the report.
-struct IExpInstrumentReport : Rtl::IInterface {
+// UpdateReport (of the model's part): EExpInstrRpt 9114 without a source experiment; EExpInstrRptInstrument 9113
+// when its run names no stored instrument.
+struct IExpInstrumentReport : BaseModel::IEMInstrumentReport {
     TN_INTERFACE(IExpInstrumentReport, "{FD90C19D-5A05-42BC-9966-AED1E1153F1A}");
     virtual Rtl::Intf<intZDInstrument::IEMInstrument> GetInstrument() = 0;
     virtual Rtl::Intf<Rtl::IInterface> GetLastExperiment() = 0;
-    virtual Rtl::Intf<Rtl::IInterface> GetSourceExperiment() = 0;
-    virtual void SetSourceExperiment(Rtl::IInterface* value) = 0;
-    // EExpInstrRpt 9114 without a source experiment; EExpInstrRptInstrument 9113 when its run names no stored
-    // instrument.
-    virtual void UpdateReport(BaseStore::IPersistenceMgr* mgr) = 0;
     virtual std::string GetReportCreatedBy() = 0;
 };
 
 class TExpInstrumentReport : public BaseModel::TEMPersistent, public IExpInstrumentReport {
-    TN_CLASS(TExpInstrumentReport, BaseModel::TEMPersistent, IExpInstrumentReport)
+    TN_CLASS(TExpInstrumentReport, BaseModel::TEMPersistent, IExpInstrumentReport, BaseModel::IEMInstrumentReport)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistent)
 public:
     Rtl::Intf<intZDInstrument::IEMInstrument> GetInstrument() override { return FInstrument; }

@@ -35,6 +35,7 @@ std::int32_t IBaseRunProgramList::GetMaxPossibleSamples() { NotOffered("IBaseRun
 std::string IBaseRun::GetInstrumentVersion() { NotOffered("IBaseRun.GetInstrumentVersion"); }
 std::string IBaseRun::GetTechnician() { NotOffered("IBaseRun.GetTechnician"); }
 std::string IBaseRun::GetUserColorCompID() { NotOffered("IBaseRun.GetUserColorCompID"); }
+Intf<Rtl::IInterface> IBaseRun::CreateInstrumentReport() { NotOffered("IBaseRun.CreateInstrumentReport"); }
 
 std::int32_t TEMContainer::CalcPosFromStr(const std::string& text) {
     std::int32_t value = 0;

@@ -80,6 +80,18 @@ struct IBaseRun : Rtl::IInterface {
     // program, and the colour-compensation object chosen for the run (nil when none).
     virtual std::int32_t GetCompletedProgramNo();
     virtual Rtl::Intf<IColorCompensation> GetColorCompObj();
+    // A new, empty instrument report of the run's family (its IEMInstrumentReport; default raises 1049).
+    virtual Rtl::Intf<Rtl::IInterface> CreateInstrumentReport();
+};
+
+// The instrument report of a completed experiment as an export makes it: given its experiment, it fills itself
+// from the store (the instrument model's report answers it; its own interface adds the instrument, its logs and
+// the experiment run before).
+struct IEMInstrumentReport : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentReport, "{3C8E5A17-94B2-4F06-8D1E-6A0B7C2F4E95}");
+    virtual Rtl::Intf<Rtl::IInterface> GetSourceExperiment() = 0;
+    virtual void SetSourceExperiment(Rtl::IInterface* value) = 0;
+    virtual void UpdateReport(IPersistenceMgr* mgr) = 0;
 };
 
 // What the experiment tells its run beyond the run's own operations.

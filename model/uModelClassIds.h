@@ -17,20 +17,31 @@ struct TModelClassIdRow {
     Rtl::TClass Class;
 };
 
-// One unit's rows, registered in order by the constructor and unregistered in reverse by the destructor.
+// A second name for a registered class id.
+struct TModelClassIdAlias {
+    std::string Alias;
+    std::string ClassId;
+};
+
+// One unit's rows, registered in order by the constructor and unregistered in reverse by the destructor; its
+// aliases are registered after the rows and go with their class ids.
 class TModelClassIdsRegistrar {
 public:
-    explicit TModelClassIdsRegistrar(std::vector<TModelClassIdRow> rows);
+    explicit TModelClassIdsRegistrar(std::vector<TModelClassIdRow> rows, std::vector<TModelClassIdAlias> aliases = {});
     ~TModelClassIdsRegistrar();
     TModelClassIdsRegistrar(const TModelClassIdsRegistrar&) = delete;
     TModelClassIdsRegistrar& operator=(const TModelClassIdsRegistrar&) = delete;
 
+    const std::vector<TModelClassIdRow>& Rows() const { return FRows; }
+    const std::vector<TModelClassIdAlias>& Aliases() const { return FAliases; }
+
 private:
     std::vector<TModelClassIdRow> FRows;
+    std::vector<TModelClassIdAlias> FAliases;
 };
 
 namespace uModelClassIds {
-// Registers every row of the loaded units that the registry does not hold.
+// Registers every row and alias of the loaded units that the registry does not hold.
 void EnsureModelClassIds();
 } // namespace uModelClassIds
 

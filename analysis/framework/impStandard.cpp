@@ -4,6 +4,7 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/impDUDuvModel.h"
 #include "model/intRun.h"
+#include "model/intRunFacts.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace BaseModel;
@@ -186,9 +187,10 @@ void TExternalStdHelper::Assign(Rtl::TPersistent* source) {
         Intf<IEMNamedObject> experiment = Rtl::Supports<IEMNamedObject>(data);
         FSourceExpName = experiment ? experiment->GetName() : std::string();
         if (Intf<IBaseRun> run = data->GetRun()) {
-            Intf<IRunLotInfo> lot = Rtl::Supports<IRunLotInfo>(run);
-            FChemistryTag = lot ? lot->GetTestID() : std::string();
-            FLotNo = lot ? lot->GetLotNo() : std::string();
+            // The chemistry tag is the run's test; runs that tell nothing of it leave both empty.
+            Intf<IRunFacts> facts = Rtl::Supports<IRunFacts>(run);
+            FChemistryTag = facts ? facts->GetTestID() : std::string();
+            FLotNo = facts ? facts->GetLotNo() : std::string();
             FInstrumentID = run->GetInstrumentId();
             FSourceExpRunTime = run->GetEndTime();
             FTechnician = run->GetTechnician();

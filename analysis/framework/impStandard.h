@@ -59,13 +59,6 @@ struct IExternalStandard : IExternalStandardSource {
     virtual void SetTechnician(const std::string& value) = 0;
 };
 
-// The chemistry tag and lot number of a run, asked of the run object when it offers them.
-struct IRunLotInfo : Rtl::IInterface {
-    TN_INTERFACE(IRunLotInfo, "{4F6A8B1D-2C93-4E05-B7D8-91A3C6E5F240}");
-    virtual std::string GetTestID() = 0;
-    virtual std::string GetLotNo() = 0;
-};
-
 class TStandardSample : public BaseModel::TEMNamedObject, public BaseModel::IEMSamplePosition, public IStandardSample {
     TN_CLASS(TStandardSample, BaseModel::TEMNamedObject, BaseModel::IEMSamplePosition, IStandardSample)
     TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)

@@ -132,11 +132,18 @@ Intf<BaseModel::IEMRoot> NewModelObject(Rtl::TClass cls, BaseModel::IEMRoot* own
     return BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(cls, owner, std::string());
 }
 
-void FillStrings(Rtl::TStrings* strings, std::initializer_list<const char*> names) {
+// The display names of the program list's settings, in value order.
+const Rtl::TIdentMapEntry CapillarySizeNames[] = {{cs20, "20 \xC2\xB5l"}, {cs100, "100 \xC2\xB5l"}};
+const Rtl::TIdentMapEntry LEDMeasureNames[] = {
+    {0, "Off"}, {1, "Blue"}, {2, "Yellow"}, {3, "Blue followed by Yellow"}, {4, "Blue and Yellow together"}};
+const Rtl::TIdentMapEntry LEDWarmupNames[] = {{0, "Off"}, {1, "Blue"}, {2, "Yellow"}, {3, "Blue and Yellow together"}};
+
+template <std::size_t N>
+void FillStrings(Rtl::TStrings* strings, const Rtl::TIdentMapEntry (&names)[N]) {
     strings->BeginUpdate();
     try {
         strings->Clear();
-        for (const char* name : names) strings->Add(name);
+        for (const Rtl::TIdentMapEntry& name : names) strings->Add(name.Name);
     } catch (...) {
         strings->EndUpdate();
         throw;
@@ -257,14 +264,32 @@ void TTNRunProgramList::SetUseSignalReduction(bool value) {
     Modified(AsEMRoot(), "UseSignalReduction", BaseModel::mtUpdate);
 }
 
-void TTNRunProgramList::GetCapillarySizeStrings(Rtl::TStrings* strings) {
-    FillStrings(strings, {"20 \xC2\xB5l", "100 \xC2\xB5l"});
+void TTNRunProgramList::GetCapillarySizeStrings(Rtl::TStrings* strings) { FillStrings(strings, CapillarySizeNames); }
+void TTNRunProgramList::GetLEDMeasureStrings(Rtl::TStrings* strings) { FillStrings(strings, LEDMeasureNames); }
+void TTNRunProgramList::GetLEDWarmupStrings(Rtl::TStrings* strings) { FillStrings(strings, LEDWarmupNames); }
+
+namespace {
+Rtl::TTypeInfo SettingTypeInfo(const char* name, std::int64_t maxValue) {
+    Rtl::TTypeInfo t;
+    t.Kind = Rtl::tkInteger;
+    t.Name = name;
+    t.Data.MinValue = 0;
+    t.Data.MaxValue = maxValue;
+    return t;
 }
-void TTNRunProgramList::GetLEDMeasureStrings(Rtl::TStrings* strings) {
-    FillStrings(strings, {"Off", "Blue", "Yellow", "Blue followed by Yellow", "Blue and Yellow together"});
+} // namespace
+
+Rtl::PTypeInfo TNCapillarySizeTypeInfo() {
+    static const Rtl::TTypeInfo info = SettingTypeInfo("TTNCapillarySize", cs100);
+    return &info;
 }
-void TTNRunProgramList::GetLEDWarmupStrings(Rtl::TStrings* strings) {
-    FillStrings(strings, {"Off", "Blue", "Yellow", "Blue and Yellow together"});
+Rtl::PTypeInfo TNLEDMeasureTypeInfo() {
+    static const Rtl::TTypeInfo info = SettingTypeInfo("TTNLEDMeasure", 4);
+    return &info;
+}
+Rtl::PTypeInfo TNLEDWarmupTypeInfo() {
+    static const Rtl::TTypeInfo info = SettingTypeInfo("TTNLEDWarmup", 3);
+    return &info;
 }
 
 Intf<IEMRunProgramList> TTNRunProtocol::CreateRunProgramList() {
@@ -492,6 +517,21 @@ const Rtl::TClassRegistrar RegisterAcquisitionStore(TTNAcquisitionStore::StaticC
 const Rtl::TClassRegistrar RegisterSample(TTNSample::StaticClass());
 const Rtl::TClassRegistrar RegisterAcquisitionLogItem(TTNAcquisitionLogItem::StaticClass());
 const Rtl::TClassRegistrar RegisterDetectionFormat(TTNDetectionFormat::StaticClass());
+// The settings' display names both ways while the library is loaded: capillary, LED warm-up, LED measure.
+template <std::size_t N>
+Rtl::TIdentToInt NameToValue(const Rtl::TIdentMapEntry (&names)[N]) {
+    return [&names](std::string_view ident, std::int64_t& value) { return Rtl::IdentToInt(ident, value, names, N); };
+}
+template <std::size_t N>
+Rtl::TIntToIdent ValueToName(const Rtl::TIdentMapEntry (&names)[N]) {
+    return [&names](std::int64_t value, std::string& ident) { return Rtl::IntToIdent(value, ident, names, N); };
+}
+const Rtl::TIntegerConstsRegistrar CapillarySizeMap(TNCapillarySizeTypeInfo(), NameToValue(CapillarySizeNames),
+                                                    ValueToName(CapillarySizeNames));
+const Rtl::TIntegerConstsRegistrar LEDWarmupMap(TNLEDWarmupTypeInfo(), NameToValue(LEDWarmupNames),
+                                                ValueToName(LEDWarmupNames));
+const Rtl::TIntegerConstsRegistrar LEDMeasureMap(TNLEDMeasureTypeInfo(), NameToValue(LEDMeasureNames),
+                                                 ValueToName(LEDMeasureNames));
 const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
     {{"TNExperiment", "Thermion Experiment", "Experiment", &TTNExperiment::StaticClass()},
      {"TNRun", "Thermion Run", "Run", &TTNRun::StaticClass()},

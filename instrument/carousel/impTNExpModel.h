@@ -5,6 +5,7 @@
 
 #include "instrument/carousel/intTNExpModel.h"
 #include "model/impExpModelExtension.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,12 @@ protected:
 // The "TN 1.3 0S" sub-class the extension made when it loaded; nil before and after.
 Rtl::Intf<ITNInstrumentSubClass> TNDefaultSubClass();
 
+// The type information under which the program list's settings convert between value and display name ("20 µl",
+// "Blue", ...) while the family's library is loaded.
+Rtl::PTypeInfo TNCapillarySizeTypeInfo();
+Rtl::PTypeInfo TNLEDMeasureTypeInfo();
+Rtl::PTypeInfo TNLEDWarmupTypeInfo();
+
 } // namespace TNModel
 
 // ---- The family's experiment, run and run programs
@@ -46,8 +53,9 @@ namespace TNModel {
 
 // A segment's slope range follows its acquisition mode: 0.05 to the extension's largest user slope without or
 // with single acquisition, 0.05 to 0.2 with continuous, 0.3 to 1.0 with step acquisition.
-class TTNRunSegment : public DeviceModel::impATRun::TATRunSegment {
-    TN_CLASS(TTNRunSegment, DeviceModel::impATRun::TATRunSegment)
+class TTNRunSegment : public DeviceModel::impATRun::TATRunSegment, public virtual ITNRunSegment {
+    TN_CLASS(TTNRunSegment, DeviceModel::impATRun::TATRunSegment, ITNRunSegment)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunSegment)
 public:
     // A stored slope above the largest user slope is read as one twentieth of it (older runs stored it so).
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
@@ -56,15 +64,17 @@ public:
     double GetDefaultSlope() override;
 };
 
-class TTNRunProgram : public DeviceModel::impATRun::TATRunProgram {
-    TN_CLASS(TTNRunProgram, DeviceModel::impATRun::TATRunProgram)
+class TTNRunProgram : public DeviceModel::impATRun::TATRunProgram, public virtual ITNRunProgram {
+    TN_CLASS(TTNRunProgram, DeviceModel::impATRun::TATRunProgram, ITNRunProgram)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunProgram)
 public:
     Rtl::Intf<BaseModel::IEMRunSegment> CreateSegment() override;
 };
 
 // The run programs of a carousel run with the LED and capillary settings of the run.
-class TTNRunProgramList : public DeviceModel::impATRun::TATRunProgramList {
-    TN_CLASS(TTNRunProgramList, DeviceModel::impATRun::TATRunProgramList)
+class TTNRunProgramList : public DeviceModel::impATRun::TATRunProgramList, public virtual ITNRunProgramList {
+    TN_CLASS(TTNRunProgramList, DeviceModel::impATRun::TATRunProgramList, ITNRunProgramList)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunProgramList)
 public:
     // From another family list the four settings are copied without change reports.
     void Assign(Rtl::TPersistent* source) override;
@@ -78,17 +88,17 @@ public:
     void UpdateChannelCount() override;
     std::int32_t GetMaxPossibleSamples() override { return 32; }
 
-    TTNCapillarySize GetCapillarySize() const { return FCapillarySize; }
-    std::int32_t GetLEDMeasure() const { return FLEDMeasure; }
-    std::int32_t GetLEDWarmup() const { return FLEDWarmup; }
-    bool GetUseSignalReduction() const { return FUseSignalReduction; }
-    void SetCapillarySize(TTNCapillarySize value);
-    void SetLEDMeasure(std::int32_t value);
-    void SetLEDWarmup(std::int32_t value);
-    void SetUseSignalReduction(bool value);
-    static void GetCapillarySizeStrings(Rtl::TStrings* strings);
-    static void GetLEDMeasureStrings(Rtl::TStrings* strings);
-    static void GetLEDWarmupStrings(Rtl::TStrings* strings);
+    TTNCapillarySize GetCapillarySize() override { return FCapillarySize; }
+    std::int32_t GetLEDMeasure() override { return FLEDMeasure; }
+    std::int32_t GetLEDWarmup() override { return FLEDWarmup; }
+    bool GetUseSignalReduction() override { return FUseSignalReduction; }
+    void SetCapillarySize(TTNCapillarySize value) override;
+    void SetLEDMeasure(std::int32_t value) override;
+    void SetLEDWarmup(std::int32_t value) override;
+    void SetUseSignalReduction(bool value) override;
+    void GetCapillarySizeStrings(Rtl::TStrings* strings) override;
+    void GetLEDMeasureStrings(Rtl::TStrings* strings) override;
+    void GetLEDWarmupStrings(Rtl::TStrings* strings) override;
 
 protected:
     void DoClear(bool notify, bool deep) override;

@@ -950,7 +950,8 @@ const BaseModel::TModelClassIdsRegistrar InstrumentClassIds(
     {{"TNInstrument", "Thermion Instrument", "Instrument", &TTNInstrument::StaticClass()},
      {"TTNOperationLog", "Thermion Instrument Operation Log", "InstrumentLog", &TTNOperationLog::StaticClass()},
      {"TNExpInstrReport", "Instrument-Experiment-Report (also called System Query Data)", "Other",
-      &TTNExpInstrumentReport::StaticClass()}});
+      &TTNExpInstrumentReport::StaticClass()}},
+    {{"ExpInstrReport", "TNExpInstrReport"}});
 } // namespace
 
 } // namespace TNModel

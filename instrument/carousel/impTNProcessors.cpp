@@ -1342,28 +1342,48 @@ void TTNPicProcessor::Reset() {
     SetEnabled(false);
 }
 
+namespace {
+std::int32_t ItemCount(Rtl::IInterface* aList) {
+    Intf<BaseModel::IEMList> list = Rtl::Supports<BaseModel::IEMList>(aList);
+    return list ? list->GetCount() : 0;
+}
+Intf<BaseModel::IEMRunProgram> ProgramAt(ITNRunProgramList* aPrograms, std::int32_t aIndex) {
+    Intf<BaseModel::IEMRunProgram> program = aPrograms->GetPrograms(aIndex);
+    if (!program) throw Rtl::ERangeError("Range check error");
+    return program;
+}
+} // namespace
+
 void TTNPicProcessor::LoadRunProtocol(ITNRunProgramList* aPrograms) {
     auto env = GetCmdEnv();
+    const std::int32_t programCount = ItemCount(aPrograms);
     std::int32_t lineCount = 0;
-    for (std::int32_t p = 0; p < aPrograms->GetProgramCount(); ++p)
-        lineCount += aPrograms->GetProgram(p)->GetSegmentCount() + 1;
+    for (std::int32_t p = 0; p < programCount; ++p)
+        lineCount += ItemCount(ProgramAt(aPrograms, p)->GetSegments().get()) + 1;
     std::int32_t line = 0;
-    for (std::int32_t p = 0; p < aPrograms->GetProgramCount(); ++p) {
-        auto program = aPrograms->GetProgram(p);
+    for (std::int32_t p = 0; p < programCount; ++p) {
+        Intf<BaseModel::IEMRunProgram> program = ProgramAt(aPrograms, p);
+        Intf<BaseModel::IEMRunSegmentList> segments = program->GetSegments();
+        const std::int32_t segmentCount = ItemCount(segments.get());
         {
             TByteList data{ByteOf(line + 32)};
             if (line == 0) data.push_back(ByteOf(lineCount + 32));
             data.push_back(ByteOf(std::int64_t(program->GetCycles()) + 32));
             data.push_back(' ');
-            data.push_back(ByteOf(std::int64_t(program->GetSegmentCount()) + 32));
+            data.push_back(ByteOf(std::int64_t(segmentCount) + 32));
             data.insert(data.end(), 5, ' ');
             auto frame = env->CreateSendProtocol(ProcAddresses[ptTEMP], 8);
             frame->GetProtocolData()->Add(data.data(), int(data.size()));
             FTemp->LoadRunData(frame.get());
             ++line;
         }
-        for (std::int32_t s = 0; s < program->GetSegmentCount(); ++s) {
-            auto segment = program->GetSegment(s);
+        for (std::int32_t s = 0; s < segmentCount; ++s) {
+            Intf<BaseModel::IEMRunSegment> segment = segments->GetSegments(s);
+            if (!segment) throw Rtl::ERangeError("Range check error");
+            // A segment without an acquisition mode of its own downloads mode 0.
+            Intf<DeviceModel::intATInstrument::IATRunSegment> at =
+                Rtl::Supports<DeviceModel::intATInstrument::IATRunSegment>(segment);
+            const std::int64_t mode = at ? static_cast<std::int64_t>(at->GetAcquisitionMode()) : 0;
             TByteList data{ByteOf(line + 32), ByteOf(std::int64_t(segment->GetTarget()) + 32)};
             std::uint8_t hi, lo;
             EncodeBase210(segment->GetHold(), hi, lo);
@@ -1373,7 +1393,7 @@ void TTNPicProcessor::LoadRunProtocol(ITNRunProgramList* aPrograms) {
             data.push_back(ByteOf(std::int64_t(segment->GetStepDelay()) + 32));
             data.push_back(ByteOf(std::int64_t(segment->GetTarget2()) + 32));
             data.push_back(ByteOf(std::int64_t(std::nearbyint(segment->GetStepSize() * 10)) + 32));
-            data.push_back(ByteOf(std::int64_t(segment->GetAcquisitionMode() & 0x7F) + 32));
+            data.push_back(ByteOf((mode & 0x7F) + 32));
             auto frame = env->CreateSendProtocol(ProcAddresses[ptTEMP], 8);
             frame->GetProtocolData()->Add(data.data(), int(data.size()));
             FTemp->LoadRunData(frame.get());

@@ -36,65 +36,10 @@ using Rtl::Intf;
 
 namespace {
 
-// ---- The run's programs as the download reads them
-
-class TRunSegmentView : public Rtl::TInterfacedObject, public ITNRunSegment {
-    TN_CLASS(TRunSegmentView, Rtl::TInterfacedObject, ITNRunSegment)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    explicit TRunSegmentView(BaseModel::IEMRunSegment* aSegment) : FSegment(aSegment) {}
-    std::int32_t GetAcquisitionMode() override {
-        Intf<IATRunSegment> at = Rtl::Supports<IATRunSegment>(FSegment);
-        return at ? static_cast<std::int32_t>(at->GetAcquisitionMode()) : 0;
-    }
-    std::int32_t GetHold() override { return FSegment->GetHold(); }
-    double GetSlope() override { return FSegment->GetSlope(); }
-    std::int32_t GetStepDelay() override { return FSegment->GetStepDelay(); }
-    double GetStepSize() override { return FSegment->GetStepSize(); }
-    std::int32_t GetTarget() override { return FSegment->GetTarget(); }
-    std::int32_t GetTarget2() override { return FSegment->GetTarget2(); }
-
-private:
-    Intf<BaseModel::IEMRunSegment> FSegment;
-};
-
 std::int32_t CountOf(Rtl::IInterface* aList) {
     Intf<BaseModel::IEMList> list = aList ? Rtl::Supports<BaseModel::IEMList>(Intf<Rtl::IInterface>(aList)) : nullptr;
     return list ? list->GetCount() : 0;
 }
-
-class TRunProgramView : public Rtl::TInterfacedObject, public ITNRunProgram {
-    TN_CLASS(TRunProgramView, Rtl::TInterfacedObject, ITNRunProgram)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    explicit TRunProgramView(BaseModel::IEMRunProgram* aProgram) : FProgram(aProgram) {}
-    std::int32_t GetCycles() override { return FProgram->GetCycles(); }
-    std::int32_t GetSegmentCount() override { return CountOf(FProgram->GetSegments().get()); }
-    Intf<ITNRunSegment> GetSegment(std::int32_t aIndex) override {
-        Intf<BaseModel::IEMRunSegment> segment = FProgram->GetSegments()->GetSegments(aIndex);
-        if (!segment) throw Rtl::ERangeError("Range check error");
-        return Intf<ITNRunSegment>(static_cast<ITNRunSegment*>(Rtl::New<TRunSegmentView>(segment.get())));
-    }
-
-private:
-    Intf<BaseModel::IEMRunProgram> FProgram;
-};
-
-class TRunProgramsView : public Rtl::TInterfacedObject, public ITNRunProgramList {
-    TN_CLASS(TRunProgramsView, Rtl::TInterfacedObject, ITNRunProgramList)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    explicit TRunProgramsView(IEMRunProgramList* aPrograms) : FPrograms(aPrograms) {}
-    std::int32_t GetProgramCount() override { return CountOf(FPrograms.get()); }
-    Intf<ITNRunProgram> GetProgram(std::int32_t aIndex) override {
-        Intf<BaseModel::IEMRunProgram> program = FPrograms->GetPrograms(aIndex);
-        if (!program) throw Rtl::ERangeError("Range check error");
-        return Intf<ITNRunProgram>(static_cast<ITNRunProgram*>(Rtl::New<TRunProgramView>(program.get())));
-    }
-
-private:
-    Intf<IEMRunProgramList> FPrograms;
-};
 
 TTNRunProgramList* FamilyList(IEMRunProgramList* aPrograms) {
     if (!aPrograms) return nullptr;
@@ -131,8 +76,7 @@ void ReportSilently(std::exception_ptr aError) {
 } // namespace
 
 Intf<ITNRunProgramList> TNRunProgramsOf(IEMRunProgramList* aPrograms) {
-    if (!aPrograms) return nullptr;
-    return Intf<ITNRunProgramList>(static_cast<ITNRunProgramList*>(Rtl::New<TRunProgramsView>(aPrograms)));
+    return aPrograms ? Rtl::Supports<ITNRunProgramList>(Intf<IEMRunProgramList>(aPrograms)) : nullptr;
 }
 
 // ---- TCustomTNRunThread

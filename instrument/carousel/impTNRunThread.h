@@ -19,7 +19,7 @@ struct IEMSample;
 
 namespace TNModel {
 
-// The run's programs as the instrument's download reads them, over the model's program list.
+// The run's program list as the family's (nil for a list of another family).
 Rtl::Intf<ITNRunProgramList> TNRunProgramsOf(DeviceModel::intZDInstrument::IEMRunProgramList* aPrograms);
 
 class TCustomTNRunThread : public DeviceModel::impZDInstrumentActivity::TRunActivityThread {

@@ -11,6 +11,7 @@
 #include "instrument/carousel/intTNCommandBuilder.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/security/intQAAS.h"
+#include "instrument/intATInstrument.h"
 #include "instrument/intZDInstrument.h"
 #include "model/intDUDuvModel.h"
 #include "model/support/uAbtCommon.h"
@@ -598,27 +599,30 @@ struct ITNInstrumentImpl : Rtl::IInterface {
     virtual void ProvideErrorHandler(ITNProtocolMsgHandler* aHandler) = 0;
 };
 
-struct ITNRunSegment : Rtl::IInterface {
+// The family's run segments, programs and program lists (the experiment model's classes answer them; the download
+// of the run programs reads them through the run model's operations).
+struct ITNRunSegment : virtual DeviceModel::intATInstrument::IATRunSegment {
     TN_INTERFACE(ITNRunSegment, "{6B7E8176-1EB4-499A-AEEE-26446E14C790}");
-    // What the download of the run programs reads of a segment.
-    virtual std::int32_t GetAcquisitionMode() = 0;
-    virtual std::int32_t GetHold() = 0;
-    virtual double GetSlope() = 0;
-    virtual std::int32_t GetStepDelay() = 0;
-    virtual double GetStepSize() = 0;
-    virtual std::int32_t GetTarget() = 0;
-    virtual std::int32_t GetTarget2() = 0;
 };
-struct ITNRunProgram : Rtl::IInterface {
+struct ITNRunProgram : virtual DeviceModel::intATInstrument::IATRunProgram {
     TN_INTERFACE(ITNRunProgram, "{19073E09-ED66-4E1D-B6F6-7B876119DA08}");
-    virtual std::int32_t GetCycles() = 0;
-    virtual std::int32_t GetSegmentCount() = 0;
-    virtual Rtl::Intf<ITNRunSegment> GetSegment(std::int32_t aIndex) = 0;
 };
-struct ITNRunProgramList : Rtl::IInterface {
+// The LED and capillary settings of a carousel run.
+struct ITNRunProgramList : virtual DeviceModel::intATInstrument::IATRunProgramList {
     TN_INTERFACE(ITNRunProgramList, "{867E2C8B-F3AE-407A-8AA3-56755A4EB79D}");
-    virtual std::int32_t GetProgramCount() = 0;
-    virtual Rtl::Intf<ITNRunProgram> GetProgram(std::int32_t aIndex) = 0;
+    virtual TTNCapillarySize GetCapillarySize() = 0;
+    // The display names in value order (the list cleared first, inside one update bracket).
+    virtual void GetCapillarySizeStrings(Rtl::TStrings* strings) = 0;
+    virtual std::int32_t GetLEDMeasure() = 0;
+    virtual void GetLEDMeasureStrings(Rtl::TStrings* strings) = 0;
+    virtual std::int32_t GetLEDWarmup() = 0;
+    virtual void GetLEDWarmupStrings(Rtl::TStrings* strings) = 0;
+    virtual bool GetUseSignalReduction() = 0;
+    // Each reports its change under its own name; a new LED measure sets the channel count first.
+    virtual void SetCapillarySize(TTNCapillarySize value) = 0;
+    virtual void SetLEDMeasure(std::int32_t value) = 0;
+    virtual void SetLEDWarmup(std::int32_t value) = 0;
+    virtual void SetUseSignalReduction(bool value) = 0;
 };
 struct ITNRunProtocol : Rtl::IInterface {
     TN_INTERFACE(ITNRunProtocol, "{227799AA-37D3-465E-AEE6-FF4438891540}");

@@ -1,10 +1,14 @@
 #include "model/support/impZDXMLImpExpService.h"
 
 #include "foundation/base/streams/QblXMLFiler.h"
+#include "foundation/base/strings/QblMisc.h"
+#include "foundation/framework/system/intSchema.h"
 #include "foundation/util/xml/tcXML.h"
+#include "model/intRun.h"
 #include "model/samples/impEMExperiment.h"
 #include "model/support/intExperimentKit.h"
 #include "model/support/uObjectFileTrailer.h"
+#include "persistence/intDUDuvProvider.h"
 #include "persistence/intSummaries.h"
 #include "persistence/intZDDatabase.h"
 #include "persistence/uZDXML.h"
@@ -178,6 +182,61 @@ bool TSummaryXMLExporter::SupportsObject(Rtl::TClass objectClass) {
     return objectClass && objectClass->Supports(BaseStore::ISummarySource::IID);
 }
 
+Intf<Rtl::IInterface> TExpInstrRptExporter::MakeReport(Rtl::IInterface* experiment) {
+    Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(experiment);
+    Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
+    Intf<Rtl::IInterface> made = run ? run->CreateInstrumentReport() : nullptr;
+    Intf<IEMInstrumentReport> report = Rtl::Supports<IEMInstrumentReport>(made);
+    if (!report)
+        throw EExport("Internal error: Unable to create a System Query object for the selected experiment!", 1350,
+                      NelkoES_Warning);
+    report->SetSourceExperiment(Rtl::Supports<IEMExperiment>(experiment).get());
+    Intf<IServiceManager> services = Nelko()->GetServiceManager();
+    Intf<IService> service = services ? services->FindService(BaseStore::IEMExpProvider::IID) : nullptr;
+    Intf<BaseStore::IEMExpProvider> provider = Rtl::Supports<BaseStore::IEMExpProvider>(service);
+    if (!provider) throw Rtl::Exception("Experiment provider service not found.");
+    report->UpdateReport(provider->GetPersistenceMgr().get());
+    return made;
+}
+
+void TExpInstrRptExporter::Execute(const std::string& fileName, Rtl::IInterface* object) {
+    if (!object)
+        throw EExport("Invalid parameter: attempted to export an unassigned object as system query data!", 1349,
+                      NelkoES_Warning);
+    if (!Rtl::Supports<IEMExperiment>(object)) {
+        Rtl::TObject* implementing = QblMisc::GetImplementingObject(object);
+        Intf<IObjectClass> cls = implementing ? Schema()->FindObjectClass(&implementing->ClassType()) : nullptr;
+        if (!cls)
+            throw EExport("Attempted to export an object of unknown type as system query data!", 1348,
+                          NelkoES_Warning);
+        throw EExport(NelkoFmt, "Attempted to export an object of type \"%s\" as system query data!",
+                      {cls->GetDescription()}, 1347, NelkoES_Warning);
+    }
+    Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(object);
+    if (!data || !data->GetRun())
+        throw EExport("Cannot export a System Query object for an expirement that has not been completed!", 1346,
+                      NelkoES_Warning);
+    Intf<Rtl::IInterface> report = MakeReport(object);
+    Intf<IServiceManager> services = Nelko()->GetServiceManager();
+    Intf<IImpExpRegistry> registry =
+        services ? Rtl::Supports<IImpExpRegistry>(services->FindService(IImpExpRegistry::IID)) : nullptr;
+    if (!registry) throw Rtl::Exception("Import/export registry not found.");
+    registry->ExportFile(fileName, report.get(), ObjectFilesFormat);
+}
+
+bool TExpInstrRptExporter::SupportsObject(Rtl::IInterface* object) {
+    if (!Rtl::Supports<IEMExperiment>(object)) return false;
+    try {
+        return static_cast<bool>(MakeReport(object));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TExpInstrRptExporter::SupportsObject(Rtl::TClass objectClass) {
+    return objectClass && objectClass->Supports(IEMExperiment::IID);
+}
+
 void TZDXMLImportExportService::AfterConstruction() {
     TImpExpAwareService::AfterConstruction();
     FVersionDescription = "KORAL KXO import/export service";
@@ -197,7 +256,7 @@ void TZDXMLImportExportService::DoUnloading() {
         registry->UnregisterFileImporter(ObjectFilesFormat);
         registry->UnregisterFileExporter(ObjectFilesFormat);
         registry->UnregisterFileExporter(SummaryFormat);
-        registry->UnregisterFileExporter("System Query Data");
+        registry->UnregisterFileExporter(SystemQueryFormat);
     }
     TImpExpAwareService::DoUnloading();
 }

@@ -16,6 +16,7 @@ namespace BaseModelSupport {
 
 inline constexpr const char* ObjectFilesFormat = "Object .kxo files";
 inline constexpr const char* SummaryFormat = "Summary XML File";
+inline constexpr const char* SystemQueryFormat = "System Query Data";
 
 class TZD_XMLImporter : public BaseRuntime::TBaseObjectImporter {
     TN_CLASS(TZD_XMLImporter, BaseRuntime::TBaseObjectImporter)
@@ -39,6 +40,21 @@ public:
     void Execute(const std::string& fileName, Rtl::IInterface* object) override;
     bool SupportsObject(Rtl::IInterface* object) override;
     bool SupportsObject(Rtl::TClass objectClass) override;
+};
+
+// The "System Query Data" of an experiment: the instrument report its run makes, filled from the experiment
+// provider's store and written as an object file. The registry does not offer it; callers make it themselves.
+class TExpInstrRptExporter : public BaseRuntime::TBaseObjectExporter {
+    TN_CLASS(TExpInstrRptExporter, BaseRuntime::TBaseObjectExporter)
+public:
+    // EExport 1349 without an object, 1348 for an object of no model class, 1347 for one that is no experiment,
+    // 1346 for an experiment without a run; the report's own failures pass.
+    void Execute(const std::string& fileName, Rtl::IInterface* object) override;
+    // An experiment whose report can be made (any failure on the way answers false).
+    bool SupportsObject(Rtl::IInterface* object) override;
+    bool SupportsObject(Rtl::TClass objectClass) override;
+    // The filled report of the experiment; EExport 1350 when its run makes none.
+    static Rtl::Intf<Rtl::IInterface> MakeReport(Rtl::IInterface* experiment);
 };
 
 class TZDXMLImportExportService : public BaseRuntime::TImpExpAwareService {

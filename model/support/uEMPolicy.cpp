@@ -137,8 +137,21 @@ Intf<IDomItem> TExperimentTemplatePolicyRule::Convert(IDomItem* element) {
         }
         if (FIgnored.count(listName)) return nullptr;
         Intf<IDomItem> item = NewDomItem(listName);
-        for (std::int32_t j = 0; j < element->GetSubItemCount(); ++j)
-            item->NewSubItem("item " + std::to_string(j))->SetValue(element->GetSubItems(j)->GetValue());
+        for (std::int32_t j = 0; j < element->GetSubItemCount(); ++j) {
+            Intf<IDomItem> child = element->GetSubItems(j);
+            if (child->GetName() != "obj") {
+                item->NewSubItem("item " + std::to_string(j))->SetValue(child->GetValue());
+                continue;
+            }
+            // An object of the list: the object's tree holds it as "item" numbered j + 1 with its properties, so
+            // the pattern takes it so too (as a model list's items); one with only ignored properties demands
+            // nothing.
+            Intf<IDomItem> converted = Convert(child.get());
+            if (!converted || converted->GetSubItemCount() == 0) continue;
+            converted->SetName("item");
+            if (converted->GetValue().IsEmpty()) converted->SetValue(Rtl::Variant(std::int32_t(j + 1)));
+            item->AddSubItem(converted.get());
+        }
         return item;
     }
     throw EEMException(BaseRuntime::NelkoFmt, "Unknown item type: %s", {kind}, 1078, BaseRuntime::NelkoES_Warning);

@@ -402,9 +402,13 @@ TEST_F(StandardTest, ExternalStandardRecordsComeFromChannelAnalysesAndCompareByC
     TKitChannelAnalysis* a = AddChannel(e, "AnlsKitChannelSample");
     a->SetNotes("calibrated with kit 3");
     e->Run()->CC = NewCC("CC-17");
+    e->Run()->TestID = "SYBR";
+    e->Run()->LotNo = "LOT-0815";
     a->SelectCC(e->Run()->CC.get());
     auto* helper = New<TExternalStdHelper>();
     helper->Assign(a);
+    EXPECT_EQ(helper->GetChemistryTag(), "SYBR"); // the run's test and lot
+    EXPECT_EQ(helper->GetLotNo(), "LOT-0815");
     EXPECT_EQ(helper->GetAnalysisNotes(), "calibrated with kit 3");
     EXPECT_EQ(helper->GetSourceExpName(), "Standards run");
     EXPECT_EQ(helper->GetInstrumentID(), "Cycler 7");

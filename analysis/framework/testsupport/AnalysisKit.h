@@ -8,6 +8,7 @@
 #include "model/impTemperatureLog.h"
 #include "model/intChannel.h"
 #include "model/intRun.h"
+#include "model/intRunFacts.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impCalculator.h"
 #include "model/samples/impEMExperiment.h"
@@ -55,10 +56,17 @@ class TKitRun : public TEMNamedObject,
                 public IBaseRunProtocol,
                 public IBaseRunProgramList,
                 public IEMRunInternal,
-                public IRunAcquisitions {
-    TN_CLASS(TKitRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IEMRunInternal, IRunAcquisitions)
+                public IRunAcquisitions,
+                public IRunFacts {
+    TN_CLASS(TKitRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IEMRunInternal, IRunAcquisitions,
+             IRunFacts)
     TN_FORWARD_IINTERFACE(TEMNamedObject)
 public:
+    // What the run tells of itself: its test (the chemistry) and lot.
+    std::string TestID, LotNo;
+    double GetStartTime() override { return 0; }
+    std::string GetTestID() override { return TestID; }
+    std::string GetLotNo() override { return LotNo; }
     TEMRunState State = rsCompleted;
     std::string InstrumentID = "Cycler 7";
     std::int32_t CompletedProgramNo = 0;

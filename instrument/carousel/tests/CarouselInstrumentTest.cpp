@@ -6,6 +6,7 @@
 // model extension service are loaded as the application loads them; probe instruments (detect mode) need no
 // store.
 
+#include "model/intRunFacts.h"
 #include "instrument/carousel/impTNActivity.h"
 #include "instrument/carousel/impTNExpModel.h"
 #include "instrument/carousel/impTNFirmware.h"
@@ -1208,15 +1209,74 @@ TEST_F(CarouselExperimentModel, ProgramListSettingsFollowTheSubClass) {
     EXPECT_EQ(copy->GetLEDMeasure(), 4);
     EXPECT_EQ(copy->GetLEDWarmup(), 2);
     EXPECT_TRUE(copy->GetUseSignalReduction());
+    // The family's interface of the list answers the same settings and lists.
+    Intf<ITNRunProgramList> family = Rtl::Supports<ITNRunProgramList>(copyRoot);
+    ASSERT_TRUE(family);
+    EXPECT_EQ(family->GetLEDMeasure(), 4);
+    EXPECT_EQ(family->GetCapillarySize(), cs100);
+    family->SetLEDWarmup(3);
+    EXPECT_EQ(copy->GetLEDWarmup(), 3);
     Rtl::TStringList names;
-    TTNRunProgramList::GetLEDMeasureStrings(&names);
+    family->GetLEDMeasureStrings(&names);
     ASSERT_EQ(names.Count(), 5);
     EXPECT_EQ(names.Get(3), "Blue followed by Yellow");
-    TTNRunProgramList::GetLEDWarmupStrings(&names);
+    family->GetLEDWarmupStrings(&names);
     ASSERT_EQ(names.Count(), 4);
     EXPECT_EQ(names.Get(3), "Blue and Yellow together");
-    TTNRunProgramList::GetCapillarySizeStrings(&names);
+    family->GetCapillarySizeStrings(&names);
     EXPECT_EQ(names.Get(1), "100 \xC2\xB5l");
+}
+
+TEST_F(CarouselExperimentModel, TheReportAliasAndTheSettingNamesAreRegistered) {
+    Intf<BaseRuntime::IObjectClass> byAlias = BaseRuntime::Schema()->FindObjectClass("ExpInstrReport");
+    ASSERT_TRUE(byAlias);
+    EXPECT_EQ(byAlias->GetName(), "TNExpInstrReport");
+    Intf<BaseModel::IEMRoot> made =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ExpInstrReport", nullptr, std::string());
+    ASSERT_TRUE(made);
+    EXPECT_NE(dynamic_cast<TTNExpInstrumentReport*>(made->GetObject()), nullptr);
+
+    struct TCase {
+        Rtl::PTypeInfo Type;
+        std::int64_t Value;
+        const char* Name; // null: no name for the value
+    };
+    const TCase cases[] = {
+        {TNCapillarySizeTypeInfo(), cs20, "20 \xC2\xB5l"},
+        {TNCapillarySizeTypeInfo(), cs100, "100 \xC2\xB5l"},
+        {TNCapillarySizeTypeInfo(), 2, nullptr},
+        {TNLEDMeasureTypeInfo(), 0, "Off"},
+        {TNLEDMeasureTypeInfo(), 3, "Blue followed by Yellow"},
+        {TNLEDMeasureTypeInfo(), 4, "Blue and Yellow together"},
+        {TNLEDMeasureTypeInfo(), 5, nullptr},
+        {TNLEDWarmupTypeInfo(), 2, "Yellow"},
+        {TNLEDWarmupTypeInfo(), 3, "Blue and Yellow together"},
+        {TNLEDWarmupTypeInfo(), 4, nullptr},
+    };
+    for (const TCase& c : cases) {
+        Rtl::TIntToIdent toName = Rtl::FindIntToIdent(c.Type);
+        Rtl::TIdentToInt toValue = Rtl::FindIdentToInt(c.Type);
+        ASSERT_TRUE(toName && toValue) << c.Type->Name;
+        std::string name;
+        EXPECT_EQ(toName(c.Value, name), c.Name != nullptr) << c.Type->Name << " " << c.Value;
+        if (!c.Name) continue;
+        EXPECT_EQ(name, c.Name);
+        std::int64_t value = -1;
+        EXPECT_TRUE(toValue(c.Name, value)) << c.Name;
+        EXPECT_EQ(value, c.Value) << c.Type->Name << " " << c.Name;
+    }
+}
+
+TEST_F(CarouselExperimentModel, TheCarouselRunTellsItsTestAndLotAmongItsFacts) {
+    Intf<BaseModel::IEMRoot> made = MakeModel<TTNRun>();
+    auto* run = As<TTNRun>(made.get());
+    ASSERT_NE(run, nullptr);
+    run->SetTestID("DyvoraPlus");
+    run->SetLotNo("LOT-12");
+    Intf<BaseModel::IRunFacts> facts = Rtl::Supports<BaseModel::IRunFacts>(made);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->GetTestID(), "DyvoraPlus");
+    EXPECT_EQ(facts->GetLotNo(), "LOT-12");
 }
 
 TEST_F(CarouselExperimentModel, ProgramListsReadTheOlderLedKey) {

@@ -4,6 +4,7 @@
 // concurrent senders and a simulator that dies in the middle of a frame.
 
 #include "instrument/carousel/tests/CarouselTestKit.h"
+#include "instrument/carousel/impTNExpModel.h"
 #include "instrument/carousel/impTNSubClasses.h"
 #include "instrument/carousel/impTNOperationLog.h"
 #include "instrument/carousel/impTNPacketMonitor.h"
@@ -973,51 +974,45 @@ TEST_F(CarouselProcessors, ALidThatStaysLockedAndADivisorOfZero) {
     EXPECT_DOUBLE_EQ(temp->MeasurementDivisor(), 0.0);
 }
 
-// Run programs of the tests' own.
-class TTestSegment : public Rtl::TInterfacedObject, public ITNRunSegment {
-    TN_CLASS(TTestSegment, Rtl::TInterfacedObject, ITNRunSegment)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    std::int32_t GetAcquisitionMode() override { return Mode; }
-    std::int32_t GetHold() override { return Hold; }
-    double GetSlope() override { return Slope; }
-    std::int32_t GetStepDelay() override { return 0; }
-    double GetStepSize() override { return 0; }
-    std::int32_t GetTarget() override { return Target; }
-    std::int32_t GetTarget2() override { return 0; }
-    std::int32_t Target = 95, Hold = 30, Mode = 0;
-    double Slope = 20.0;
-};
-class TTestProgram : public Rtl::TInterfacedObject, public ITNRunProgram {
-    TN_CLASS(TTestProgram, Rtl::TInterfacedObject, ITNRunProgram)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    std::int32_t GetCycles() override { return Cycles; }
-    std::int32_t GetSegmentCount() override { return std::int32_t(Segments.size()); }
-    Intf<ITNRunSegment> GetSegment(std::int32_t i) override { return Segments[std::size_t(i)]; }
-    std::int32_t Cycles = 40;
-    std::vector<Intf<ITNRunSegment>> Segments;
-};
-class TTestPrograms : public Rtl::TInterfacedObject, public ITNRunProgramList {
-    TN_CLASS(TTestPrograms, Rtl::TInterfacedObject, ITNRunProgramList)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    std::int32_t GetProgramCount() override { return std::int32_t(Programs.size()); }
-    Intf<ITNRunProgram> GetProgram(std::int32_t i) override { return Programs[std::size_t(i)]; }
-    std::vector<Intf<ITNRunProgram>> Programs;
-};
+// The run programs as the family's model makes them.
+Intf<ITNRunProgramList> NewPrograms(std::initializer_list<int> segmentCounts) {
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+        &TTNRunProgramList::StaticClass(), nullptr, std::string());
+    Intf<ITNRunProgramList> programs = Rtl::Supports<ITNRunProgramList>(root);
+    if (!programs) return nullptr;
+    Intf<BaseModel::IEMList> list = Rtl::As<BaseModel::IEMList>(root);
+    while (list->GetCount() > 0) list->Delete(0, true); // a new list starts with a program of its own
+    for (int count : segmentCounts) {
+        Intf<BaseModel::IEMRunProgram> program = programs->CreateProgram();
+        program->SetCycles(40);
+        Intf<BaseModel::IEMList> segments = Rtl::As<BaseModel::IEMList>(program->GetSegments());
+        while (segments->GetCount() > 0) segments->Delete(0, true);
+        list->Add(Rtl::As<BaseModel::IEMRoot>(program).get());
+        for (int s = 0; s < count; ++s) {
+            Intf<BaseModel::IEMRunSegment> segment = program->CreateSegment();
+            segment->SetTarget(95);
+            segment->SetHold(30);
+            segment->SetSlope(20.0);
+            segment->SetStepDelay(0);
+            segment->SetStepSize(0);
+            segment->SetTarget2(0);
+            Rtl::As<BaseModel::IEMList>(program->GetSegments())->Add(Rtl::As<BaseModel::IEMRoot>(segment).get());
+        }
+    }
+    return programs;
+}
 
 TEST_F(CarouselProcessors, RunProgramLines) {
     Start(ser12, {});
     PowerUp(Temp.get());
-    auto* list = Rtl::New<TTestPrograms>();
-    Intf<ITNRunProgramList> programs(static_cast<ITNRunProgramList*>(list));
-    for (int segments : {3, 2}) {
-        auto* program = Rtl::New<TTestProgram>();
-        for (int s = 0; s < segments; ++s)
-            program->Segments.push_back(Intf<ITNRunSegment>(static_cast<ITNRunSegment*>(Rtl::New<TTestSegment>())));
-        list->Programs.push_back(Intf<ITNRunProgram>(static_cast<ITNRunProgram*>(program)));
-    }
+    // The family's segments take their slope limits from its model extension.
+    ASSERT_TRUE(Model.Framework.Load("KORAL_Instrument_Mgr"));
+    ASSERT_TRUE(Model.Framework.Load("TNS4_Experiment_Model"));
+    Intf<ITNRunProgramList> programs = NewPrograms({3, 2});
+    ASSERT_TRUE(programs);
+    Intf<BaseModel::IEMRunSegment> last = programs->GetPrograms(1)->GetSegments()->GetSegments(1);
+    EXPECT_TRUE(Rtl::Supports<ITNRunSegment>(last));
+    EXPECT_TRUE(Rtl::Supports<ITNRunProgram>(programs->GetPrograms(1)));
     Pic->LoadRunProtocol(programs.get());
     const auto lines = SimLog("FRAME T 08");
     ASSERT_EQ(lines.size(), 7u);
@@ -1025,7 +1020,7 @@ TEST_F(CarouselProcessors, RunProgramLines) {
     EXPECT_EQ(lines[1], "FRAME T 08 217F203EFF20202020");
     EXPECT_EQ(lines[4], "FRAME T 08 244820222020202020");
     // A character beyond a byte stops the download at its line.
-    dynamic_cast<TTestSegment*>(list->Programs[1]->GetSegment(1).get())->Target = 300;
+    last->SetTarget(300);
     EXPECT_THROW(Pic->LoadRunProtocol(programs.get()), Rtl::ERangeError);
     EXPECT_EQ(SimLog("FRAME T 08").size(), 7u + 6u);
 }

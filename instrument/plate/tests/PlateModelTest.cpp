@@ -3,6 +3,7 @@
 // id), a new plate instrument's defaults and stream form, the operation and error logs, the plate experiment
 // classes, the extension's configuration values, and the trace file.
 
+#include "model/intRunFacts.h"
 #include "instrument/plate/impVKTExpModel.h"
 #include "instrument/plate/impVKTExpModelExtension.h"
 #include "instrument/plate/impVKTInstrument.h"
@@ -1407,6 +1408,91 @@ TEST_F(PlateFamilyModel, ANewRunProgramListStartsAtTheBlocksRateAndKeepsMeasurab
     ASSERT_EQ(kept->GetCount(), 1);
     EXPECT_EQ(list->GetDetectionFormats()->GetFormatItems(0)->GetName(), "Measurable");
     EXPECT_EQ(list->GetDetectionFormats()->GetDefaultFormatName(), "Measurable");
+}
+
+// A plate instrument whose plate bar code is given by the test (no device to read it from).
+class TBarCodeInstrument : public TVKTInstrument {
+    TN_CLASS(TBarCodeInstrument, TVKTInstrument)
+public:
+    std::string Code;
+    int Reads = 0;
+    std::string GetBarCodeID() override {
+        ++Reads;
+        return Code;
+    }
+};
+
+Intf<IVKTRunProgramList> ProgramsOf(const Intf<IEMRoot>& experiment) {
+    Intf<IBaseRun> run = Rtl::As<IExperimentDataSource>(experiment)->GetRun();
+    return Rtl::Supports<IVKTRunProgramList>(run->GetProtocol()->GetPrograms());
+}
+
+TEST_F(PlateFamilyModel, TheSelectorInformationCarriesTheRunsBlockType) {
+    struct TCase {
+        std::int32_t Rows, Cols;
+        const char* Id;
+    };
+    for (const TCase& c : {TCase{8, 12, "bt96TC5"}, TCase{16, 24, "bt384TC5"}}) {
+        Intf<IEMRoot> experiment = Make("VKTExperiment");
+        Intf<IVKTRunProgramList> programs = ProgramsOf(experiment);
+        ASSERT_TRUE(programs);
+        Intf<IVKTBlockType> block = programs->GetBlockType();
+        block->SetRowCount(c.Rows);
+        block->SetColCount(c.Cols);
+        block->SetId(c.Id);
+        Intf<IVKTSelectorInfo> info =
+            Rtl::Supports<IVKTSelectorInfo>(Rtl::As<IExperimentDataSource>(experiment)->GetSelectorInfo());
+        ASSERT_TRUE(info);
+        Intf<IVKTBlockType> carried = info->GetBlockType();
+        ASSERT_TRUE(carried) << c.Id;
+        EXPECT_EQ(carried->GetId(), c.Id);
+        EXPECT_EQ(carried->GetRowCount(), c.Rows);
+        EXPECT_EQ(carried->GetColCount(), c.Cols);
+    }
+}
+
+TEST_F(PlateFamilyModel, ANewExperimentTakesItsPlateIDFromAnInstrumentThatReadsBarCodes) {
+    struct TCase {
+        bool UseBarCode;
+        const char* Code;
+        const char* PlateID; // after the initialisation; the list held "PLATE-OLD" before
+    };
+    const TCase cases[] = {
+        {true, "PLATE-0042", "PLATE-0042"},
+        {true, "", ""},
+        {false, "PLATE-0042", "PLATE-OLD"},
+    };
+    for (const TCase& c : cases) {
+        Intf<IEMRoot> instrumentRoot =
+            intDUDuvModelSvc::ExpModel()->CreateObject(&TBarCodeInstrument::StaticClass(), nullptr, "");
+        auto* instrument = dynamic_cast<TBarCodeInstrument*>(instrumentRoot->GetObject());
+        ASSERT_NE(instrument, nullptr);
+        instrument->Code = c.Code;
+        instrument->SetUseBarCode(c.UseBarCode);
+        Intf<IEMRoot> experiment = Make("VKTExperiment");
+        ProgramsOf(experiment)->SetPlateID("PLATE-OLD");
+        Rtl::As<IEMExperiment>(experiment)->InitializeNew(
+            static_cast<IInterface*>(Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(instrumentRoot).get()));
+        EXPECT_EQ(ProgramsOf(experiment)->GetPlateID(), c.PlateID) << c.Code << " " << c.UseBarCode;
+        EXPECT_EQ(instrument->Reads, c.UseBarCode ? 1 : 0);
+    }
+    // Any other instrument leaves the plate ID alone.
+    Intf<IEMRoot> experiment = Make("VKTExperiment");
+    ProgramsOf(experiment)->SetPlateID("PLATE-OLD");
+    Rtl::As<IEMExperiment>(experiment)->InitializeNew(nullptr);
+    EXPECT_EQ(ProgramsOf(experiment)->GetPlateID(), "PLATE-OLD");
+}
+
+TEST_F(PlateFamilyModel, ThePlateRunTellsItsTestAndLotAmongItsFacts) {
+    Intf<IEMRoot> made = Make("VKTRun");
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(made->GetObject());
+    ASSERT_NE(run, nullptr);
+    run->SetTestID("SYBR");
+    run->SetLotNo("LOT-7");
+    Intf<BaseModel::IRunFacts> facts = Rtl::Supports<BaseModel::IRunFacts>(made);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->GetTestID(), "SYBR");
+    EXPECT_EQ(facts->GetLotNo(), "LOT-7");
 }
 
 TEST_F(PlateFamilyModel, SampleEditorConversionCarriesThePlateSamplesIDs) {

@@ -1,5 +1,6 @@
 // Object files (checksum line, import and export through the registry) and the object DOM (writer and parser).
 #include "model/support/impZDXMLImpExpService.h"
+#include "model/support/tests/PolicyFamily.h"
 #include "model/support/uEMPolicyDom.h"
 #include "model/support/uObjectFileTrailer.h"
 
@@ -7,6 +8,7 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intPolicy.h"
+#include "persistence/intDUDuvProvider.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
@@ -170,6 +172,120 @@ TEST_F(ObjectFileTest, ExportWritesTheStreamAndItsDigestAndImportMakesANewObject
     damaged[content.size() / 2] ^= 0x20;
     WriteAll(written, damaged);
     EXPECT_EQ(ErrorNoOf([&] { Registry->ImportFile(written, false); }), 1340);
+}
+
+// ---- "System Query Data": an experiment's instrument report as an object file
+
+// The experiment provider of these tests (no store: the report is filled from none).
+class TReportProvider : public BaseRuntime::TService, public BaseStore::IEMExpProvider {
+    TN_CLASS(TReportProvider, BaseRuntime::TService, BaseStore::IEMExpProvider)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
+public:
+    Intf<BaseStore::IObjectServerInfo> GetObjectServerInfo() override { return nullptr; }
+    Intf<BaseStore::IPersistenceMgr> GetPersistenceMgr() override { return nullptr; }
+    Intf<BaseStore::IPersistenceMgr> NewPersistenceMgrInstance(const std::string&, const std::string&,
+                                                               const std::string&) override {
+        return nullptr;
+    }
+};
+const Rtl::TClassRegistrar RegisterReportProvider(TReportProvider::StaticClass());
+const Rtl::TClassAliasRegistrar RegisterReportProviderAlias(TReportProvider::StaticClass(), "TnTestReportProvider");
+
+// An experiment that has no run.
+class TRunlessExperiment : public PolicyFamily::TPolExperiment {
+    TN_CLASS(TRunlessExperiment, PolicyFamily::TPolExperiment)
+protected:
+    Intf<BaseModel::IBaseRun> InstantiateRunObject() override { return nullptr; }
+};
+
+class SystemQueryExportTest : public ObjectFileTest {
+protected:
+    void SetUp() override {
+        if (WithProvider) Framework.Load("TnTestReportProvider");
+        ObjectFileTest::SetUp();
+    }
+    Intf<BaseModel::IEMRoot> NewExperiment(const std::string& name) {
+        return Service->CreateObject("PolExperiment", nullptr, name);
+    }
+    bool WithProvider = true;
+    Intf<BaseRuntime::IObjectExporter> Exporter{Rtl::New<TExpInstrRptExporter>()};
+};
+
+class SystemQueryWithoutProviderTest : public SystemQueryExportTest {
+protected:
+    void SetUp() override {
+        WithProvider = false;
+        SystemQueryExportTest::SetUp();
+    }
+};
+
+TEST_F(SystemQueryExportTest, TheReportOfTheExperimentIsWrittenAsAnObjectFile) {
+    Intf<BaseModel::IEMRoot> e = NewExperiment("Run 7");
+    EXPECT_TRUE(Exporter->SupportsObject(&PolicyFamily::TPolExperiment::StaticClass()));
+    EXPECT_FALSE(Exporter->SupportsObject(&PolicyFamily::TPolAnalysis::StaticClass()));
+    EXPECT_FALSE(Exporter->SupportsObject(Rtl::TClass(nullptr)));
+    EXPECT_TRUE(Exporter->SupportsObject(e.get()));
+
+    Exporter->Execute(Temp.File("query"), e.get());
+    const std::string bytes = ReadAll(Temp.File("query.kxo")); // through the registry: its extension added
+    ASSERT_GT(bytes.size(), 38u);
+    EXPECT_EQ(T::Check(bytes), T::TCheckResult::Ok);
+    auto* report = dynamic_cast<PolicyFamily::TPolReport*>(
+        Rtl::As<BaseModel::IEMRoot>(Registry->ImportFile(Temp.File("query.kxo"), false))->GetObject());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->ExperimentName, "Run 7"); // given its experiment before it was filled
+
+    // The report is made afresh and filled once for each export.
+    auto* run = PolicyFamily::ObjectOf<PolicyFamily::TPolExperiment>(e)->Run();
+    Intf<Rtl::IInterface> made = TExpInstrRptExporter::MakeReport(e.get());
+    auto* filled = dynamic_cast<PolicyFamily::TPolReport*>(Rtl::As<BaseModel::IEMRoot>(made)->GetObject());
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->Updates, 1);
+    EXPECT_EQ(filled->Source.get(), static_cast<Rtl::IInterface*>(Rtl::As<BaseModel::IEMExperiment>(e).get()));
+    run->ReportClass = "";
+    EXPECT_FALSE(Exporter->SupportsObject(e.get()));
+}
+
+TEST_F(SystemQueryExportTest, ObjectsThatAreNoCompletedExperimentAreRefusedByNumber) {
+    Intf<BaseModel::IEMRoot> noReport = NewExperiment("No report");
+    PolicyFamily::ObjectOf<PolicyFamily::TPolExperiment>(noReport)->Run()->ReportClass = "";
+    Intf<BaseModel::IEMRoot> runless = Service->CreateObject(&TRunlessExperiment::StaticClass(), nullptr, "Runless");
+    Intf<BaseModel::IEMRoot> analysis = Service->CreateObject("PolAnalysis", nullptr, "A");
+    Intf<IXMLdomParser> foreign(Rtl::New<TXMLdomParser>());
+    struct TCase {
+        Rtl::IInterface* Object;
+        std::int32_t ErrorNo;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {nullptr, 1349, "Invalid parameter: attempted to export an unassigned object as system query data!"},
+        {foreign.get(), 1348, "Attempted to export an object of unknown type as system query data!"},
+        {analysis.get(), 1347,
+         "Attempted to export an object of type \"Analysis of the policy tests\" as system query data!"},
+        {runless.get(), 1346, "Cannot export a System Query object for an expirement that has not been completed!"},
+        {noReport.get(), 1350, "Internal error: Unable to create a System Query object for the selected experiment!"},
+    };
+    for (const TCase& c : cases) {
+        std::int32_t number = 0;
+        std::string message;
+        try {
+            Exporter->Execute(Temp.File("refused"), c.Object);
+        } catch (const BaseModel::EExport& e) {
+            number = e.ErrorNo();
+            message = e.Message();
+        }
+        EXPECT_EQ(number, c.ErrorNo) << c.Message;
+        EXPECT_EQ(message, c.Message);
+        EXPECT_FALSE(std::filesystem::exists(Temp.File("refused.kxo"))) << c.Message;
+        EXPECT_FALSE(Exporter->SupportsObject(c.Object)) << c.Message;
+    }
+}
+
+TEST_F(SystemQueryWithoutProviderTest, WithoutTheExperimentProviderNoReportIsMade) {
+    Intf<BaseModel::IEMRoot> e = NewExperiment("Run 8");
+    EXPECT_FALSE(Exporter->SupportsObject(e.get()));
+    EXPECT_THROW(Exporter->Execute(Temp.File("query"), e.get()), Rtl::Exception);
+    EXPECT_FALSE(std::filesystem::exists(Temp.File("query.kxo")));
 }
 
 TEST_F(ObjectFileTest, ImportErrorsByNumber) {

@@ -19,15 +19,87 @@ using namespace BaseRuntime;
 using Rtl::IInterface;
 using Rtl::Intf;
 
+// The instrument report of the tests' runs: it names its experiment and keeps the store it was filled from.
+class TPolReport : public TEMPersistent, public IEMInstrumentReport {
+    TN_CLASS(TPolReport, TEMPersistent, IEMInstrumentReport)
+    TN_FORWARD_IINTERFACE(TEMPersistent)
+public:
+    Intf<IInterface> Source;
+    std::string ExperimentName;
+    IPersistenceMgr* FilledFrom = nullptr;
+    int Updates = 0;
+    Intf<IInterface> GetSourceExperiment() override { return Source; }
+    void SetSourceExperiment(IInterface* value) override { Source = value; }
+    void UpdateReport(IPersistenceMgr* mgr) override {
+        ++Updates;
+        FilledFrom = mgr;
+        auto named = Rtl::Supports<IEMNamedObject>(Source);
+        ExperimentName = named ? named->GetName() : std::string();
+    }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TEMPersistent::SaveToStream(w, owner);
+        w->WriteString(ExperimentName, "ExperimentName");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TEMPersistent::LoadFromStream(r, owner, version);
+        ExperimentName = r->ReadString("ExperimentName", ExperimentName);
+    }
+};
+
+// The run's program list: a hold time of its own; detection format and container are the run's.
+class TPolPrograms : public TEMNamedObject, public IBaseRunProgramList {
+    TN_CLASS(TPolPrograms, TEMNamedObject, IBaseRunProgramList)
+    TN_FORWARD_IINTERFACE(TEMNamedObject)
+public:
+    std::int32_t Hold = 30;
+    Intf<IDetectionFormat> Format;
+    Intf<IEMContainer> Container;
+    std::int32_t GetCount() override { return 1; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
+    Intf<IEMContainer> GetContainer() override { return Container; }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TEMNamedObject::SaveToStream(w, owner);
+        w->WriteInteger(Hold, "Hold");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TEMNamedObject::LoadFromStream(r, owner, version);
+        Hold = r->ReadInteger("Hold", Hold);
+    }
+};
+
+// The run's protocol: a volume of its own and the program list.
+class TPolProtocol : public TEMNamedObject, public IBaseRunProtocol {
+    TN_CLASS(TPolProtocol, TEMNamedObject, IBaseRunProtocol)
+    TN_FORWARD_IINTERFACE(TEMNamedObject)
+public:
+    std::int32_t Volume = 20;
+    Intf<IBaseRunProgramList> ProgramList;
+    TPolPrograms* Programs() { return dynamic_cast<TPolPrograms*>(Rtl::As<IVodRoot>(ProgramList)->GetObject()); }
+    void Constructed() override {
+        ProgramList = Rtl::As<IBaseRunProgramList>(
+            intDUDuvModelSvc::ExpModel()->CreateObject(&TPolPrograms::StaticClass(), AsEMRoot(), "Programs"));
+        TEMNamedObject::Constructed();
+    }
+    Intf<IBaseRunProgramList> GetPrograms() override { return ProgramList; }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TEMNamedObject::SaveToStream(w, owner);
+        w->WriteInteger(Volume, "Volume");
+        w->WriteObject(Rtl::As<IQblStreamable>(ProgramList).get(), this, "Programs");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TEMNamedObject::LoadFromStream(r, owner, version);
+        Volume = r->ReadInteger("Volume", Volume);
+        r->ReadObject(Rtl::As<IQblStreamable>(ProgramList).get(), this, "Programs");
+    }
+};
+
 class TPolRun : public TEMNamedObject,
                 public IBaseRun,
-                public IBaseRunProtocol,
-                public IBaseRunProgramList,
                 public IEMRunInternal,
                 public IRunAcquisitions,
                 public BaseModelSupport::IRawAcquisitionSource {
-    TN_CLASS(TPolRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IEMRunInternal,
-             IRunAcquisitions, BaseModelSupport::IRawAcquisitionSource)
+    TN_CLASS(TPolRun, TEMNamedObject, IBaseRun, IEMRunInternal, IRunAcquisitions,
+             BaseModelSupport::IRawAcquisitionSource)
     TN_FORWARD_IINTERFACE(TEMNamedObject)
 public:
     TEMRunState State = rsNotStarted;
@@ -41,6 +113,8 @@ public:
     Intf<IDetectionFormat> Format;
     Intf<IEMContainer> Container;
     Intf<IEMTemperatureLog> Log;
+    Intf<IBaseRunProtocol> Protocol;
+    TPolProtocol* ProtocolObject() { return dynamic_cast<TPolProtocol*>(Rtl::As<IVodRoot>(Protocol)->GetObject()); }
 
     void Constructed() override {
         Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
@@ -48,9 +122,12 @@ public:
         Rtl::As<IChannelList>(Format)->AddNewChannel("Dye 0");
         Container = Rtl::As<IEMContainer>(model->CreateObject("EMContainer", nullptr, ""));
         Log = Rtl::As<IEMTemperatureLog>(model->CreateObject(&TEMTemperatureLog::StaticClass(), AsEMRoot(), ""));
+        Protocol = Rtl::As<IBaseRunProtocol>(model->CreateObject(&TPolProtocol::StaticClass(), AsEMRoot(), "Protocol"));
+        ProtocolObject()->Programs()->Format = Format;
+        ProtocolObject()->Programs()->Container = Container;
         TEMNamedObject::Constructed();
     }
-    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(this); }
+    Intf<IBaseRunProtocol> GetProtocol() override { return Protocol; }
     TEMRunState GetState() override { return State; }
     Intf<IEMTemperatureLog> GetTemperatureLog() override { return Log; }
     void LookupColorCompObj() override { ++Lookups; }
@@ -59,23 +136,27 @@ public:
     void SetExperiment(IInterface*) override {}
     void InitializeNew(IInterface*) override {}
     Intf<IBaseAcquisitionStore> GetAcquisitionStore() override { return Store; }
-    Intf<IBaseRunProgramList> GetPrograms() override { return Intf<IBaseRunProgramList>(this); }
-    std::int32_t GetCount() override { return 1; }
-    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
-    Intf<IEMContainer> GetContainer() override { return Container; }
     void SetInitialRunState(TEMRunState state) override { State = state; }
+    // The report class the run makes ("": none).
+    std::string ReportClass = "PolReport";
+    Intf<IInterface> CreateInstrumentReport() override {
+        if (ReportClass.empty()) return nullptr;
+        return Intf<IInterface>(intDUDuvModelSvc::ExpModel()->CreateObject(ReportClass, nullptr, "").get());
+    }
 
     void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
         TEMNamedObject::SaveToStream(w, owner);
         w->WriteInteger(State, "State");
         w->WriteString(InstrumentID, "InstrumentID");
         w->WriteInteger(Cycles, "Cycles");
+        w->WriteObject(Rtl::As<IQblStreamable>(Protocol).get(), this, "Protocol");
     }
     void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
         TEMNamedObject::LoadFromStream(r, owner, version);
         State = static_cast<TEMRunState>(r->ReadInteger("State", State));
         InstrumentID = r->ReadString("InstrumentID", InstrumentID);
         Cycles = r->ReadInteger("Cycles", Cycles);
+        r->ReadObject(Rtl::As<IQblStreamable>(Protocol).get(), this, "Protocol");
     }
 };
 
@@ -141,11 +222,17 @@ class TPolOtherAnalysis : public TPolAnalysis {
 
 inline const Rtl::TClassRegistrar RegisterPolRun(TPolRun::StaticClass());
 inline const Rtl::TClassRegistrar RegisterPolExperiment(TPolExperiment::StaticClass());
+inline const Rtl::TClassRegistrar RegisterPolPrograms(TPolPrograms::StaticClass());
+inline const Rtl::TClassRegistrar RegisterPolProtocol(TPolProtocol::StaticClass());
+inline const Rtl::TClassRegistrar RegisterPolReport(TPolReport::StaticClass());
 inline const Rtl::TClassRegistrar RegisterPolAnalysis(TPolAnalysis::StaticClass());
 inline const Rtl::TClassRegistrar RegisterPolOtherAnalysis(TPolOtherAnalysis::StaticClass());
 inline const TModelClassIdsRegistrar PolClassIds({
     {"PolExperiment", "Experiment of the policy tests", "Experiment", &TPolExperiment::StaticClass()},
     {"PolRun", "Run of the policy tests", "Other", &TPolRun::StaticClass()},
+    {"PolProtocol", "Protocol of the policy tests", "Protocol", &TPolProtocol::StaticClass()},
+    {"PolPrograms", "Program list of the policy tests", "Run", &TPolPrograms::StaticClass()},
+    {"PolReport", "Instrument report of the policy tests", "Other", &TPolReport::StaticClass()},
     {"PolAnalysis", "Analysis of the policy tests", "Other", &TPolAnalysis::StaticClass()},
     {"PolOtherAnalysis", "Other analysis of the policy tests", "Other", &TPolOtherAnalysis::StaticClass()},
 });

@@ -7,6 +7,7 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impDUDuvModel.h"
 #include "model/impPolicy.h"
+#include "model/samples/impZDSample.h"
 #include "persistence/uZDSystem.h"
 #include "persistence/uZDXML.h"
 
@@ -221,6 +222,51 @@ TEST_F(PolicyTest, TheTemplateKindChoosesThePartAndUnknownKindsFail) {
     Intf<TExperimentTemplatePolicyRule> empty(Rtl::New<TExperimentTemplatePolicyRule>());
     EXPECT_FALSE(empty->IsValid(Rtl::As<IQblStreamable>(e).get()));
     EXPECT_FALSE(rule->IsValid(Rtl::As<IQblStreamable>(a).get()));
+}
+
+// Each template kind compares the experiment's part that the template describes: a change elsewhere does not
+// matter, a change of one of the part's own settings does. A whole experiment's lists of objects compare item by
+// item as the experiment writes them.
+TEST_F(PolicyTest, ProtocolProgramListAndExperimentTemplatesCompareTheirPart) {
+    enum TKind { kProtocol, kPrograms, kExperiment };
+    enum TChange { cNone, cCycles, cVolume, cHold, cName, cSamples };
+    auto make = [&](TChange change) {
+        Intf<IEMRoot> e = NewExperiment(change == cName ? "Another name" : "Model");
+        TPolRun* run = ObjectOf<TPolExperiment>(e)->Run();
+        run->Cycles = change == cCycles ? 45 : 40;
+        run->ProtocolObject()->Volume = change == cVolume ? 30 : 25;
+        run->ProtocolObject()->Programs()->Hold = change == cHold ? 50 : 45;
+        Rtl::As<IEMExperiment>(e)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(change == cSamples ? 3 : 2);
+        return e;
+    };
+    Intf<IEMRoot> model = make(cNone);
+    TPolRun* modelRun = ObjectOf<TPolExperiment>(model)->Run();
+    auto templateOf = [&](TKind kind) {
+        switch (kind) {
+        case kProtocol: return TemplateOf(Rtl::As<IEMRoot>(modelRun->GetProtocol()).get(), "Protocol");
+        case kPrograms: return TemplateOf(Rtl::As<IEMRoot>(modelRun->GetProtocol()->GetPrograms()).get(), "Programs");
+        case kExperiment: break;
+        }
+        return TemplateOf(model.get(), "Experiment");
+    };
+    struct TCase {
+        TKind Kind;
+        TChange Change;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {kProtocol, cNone, true},      {kProtocol, cCycles, true},     {kProtocol, cVolume, false},
+        {kProtocol, cHold, false},     {kProtocol, cSamples, true},    {kPrograms, cNone, true},
+        {kPrograms, cVolume, true},    {kPrograms, cHold, false},      {kPrograms, cCycles, true},
+        {kExperiment, cNone, true},    {kExperiment, cName, true},     {kExperiment, cCycles, false},
+        {kExperiment, cVolume, false}, {kExperiment, cHold, false},    {kExperiment, cSamples, false},
+    };
+    for (const TCase& c : cases) {
+        Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+        rule->SetTemplate(templateOf(c.Kind).get());
+        Intf<IEMRoot> e = make(c.Change);
+        EXPECT_EQ(rule->IsValid(Rtl::As<IQblStreamable>(e).get()), c.Valid) << "kind " << c.Kind << " change " << c.Change;
+    }
 }
 
 TEST_F(PolicyTest, MakeValidAppliesTheTemplateOrRefusesObjectsThatAreNotPersistent) {

@@ -6,6 +6,7 @@
 #include "model/support/impKitBuilder.h"
 #include "model/support/impKitInstaller.h"
 #include "model/support/impToolService.h"
+#include "model/support/impZDXMLImpExpService.h"
 #include "model/support/tests/KitFixtures.h"
 
 #include "model/intExpModelQuery.h"
@@ -116,6 +117,17 @@ TEST_F(KitStore, TheColorCompensationWithTheLatestRunDateIsFound) {
     Intf<IExternalCC> none = kit->FindColorCompensation(Rtl::As<IEMExperiment>(e).get(), "INSTR-2", Store.Mgr.get(), message);
     EXPECT_FALSE(none);
     EXPECT_EQ(message, "No color compensations found for instrument \"INSTR-2\" with color comp id \"CC-7\"");
+}
+
+TEST_F(KitStore, SystemQueryDataIsFilledFromTheExperimentProvidersStore) {
+    Intf<IEMRoot> e = intDUDuvModelSvc::ExpModel()->CreateObject("PolExperiment", nullptr, "Run 9");
+    Intf<IInterface> made = TExpInstrRptExporter::MakeReport(e.get());
+    auto* report = ObjectOf<TPolReport>(Rtl::As<IEMRoot>(made));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Updates, 1);
+    ASSERT_TRUE(Store.Mgr);
+    EXPECT_EQ(report->FilledFrom, Store.Mgr.get());
+    EXPECT_EQ(report->ExperimentName, "Run 9");
 }
 
 // ---- Kit files installed into the store
