@@ -256,20 +256,29 @@ TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
     // 18-byte copy's overrun is made before each group, so the items themselves never check it.
     constexpr std::size_t GroupRoom = 8 * F + 16;
     const std::size_t limit = ExpandedSizeLimit();
-    TtcByteArray out;
-    std::size_t capacity = std::min(std::max<std::size_t>(source.size() * 4, 256), limit + GroupRoom);
-    out.SetLength(static_cast<std::ptrdiff_t>(capacity));
-    std::uint8_t* o = out.Data();
+    // Not cleared: every byte up to the output's length is written before it is read.
+    std::size_t capacity = std::min(std::max<std::size_t>(source.size() * 2, 4096), limit) + GroupRoom;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+    std::uint8_t* o = buffer.get();
     std::size_t n = 0;
     const std::uint8_t* in = source.data();
     const std::uint8_t* const end = in + source.size();
     while (in < end) {
         if (capacity - n < GroupRoom) {
             capacity = std::min(std::max(capacity * 2, n + GroupRoom), std::max(limit, n) + GroupRoom);
-            out.SetLength(static_cast<std::ptrdiff_t>(capacity));
-            o = out.Data();
+            std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
+            std::memcpy(grown.get(), o, n);
+            buffer = std::move(grown);
+            o = buffer.get();
         }
         unsigned flags = *in++;
+        if (flags == 0xFF && end - in >= 8 && n + 8 <= limit) {
+            // Eight literals, as data that does not compress is mostly made of.
+            std::memcpy(o + n, in, 8);
+            n += 8;
+            in += 8;
+            continue;
+        }
         for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
             if (flags & 1u) {
                 if (in >= end) break;
@@ -305,8 +314,7 @@ TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
             }
         }
     }
-    out.SetLength(static_cast<std::ptrdiff_t>(n));
-    return out;
+    return TtcByteArray::FromSpan(std::span<const std::uint8_t>(o, n));
 }
 
 } // namespace BaseRuntime::tcCompressionImplementationLZSS
