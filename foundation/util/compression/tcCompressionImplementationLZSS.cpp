@@ -128,7 +128,8 @@ struct TEncoder {
                 }
             }
             ++visited;
-            const int i = CommonLength(key, &Window[p]);
+            // Most strings a search passes differ at once; the word-wise count is for those that do not.
+            const int i = key[1] != Window[p + 1] ? 1 : CommonLength(key, &Window[p]);
             cmp = i < F ? int(key[i]) - int(Window[p + i]) : 0;
             if (i > MatchLength) {
                 MatchPosition = p;
