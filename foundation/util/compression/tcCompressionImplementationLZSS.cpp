@@ -183,8 +183,12 @@ struct TEncoder {
     }
 };
 
-TtcByteArray ToArray(const std::vector<std::uint8_t>& bytes) {
-    return TtcByteArray::FromSpan(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+// One block copy (the array's own element-wise copy is slow for large results).
+TtcByteArray ToArray(const std::uint8_t* bytes, std::size_t n) {
+    TtcByteArray out;
+    out.SetLength(static_cast<std::ptrdiff_t>(n));
+    if (n > 0) std::memcpy(out.Data(), bytes, n);
+    return out;
 }
 
 } // namespace
@@ -246,7 +250,7 @@ TtcByteArray CompressLZSS(std::span<const std::uint8_t> source) {
     } while (len > 0);
     // The last group goes out even when it holds no item: readers of stored data expect that byte.
     out.insert(out.end(), group, group + groupLength);
-    return ToArray(out);
+    return ToArray(out.data(), out.size());
 }
 
 TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
@@ -315,7 +319,7 @@ TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
             }
         }
     }
-    return TtcByteArray::FromSpan(std::span<const std::uint8_t>(o, n));
+    return ToArray(o, n);
 }
 
 } // namespace BaseRuntime::tcCompressionImplementationLZSS
