@@ -3,6 +3,8 @@
 #include "foundation/util/compression/tcBR1.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -16,6 +18,26 @@ constexpr int F = LZSSLongestMatch;
 constexpr int Threshold = LZSSShortestMatch - 1; // matches this long or shorter go out as literals
 constexpr int Nil = N;                           // the empty link
 constexpr int SplayDepth = 30;                   // insertions that visit this many nodes splay the new one up
+
+// The index of the lowest-addressed differing byte of two words read from memory, given their exclusive or.
+int FirstDifference(std::uint64_t x) {
+    if constexpr (std::endian::native == std::endian::big) return std::countl_zero(x) >> 3;
+    return std::countr_zero(x) >> 3;
+}
+
+// The length of the common start of two strings of F bytes whose first bytes are equal (one tree holds them):
+// F when all agree. Eight bytes at a time, as the search compares every string it passes.
+int CommonLength(const std::uint8_t* a, const std::uint8_t* b) {
+    static_assert(F == 18, "two words and one byte cover bytes 1 to 17");
+    std::uint64_t x, y;
+    std::memcpy(&x, a + 1, 8);
+    std::memcpy(&y, b + 1, 8);
+    if (x != y) return 1 + FirstDifference(x ^ y);
+    std::memcpy(&x, a + 9, 8);
+    std::memcpy(&y, b + 9, 8);
+    if (x != y) return 9 + FirstDifference(x ^ y);
+    return a[17] != b[17] ? 17 : F;
+}
 
 // The encoder's window and search trees. Node r stands for the string of F bytes starting at window[r]; the
 // trees are ordered by those strings, one tree per first byte, whose root hangs as the right child of the
@@ -106,11 +128,9 @@ struct TEncoder {
                 }
             }
             ++visited;
-            int i = 1;
-            for (; i < F; ++i) {
-                cmp = int(key[i]) - int(Window[p + i]);
-                if (cmp != 0) break;
-            }
+            // Most strings a search passes differ at once; the word-wise count is for those that do not.
+            const int i = key[1] != Window[p + 1] ? 1 : CommonLength(key, &Window[p]);
+            cmp = i < F ? int(key[i]) - int(Window[p + i]) : 0;
             if (i > MatchLength) {
                 MatchPosition = p;
                 MatchLength = i;
@@ -163,8 +183,12 @@ struct TEncoder {
     }
 };
 
-TtcByteArray ToArray(const std::vector<std::uint8_t>& bytes) {
-    return TtcByteArray::FromSpan(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+// One block copy (the array's own element-wise copy is slow for large results).
+TtcByteArray ToArray(const std::uint8_t* bytes, std::size_t n) {
+    TtcByteArray out;
+    out.SetLength(static_cast<std::ptrdiff_t>(n));
+    if (n > 0) std::memcpy(out.Data(), bytes, n);
+    return out;
 }
 
 } // namespace
@@ -226,46 +250,76 @@ TtcByteArray CompressLZSS(std::span<const std::uint8_t> source) {
     } while (len > 0);
     // The last group goes out even when it holds no item: readers of stored data expect that byte.
     out.insert(out.end(), group, group + groupLength);
-    return ToArray(out);
+    return ToArray(out.data(), out.size());
 }
 
 TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
     if (source.empty()) return {};
-    std::uint8_t window[N] = {};
-    std::vector<std::uint8_t> out;
-    out.reserve(source.size() * 3);
-    int r = N - F;
-    std::size_t in = 0;
-    const std::size_t end = source.size();
+    // The output is its own window: the window slot of output byte o is (4078 + o) mod 4096, so a match's
+    // position names the byte d = 1 .. 4096 places back. Before the first 4096 bytes a match may reach into the
+    // zero-filled window ahead of the output. Room for a whole group (eight items of at most 18 bytes) and the
+    // 18-byte copy's overrun is made before each group, so the items themselves never check it.
+    constexpr std::size_t GroupRoom = 8 * F + 16;
     const std::size_t limit = ExpandedSizeLimit();
+    // Not cleared: every byte up to the output's length is written before it is read.
+    std::size_t capacity = std::min(std::max<std::size_t>(source.size() * 2, 4096), limit) + GroupRoom;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+    std::uint8_t* o = buffer.get();
+    std::size_t n = 0;
+    const std::uint8_t* in = source.data();
+    const std::uint8_t* const end = in + source.size();
     while (in < end) {
-        const unsigned flags = source[in++];
-        for (int bit = 0; bit < 8; ++bit) {
-            if (flags & (1u << bit)) {
-                if (in >= end) return ToArray(out);
-                const std::uint8_t c = source[in++];
-                if (out.size() >= limit) CheckExpandedSize(out.size() + 1, "DecompressLZSS");
-                out.push_back(c);
-                window[r] = c;
-                r = (r + 1) & (N - 1);
+        if (capacity - n < GroupRoom) {
+            capacity = std::min(std::max(capacity * 2, n + GroupRoom), std::max(limit, n) + GroupRoom);
+            std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
+            std::memcpy(grown.get(), o, n);
+            buffer = std::move(grown);
+            o = buffer.get();
+        }
+        unsigned flags = *in++;
+        if (flags == 0xFF && end - in >= 8 && n + 8 <= limit) {
+            // Eight literals, as data that does not compress is mostly made of.
+            std::memcpy(o + n, in, 8);
+            n += 8;
+            in += 8;
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
+            if (flags & 1u) {
+                if (in >= end) break;
+                if (n >= limit) CheckExpandedSize(n + 1, "DecompressLZSS");
+                o[n++] = *in++;
             } else {
-                if (in + 1 >= end) return ToArray(out);
-                const int b0 = source[in++];
-                const int b1 = source[in++];
-                const int position = b0 | ((b1 & 0xF0) << 4);
-                const int length = (b1 & 0x0F) + LZSSShortestMatch;
-                if (out.size() + static_cast<std::size_t>(length) > limit)
-                    CheckExpandedSize(out.size() + static_cast<std::size_t>(length), "DecompressLZSS");
-                for (int k = 0; k < length; ++k) {
-                    const std::uint8_t c = window[(position + k) & (N - 1)];
-                    out.push_back(c);
-                    window[r] = c;
-                    r = (r + 1) & (N - 1);
+                if (end - in < 2) {
+                    in = end;
+                    break;
                 }
+                const unsigned b0 = in[0];
+                const unsigned b1 = in[1];
+                in += 2;
+                const std::size_t position = b0 | ((b1 & 0xF0u) << 4);
+                const std::size_t length = (b1 & 0x0Fu) + LZSSShortestMatch;
+                if (n + length > limit) CheckExpandedSize(n + length, "DecompressLZSS");
+                const std::size_t back = ((LZSSFirstWritePosition + n - position - 1) & (N - 1)) + 1;
+                std::uint8_t* to = o + n;
+                if (back <= n) {
+                    const std::uint8_t* from = to - back;
+                    if (back >= 16) {
+                        // No overlap within a step of 16: two fixed-size copies cover the longest match.
+                        std::memcpy(to, from, 16);
+                        std::memcpy(to + 16, from + 16, 2);
+                    } else {
+                        // Overlapping: the bytes being written repeat.
+                        for (std::size_t k = 0; k < length; ++k) to[k] = from[k];
+                    }
+                } else {
+                    for (std::size_t k = 0; k < length; ++k) to[k] = n + k < back ? 0 : to[k - back];
+                }
+                n += length;
             }
         }
     }
-    return ToArray(out);
+    return ToArray(o, n);
 }
 
 } // namespace BaseRuntime::tcCompressionImplementationLZSS

@@ -1,10 +1,16 @@
 #include "foundation/util/compression/tcCompressionImplementationLZSS.h"
 
 #include "foundation/util/compression/tests/CompressionTestData.h"
+#include "foundation/util/compression/tests/LZSSReference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -124,4 +130,119 @@ TEST(tcLZSS, TwoThreadsAtOnceGetTheirOwnResults) {
     a.join();
     b.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+namespace LZSSTestInputs {
+
+namespace fs = std::filesystem;
+
+// The repository's top folder: the first folder above this source that holds CMakePresets.json.
+fs::path RepositoryRoot() {
+    std::error_code ec;
+    for (fs::path dir = fs::absolute(fs::path(__FILE__), ec).lexically_normal().parent_path(); !dir.empty();
+         dir = dir.parent_path()) {
+        if (fs::exists(dir / "CMakePresets.json", ec)) return dir;
+        if (dir == dir.parent_path()) break;
+    }
+    return {};
+}
+
+Bytes ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TInput {
+    std::string Name;
+    Bytes Data;
+};
+
+// Every file of the LZSS fuzz target's corpus.
+std::vector<TInput> FuzzCorpus(const fs::path& root) {
+    std::vector<TInput> inputs;
+    const fs::path folder = root / "fuzz" / "corpus" / "lzss";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file()) inputs.push_back({entry.path().filename().string(), ReadBytes(entry.path())});
+    std::sort(inputs.begin(), inputs.end(), [](const TInput& a, const TInput& b) { return a.Name < b.Name; });
+    return inputs;
+}
+
+// Every golden file of the repository's tests (the build and version-control folders left out).
+std::vector<TInput> GoldenFiles(const fs::path& root) {
+    std::vector<TInput> inputs;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(ec)) {
+            if (name == "build" || name == ".git") it.disable_recursion_pending();
+            continue;
+        }
+        if (name.find("golden") != std::string::npos && it->is_regular_file(ec))
+            inputs.push_back({fs::relative(it->path(), root, ec).string(), ReadBytes(it->path())});
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const TInput& a, const TInput& b) { return a.Name < b.Name; });
+    return inputs;
+}
+
+} // namespace LZSSTestInputs
+
+// The coder writes what the reference coder writes, byte for byte, and reads every stream as it does: on data
+// shaped as stored data is, on the fuzz corpus and on every golden file (each also read as a stream of items).
+TEST(tcLZSS, SameBytesAsTheReferenceCoder) {
+    using namespace LZSSTestInputs;
+    const fs::path root = RepositoryRoot();
+    ASSERT_FALSE(root.empty());
+
+    std::vector<TInput> inputs;
+    Bytes ascending; // keys that share their first byte and rise: deep trees, splayed often
+    for (int i = 0; i < 12000; ++i) {
+        ascending.push_back('K');
+        ascending.push_back(static_cast<std::uint8_t>(i >> 8));
+        ascending.push_back(static_cast<std::uint8_t>(i));
+    }
+    Bytes periodic;
+    for (int i = 0; i < 30000; ++i) periodic.push_back(static_cast<std::uint8_t>(i % 4093 * 7));
+    Bytes words16; // 16-bit deltas of slowly changing values: many equally long short matches
+    for (int i = 0; i < 20000; ++i) {
+        const int v = 1800 + (i * 37 % 500) + (i / 97);
+        words16.push_back(static_cast<std::uint8_t>(v));
+        words16.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    const TInput shapes[] = {
+        {"noise", Noise(30000, 11)},
+        {"words", Words(60000, 12)},
+        {"curves as doubles", Curves(24, 45, 6, 13)},
+        {"a long run", Repeat(0, 30000)},
+        {"a run of one byte", Repeat(0x55, 5000)},
+        {"ascending keys", ascending},
+        {"period close to the window", periodic},
+        {"word deltas", words16},
+        {"two symbols", [] { Bytes b = Noise(30000, 14); for (auto& x : b) x &= 1; return b; }()},
+        {"three symbols", [] { Bytes b = Noise(30000, 15); for (auto& x : b) x %= 3; return b; }()},
+        {"exactly one window", Words(4096, 16)},
+        {"one byte past the look-ahead", Words(19, 17)},
+    };
+    inputs.insert(inputs.end(), std::begin(shapes), std::end(shapes));
+    const std::vector<TInput> corpus = FuzzCorpus(root);
+    EXPECT_GE(corpus.size(), 20u) << "the fuzz corpus of the LZSS target is missing";
+    inputs.insert(inputs.end(), corpus.begin(), corpus.end());
+    const std::vector<TInput> golden = GoldenFiles(root);
+    EXPECT_GE(golden.size(), 20u) << "no golden files found under " << root.string();
+    inputs.insert(inputs.end(), golden.begin(), golden.end());
+
+    for (const TInput& input : inputs) {
+        SCOPED_TRACE(input.Name);
+        const Bytes expected = LZSSReference::Compress(input.Data);
+        const Bytes packed = ToBytes(CompressLZSS(input.Data));
+        ASSERT_EQ(packed.size(), expected.size());
+        EXPECT_TRUE(packed == expected) << "first difference at byte "
+                                        << std::mismatch(packed.begin(), packed.end(), expected.begin()).first -
+                                               packed.begin();
+        EXPECT_TRUE(ToBytes(DecompressLZSS(packed)) == input.Data);
+        // The same bytes read as a stream of items, as damaged or foreign data would be.
+        EXPECT_TRUE(ToBytes(DecompressLZSS(input.Data)) == LZSSReference::Expand(input.Data));
+    }
 }
