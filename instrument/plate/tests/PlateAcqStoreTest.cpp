@@ -125,8 +125,9 @@ TEST_F(PlateAcqStore, FluorescenceOfAPointAndItsInverse) {
                  {500.0F, 100, 2.0, 0, 0.0},          {-40.0F, 20, 0.5, 10000, -40000.0}};
     for (const TCase& c : cases) {
         EXPECT_DOUBLE_EQ(TVKTFloAcquisition::CalcFluor(c.Point, c.Intgr, c.Ref, c.Scale), c.Fluor) << c.Point << " " << c.Intgr;
-        if (c.Fluor != 0.0)
+        if (c.Fluor != 0.0) {
             EXPECT_FLOAT_EQ(TVKTFloAcquisition::CalcRawFluor(c.Fluor, c.Intgr, c.Ref, c.Scale), c.Point);
+        }
     }
     EXPECT_EQ(TVKTFloAcquisition::FloPointSize(), 4);
     TVKTFloAcquisition* a = Rtl::New<TVKTFloAcquisition>();
@@ -604,7 +605,7 @@ TEST_F(PlateAcqStore, IntakeRefusesConflictingMixedUnknownAndMissizedRecords) {
         }
         EXPECT_EQ(rig.Store->GetCycleCount(), 0) << c.Message; // nothing of a refused record was stored
         EXPECT_EQ(rig.Intake->FilledCount(), c.Filled) << c.Message;
-        if (c.ErrorNo == 9146) EXPECT_EQ(rig.Calls.back().rfind("RunReleaseAcquisition: Received", 0), 0U);
+        if (c.ErrorNo == 9146) { EXPECT_EQ(rig.Calls.back().rfind("RunReleaseAcquisition: Received", 0), 0U); }
     }
 }
 

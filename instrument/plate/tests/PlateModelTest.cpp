@@ -1287,7 +1287,7 @@ TEST_F(PlateFamilyModel, RunProgramListSlopesFollowTheFormatAndConvertIntoDevice
         EXPECT_EQ(seg->GetTarget(), 95);
         EXPECT_EQ(seg->GetAcquisitionMode(), expect[p].Acq);
         EXPECT_EQ(seg->GetRampRate(), p == 0 ? 4.4 : m0->GetSlope());
-        if (p == 1) EXPECT_EQ(seg->GetAcqPerDegree(), 2.0);
+        if (p == 1) { EXPECT_EQ(seg->GetAcqPerDegree(), 2.0); }
         ASSERT_EQ(program->GetLogicalChannels()->Count(), 3);
         for (int c = 0; c < 3; ++c) {
             Intf<intVKTDevice::ILogicalChannel> logical =

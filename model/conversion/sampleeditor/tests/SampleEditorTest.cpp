@@ -756,7 +756,7 @@ TEST_F(SampleEditorStream, TheEditorIsWrittenAndReadBackInBothForms) {
         EXPECT_EQ(q->GetChannel(), 2); // the shared target is the reading owner
         EXPECT_EQ(Rtl::As<IGroupingTargetSibling>(Sibling(target, 1))->GetGenotype(), "wt");
         EXPECT_EQ(Rtl::As<IEMCCCTargetSibling>(Sibling(target, 2))->GetSampleType(), 2);
-        if (std::string(cls) == "TNSampleEditor") EXPECT_EQ(Rtl::As<ITNSampleEditor>(back)->GetKestrelBatchId(), "KB-1");
+        if (std::string(cls) == "TNSampleEditor") { EXPECT_EQ(Rtl::As<ITNSampleEditor>(back)->GetKestrelBatchId(), "KB-1"); }
     }
     // A template carries the detection format instead of the container id.
     Intf<IEMRoot> editor = Filled("SampleEditor");
