@@ -441,7 +441,8 @@ void BM_TmCallingPublicPlate(benchmark::State& state) {
     const std::filesystem::path file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / "C316.melt.hr.tsv";
     std::ifstream in(file);
     if (!in) {
-        state.SkipWithError("missing test data: " + file.string());
+        const std::string text = "missing test data: " + file.string();
+        state.SkipWithError(text.c_str());
         return;
     }
     std::vector<double> temps;
