@@ -1,13 +1,18 @@
 // The process's worker threads for the libraries' independent pieces of work (a plate's wells, groups, blocks).
 // The threads stay from one call to the next, so what each keeps per thread (the run time's spare arrays, a native
 // library's working room, the allocator's arenas) is warm when the next plate comes. A call's pieces are taken one
-// at a time by the calling thread and by at most cores - 1 helpers, cores being the processors the process may run
-// on at the call; the call returns once every piece has ended. A piece may start pieces of its own (its thread then
-// works on those and idle helpers join in), and several threads may start work at once.
+// at a time, in order, by the calling thread and by at most cores - 1 helpers, cores being the processors the
+// process may run on at the call; the call returns once every piece has ended. A piece may start pieces of its own
+// (its thread then works on those and idle helpers join in), and several threads may start work at once.
+//
+// A thread the system will not give (no room for its stack, too many threads) only leaves its share to the others,
+// the calling thread among them. A process made by fork has none of its parent's threads: it starts helpers of its
+// own for each call and joins them before the call returns.
 
 #include "platform/mx/mx.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +20,8 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,9 +36,31 @@ struct TJob {
     std::atomic<std::size_t> Next{0};
 };
 
+void Work(TJob& job) {
+    for (std::size_t i; (i = job.Next.fetch_add(1, std::memory_order_relaxed)) < job.N;) job.Task(job.Data, i);
+}
+
+// A thread started for fn, or false when the system will not give one.
+template <class F> bool Start(std::vector<std::thread>& threads, F&& fn) {
+    try {
+        threads.emplace_back(std::forward<F>(fn));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 class TPool {
 public:
+    TPool() : FOwner(getpid()) {}
     ~TPool() {
+        if (FOwner != getpid()) {
+            // A process made by fork: the threads are its parent's, there is nothing to stop or join.
+            for (std::thread& t : FThreads) t.detach();
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(FLock);
             FStop = true;
@@ -39,27 +68,35 @@ public:
         FWake.notify_all();
         for (std::thread& t : FThreads) t.join();
     }
+    TPool(const TPool&) = delete;
+    TPool& operator=(const TPool&) = delete;
 
     void Run(std::size_t n, void (*task)(void*, std::size_t), void* data, std::size_t helpers) {
         TJob job{n, task, data, helpers};
-        if (helpers > 0) {
+        if (FOwner != getpid()) {
+            // The kept threads (and the state of the lock over them) are the parent's: helpers of the call's own.
+            std::vector<std::thread> own;
+            own.reserve(helpers);
+            for (std::size_t h = 0; h < helpers; ++h)
+                if (!Start(own, [&job] { Work(job); })) break;
+            Work(job);
+            for (std::thread& t : own) t.join();
+            return;
+        }
+        {
             std::lock_guard<std::mutex> lock(FLock);
-            while (FThreads.size() < helpers + FBusy) FThreads.emplace_back([this] { Serve(); });
+            while (FThreads.size() < helpers + FBusy)
+                if (!Start(FThreads, [this] { Serve(); })) break;
             FJobs.push_back(&job);
         }
-        if (helpers > 0) FWake.notify_all();
+        FWake.notify_all();
         Work(job);
-        if (helpers > 0) {
-            std::unique_lock<std::mutex> lock(FLock);
-            Drop(job);
-            FDone.wait(lock, [&] { return job.Helping == 0; });
-        }
+        std::unique_lock<std::mutex> lock(FLock);
+        Drop(job);
+        FDone.wait(lock, [&] { return job.Helping == 0; });
     }
 
 private:
-    static void Work(TJob& job) {
-        for (std::size_t i; (i = job.Next.fetch_add(1, std::memory_order_relaxed)) < job.N;) job.Task(job.Data, i);
-    }
     void Drop(TJob& job) {
         const auto it = std::find(FJobs.begin(), FJobs.end(), &job);
         if (it != FJobs.end()) FJobs.erase(it);
@@ -81,6 +118,7 @@ private:
         }
     }
 
+    const pid_t FOwner;
     std::mutex FLock;
     std::condition_variable FWake, FDone;
     std::deque<TJob*> FJobs;
