@@ -3,12 +3,12 @@
 // libTmEditor1.so per well (one user value; aim 50 us a well beside the native minimiser's own time, which
 // BM_MeltPeakFit measures through the same library's single fit). Curves are made before timing.
 
+#include "bench/HeldCores.h"
 #include "platform/mx/mx.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
-#include <sched.h>
 
 #include <cmath>
 #include <cstdint>
@@ -40,30 +40,6 @@ template <class F> F Entry(void* lib, const char* name) {
     if (!p) throw std::runtime_error(std::string("missing export ") + name);
     return reinterpret_cast<F>(p);
 }
-
-// With one core (argument 1) the benchmark's thread runs on one processor, and the plate entry, which spreads its
-// wells over the processors the calling thread may use, runs on it alone; 0: on every processor it may use.
-class TCores {
-public:
-    explicit TCores(long one) {
-        if (!one || sched_getaffinity(0, sizeof FBefore, &FBefore) != 0) return;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &FBefore)) {
-                CPU_SET(c, &set);
-                break;
-            }
-        FPinned = sched_setaffinity(0, sizeof set, &set) == 0;
-    }
-    ~TCores() {
-        if (FPinned) sched_setaffinity(0, sizeof FBefore, &FBefore);
-    }
-
-private:
-    cpu_set_t FBefore{};
-    bool FPinned = false;
-};
 
 mxArray* Bound(mxArray* a) {
     mxArray* v = nullptr;
@@ -111,7 +87,7 @@ using TFit = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**,
                           mxArray*, mxArray*, mxArray*);
 
 void BM_FirstGenerationTmCallingPlate(benchmark::State& state) {
-    const TCores cores(state.range(0));
+    THeldCores held(state);
     const TPlate p = MakePlate(384);
     const auto entry = Entry<TCalling>(Genotyper(), "mlfTmCalling_Interface");
     mxArray *T = Matrix(128, 1, p.T), *F = Matrix(128, 384, p.F), *D = Matrix(128, 384, p.D);
