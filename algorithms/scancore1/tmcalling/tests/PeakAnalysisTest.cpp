@@ -718,7 +718,8 @@ bool SameBits(const TVec& a, const TVec& b) {
 
 // The entry's groups and the curves it analyses alone are spread over the processors the process may use: on one
 // core it gives the same bits. Plates: model curves of three genotypes with negatives, shifted members and curves
-// of no group; a public plate tiled to 384 wells.
+// of no group; the same with wells whose readings break off (each fails its own analysis: no peak, the same text
+// naming the same wells); a public plate tiled to 384 wells.
 TEST_F(PeakAnalysis, OneCoreGivesTheSameBitsAsAll) {
     if (mclUsableCores() < 2) GTEST_SKIP() << "the process may use one processor only: nothing to compare";
     const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
@@ -730,10 +731,11 @@ TEST_F(PeakAnalysis, OneCoreGivesTheSameBitsAsAll) {
         std::vector<TVec> Curves;
         TVec Noise, Call;
         const char* Chemistry;
+        bool Broken; // some wells fail their own analysis
     };
     std::vector<TPlate> plates;
     {
-        TPlate p{"model", T, {}, {}, {}, "Normal"};
+        TPlate p{"model", T, {}, {}, {}, "Normal", false};
         for (unsigned s = 0; s < 200; ++s) {
             static const std::vector<std::vector<TTransition>> kinds = {
                 {{78, 1.0, 1.0}}, {{82.5, 1.0, 1.0}}, {{72, 1.0, 0.5}, {84, 1.0, 0.5}}};
@@ -746,12 +748,20 @@ TEST_F(PeakAnalysis, OneCoreGivesTheSameBitsAsAll) {
         plates.push_back(std::move(p));
     }
     {
+        TPlate p = plates.back();
+        p.Name = "model, readings broken off";
+        p.Broken = true;
+        for (std::size_t w : {3u, 50u, 51u, 120u, 199u})
+            for (std::size_t j = 40; j < 60; ++j) p.Curves[w][j] = std::nan("");
+        plates.push_back(std::move(p));
+    }
+    {
         const TnTest::TMeltColumns plate =
             TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
         const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
         mxArray *F = nullptr, *D = nullptr, *N = nullptr;
         mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
-        TPlate p{"C316 x 4", Values(grid), {}, {}, {}, "SYBR"};
+        TPlate p{"C316 x 4", Values(grid), {}, {}, {}, "SYBR", false};
         const TVec fs = Values(F), noise = Values(N);
         for (std::size_t copy = 0; copy < 4; ++copy)
             for (std::size_t w = 0; w < k; ++w) {
@@ -772,7 +782,10 @@ TEST_F(PeakAnalysis, OneCoreGivesTheSameBitsAsAll) {
             ASSERT_EQ(mclUsableCores(), 1u);
             one = RunPlate(entry, p.T, p.Curves, p.Noise, p.Call, 2, p.Chemistry);
         }
-        ASSERT_EQ(all.ErrMsg, "");
+        if (p.Broken)
+            EXPECT_EQ(all.ErrMsg.rfind("Error 6154: Matlab Error occured in Tm Calling\r\nSample ", 0), 0u) << all.ErrMsg;
+        else
+            ASSERT_EQ(all.ErrMsg, "");
         EXPECT_EQ(one.ErrMsg, all.ErrMsg);
         ASSERT_EQ(all.NumMelts.size(), p.Curves.size());
         EXPECT_GT(std::count_if(all.NumMelts.begin(), all.NumMelts.end(), [](double n) { return n > 0; }), 0);
