@@ -375,6 +375,7 @@ using TTmEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray
 
 // The smoother, then the entry ("SYBR", at most 2 peaks), as the melt analysis runs them.
 void BM_TmCallingPlate(benchmark::State& state) {
+    THeldCores held(state);
     const auto smoother = Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)>("mlfMeltSmoother");
     const auto entry = Entry<TTmEntry>("mlfTmCalling_Interface");
     const auto fits = Entry<long (*)()>("TnNativeFitCount");
@@ -405,7 +406,7 @@ void BM_TmCallingPlate(benchmark::State& state) {
     state.counters["peaks_per_plate"] = peaks;
     for (mxArray* a : {calls, chemistry, maxPeaks, noName}) mxDestroyArray(a);
 }
-BENCHMARK(BM_TmCallingPlate)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TmCallingPlate)->ArgName("one_core")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One fit of two peaks to one normalised curve, through the peak-fit routine and the native minimiser.
 void BM_FitThisNumberOnly(benchmark::State& state) {
@@ -441,6 +442,7 @@ BENCHMARK(BM_FitThisNumberOnly)->Unit(benchmark::kMicrosecond);
 // The same on a public plate (C316, melting curves of 96 replicate wells at 0.2-degree steps) tiled four times to
 // 384 wells, "SYBR" as the instrument ran it.
 void BM_TmCallingPublicPlate(benchmark::State& state) {
+    THeldCores held(state);
     const std::filesystem::path file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / "C316.melt.hr.tsv";
     std::ifstream in(file);
     if (!in) {
@@ -487,7 +489,7 @@ void BM_TmCallingPublicPlate(benchmark::State& state) {
     if (plates) state.counters["native_fits_per_plate"] = static_cast<double>(fits() - before) / static_cast<double>(plates);
     for (mxArray* a : {T, F, calls, chemistry, maxPeaks, noName}) mxDestroyArray(a);
 }
-BENCHMARK(BM_TmCallingPublicPlate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TmCallingPublicPlate)->ArgName("one_core")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The curve clustering on 384 normalised curves of 128 points: three genotypes (Tm 80, 82 and both), seeded noise,
 // shift 2 degrees, factor 2.65, at most 9 groups (aim 100 ms with the pair scorer); split into the native pair

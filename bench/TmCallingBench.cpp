@@ -3,6 +3,7 @@
 // libTmEditor1.so per well (one user value; aim 50 us a well beside the native minimiser's own time, which
 // BM_MeltPeakFit measures through the same library's single fit). Curves are made before timing.
 
+#include "bench/HeldCores.h"
 #include "platform/mx/mx.h"
 
 #include <benchmark/benchmark.h>
@@ -86,6 +87,7 @@ using TFit = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**,
                           mxArray*, mxArray*, mxArray*);
 
 void BM_FirstGenerationTmCallingPlate(benchmark::State& state) {
+    THeldCores held(state);
     const TPlate p = MakePlate(384);
     const auto entry = Entry<TCalling>(Genotyper(), "mlfTmCalling_Interface");
     mxArray *T = Matrix(128, 1, p.T), *F = Matrix(128, 384, p.F), *D = Matrix(128, 384, p.D);
@@ -102,7 +104,7 @@ void BM_FirstGenerationTmCallingPlate(benchmark::State& state) {
     }
     for (mxArray* a : {T, F, D, noise, call, peaks, chem, samples}) mxDestroyArray(a);
 }
-BENCHMARK(BM_FirstGenerationTmCallingPlate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstGenerationTmCallingPlate)->ArgName("one_core")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TmEditingWell(benchmark::State& state) {
     const TPlate p = MakePlate(16);

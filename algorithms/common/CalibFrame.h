@@ -6,6 +6,7 @@
 
 #include "platform/mx/mx.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,12 +32,15 @@ struct TVar {
     operator mxArray*() const { return A; }
 };
 
-// A module constant: made by the module's start function, destroyed by its stop function.
+// A module constant: made by the module's start function, destroyed by its stop function. Bound like a variable,
+// so that a call taking it as an input never takes it over and threads running the library's routines at once
+// only read it.
 struct TConst {
     mxArray* A = nullptr;
     void Make(mxArray* v) {
         mxDestroyArray(A);
-        A = v;
+        A = nullptr;
+        mlfAssign(&A, v);
     }
     void Drop() {
         mxDestroyArray(A);
@@ -360,12 +364,32 @@ inline void StopLibrary(const TLibraryDecl& d) {
         }
 }
 
+// A thread's own copies of a run of a library's globals (slots First .. First + Count - 1): while a plate's pieces
+// run on several threads, each piece reads and writes its own. Scopes nest; the innermost holding a slot wins.
+struct TGlobalScope {
+    mxArray** First;
+    std::size_t Count;
+    mxArray** Own;
+    const TGlobalScope* Outer;
+};
+inline thread_local const TGlobalScope* GlobalScope = nullptr;
+
+// Where the running thread keeps a global: its scope's copy, or the library's slot.
+inline mxArray** Place(mxArray** slot) {
+    for (const TGlobalScope* s = GlobalScope; s; s = s->Outer)
+        if (slot >= s->First && slot < s->First + s->Count) return s->Own + (slot - s->First);
+    return slot;
+}
+inline mxArray** Place(const TGlobalDecl& g) {
+    return Place(g.Slot);
+}
+
 // Reads an M global (never assigned: the run time's uninitialised-variable warning and []).
 inline mxArray* ReadGlobal(const TGlobalDecl& g) {
-    return mclReadLocal(*g.Slot, g.Name);
+    return mclReadLocal(*Place(g), g.Name);
 }
 inline void AssignGlobal(const TGlobalDecl& g, mxArray* v) {
-    mlfAssign(g.Slot, v); // bound: no call context frees it
+    mlfAssign(Place(g), v); // bound: no call context frees it
 }
 
 // The mlf entry of a routine from its exported parameters in order: first the pointers of outputs 2..n (null:

@@ -20,8 +20,12 @@ TN_EXPORT_FILE_VERSION(TN_LIBRARY_VERSION);
 namespace MeltGenotyper2 {
 
 namespace {
-mxArray* Slots[20] = {};
+mxArray* Slots[GlobalCount] = {};
 } // namespace
+
+mxArray** GlobalSlots() {
+    return Slots;
+}
 
 const TGlobalDecl GF{"F", &Slots[0]}, GFapprox{"Fapprox", &Slots[1]}, GFback{"Fback", &Slots[2]},
     GMaxAnneal{"MaxAnneal", &Slots[3]}, GNumStdDev{"NumStdDev", &Slots[4]}, GSYBRSettings{"SYBRSettings", &Slots[5]},
@@ -358,7 +362,8 @@ TN_CALIB_EXPORT mxArray* TnLibraryGlobal(const char* name, mxArray* value) {
     for (const CalibFrame::TGlobalDecl& g : MeltGenotyper2::Declaration.Globals)
         if (name && std::string(g.Name) == name) {
             if (value) CalibFrame::AssignGlobal(g, mxDuplicateArray(value));
-            return *g.Slot ? mxDuplicateArray(*g.Slot) : mclCreateEmptyArray();
+            mxArray* v = *CalibFrame::Place(g);
+            return v ? mxDuplicateArray(v) : mclCreateEmptyArray();
         }
     mlfError((std::string("Run-time Error: MeltGenotyper2 has no global named ") + (name ? name : "") + ".").c_str());
     return nullptr;

@@ -28,6 +28,9 @@ inline constexpr char LibraryName[] = "MeltGenotyper2";
 extern const TGlobalDecl GF, GFapprox, GFback, GMaxAnneal, GNumStdDev, GSYBRSettings, GT, GTau, GTmFlag,
     GTmSpecified, GUseCMeltPeakTm, GWindowSize, GWindowSize2, Gcps2ndDer, GcpsComplete, GcpsIncomplete,
     GcpsNegative, GcpsPunt, GcpsUnknown, GnumFunEvals;
+// The library's globals as one run of slots (a piece of a plate's work running on a thread keeps its own copies).
+constexpr std::size_t GlobalCount = 20;
+mxArray** GlobalSlots();
 
 // The routines built so far, each with its module's start and stop.
 extern const TRoutine MeltAnalysisParamsRoutine, FitThisNumberOnlyRoutine, FitObjectiveRoutine, FminRoutine,
@@ -149,10 +152,12 @@ inline double ScalarField(mxArray* s, const char* name) {
 
 // A global as a routine that declares it sees it: [] until first assigned (declaring it creates it empty).
 inline mxArray* GlobalArray(const TGlobalDecl& g) {
-    return *g.Slot ? *g.Slot : mclCreateEmptyArray();
+    mxArray* v = *Place(g);
+    return v ? v : mclCreateEmptyArray();
 }
 inline TVec GlobalValues(const TGlobalDecl& g) {
-    return *g.Slot ? Doubles(*g.Slot) : TVec{};
+    mxArray* v = *Place(g);
+    return v ? Doubles(v) : TVec{};
 }
 
 // Central difference with spacing h: (y(r+1) - y(r-1)) / 2h inside, the end samples copy their neighbours; fewer

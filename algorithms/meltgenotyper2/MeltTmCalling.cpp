@@ -10,8 +10,13 @@
 #include "algorithms/meltgenotyper2/TmCallSteps.h"
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 
+#include "algorithms/common/PlateWorkers.h"
+
 #include <cstdarg>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 mxArray* mlfMeltAnalysisParams(mxArray** Tau, mxArray** ScaleFlors, mxArray* Temps, mxArray* Flors, mxArray* Method,
@@ -403,136 +408,347 @@ TAnalysis AnalyseCurve(mxArray* tempsA, const TVec& fluorsV, const TVec& dFluors
     return out;
 }
 
-// ---- the block of at most 96 curves
+// ---- the blocks of at most 96 curves
 
 struct TBlock {
     TVec Results, NumMelts, CallOut;
     std::string ErrMsg;
 };
 
-TBlock FindTms(mxArray* tempsA, const TMatrix& fluors, const TMatrix& dFluors, const TVec& noise, const TVec& call,
-               double maxPeaks, bool sybr) {
+// One block's curves as the entry cut them.
+struct TBlockInput {
+    TMatrix Fluors, DFluors;
+    TVec Noise, Call;
+};
+
+// The library's globals for the pieces of a plate's work that run on several threads. Every piece starts from the
+// globals the calling thread held when the work began and keeps its own copies; the copies of the piece that comes
+// last in the order of the block-by-block steps are handed to the calling thread at the end, so that the globals
+// after the call are those the steps taken one by one leave behind.
+class TGlobalsHandOver {
+public:
+    TGlobalsHandOver() {
+        for (std::size_t k = 0; k < GlobalCount; ++k) FStart[k] = *CalibFrame::Place(GlobalSlots() + k);
+    }
+    ~TGlobalsHandOver() {
+        for (mxArray* a : FKept) mxDestroyArray(a);
+    }
+    TGlobalsHandOver(const TGlobalsHandOver&) = delete;
+    TGlobalsHandOver& operator=(const TGlobalsHandOver&) = delete;
+    mxArray* Start(std::size_t k) const { return FStart[k]; }
+    // A piece's copies at its end: kept when it is the latest piece so far, else destroyed.
+    void Offer(std::uint64_t order, mxArray** own) {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (!FAny || order > FOrder) {
+            FAny = true;
+            FOrder = order;
+            for (std::size_t k = 0; k < GlobalCount; ++k) std::swap(FKept[k], own[k]);
+        }
+        for (std::size_t k = 0; k < GlobalCount; ++k) {
+            mxDestroyArray(own[k]);
+            own[k] = nullptr;
+        }
+    }
+    // On the calling thread, once every piece has ended.
+    void HandBack() {
+        if (!FAny) return;
+        for (std::size_t k = 0; k < GlobalCount; ++k) {
+            mxArray** place = CalibFrame::Place(GlobalSlots() + k);
+            mxDestroyArray(*place);
+            *place = FKept[k];
+            FKept[k] = nullptr;
+        }
+        FAny = false;
+    }
+
+private:
+    mxArray* FStart[GlobalCount] = {};
+    mxArray* FKept[GlobalCount] = {};
+    std::mutex FLock;
+    std::uint64_t FOrder = 0;
+    bool FAny = false;
+};
+
+// A piece's own globals while it runs on its thread.
+class TPieceGlobals {
+public:
+    TPieceGlobals(TGlobalsHandOver& h, std::uint64_t order) : FHand(h), FOrder(order) {
+        for (std::size_t k = 0; k < GlobalCount; ++k)
+            if (mxArray* v = h.Start(k)) mlfAssign(&FOwn[k], mxDuplicateArray(v));
+        FScope = {GlobalSlots(), GlobalCount, FOwn, CalibFrame::GlobalScope};
+        CalibFrame::GlobalScope = &FScope;
+    }
+    ~TPieceGlobals() {
+        CalibFrame::GlobalScope = FScope.Outer;
+        FHand.Offer(FOrder, FOwn);
+    }
+    TPieceGlobals(const TPieceGlobals&) = delete;
+    TPieceGlobals& operator=(const TPieceGlobals&) = delete;
+
+private:
+    TGlobalsHandOver& FHand;
+    std::uint64_t FOrder;
+    mxArray* FOwn[GlobalCount] = {};
+    CalibFrame::TGlobalScope FScope{};
+};
+
+// A block's state through the steps. The steps of a block in the order a loop through it takes them: the typing
+// (0), then for the k-th standard its analysis (1 + k (S + 2)), its members' fits (one more each) and the group's
+// validation (S + 1 more), then each curve analysed alone (1 + K (S + 2) + its column).
+struct TBlockWork {
+    const TBlockInput* In = nullptr;
+    std::size_t M = 0, S = 0;
+    TBlock B;
+    std::vector<std::size_t> Negs, NonNegs;
+    TVec Group, StdSet;
+    TMatrix BestFit;
+    // The earliest step that failed, and how.
+    std::uint64_t FailedAt = std::numeric_limits<std::uint64_t>::max();
+    CalibFrame::TTaskFailure Failure;
+    std::uint64_t GroupStep(std::size_t k) const { return 1 + static_cast<std::uint64_t>(k) * (S + 2); }
+    std::uint64_t AloneStep(std::size_t m) const { return GroupStep(StdSet.size()) + m; }
+};
+
+// One group of a block: its standard's analysis, shared by its members' fits and its validation.
+struct TGroupWork {
+    std::size_t Block = 0, K = 0, Std = 0;
+    bool Real = false;
+    TAnalysis St;
+    std::size_t P = 0;
+    TVec StdMeltTemps, Grouped;
+    double StdError = 0;
+};
+
+std::uint64_t Order(std::size_t block, std::uint64_t step) {
+    return (static_cast<std::uint64_t>(block) << 40) | step;
+}
+
+// Runs the pieces (block, step, work) on the plate's threads; a piece whose block failed at an earlier step is not
+// run (a loop would not have reached it); failures are noted at their blocks.
+template <class F>
+void RunPieces(std::vector<TBlockWork>& blocks, TGlobalsHandOver& globals,
+               const std::vector<std::pair<std::size_t, std::uint64_t>>& pieces, F&& work) {
+    const auto failures = CalibFrame::RunTasks(pieces.size(), [&](std::size_t i) {
+        const auto [block, step] = pieces[i];
+        if (step > blocks[block].FailedAt) return;
+        TPieceGlobals own(globals, Order(block, step));
+        work(i);
+    });
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        TBlockWork& w = blocks[pieces[i].first];
+        if (failures[i].Failed && pieces[i].second < w.FailedAt) {
+            w.FailedAt = pieces[i].second;
+            w.Failure = failures[i];
+        }
+    }
+}
+
+// The typing of a block: its groups and standards.
+void TypeBlock(TBlockWork& w, mxArray* tempsA, bool sybr) {
+    const TMatrix& fluors = w.In->Fluors;
+    const TMatrix& dFluors = w.In->DFluors;
+    const TVec& call = w.In->Call;
     const std::size_t M = fluors.M, S = fluors.N;
     const TVec temps = Doubles(tempsA);
     if (dFluors.M != M || dFluors.N != S) IndexError();
-    TBlock b;
-    b.Results.assign(30 * S, 0.0);
-    b.NumMelts.assign(S, 0.0);
-    b.CallOut = call;
-    const double sybrFlag = sybr ? 1 : 0;
-    std::vector<std::size_t> negs, nonNegs;
-    for (std::size_t i = 0; i < call.size(); ++i) (call[i] == 1 ? negs : nonNegs).push_back(i);
-    const auto noiseAt = [&](std::size_t i) { return At(noise, i + 1); };
-    const auto page = [&](std::size_t j) { return b.Results.begin() + static_cast<std::ptrdiff_t>(30 * j); };
-    if (!nonNegs.empty()) {
-        const double sensitivity = sybr ? 1 : 3, threshold = sybr ? 0.9 : 0.7, resolution = 0, tmThreshold = 3;
-        if (temps.empty()) IndexError();
-        const TVec tRange = {Min(temps) + 3, Max(temps) - 3};
-        TMatrix passed{M, nonNegs.size(), {}};
-        TVec passedCall;
-        for (std::size_t i : nonNegs) {
-            const TVec c = ColumnOf(fluors, i);
-            passed.V.insert(passed.V.end(), c.begin(), c.end());
-            passedCall.push_back(call[i]);
+    w.B.Results.assign(30 * S, 0.0);
+    w.B.NumMelts.assign(S, 0.0);
+    w.B.CallOut = call;
+    for (std::size_t i = 0; i < call.size(); ++i) (call[i] == 1 ? w.Negs : w.NonNegs).push_back(i);
+    if (w.NonNegs.empty()) return;
+    const double sensitivity = sybr ? 1 : 3, threshold = sybr ? 0.9 : 0.7, resolution = 0;
+    if (temps.empty()) IndexError();
+    const TVec tRange = {Min(temps) + 3, Max(temps) - 3};
+    TMatrix passed{M, w.NonNegs.size(), {}};
+    TVec passedCall;
+    for (std::size_t i : w.NonNegs) {
+        const TVec c = ColumnOf(fluors, i);
+        passed.V.insert(passed.V.end(), c.begin(), c.end());
+        passedCall.push_back(call[i]);
+    }
+    TVar maxSamples;
+    maxSamples = mlfScalar(384);
+    const Typing::TTyping typing = Typing::MeltTyper(temps, passed, passedCall, nullptr, nullptr, tRange, threshold,
+                                                     resolution, sensitivity, maxSamples);
+    w.Group.assign(S, 0.0);
+    for (std::size_t i : w.Negs) w.Group[i] = -3;
+    w.B.ErrMsg = typing.ErrMsg;
+    // A typing that failed leaves no groups: every curve that is not negative is analysed alone.
+    if (typing.ErrMsg.empty()) {
+        if (typing.SampleInfo.M < w.NonNegs.size()) IndexError();
+        for (std::size_t k = 0; k < w.NonNegs.size(); ++k) w.Group[w.NonNegs[k]] = typing.SampleInfo(k, 0);
+        for (double s : typing.StdSet) {
+            if (!(s >= 1) || s > static_cast<double>(w.NonNegs.size())) IndexError();
+            w.StdSet.push_back(static_cast<double>(w.NonNegs[static_cast<std::size_t>(s) - 1]));
         }
-        TVar maxSamples;
-        maxSamples = mlfScalar(384);
-        const Typing::TTyping typing = Typing::MeltTyper(temps, passed, passedCall, nullptr, nullptr, tRange, threshold,
-                                                         resolution, sensitivity, maxSamples);
-        TVec group(S, 0.0);
-        for (std::size_t i : negs) group[i] = -3;
-        TVec stdSet;
-        b.ErrMsg = typing.ErrMsg;
-        // A typing that failed leaves no groups: every curve that is not negative is analysed alone.
-        if (typing.ErrMsg.empty()) {
-            if (typing.SampleInfo.M < nonNegs.size()) IndexError();
-            for (std::size_t k = 0; k < nonNegs.size(); ++k) group[nonNegs[k]] = typing.SampleInfo(k, 0);
-            for (double s : typing.StdSet) {
-                if (!(s >= 1) || s > static_cast<double>(nonNegs.size())) IndexError();
-                stdSet.push_back(static_cast<double>(nonNegs[static_cast<std::size_t>(s) - 1]));
+    }
+    w.BestFit = TMatrix{M, S, TVec(M * S, 0.0)};
+}
+
+// The Tm calling of blocks of curves, each as a block alone: its curves grouped by shape, each group's standard
+// analysed and its members fitted from the standard's Tm values, rejected members and ungrouped curves analysed
+// alone, impossible peaks cleaned up, the melt call with its weak positives. The pieces of every block run on the
+// plate's threads; the first failure in the order of the blocks and their steps is raised.
+std::vector<TBlock> FindTms(mxArray* tempsA, const std::vector<TBlockInput>& inputs, double maxPeaks, bool sybr) {
+    const double sybrFlag = sybr ? 1 : 0, tmThreshold = 3;
+    std::vector<TBlockWork> blocks(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        blocks[i].In = &inputs[i];
+        blocks[i].M = inputs[i].Fluors.M;
+        blocks[i].S = inputs[i].Fluors.N;
+    }
+    TGlobalsHandOver globals;
+    // The typing of every block.
+    {
+        std::vector<std::pair<std::size_t, std::uint64_t>> pieces;
+        for (std::size_t i = 0; i < blocks.size(); ++i) pieces.push_back({i, 0});
+        RunPieces(blocks, globals, pieces, [&](std::size_t p) { TypeBlock(blocks[pieces[p].first], tempsA, sybr); });
+    }
+    // Each group's standard analysed.
+    std::vector<TGroupWork> groups;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].FailedAt > 0)
+            for (std::size_t k = 0; k < blocks[i].StdSet.size(); ++k)
+            {
+                TGroupWork g;
+                g.Block = i;
+                g.K = k;
+                g.Std = static_cast<std::size_t>(blocks[i].StdSet[k]);
+                groups.push_back(std::move(g));
             }
-        }
-        TMatrix bestFit{M, S, TVec(M * S, 0.0)};
-        for (std::size_t k = 0; k < stdSet.size(); ++k) {
-            const std::size_t s = static_cast<std::size_t>(stdSet[k]);
-            const TVec stdFluor = ColumnOf(fluors, s), stdPeaks = ColumnOf(dFluors, s);
+    {
+        std::vector<std::pair<std::size_t, std::uint64_t>> pieces;
+        for (const TGroupWork& g : groups) pieces.push_back({g.Block, blocks[g.Block].GroupStep(g.K)});
+        RunPieces(blocks, globals, pieces, [&](std::size_t p) {
+            TGroupWork& g = groups[p];
+            const TBlockWork& w = blocks[g.Block];
+            const std::size_t M = w.M, S = w.S, s = g.Std;
+            const TVec stdFluor = ColumnOf(w.In->Fluors, s), stdPeaks = ColumnOf(w.In->DFluors, s);
             double mag = 0;
             for (double v : stdFluor) mag += std::fabs(v);
-            if (!(mag > 0)) continue; // not a real standard: its members are not fitted
-            const double groupNo = static_cast<double>(k + 1);
-            const TAnalysis st = AnalyseCurve(tempsA, stdFluor, stdPeaks, noiseAt(s), maxPeaks, sybrFlag);
-            const std::size_t P = static_cast<std::size_t>(st.NumMelts);
-            TVec stdMeltTemps;
-            for (std::size_t p = 0; p < P; ++p) stdMeltTemps.push_back(At(st.Results, 5 * p + 1));
-            double stdError = 0;
-            for (std::size_t r = 0; r < M; ++r) stdError = MaxPair(stdError, std::fabs(stdFluor[r] - At(st.Resampled, 2 * M + r + 1)));
-            TVec grouped;
+            if (!(mag > 0)) return; // not a real standard: its members are not fitted
+            g.St = AnalyseCurve(tempsA, stdFluor, stdPeaks, At(w.In->Noise, s + 1), maxPeaks, sybrFlag);
+            g.P = static_cast<std::size_t>(g.St.NumMelts);
+            for (std::size_t q = 0; q < g.P; ++q) g.StdMeltTemps.push_back(At(g.St.Results, 5 * q + 1));
+            for (std::size_t r = 0; r < M; ++r)
+                g.StdError = MaxPair(g.StdError, std::fabs(stdFluor[r] - At(g.St.Resampled, 2 * M + r + 1)));
+            const double groupNo = static_cast<double>(g.K + 1);
             for (std::size_t i = 0; i < S; ++i)
-                if (group[i] == groupNo) grouped.push_back(static_cast<double>(i + 1));
-            for (double gm : grouped) {
-                const std::size_t m = static_cast<std::size_t>(gm) - 1;
-                if (m == s) {
-                    b.NumMelts[m] = st.NumMelts;
-                    std::copy(st.Results.begin(), st.Results.end(), page(m));
-                    std::copy_n(st.Resampled.begin() + static_cast<std::ptrdiff_t>(2 * M), M,
-                                bestFit.V.begin() + static_cast<std::ptrdiff_t>(M * m));
-                } else if (st.NumMelts == 0) {
-                    b.NumMelts[m] = 0;
-                    std::copy(st.Results.begin(), st.Results.end(), page(m));
-                    std::fill_n(bestFit.V.begin() + static_cast<std::ptrdiff_t>(M * m), M, 0.0);
-                } else {
-                    TVar numA, resampledA, resultsA;
-                    {
-                        mxArray *r = nullptr, *res = nullptr;
-                        numA = mlfMeltCurveFit(&r, &res, tempsA, NewColumn(ColumnOf(fluors, m)), NewColumn(ColumnOf(dFluors, m)),
-                                               NewRow(stdMeltTemps), mlfScalar(0), mlfScalar(sybrFlag));
-                        resampledA = r;
-                        resultsA = res;
-                    }
-                    const TVec rs = Doubles(resultsA), rd = Doubles(resampledA);
-                    if (rs.size() != 30 || rd.size() < 3 * M) mlfError("Subscripted assignment dimension mismatch.");
-                    b.NumMelts[m] = First(Doubles(numA));
-                    std::copy(rs.begin(), rs.end(), page(m));
-                    std::copy_n(rd.begin() + static_cast<std::ptrdiff_t>(2 * M), M, bestFit.V.begin() + static_cast<std::ptrdiff_t>(M * m));
+                if (w.Group[i] == groupNo) g.Grouped.push_back(static_cast<double>(i + 1));
+            g.Real = true;
+        });
+    }
+    // The members fitted from their standard's Tm values.
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> members; // group, member
+        std::vector<std::pair<std::size_t, std::uint64_t>> pieces;
+        for (std::size_t q = 0; q < groups.size(); ++q)
+            if (groups[q].Real)
+                for (std::size_t j = 0; j < groups[q].Grouped.size(); ++j) {
+                    members.push_back({q, j});
+                    pieces.push_back({groups[q].Block, blocks[groups[q].Block].GroupStep(groups[q].K) + 1 + j});
                 }
+        RunPieces(blocks, globals, pieces, [&](std::size_t p) {
+            const TGroupWork& g = groups[members[p].first];
+            TBlockWork& w = blocks[g.Block];
+            const std::size_t M = w.M, s = g.Std;
+            const std::size_t m = static_cast<std::size_t>(g.Grouped[members[p].second]) - 1;
+            const auto page = w.B.Results.begin() + static_cast<std::ptrdiff_t>(30 * m);
+            const auto fitColumn = w.BestFit.V.begin() + static_cast<std::ptrdiff_t>(M * m);
+            if (m == s) {
+                w.B.NumMelts[m] = g.St.NumMelts;
+                std::copy(g.St.Results.begin(), g.St.Results.end(), page);
+                std::copy_n(g.St.Resampled.begin() + static_cast<std::ptrdiff_t>(2 * M), M, fitColumn);
+            } else if (g.St.NumMelts == 0) {
+                w.B.NumMelts[m] = 0;
+                std::copy(g.St.Results.begin(), g.St.Results.end(), page);
+                std::fill_n(fitColumn, M, 0.0);
+            } else {
+                TVar numA, resampledA, resultsA;
+                {
+                    mxArray *r = nullptr, *res = nullptr;
+                    numA = mlfMeltCurveFit(&r, &res, tempsA, NewColumn(ColumnOf(w.In->Fluors, m)),
+                                           NewColumn(ColumnOf(w.In->DFluors, m)), NewRow(g.StdMeltTemps), mlfScalar(0),
+                                           mlfScalar(sybrFlag));
+                    resampledA = r;
+                    resultsA = res;
+                }
+                const TVec rs = Doubles(resultsA), rd = Doubles(resampledA);
+                if (rs.size() != 30 || rd.size() < 3 * M) mlfError("Subscripted assignment dimension mismatch.");
+                w.B.NumMelts[m] = First(Doubles(numA));
+                std::copy(rs.begin(), rs.end(), page);
+                std::copy_n(rd.begin() + static_cast<std::ptrdiff_t>(2 * M), M, fitColumn);
             }
+        });
+    }
+    // Each group's members validated against their standard: the rejected ones are analysed alone later.
+    {
+        std::vector<std::size_t> real;
+        std::vector<std::pair<std::size_t, std::uint64_t>> pieces;
+        for (std::size_t q = 0; q < groups.size(); ++q)
+            if (groups[q].Real) {
+                real.push_back(q);
+                pieces.push_back({groups[q].Block, blocks[groups[q].Block].GroupStep(groups[q].K) + blocks[groups[q].Block].S + 1});
+            }
+        RunPieces(blocks, globals, pieces, [&](std::size_t p) {
+            const TGroupWork& g = groups[real[p]];
+            TBlockWork& w = blocks[g.Block];
+            const std::size_t M = w.M, P = g.P;
             TVec accepted, rejected;
-            if (grouped.size() > 1) {
+            if (g.Grouped.size() > 1) {
                 TMatrix fitCols{M, 0, {}}, dataCols{M, 0, {}};
                 TVec sampleTms;
-                for (double gm : grouped) {
+                for (double gm : g.Grouped) {
                     const std::size_t m = static_cast<std::size_t>(gm) - 1;
-                    const TVec fc = ColumnOf(bestFit, m), dc = ColumnOf(fluors, m);
+                    const TVec fc = ColumnOf(w.BestFit, m), dc = ColumnOf(w.In->Fluors, m);
                     fitCols.V.insert(fitCols.V.end(), fc.begin(), fc.end());
                     dataCols.V.insert(dataCols.V.end(), dc.begin(), dc.end());
                     ++fitCols.N;
                     ++dataCols.N;
-                    for (std::size_t p = 0; p < P; ++p) sampleTms.push_back(b.Results[30 * m + 5 * p]);
+                    for (std::size_t q = 0; q < P; ++q) sampleTms.push_back(w.B.Results[30 * m + 5 * q]);
                 }
-                Typing::ValidateTmValues(temps, fitCols, dataCols, stdFluor, stdError, sampleTms, P, stdMeltTemps,
-                                         tmThreshold, grouped, accepted, rejected);
-            } else if (!grouped.empty()) {
-                accepted = {grouped[0]};
+                Typing::ValidateTmValues(Doubles(tempsA), fitCols, dataCols, ColumnOf(w.In->Fluors, g.Std), g.StdError,
+                                         sampleTms, P, g.StdMeltTemps, tmThreshold, g.Grouped, accepted, rejected);
+            } else if (!g.Grouped.empty()) {
+                accepted = {g.Grouped[0]};
             }
             for (double rj : rejected) {
                 const std::size_t m = static_cast<std::size_t>(rj) - 1;
-                b.NumMelts[m] = 0;
-                std::fill_n(page(m), 30, 0.0);
-                group[m] = 0;
+                w.B.NumMelts[m] = 0;
+                std::fill_n(w.B.Results.begin() + static_cast<std::ptrdiff_t>(30 * m), 30, 0.0);
+                w.Group[m] = 0;
             }
-            TmSteps::AverageShoulders(b.Results, accepted, P);
-        }
-        for (std::size_t m : nonNegs) {
-            if (group[m] != 0) continue;
-            const TAnalysis a = AnalyseCurve(tempsA, ColumnOf(fluors, m), ColumnOf(dFluors, m), noiseAt(m), maxPeaks, sybrFlag);
-            b.NumMelts[m] = a.NumMelts;
-            std::copy(a.Results.begin(), a.Results.end(), page(m));
-        }
+            TmSteps::AverageShoulders(w.B.Results, accepted, P);
+        });
     }
-    // Impossible peaks removed, then the melt call with its weak positives.
-    TmSteps::CleanUp(b.Results, b.NumMelts);
-    b.CallOut = TmSteps::MeltCall(call, b.NumMelts, dFluors.V, M, noise);
-    return b;
+    // The curves of no group, and the rejected members, analysed alone.
+    {
+        std::vector<std::pair<std::size_t, std::uint64_t>> pieces;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i].FailedAt != std::numeric_limits<std::uint64_t>::max()) continue; // stopped earlier
+            for (std::size_t m : blocks[i].NonNegs)
+                if (blocks[i].Group[m] == 0) pieces.push_back({i, blocks[i].AloneStep(m)});
+        }
+        RunPieces(blocks, globals, pieces, [&](std::size_t p) {
+            TBlockWork& w = blocks[pieces[p].first];
+            const std::size_t m = static_cast<std::size_t>(pieces[p].second - w.AloneStep(0));
+            const TAnalysis a = AnalyseCurve(tempsA, ColumnOf(w.In->Fluors, m), ColumnOf(w.In->DFluors, m),
+                                             At(w.In->Noise, m + 1), maxPeaks, sybrFlag);
+            w.B.NumMelts[m] = a.NumMelts;
+            std::copy(a.Results.begin(), a.Results.end(), w.B.Results.begin() + static_cast<std::ptrdiff_t>(30 * m));
+        });
+    }
+    // Block by block: the first failure stops the work; impossible peaks removed, then the melt call with its weak
+    // positives.
+    std::vector<TBlock> out;
+    for (TBlockWork& w : blocks) {
+        if (w.FailedAt != std::numeric_limits<std::uint64_t>::max()) CalibFrame::RaiseFirst({w.Failure});
+        TmSteps::CleanUp(w.B.Results, w.B.NumMelts);
+        w.B.CallOut = TmSteps::MeltCall(w.In->Call, w.B.NumMelts, w.In->DFluors.V, w.M, w.In->Noise);
+        out.push_back(std::move(w.B));
+    }
+    globals.HandBack();
+    return out;
 }
 
 mxArray* Pages(const TVec& v, std::size_t S) {
@@ -585,8 +801,8 @@ TBlock RunFinder(const TRoutine& r, mxArray* const* in, std::size_t& S, mxArray*
     const TMatrix fluors = Cl::Of(Input(r, in, 1)), dFluors = Cl::Of(Input(r, in, 2));
     call = Input(r, in, 4);
     S = fluors.N;
-    return FindTms(temps, fluors, dFluors, Doubles(Input(r, in, 3)), Doubles(call), ScalarIn(r, in, 5),
-                   IsSybr(Input(r, in, 6)));
+    const std::vector<TBlockInput> block = {{fluors, dFluors, Doubles(Input(r, in, 3)), Doubles(call)}};
+    return std::move(FindTms(temps, block, ScalarIn(r, in, 5), IsSybr(Input(r, in, 6)))[0]);
 }
 
 void FinderBody(int, mxArray** out, mxArray* const* in) {
@@ -617,18 +833,33 @@ void EntryBody(int, mxArray** out, mxArray* const* in) {
         const double maxPeaks = ScalarIn(r, in, 5);
         const bool sybr = IsSybr(Input(r, in, 6));
         std::string text;
-        for (std::size_t g = 0; g <= S / 96; ++g) {
+        std::vector<TBlockInput> inputs;
+        // A block that cannot be cut (too few noise or call values) fails after the blocks before it.
+        std::string cutFailure;
+        bool cut = true;
+        for (std::size_t g = 0; g <= S / 96 && cut; ++g) {
             const std::size_t from = 96 * g, to = std::min(from + 96, S);
-            TMatrix rf{M, to > from ? to - from : 0, {}}, rd{M, rf.N, {}};
-            TVec rn, rc;
-            for (std::size_t j = from; j < to; ++j) {
-                const TVec f = ColumnOf(fluors, j), d = ColumnOf(dFluors, j);
-                rf.V.insert(rf.V.end(), f.begin(), f.end());
-                rd.V.insert(rd.V.end(), d.begin(), d.end());
-                rn.push_back(At(noise, j + 1));
-                rc.push_back(At(call, j + 1));
+            TBlockInput b{{M, to > from ? to - from : 0, {}}, {M, to > from ? to - from : 0, {}}, {}, {}};
+            try {
+                for (std::size_t j = from; j < to; ++j) {
+                    const TVec f = ColumnOf(fluors, j), d = ColumnOf(dFluors, j);
+                    b.Fluors.V.insert(b.Fluors.V.end(), f.begin(), f.end());
+                    b.DFluors.V.insert(b.DFluors.V.end(), d.begin(), d.end());
+                    b.Noise.push_back(At(noise, j + 1));
+                    b.Call.push_back(At(call, j + 1));
+                }
+                inputs.push_back(std::move(b));
+            } catch (const Mx::ERunTime& e) {
+                cutFailure = e.what();
+                cut = false;
             }
-            const TBlock b = FindTms(temps, rf, rd, rn, rc, maxPeaks, sybr);
+        }
+        // The blocks are independent: their pieces run together.
+        const std::vector<TBlock> blocks = FindTms(temps, inputs, maxPeaks, sybr);
+        if (!cut) mlfError(cutFailure.c_str());
+        for (std::size_t g = 0; g < blocks.size(); ++g) {
+            const TBlock& b = blocks[g];
+            const std::size_t from = 96 * g;
             text = b.ErrMsg; // the last block's text
             std::copy(b.Results.begin(), b.Results.end(), resultsV.begin() + static_cast<std::ptrdiff_t>(30 * from));
             std::copy(b.NumMelts.begin(), b.NumMelts.end(), numMeltsV.begin() + static_cast<std::ptrdiff_t>(from));

@@ -597,6 +597,18 @@ void mclLeaveLibraryCall(void);
 const char* mclCallingLibrary(void);
 } // extern "C"
 
+// ==== worker threads (mxWorkers.cpp) for independent pieces of a library's work.
+extern "C" {
+// The processors the process may run on (its affinity).
+std::size_t mclUsableCores(void);
+// task(data, i) for every i below n, on the calling thread and at most mclUsableCores() - 1 of the process's
+// worker threads (kept from call to call); the pieces are begun in ascending order of i, and the call returns when
+// every piece has ended. A piece must not raise: it catches what it raises itself. One usable core: in order on the
+// calling thread. A thread the system will not give leaves its pieces to the others (the calling thread among them).
+// The one pool of the process: a plate's wells, groups and blocks, whichever library shares them, run on it.
+void mclRunTasks(std::size_t n, void (*task)(void*, std::size_t), void* data);
+} // extern "C"
+
 // ==== arrays made from values (mx.cpp): the values copied in as the array is made, without clearing it first.
 extern "C" {
 // A double array of the sizes given (as mxCreateNumericArray takes them) holding values[0 .. count) in column

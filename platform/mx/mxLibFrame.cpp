@@ -203,15 +203,16 @@ int mclInTryContext(void) { return Tries.empty() ? 0 : 1; }
 
 const char* mlfLasterr(void) { return LastError.c_str(); }
 
+// An array already bound is left untouched (not even rewritten), so that threads may share a bound input.
 int mclBorrowInput(mxArray* a) {
     if (!a) return 0;
-    const int previous = a->Bound ? 1 : 0;
+    if (a->Bound) return 1;
     a->Bound = true;
-    return previous;
+    return 0;
 }
 
 void mclReturnInput(mxArray* a, int previous) {
-    if (a) a->Bound = previous != 0;
+    if (a && !previous) a->Bound = false;
 }
 
 } // extern "C"

@@ -1,7 +1,7 @@
 #pragma once
-// Test aid: work run with the calling thread held to one of the cores it may use (the plate analyses share their
-// wells among the cores the calling thread may run on, so held to one they take the wells in turn), and the
-// number of cores it may use otherwise. Also a run-time error's text made the thread's last error.
+// Test aid: the calling thread held to one of the cores it may use (the plate analyses share their wells, groups and
+// blocks among the cores the calling thread may run on, so held to one they take them in turn on that thread), and
+// the number of cores it may use otherwise. Also a run-time error's text made the thread's last error.
 
 #include "platform/mx/mx.h"
 
@@ -11,21 +11,37 @@
 
 namespace TnTest {
 
+// Holds the calling thread to one of the processors it may use until the object ends (then to all of them again).
+class TOneCore {
+public:
+    TOneCore() {
+        CPU_ZERO(&FBefore);
+        FPinned = sched_getaffinity(0, sizeof FBefore, &FBefore) == 0;
+        if (!FPinned) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &FBefore)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        FPinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~TOneCore() {
+        if (FPinned) sched_setaffinity(0, sizeof FBefore, &FBefore);
+    }
+    TOneCore(const TOneCore&) = delete;
+    TOneCore& operator=(const TOneCore&) = delete;
+    bool Pinned() const { return FPinned; }
+
+private:
+    cpu_set_t FBefore;
+    bool FPinned = false;
+};
+
+// work() run with the calling thread held to one core.
 template <class F> auto OnOneCore(F&& work) {
-    cpu_set_t saved, one;
-    CPU_ZERO(&saved);
-    CPU_ZERO(&one);
-    sched_getaffinity(0, sizeof saved, &saved);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &saved)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    sched_setaffinity(0, sizeof one, &one);
-    struct TRestore {
-        cpu_set_t& Saved;
-        ~TRestore() { sched_setaffinity(0, sizeof Saved, &Saved); }
-    } restore{saved};
+    const TOneCore pinned;
     return work();
 }
 

@@ -7,6 +7,7 @@
 #include "algorithms/meltgenotyper2/TransitionRows.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -760,6 +761,97 @@ double SteepestFall(const TVec& t, const TVec& f) {
 // The public curves through the smoother: every well is called positive with its tallest peak within half a
 // degree of the curve's steepest fall, the tallest peaks of the plate's replicates spread by at most 0.2 degree
 // (standard deviation), and the genotyping entry's Tm split forms one main group without an error text.
+// The same values to the last bit (NaN included).
+bool SameBits(const TVec& a, const TVec& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Every global of the library as the call left it.
+std::vector<TVec> Globals() {
+    std::vector<TVec> v;
+    for (const char* g : {"F", "Fapprox", "Fback", "MaxAnneal", "NumStdDev", "SYBRSettings", "T", "Tau", "TmFlag",
+                          "TmSpecified", "UseCMeltPeakTm", "WindowSize", "WindowSize2", "cps2ndDer", "cpsComplete",
+                          "cpsIncomplete", "cpsNegative", "cpsPunt", "cpsUnknown", "numFunEvals"}) {
+        mxArray* a = MeltTmCalling::Entry<TGlobal>("TnLibraryGlobal")(g, nullptr);
+        v.push_back(Values(a));
+        mxDestroyArray(a);
+    }
+    return v;
+}
+
+// The blocks of a run, their groups and the curves analysed alone are spread over the processors the process may
+// use: on one core the entry gives the same bits, and leaves the library's globals as it does on all of them.
+// Plates: model curves over three blocks (three genotypes, members far from their standard, negatives, curves of
+// no group) and a public plate tiled to three blocks.
+TEST_F(MeltTmCalling, OneCoreGivesTheSameBitsAsAll) {
+    if (mclUsableCores() < 2) GTEST_SKIP() << "the process may use one processor only: nothing to compare";
+    const TVec T = Grid();
+    struct TPlate {
+        std::string Name;
+        TVec T;
+        std::vector<TVec> Curves;
+        TVec Noise, Call;
+        const char* Chemistry;
+    };
+    std::vector<TPlate> plates;
+    {
+        TPlate p{"model", T, {}, {}, {}, "Normal"};
+        for (unsigned s = 0; s < 230; ++s) {
+            static const std::vector<std::vector<TTransition>> kinds = {
+                {{78, 1.0, 1.0}}, {{82.5, 1.0, 1.0}}, {{76, 0.8, 0.5}, {84, 1.0, 0.5}}};
+            const std::vector<TTransition> tr =
+                s % 7 == 6 ? std::vector<TTransition>{{72 + 0.07 * s, 1.2, 1.0}} : kinds[s % 3];
+            p.Curves.push_back(Curve(tr, T, 300 + s, 0.002));
+            p.Noise.push_back(0.002);
+            p.Call.push_back(s % 19 == 0 ? 1 : 0);
+        }
+        plates.push_back(std::move(p));
+    }
+    {
+        TnTest::TAlgorithmLibrary scanCore("ScanCore1");
+        const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");
+        const TnTest::TMeltColumns plate =
+            TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, "public-curves/C317.melt.hr.tsv"));
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        TPlate p{"C317 x 3", Values(grid), {}, {}, {}, "SYBR"};
+        const TVec fs = Values(F), noise = Values(N);
+        for (std::size_t copy = 0; copy < 3; ++copy)
+            for (std::size_t w = 0; w < k; ++w) {
+                p.Curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w),
+                                      fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+                p.Noise.push_back(noise[w]);
+                p.Call.push_back(0);
+            }
+        plates.push_back(std::move(p));
+    }
+    for (const TPlate& p : plates) {
+        SCOPED_TRACE(p.Name);
+        const TCall all = CallTms(p.T, p.Curves, p.Noise, p.Call, 6, p.Chemistry);
+        const std::vector<TVec> globalsAll = Globals();
+        TCall one;
+        std::vector<TVec> globalsOne;
+        {
+            const TnTest::TOneCore pinned;
+            ASSERT_TRUE(pinned.Pinned());
+            ASSERT_EQ(mclUsableCores(), 1u);
+            one = CallTms(p.T, p.Curves, p.Noise, p.Call, 6, p.Chemistry);
+            globalsOne = Globals();
+        }
+        ASSERT_EQ(all.ErrMsg, "");
+        EXPECT_EQ(one.ErrMsg, all.ErrMsg);
+        ASSERT_EQ(all.NumMelts.size(), p.Curves.size());
+        EXPECT_GT(std::count_if(all.NumMelts.begin(), all.NumMelts.end(), [](double n) { return n > 0; }), 0);
+        EXPECT_TRUE(SameBits(one.Results, all.Results));
+        EXPECT_TRUE(SameBits(one.NumMelts, all.NumMelts));
+        EXPECT_TRUE(SameBits(one.CallOut, all.CallOut));
+        EXPECT_EQ(one.Dims, all.Dims);
+        ASSERT_EQ(globalsOne.size(), globalsAll.size());
+        for (std::size_t g = 0; g < globalsAll.size(); ++g) EXPECT_TRUE(SameBits(globalsOne[g], globalsAll[g])) << g;
+    }
+}
+
 TEST_F(MeltTmCalling, PublicMeltCurves) {
     TnTest::TAlgorithmLibrary scanCore("ScanCore1");
     const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");

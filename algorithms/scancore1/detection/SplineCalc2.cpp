@@ -99,10 +99,16 @@ bool Ascending(const double* x, std::size_t m) {
 // found once for the runs of readings instead of tested reading by reading, so that the terms can be worked out
 // side by side; they are then added up one after the other from the first, as ErrorFunction adds them.
 // Where the processor has 256-bit vectors the terms are worked out four at a time (each term's arithmetic the
-// same: no fused steps).
-__attribute__((target_clones("avx2", "default"))) double OrderedErrorFunction(const double* s, const double* x,
-                                                                               const double* y,
-                                                                               const double* weight, std::size_t m) {
+// same: no fused steps). Under the thread sanitizer there is one build: the choice between builds is made while
+// the program is being loaded, before the sanitizer's run time is set up, and its instrumented chooser crashes
+// the program linked with these routines before main.
+#if defined(__SANITIZE_THREAD__)
+#define TN_AVX2_CLONES
+#else
+#define TN_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+TN_AVX2_CLONES double OrderedErrorFunction(const double* s, const double* x, const double* y, const double* weight,
+                                           std::size_t m) {
     for (int k = 0; k < 6; ++k)
         if (!std::isfinite(s[k])) return std::numeric_limits<double>::infinity();
     const double m1 = s[0], b1 = s[1], m2 = s[2], b2 = s[3], x1 = s[4], x2 = s[5];

@@ -4,6 +4,7 @@
 // is the same arithmetic whichever thread takes it, so one thread gives the same bits as many; the effects that
 // reach beyond a well (the first run-time error in well order, the process-wide warning state the spline fit
 // switches, the calling thread's last error) are put back as the wells taken one after the other leave them.
+// The threads are the run time's worker threads (mclRunTasks), which every library's plate work shares.
 
 #include <cstddef>
 #include <functional>

@@ -7,9 +7,12 @@
 
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
+#include "algorithms/common/PlateWorkers.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 mxArray* mlfMeltAnalysisParams(mxArray* Temps, mxArray* method, mxArray* Chemistry, mxArray* GenotypeFlag);
@@ -225,20 +228,39 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 errMsg = mxCreateString("");
                 return false;
             };
-            for (std::size_t g : realStd) {
-                std::vector<std::size_t> grouped;
+            // The groups are independent of each other, and so are the curves analysed alone: their analyses run
+            // on the plate's threads, each into its own places; what they found is then taken in the order a loop
+            // through them would take it: a sample's own error leaves that sample without a peak, an error no
+            // sample owns (or one raised) ends the run where that loop would have met it.
+            struct TGroupRun {
+                std::vector<std::size_t> Grouped;
+                TVar StdWeight, Num, StdResults, FitThreshold, TmSpec, WidthSpec, AreaSpec, Msg;
+                bool Ok = false; // analysed without error
+            };
+            struct TCurveRun {
+                TVar Num, Res, Msg;
+            };
+            std::vector<TGroupRun> groupRuns(realStd.size());
+            for (std::size_t q = 0; q < realStd.size(); ++q)
                 for (std::size_t s = 0; s < S; ++s)
-                    if (sampleInfo[s] == static_cast<double>(g + 1)) grouped.push_back(s);
+                    if (sampleInfo[s] == static_cast<double>(realStd[q] + 1)) groupRuns[q].Grouped.push_back(s);
+            // Each group's curves prepared together and its standard analysed.
+            const auto groupFailures = CalibFrame::RunTasks(realStd.size(), [&](std::size_t q) {
+                const std::size_t g = realStd[q];
+                TGroupRun& run = groupRuns[q];
+                const std::vector<std::size_t>& grouped = run.Grouped;
                 // The group's columns alone (numbered 1..n there): the preparation leaves every other column as it is.
                 TVec groupedRow;
                 for (std::size_t i = 0; i < grouped.size(); ++i) groupedRow.push_back(static_cast<double>(i + 1));
-                TVar adjF;
+                TVar adjF, adjDV;
                 mxArray *adjD = nullptr, *stdWeight = nullptr;
                 adjF = mlfAdjustMelts(&adjD, &stdWeight, tempsA, Columns(fluors, M, grouped), Columns(dFluors, M, grouped),
                                       NewRow(groupedRow), chemistry);
+                adjDV = adjD;
+                run.StdWeight = stdWeight;
                 {
                     const double* af = mxGetPr(adjF);
-                    const double* ad = mxGetPr(adjD);
+                    const double* ad = mxGetPr(adjDV);
                     for (std::size_t i = 0; i < grouped.size(); ++i)
                         for (std::size_t r = 0; r < M; ++r) {
                             fluors[r + M * grouped[i]] = af[r + M * i];
@@ -252,39 +274,67 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 }
                 mxArray *stdResults = nullptr, *fitThreshold = nullptr, *tmSpec = nullptr, *widthSpec = nullptr,
                         *areaSpec = nullptr, *msg = nullptr;
-                TVar nm;
-                nm = mlfMeltCurveAnalysis(nullptr, &stdResults, &fitThreshold, nullptr, &tmSpec, &widthSpec, &areaSpec, &msg, tempsA, Columns(stdFluors, M, {g}), Columns(stdPeaks, M, {g}),
-                                          mlfScalar(At(noise, static_cast<double>(sc + 1))), stdWeight, chemistry,
-                                          parameter, mlfScalar(1), Columns(dFluorsInV, M, {sc}));
-                errMsg = msg;
+                run.Num = mlfMeltCurveAnalysis(nullptr, &stdResults, &fitThreshold, nullptr, &tmSpec, &widthSpec, &areaSpec, &msg, tempsA, Columns(stdFluors, M, {g}), Columns(stdPeaks, M, {g}),
+                                               mlfScalar(At(noise, static_cast<double>(sc + 1))), run.StdWeight, chemistry,
+                                               parameter, mlfScalar(1), Columns(dFluorsInV, M, {sc}));
+                run.StdResults = stdResults;
+                run.FitThreshold = fitThreshold;
+                run.TmSpec = tmSpec;
+                run.WidthSpec = widthSpec;
+                run.AreaSpec = areaSpec;
+                run.Msg = msg;
+                run.Ok = mxIsEmpty(run.Msg);
+            });
+            // Every member refitted around its standard's Tm values.
+            std::vector<std::pair<std::size_t, std::size_t>> members; // group run, member
+            std::vector<std::size_t> firstMember(realStd.size() + 1, 0);
+            for (std::size_t q = 0; q < realStd.size(); ++q) {
+                firstMember[q] = members.size();
+                for (std::size_t j = 0; j < groupRuns[q].Grouped.size(); ++j) members.push_back({q, j});
+            }
+            firstMember[realStd.size()] = members.size();
+            std::vector<TCurveRun> memberRuns(members.size());
+            const auto memberFailures = CalibFrame::RunTasks(members.size(), [&](std::size_t p) {
+                const TGroupRun& run = groupRuns[members[p].first];
+                if (groupFailures[members[p].first].Failed || !run.Ok) return; // no standard to refit around
+                const std::size_t k = run.Grouped[members[p].second];
+                const double stdNum = Num(run.Num);
+                TVec stdTemps;
+                const TVec sr = Doubles(run.StdResults);
+                for (double c = 1; c <= stdNum; c += 1) stdTemps.push_back(At(sr, 1 + 5 * (c - 1)));
+                mxArray *res = nullptr, *jmsg = nullptr;
+                TCurveRun& out = memberRuns[p];
+                out.Num = mlfMeltCurveJiggle(nullptr, &res, nullptr, &jmsg, tempsA, Columns(fluors, M, {k}),
+                                             Columns(dFluors, M, {k}), run.StdWeight, NewRow(stdTemps), mlfScalar(stdNum),
+                                             mlfScalar(At(noise, static_cast<double>(k + 1))), parameter, run.FitThreshold,
+                                             run.TmSpec, run.WidthSpec, run.AreaSpec, Columns(dFluorsInV, M, {k}));
+                out.Res = res;
+                out.Msg = jmsg;
+            });
+            for (std::size_t q = 0; q < realStd.size(); ++q) {
+                CalibFrame::RaiseFirst({groupFailures[q]});
+                errMsg = mxDuplicateArray(groupRuns[q].Msg);
                 if (!mxIsEmpty(errMsg)) {
+                    const std::size_t sc = stdCols[realStd[q]];
                     if (sampleFailed(sc, errMsg)) return;
                     // The members are analysed alone, as when the standard has no signal; the standard is
-                    // done.
-                    for (std::size_t k : grouped)
+                    // done (its members were not refitted: their runs above stopped before it).
+                    for (std::size_t k : groupRuns[q].Grouped)
                         if (k != sc) sampleInfo[k] = 0;
                     sampleInfo[sc] = -1;
                     continue;
                 }
-                const double stdNum = Num(nm);
-                TVec stdTemps;
-                const TVec sr = Doubles(stdResults);
-                for (double c = 1; c <= stdNum; c += 1) stdTemps.push_back(At(sr, 1 + 5 * (c - 1)));
-                for (std::size_t k : grouped) {
-                    mxArray *res = nullptr, *jmsg = nullptr;
-                    TVar n;
-                    n = mlfMeltCurveJiggle(nullptr, &res, nullptr, &jmsg, tempsA, Columns(fluors, M, {k}),
-                                           Columns(dFluors, M, {k}), stdWeight, NewRow(stdTemps), mlfScalar(stdNum),
-                                           mlfScalar(At(noise, static_cast<double>(k + 1))), parameter, fitThreshold,
-                                           tmSpec, widthSpec, areaSpec, Columns(dFluorsInV, M, {k}));
-                    errMsg = jmsg;
+                for (std::size_t p = firstMember[q]; p < firstMember[q + 1]; ++p) {
+                    CalibFrame::RaiseFirst({memberFailures[p]});
+                    const std::size_t k = groupRuns[q].Grouped[members[p].second];
+                    errMsg = mxDuplicateArray(memberRuns[p].Msg);
                     if (!mxIsEmpty(errMsg)) {
                         if (sampleFailed(k, errMsg)) return;
                         sampleInfo[k] = -1;
                         continue;
                     }
-                    if (Num(n) == 0) sampleInfo[k] = 0;
-                    setResults(k, res, Num(n));
+                    if (Num(memberRuns[p].Num) == 0) sampleInfo[k] = 0;
+                    setResults(k, memberRuns[p].Res, Num(memberRuns[p].Num));
                 }
             }
             // Members of a group whose standard has no signal are analysed alone, like every ungrouped sample.
@@ -292,28 +342,39 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 if (std::find(realStd.begin(), realStd.end(), g) == realStd.end())
                     for (std::size_t s = 0; s < S; ++s)
                         if (sampleInfo[s] == static_cast<double>(g + 1)) sampleInfo[s] = 0;
-            for (std::size_t k : nonNegs) {
-                if (sampleInfo[k] != 0) continue;
-                TVar adjF;
+            std::vector<std::size_t> alone;
+            for (std::size_t k : nonNegs)
+                if (sampleInfo[k] == 0) alone.push_back(k);
+            std::vector<TCurveRun> aloneRuns(alone.size());
+            const auto aloneFailures = CalibFrame::RunTasks(alone.size(), [&](std::size_t p) {
+                const std::size_t k = alone[p];
+                TVar adjF, adjDV, weightV;
                 mxArray *adjD = nullptr, *weight = nullptr;
                 adjF = mlfAdjustMelts(&adjD, &weight, tempsA, Columns(fluorsInV, M, {k}), Columns(dFluorsInV, M, {k}),
                                       mlfScalar(1), chemistry);
-                const TVec af = Doubles(adjF), ad = Doubles(adjD);
+                adjDV = adjD;
+                weightV = weight;
+                const TVec af = Doubles(adjF), ad = Doubles(adjDV);
                 for (std::size_t r = 0; r < M; ++r) {
                     fluors[r + M * k] = af[r];
                     dFluors[r + M * k] = ad[r];
                 }
                 mxArray *res = nullptr, *msg = nullptr;
-                TVar nm;
-                nm = mlfMeltCurveAnalysis(nullptr, &res, nullptr, nullptr, nullptr, nullptr, nullptr, &msg, tempsA,
-                                          adjF, adjD, mlfScalar(At(noise, static_cast<double>(k + 1))), weight, chemistry,
-                                          parameter, mlfScalar(0), Columns(dFluorsInV, M, {k}));
-                errMsg = msg;
+                TCurveRun& out = aloneRuns[p];
+                out.Num = mlfMeltCurveAnalysis(nullptr, &res, nullptr, nullptr, nullptr, nullptr, nullptr, &msg, tempsA,
+                                               adjF, adjDV, mlfScalar(At(noise, static_cast<double>(k + 1))), weightV,
+                                               chemistry, parameter, mlfScalar(0), Columns(dFluorsInV, M, {k}));
+                out.Res = res;
+                out.Msg = msg;
+            });
+            for (std::size_t p = 0; p < alone.size(); ++p) {
+                CalibFrame::RaiseFirst({aloneFailures[p]});
+                errMsg = mxDuplicateArray(aloneRuns[p].Msg);
                 if (!mxIsEmpty(errMsg)) {
-                    if (sampleFailed(k, errMsg)) return;
+                    if (sampleFailed(alone[p], errMsg)) return;
                     continue;
                 }
-                setResults(k, res, Num(nm));
+                setResults(alone[p], aloneRuns[p].Res, Num(aloneRuns[p].Num));
             }
         }
         for (std::size_t s = 0; s < S; ++s)

@@ -1,12 +1,24 @@
 // The array run time itself: shapes, storage, contexts, variables, cells, handlers and allocation.
 
 #include "platform/mx/mx.h"
+#include "platform/testsupport/OneCore.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace MxTests {
@@ -193,6 +205,146 @@ TEST(MxRunTime, BuffersComeFromTheInstalledAllocation) {
     mxDestroyArray(s);
     EXPECT_GT(mxGetEps(), 0.0);
     EXPECT_LT(mxGetEps(), 1e-15);
+}
+
+// What a call of the worker threads did: how often each piece ran, and the order the calling thread began its own.
+struct TPieces {
+    std::vector<std::atomic<int>> Runs;
+    std::vector<std::size_t> OnCaller;
+    std::thread::id Caller = std::this_thread::get_id();
+    std::size_t Inner = 0; // pieces each piece starts of its own
+    explicit TPieces(std::size_t n, std::size_t inner = 0) : Runs(n), Inner(inner) {}
+    static void Piece(void* data, std::size_t i) {
+        TPieces& p = *static_cast<TPieces*>(data);
+        p.Runs[i].fetch_add(1);
+        if (std::this_thread::get_id() == p.Caller) p.OnCaller.push_back(i);
+        if (p.Inner) {
+            std::vector<std::atomic<int>> inner(p.Inner);
+            mclRunTasks(inner.size(), [](void* d, std::size_t j) { (*static_cast<std::vector<std::atomic<int>>*>(d))[j]++; },
+                        &inner);
+            for (const auto& r : inner)
+                if (r.load() != 1) p.Runs[i].fetch_add(100); // an inner piece run twice or never
+        }
+    }
+    bool EachOnce() const {
+        for (const auto& r : Runs)
+            if (r.load() != 1) return false;
+        return true;
+    }
+    bool CallerInOrder() const {
+        for (std::size_t k = 1; k < OnCaller.size(); ++k)
+            if (OnCaller[k] <= OnCaller[k - 1]) return false;
+        return true;
+    }
+};
+
+// Every piece runs once, with all the cores and held to one (then on the calling thread, in order), pieces that start
+// pieces of their own included, and with several threads starting work at once.
+TEST(MxWorkers, EveryPieceRunsOnceOnAnyNumberOfCores) {
+    struct TCase {
+        std::size_t N, Inner;
+    };
+    const TCase cases[] = {{0, 0}, {1, 0}, {2, 0}, {7, 0}, {1000, 0}, {16, 5}, {3, 40}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.N << " pieces of " << c.Inner);
+        TPieces all(c.N, c.Inner);
+        mclRunTasks(c.N, &TPieces::Piece, &all);
+        EXPECT_TRUE(all.EachOnce());
+        EXPECT_TRUE(all.CallerInOrder());
+        TPieces one(c.N, c.Inner);
+        {
+            const TnTest::TOneCore pinned;
+            ASSERT_TRUE(pinned.Pinned());
+            EXPECT_EQ(mclUsableCores(), 1u);
+            mclRunTasks(c.N, &TPieces::Piece, &one);
+        }
+        EXPECT_TRUE(one.EachOnce());
+        EXPECT_EQ(one.OnCaller.size(), c.N); // one core: all on the calling thread, in order
+        EXPECT_TRUE(one.CallerInOrder());
+    }
+    // Four threads at once, each with pieces of its own.
+    std::vector<std::unique_ptr<TPieces>> at(4);
+    std::vector<std::thread> threads;
+    for (auto& p : at)
+        threads.emplace_back([&p] {
+            p = std::make_unique<TPieces>(300, 2);
+            mclRunTasks(300, &TPieces::Piece, p.get());
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& p : at) EXPECT_TRUE(p->EachOnce());
+}
+
+// Threads the system will not give leave their pieces to the others: in a child process whose address space has no
+// room for another thread's stack, every piece still runs once, on the calling thread in order, and the call returns.
+TEST(MxWorkers, ThreadsTheSystemWillNotGiveLeaveTheirPiecesToTheCallingThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own reservations take the address space this test limits";
+#endif
+    if (mclUsableCores() < 2) GTEST_SKIP() << "the process may use one processor only: no thread is asked for";
+    for (const bool warm : {false, true}) {
+        SCOPED_TRACE(warm ? "threads kept before the fork" : "no threads asked for before the fork");
+        if (warm) {
+            TPieces before(64);
+            mclRunTasks(64, &TPieces::Piece, &before);
+            ASSERT_TRUE(before.EachOnce());
+        }
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            // Room for the pieces, not for a thread's stack (8 MiB by default).
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            long vm = 0;
+            while (std::getline(status, line))
+                if (line.rfind("VmSize:", 0) == 0) vm = std::atol(line.c_str() + 7);
+            const rlimit limit{static_cast<rlim_t>(vm + 4096) * 1024, static_cast<rlim_t>(vm + 4096) * 1024};
+            setrlimit(RLIMIT_AS, &limit);
+            // The stacks of the parent's threads stay in the child for new threads to take: they are taken first,
+            // by threads that wait until the call has ended, so that the call itself gets none.
+            std::mutex lock;
+            std::condition_variable wake;
+            bool go = false;
+            std::vector<std::thread> held;
+            for (int t = 0; t < 256; ++t) {
+                try {
+                    held.emplace_back([&] {
+                        std::unique_lock<std::mutex> hold(lock);
+                        wake.wait(hold, [&] { return go; });
+                    });
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            char answer = held.size() < 256 ? 'n' : 's';
+            try {
+                TPieces p(200);
+                mclRunTasks(200, &TPieces::Piece, &p);
+                if (answer == 'n') answer = p.EachOnce() && p.OnCaller.size() == 200 && p.CallerInOrder() ? 'y' : 'n';
+            } catch (...) {
+                answer = 'x'; // escaped the call
+            }
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                go = true;
+            }
+            wake.notify_all();
+            for (std::thread& t : held) t.join();
+            if (write(fds[1], &answer, 1) != 1) _exit(2);
+            _exit(0);
+        }
+        close(fds[1]);
+        char answer = 0;
+        const ssize_t got = read(fds[0], &answer, 1);
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(answer, 'y');
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 } // namespace MxTests

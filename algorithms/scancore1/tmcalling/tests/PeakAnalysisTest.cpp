@@ -5,6 +5,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -707,6 +708,91 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
         for (double t : tallest) var += (t - mean) * (t - mean) / static_cast<double>(S - 1);
         EXPECT_LE(std::sqrt(var), 0.2);
         RecordProperty(std::string(name) + ".tm", std::to_string(mean) + " sd " + std::to_string(std::sqrt(var)));
+    }
+}
+
+// The same values to the last bit (NaN included).
+bool SameBits(const TVec& a, const TVec& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The entry's groups and the curves it analyses alone are spread over the processors the process may use: on one
+// core it gives the same bits. Plates: model curves of three genotypes with negatives, shifted members and curves
+// of no group; the same with wells whose readings break off (each fails its own analysis: no peak, the same text
+// naming the same wells); a public plate tiled to 384 wells.
+TEST_F(PeakAnalysis, OneCoreGivesTheSameBitsAsAll) {
+    if (mclUsableCores() < 2) GTEST_SKIP() << "the process may use one processor only: nothing to compare";
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    const TVec T = Grid();
+    struct TPlate {
+        std::string Name;
+        TVec T;
+        std::vector<TVec> Curves;
+        TVec Noise, Call;
+        const char* Chemistry;
+        bool Broken; // some wells fail their own analysis
+    };
+    std::vector<TPlate> plates;
+    {
+        TPlate p{"model", T, {}, {}, {}, "Normal", false};
+        for (unsigned s = 0; s < 200; ++s) {
+            static const std::vector<std::vector<TTransition>> kinds = {
+                {{78, 1.0, 1.0}}, {{82.5, 1.0, 1.0}}, {{72, 1.0, 0.5}, {84, 1.0, 0.5}}};
+            const std::vector<TTransition> tr =
+                s % 7 == 6 ? std::vector<TTransition>{{72 + 0.07 * s, 1.2, 1.0}} : kinds[s % 3];
+            p.Curves.push_back(Curve(tr, T, 500 + s, 0.0005));
+            p.Noise.push_back(0.0005);
+            p.Call.push_back(s % 19 == 0 ? 1 : 0);
+        }
+        plates.push_back(std::move(p));
+    }
+    {
+        TPlate p = plates.back();
+        p.Name = "model, readings broken off";
+        p.Broken = true;
+        for (std::size_t w : {3u, 50u, 51u, 120u, 199u})
+            for (std::size_t j = 40; j < 60; ++j) p.Curves[w][j] = std::nan("");
+        plates.push_back(std::move(p));
+    }
+    {
+        const TnTest::TMeltColumns plate =
+            TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        TPlate p{"C316 x 4", Values(grid), {}, {}, {}, "SYBR", false};
+        const TVec fs = Values(F), noise = Values(N);
+        for (std::size_t copy = 0; copy < 4; ++copy)
+            for (std::size_t w = 0; w < k; ++w) {
+                p.Curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w),
+                                      fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+                p.Noise.push_back(noise[w]);
+                p.Call.push_back(0);
+            }
+        plates.push_back(std::move(p));
+    }
+    for (const TPlate& p : plates) {
+        SCOPED_TRACE(p.Name);
+        const TPlateResult all = RunPlate(entry, p.T, p.Curves, p.Noise, p.Call, 2, p.Chemistry);
+        TPlateResult one;
+        {
+            const TnTest::TOneCore pinned;
+            ASSERT_TRUE(pinned.Pinned());
+            ASSERT_EQ(mclUsableCores(), 1u);
+            one = RunPlate(entry, p.T, p.Curves, p.Noise, p.Call, 2, p.Chemistry);
+        }
+        if (p.Broken)
+            EXPECT_EQ(all.ErrMsg.rfind("Error 6154: Matlab Error occured in Tm Calling\r\nSample ", 0), 0u) << all.ErrMsg;
+        else
+            ASSERT_EQ(all.ErrMsg, "");
+        EXPECT_EQ(one.ErrMsg, all.ErrMsg);
+        ASSERT_EQ(all.NumMelts.size(), p.Curves.size());
+        EXPECT_GT(std::count_if(all.NumMelts.begin(), all.NumMelts.end(), [](double n) { return n > 0; }), 0);
+        EXPECT_TRUE(SameBits(one.Results, all.Results));
+        EXPECT_TRUE(SameBits(one.NumMelts, all.NumMelts));
+        EXPECT_TRUE(SameBits(one.CallOut, all.CallOut));
+        EXPECT_EQ(one.Dims, all.Dims);
     }
 }
 
