@@ -8,6 +8,7 @@
 #include "platform/mx/mx.h"
 
 #include "bench/HeldCores.h"
+#include "platform/testsupport/PlateCurves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,47 +131,11 @@ BENCHMARK(BM_MetaCall384)->Unit(benchmark::kMicrosecond);
 std::vector<std::vector<double>> PublicCurves() {
     std::vector<std::vector<double>> curves;
     for (const char* name : {"C316.amp.tsv", "C317.amp.tsv", "VIMCFX96_60.tsv", "VIMCFX96_69.tsv"}) {
-        const auto file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / name;
-        std::ifstream in(file);
-        if (!in) throw std::runtime_error("missing test data: " + file.string());
-        std::string line;
-        std::getline(in, line);
-        std::vector<std::size_t> cols;
-        {
-            std::istringstream head(line);
-            std::string h;
-            for (std::size_t k = 0; std::getline(head, h, '\t'); ++k)
-                if (h.size() >= 2 && h[0] >= 'A' && h[0] <= 'H') cols.push_back(k);
-        }
-        const std::size_t first = curves.size();
-        curves.resize(first + cols.size());
-        while (std::getline(in, line)) {
-            if (line.empty()) continue;
-            std::vector<std::string> f;
-            std::istringstream l(line);
-            std::string t;
-            while (std::getline(l, t, '\t')) f.push_back(t);
-            for (std::size_t k = 0; k < cols.size(); ++k)
-                curves[first + k].push_back(cols[k] < f.size() ? std::strtod(f[cols[k]].c_str(), nullptr) : 0.0);
-        }
+        TnTest::TPlateCurves plate =
+            TnTest::ReadPlateCurves(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        for (auto& c : plate.Curves) curves.push_back(std::move(c));
     }
     return curves;
-}
-
-// The curve moved later by shift cycles (linear interpolation; readings before the first hold the first).
-std::vector<double> ShiftedLater(const std::vector<double>& curve, double shift) {
-    std::vector<double> out(curve.size());
-    for (std::size_t k = 0; k < curve.size(); ++k) {
-        const double x = static_cast<double>(k) - shift;
-        if (x <= 0) {
-            out[k] = curve.front();
-            continue;
-        }
-        const auto i = static_cast<std::size_t>(std::floor(x));
-        const double t = x - static_cast<double>(i);
-        out[k] = i + 1 < curve.size() ? curve[i] * (1 - t) + curve[i + 1] * t : curve.back();
-    }
-    return out;
 }
 
 // The whole quantification of a plate: the public curves tiled to 384 wells, the first 24 a dilution series of six
@@ -199,7 +162,7 @@ void BM_QuantifyPlate(benchmark::State& state) {
         const double shift = w < Standards ? static_cast<double>(w % Steps) * std::log2(10.0) / 2
                                            : static_cast<double>(w % 17) / 2;
         if (w < Standards) logStd.push_back(-0.5 * static_cast<double>(w % Steps));
-        const std::vector<double> c = ShiftedLater(source[w % source.size()], shift);
+        const std::vector<double> c = TnTest::ShiftedLater(source[w % source.size()], shift);
         for (std::size_t i = 0; i < m; ++i) {
             mxGetPr(fluor)[i + m * w] = i < c.size() ? c[i] : c.back();
             mxGetPr(cycles)[i + m * w] = static_cast<double>(i + 1);
