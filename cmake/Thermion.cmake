@@ -47,6 +47,17 @@ function(tn_library_pch target)
   endif()
 endfunction()
 
+# Unity builds. A target's sources are compiled in batches of a few files each, so that the headers they share
+# (Qt's above all) are parsed and their inline code generated once per batch instead of once per file. The
+# sources are written to go together: helpers of a file live in its own namespace or an anonymous one under
+# distinct names. A file that cannot yet join its batch is listed in cmake/UnityApart.cmake and compiled alone.
+option(TN_UNITY "Compile each target's sources in batches" ON)
+set(TN_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+if(TN_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TN_UNITY_BATCH})
+endif()
+
 # Collects the sources of a module folder: every .cpp directly in each listed folder.
 function(tn_collect_sources out)
   set(result)

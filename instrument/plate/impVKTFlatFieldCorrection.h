@@ -9,6 +9,9 @@
 namespace VKTModel::impVKTFlatFieldCorrection {
 
 using namespace intVKTDevice;
+// The device's filters and wheels, not the controller's classes of the same names.
+using intVKTDevice::TVktFilter;
+using intVKTDevice::TVktFilterWheel;
 
 using TFilterFactors = std::vector<std::vector<float>>; // [row][column]
 

@@ -87,6 +87,8 @@ public:
 };
 
 TN_DECLARE_EXCEPTION(EExternal, Exception);
+// An access through a missing object or outside its owner, as the platform reports it.
+TN_DECLARE_EXCEPTION(EAccessViolation, EExternal);
 TN_DECLARE_EXCEPTION(EIntError, EExternal);
 TN_DECLARE_EXCEPTION(ERangeError, EIntError);
 TN_DECLARE_EXCEPTION(EDivByZero, EIntError);

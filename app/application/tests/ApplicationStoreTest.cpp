@@ -49,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace ApplicationStoreTests {
@@ -648,13 +649,15 @@ TEST_F(ApplicationStore, FirmwareStagesOpenUpdateAndCloseTheLoaderDialog) {
     BaseViews::intZDCoreUI::FirmwareLoaderClass = &TTestFirmwareDialog::StaticClass();
     TTestFirmwareDialog::Calls.clear();
     using DeviceModel::intXRL::TFirmwareLoadStage;
-    auto queue = [&](std::vector<Intf<BaseRuntime::IQblThreadEvent>> events) {
+    // The queue is empty as soon as the dispatcher takes its last event, before that event's handler has run:
+    // each step waits for what its last event brings about as well.
+    auto queue = [&](std::vector<Intf<BaseRuntime::IQblThreadEvent>> events, std::function<bool()> handled = nullptr) {
         Intf<BaseRuntime::IQblDispatcherThread> dispatcher = App->GetDispatcher();
         std::thread worker([&] {
             for (auto& e : events) dispatcher->AddEvent(e.get());
         });
         worker.join();
-        EXPECT_TRUE(Eventually([&] { return dispatcher->GetEventCount() == 0; }));
+        EXPECT_TRUE(Eventually([&] { return dispatcher->GetEventCount() == 0 && (!handled || handled()); }));
         Core::processPending();
     };
     auto status = [](TFirmwareLoadStage stage, std::int32_t step, std::string msg) {
@@ -668,12 +671,13 @@ TEST_F(ApplicationStore, FirmwareStagesOpenUpdateAndCloseTheLoaderDialog) {
     queue({Intf<BaseRuntime::IQblThreadEvent>(
         static_cast<BaseRuntime::IQblThreadEvent*>(Rtl::New<BaseModel::TEMNelkoPublishEventObject>("AUT_FIRMWARE")))});
     EXPECT_FALSE(App->GetFirmwareLoader());
-    queue({status(DeviceModel::intXRL::fwBeforeLoad, 0, "starting"), status(DeviceModel::intXRL::fwLoading, 2, "loading")});
+    queue({status(DeviceModel::intXRL::fwBeforeLoad, 0, "starting"), status(DeviceModel::intXRL::fwLoading, 2, "loading")},
+          [] { return TTestFirmwareDialog::Calls.size() >= 11; });
     EXPECT_EQ(TTestFirmwareDialog::Calls,
               (std::vector<std::string>{"Display", "Caption=Loader", "FWName=Board", "Version=", "Step=0", "StepCount=3",
                                         "Msg=starting", "Source=Application", "Step=2", "StepCount=3", "Msg=loading"}));
     EXPECT_EQ(TTestFirmwareDialog::Alive, 1);
-    queue({status(DeviceModel::intXRL::fwAfterLoad, 3, "done")});
+    queue({status(DeviceModel::intXRL::fwAfterLoad, 3, "done")}, [&] { return TTestFirmwareDialog::Alive == 0; });
     EXPECT_FALSE(App->GetFirmwareLoader());
     EXPECT_EQ(TTestFirmwareDialog::Alive, 0);
     BaseViews::intZDCoreUI::FirmwareLoaderClass = nullptr;

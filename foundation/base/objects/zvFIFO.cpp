@@ -63,7 +63,7 @@ ZVTFIFOiterator::ZVTFIFOiterator(ZVTFirstInFirstOut* queue)
 void ZVTFIFOiterator::CheckQueue() const {
     // A pop may have freed the node we stand on: refuse rather than follow it.
     if (!FState->Alive || FState->Pops != FPops)
-        throw EListError("ZVTFIFOiterator: the queue was popped or destroyed while the iterator was in use");
+        throw Rtl::EListError("ZVTFIFOiterator: the queue was popped or destroyed while the iterator was in use");
 }
 
 bool ZVTFIFOiterator::HasNext() {

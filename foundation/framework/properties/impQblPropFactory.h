@@ -18,7 +18,7 @@ struct TPropInfo;
 namespace BaseRuntime {
 
 // A field accessor that does not lie inside its owner object: the access is refused instead of being made.
-TN_DECLARE_EXCEPTION(EAccessViolation, Rtl::EExternal);
+using EAccessViolation = Rtl::EAccessViolation;
 
 // Holds the owner and a copy of the description. Made through its class reference: the factory creates the
 // object by the class's parameterless constructor and then calls Create, the virtual constructor.

@@ -24,12 +24,7 @@ public:
     const char* ClassName() const override { return "EmemReadOnly"; }
 };
 
-// An access through a missing object, as the platform reports it.
-class EAccessViolation : public Rtl::EExternal {
-public:
-    using EExternal::EExternal;
-    const char* ClassName() const override { return "EAccessViolation"; }
-};
+using EAccessViolation = Rtl::EAccessViolation;
 
 struct ImemReadOnly;
 

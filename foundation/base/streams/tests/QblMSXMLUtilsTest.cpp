@@ -7,7 +7,7 @@
 using namespace BaseRuntime;
 
 namespace {
-std::string Format(std::string_view text, int maxInline = 40) {
+std::string FormatText(std::string_view text, int maxInline = 40) {
     Rtl::TStringStream out;
     QblMSXMLUtils::FormatXML(text, &out, maxInline);
     return out.DataString();
@@ -15,7 +15,7 @@ std::string Format(std::string_view text, int maxInline = 40) {
 } // namespace
 
 TEST(FormatXML, ReindentsAndKeepsShortTextElementsOnOneLine) {
-    EXPECT_EQ(Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\"><b>text</b><c/><!--note--><?pi d?>"
+    EXPECT_EQ(FormatText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\"><b>text</b><c/><!--note--><?pi d?>"
                      "<d><e>1</e>tail</d></a>"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<a x=\"1\">\r\n"
@@ -31,24 +31,24 @@ TEST(FormatXML, ReindentsAndKeepsShortTextElementsOnOneLine) {
 }
 
 TEST(FormatXML, InlineLimitIsExclusive) {
-    EXPECT_EQ(Format("<a>abcd</a>", 5), "<a>abcd</a>\r\n");
-    EXPECT_EQ(Format("<a>abcde</a>", 5), "<a>\r\n  abcde\r\n</a>\r\n");
+    EXPECT_EQ(FormatText("<a>abcd</a>", 5), "<a>abcd</a>\r\n");
+    EXPECT_EQ(FormatText("<a>abcde</a>", 5), "<a>\r\n  abcde\r\n</a>\r\n");
 }
 
 TEST(FormatXML, LeadingTabsBecomeTheLinePrefix) {
-    EXPECT_EQ(Format("\t\t<a><b/></a>"), "\t\t<a>\r\n\t\t  <b />\r\n\t\t</a>\r\n");
+    EXPECT_EQ(FormatText("\t\t<a><b/></a>"), "\t\t<a>\r\n\t\t  <b />\r\n\t\t</a>\r\n");
 }
 
 TEST(FormatXML, QuotesStayInTextWhileMarkupIsEscaped) {
-    EXPECT_EQ(Format("<a q='x\"y'>\"q\" &lt; &amp;</a>"), "<a q=\"x&quot;y\">\"q\" &lt; &amp;</a>\r\n");
+    EXPECT_EQ(FormatText("<a q='x\"y'>\"q\" &lt; &amp;</a>"), "<a q=\"x&quot;y\">\"q\" &lt; &amp;</a>\r\n");
     // Bytes written as character references come back as the same references.
-    EXPECT_EQ(Format("<a>&#xC3;&#xA4;&#x01;</a>"), "<a>&#xC3;&#xA4;&#x01;</a>\r\n");
-    EXPECT_EQ(Format("<a><![CDATA[x\r\ny]]></a>"), "<a>\r\n  <![CDATA[x\r\ny]]>\r\n</a>\r\n");
+    EXPECT_EQ(FormatText("<a>&#xC3;&#xA4;&#x01;</a>"), "<a>&#xC3;&#xA4;&#x01;</a>\r\n");
+    EXPECT_EQ(FormatText("<a><![CDATA[x\r\ny]]></a>"), "<a>\r\n  <![CDATA[x\r\ny]]>\r\n</a>\r\n");
 }
 
 TEST(FormatXML, DocumentTypeIsNotSupported) {
     try {
-        Format("<!DOCTYPE a [<!ELEMENT a ANY>]><a/>");
+        FormatText("<!DOCTYPE a [<!ELEMENT a ANY>]><a/>");
         FAIL();
     } catch (const EXMLDOMParseError&) {
         FAIL();
@@ -59,7 +59,7 @@ TEST(FormatXML, DocumentTypeIsNotSupported) {
 
 TEST(FormatXML, MalformedTextRaisesTheParseErrorWithSevenLines) {
     try {
-        Format("<a>\n<b></a>");
+        FormatText("<a>\n<b></a>");
         FAIL();
     } catch (const EXMLDOMParseError& e) {
         const std::string& m = e.Message();
@@ -68,7 +68,7 @@ TEST(FormatXML, MalformedTextRaisesTheParseErrorWithSevenLines) {
             EXPECT_NE(m.find(label), std::string::npos) << m;
     }
     for (const char* bad : {"", "<a>", "<a></b>", "<<", "<a>&bogus;</a>", "<a x='1' x='2'/>", "text"})
-        EXPECT_THROW(Format(bad), EXMLDOMParseError) << bad;
+        EXPECT_THROW(FormatText(bad), EXMLDOMParseError) << bad;
 }
 
 TEST(XMLDOMDocument, NoExternalEntitiesAreFetched) {
