@@ -93,9 +93,11 @@ function(tn_add_test_suite)
   target_link_libraries(${T_TARGET} PRIVATE ${T_LIBS} tn_testsupport ${gtest} GTest::gmock tn_warnings)
   # Test code is compiled once and run once: optimising it costs more build time than it saves in the run.
   target_compile_options(${T_TARGET} PRIVATE -O0)
-  # Widget tests carry Qt's flags (position-independent executables, its definitions): they cannot share the
-  # plain tests' precompiled header and are too few to pay for one of their own.
-  if(TN_PCH AND NOT T_QT_MAIN)
+  # Widget tests carry Qt's flags (position-independent executables, its definitions): they share a header of
+  # their own with Qt's widgets in it (cmake/QtPch.cmake).
+  if(T_QT_MAIN)
+    set_target_properties(${T_TARGET} PROPERTIES TN_QT_TEST ON)
+  elseif(TN_PCH)
     get_property(donor GLOBAL PROPERTY TN_TEST_PCH_DONOR)
     if(donor)
       target_precompile_headers(${T_TARGET} REUSE_FROM ${donor})
@@ -104,16 +106,20 @@ function(tn_add_test_suite)
       set_property(GLOBAL PROPERTY TN_TEST_PCH_DONOR ${T_TARGET})
     endif()
   endif()
-  gtest_discover_tests(${T_TARGET}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    TEST_LIST ${T_TARGET}_TESTS
-    PROPERTIES TIMEOUT 120)
-  # A list of labels does not survive the discovery's PROPERTIES (it arrives split), so the labels are set on
-  # the discovered tests by a script that ctest reads after the discovered list.
+  # One ctest test per GoogleTest suite: a process per test would spend more time starting, loading the
+  # libraries and preparing fixtures than most tests take, and the suites do not depend on a fresh process
+  # between their tests. ctest -R and -L select suites; --gtest_filter picks single tests inside one.
   set(labels "${T_NAME}")
   list(APPEND labels ${T_LABELS})
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${T_TARGET}_labels.cmake")
-  file(WRITE "${script}" "if(${T_TARGET}_TESTS)\n  set_tests_properties(\${${T_TARGET}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${T_TARGET}_suites.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT
+"set(TN_EXE \"$<TARGET_FILE:${T_TARGET}>\")
+set(TN_TARGET \"${T_TARGET}\")
+set(TN_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${T_TARGET}_suites_list.cmake\")
+set(TN_WORKDIR \"${CMAKE_BINARY_DIR}\")
+set(TN_LABELS \"${labels}\")
+set(TN_TIMEOUT 900)
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

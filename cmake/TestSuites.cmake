@@ -1,0 +1,37 @@
+# Read by ctest for one test executable (see tn_add_test_suite): registers one test per GoogleTest suite, which
+# runs the suite's tests in one process. The list is taken from the executable when it is newer than the last
+# list, so ctest sees new tests without a reconfigure.
+#   Set before: TN_EXE, TN_TARGET, TN_LIST, TN_WORKDIR, TN_LABELS, TN_TIMEOUT
+if(NOT EXISTS "${TN_EXE}")
+  add_test("${TN_TARGET}/NOT_BUILT" "${TN_EXE}")
+  return()
+endif()
+if(NOT EXISTS "${TN_LIST}" OR "${TN_EXE}" IS_NEWER_THAN "${TN_LIST}")
+  execute_process(COMMAND "${TN_EXE}" --gtest_list_tests WORKING_DIRECTORY "${TN_WORKDIR}"
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+  if(NOT status EQUAL 0)
+    # A test that cannot be listed is one failing test, not a silent gap.
+    add_test("${TN_TARGET}/NOT_LISTED" "${TN_EXE}" --gtest_list_tests)
+    return()
+  endif()
+  string(REPLACE ";" "," listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(content "")
+  foreach(line IN LISTS lines)
+    # Suite lines start in the first column and end with a dot (a typed suite adds a comment); test names are
+    # indented. Disabled suites are left to GoogleTest's own count.
+    if(NOT line MATCHES "^([A-Za-z0-9_/]+)\\.( |$)")
+      continue()
+    endif()
+    set(suite "${CMAKE_MATCH_1}")
+    if(NOT suite MATCHES "^DISABLED_|/DISABLED_")
+      set(name "${TN_TARGET}/${suite}")
+      string(APPEND content
+        "add_test(\"${name}\" \"${TN_EXE}\" \"--gtest_filter=${suite}.*\")\n"
+        "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${TN_WORKDIR}\" TIMEOUT ${TN_TIMEOUT}"
+        " LABELS \"${TN_LABELS}\")\n")
+    endif()
+  endforeach()
+  file(WRITE "${TN_LIST}" "${content}")
+endif()
+include("${TN_LIST}")
