@@ -11,3 +11,6 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
   export XDG_RUNTIME_DIR
 fi
 JOBS="${JOBS:-$(nproc)}"
+# Many test suites spend most of their time waiting for a simulated instrument's timing, not computing: ctest runs
+# twice as many of them as there are cores.
+TEST_JOBS="${TEST_JOBS:-$((2 * JOBS))}"
