@@ -14,6 +14,14 @@ if(TN_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# lld links three to four times faster than the default linker, and a build links some two hundred libraries and
+# test programs.
+option(TN_LLD "Link with lld when it is installed" ON)
+find_program(TN_LLD_PROGRAM ld.lld)
+if(TN_LLD AND TN_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Libraries must resolve every symbol at link time, as the packages they stand for do when they load.
 set(TN_NO_UNDEFINED -Wl,--no-undefined)
 if(TN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

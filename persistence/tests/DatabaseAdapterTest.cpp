@@ -293,7 +293,9 @@ TEST_F(DatabaseAdapter, StartsTheLocalServerProgramWhenItDoesNotAnswer) {
     ::setenv("XDG_CONFIG_DIRS", Settings.Temp.File("child-machine").c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    db->SetLocalServerStartWait(4000);
+    // The adapter waits this long, unconditionally, before it connects: a busy machine needs several seconds to
+    // start the server and create its database.
+    db->SetLocalServerStartWait(10000);
     try {
         db->Connect();
     } catch (const EDatabase& e) {

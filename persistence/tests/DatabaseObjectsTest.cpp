@@ -662,8 +662,14 @@ TEST_F(DatabaseObjects, QueryToolVersionsTagsUsersAndStatus) {
     A->GetDbUserNames(&users);
     EXPECT_GE(users.IndexOf("Ann"), 0);
     EXPECT_GE(users.IndexOf("Bob"), 0);
-    const std::int32_t queued = A->GetQueryBusyCount();
+    // The query engine's queue drains while it is read: the two answers agree once it is idle.
+    std::int32_t queued = A->GetQueryBusyCount();
     EXPECT_GE(queued, -1);
+    for (int attempt = 0; attempt < 200 && queued > 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        queued = A->GetQueryBusyCount();
+    }
+    EXPECT_LE(queued, 0);
     EXPECT_EQ(A->GetIsQueryBusy(), queued > 0);
 }
 
