@@ -269,6 +269,55 @@ TEST_F(PolicyTest, ProtocolProgramListAndExperimentTemplatesCompareTheirPart) {
     }
 }
 
+// An experiment whose data source hands out a sample editor (a plain sample list), as the older experiments'
+// editors did; the experiments of this model hand out a facade instead.
+class TPolEditorExperiment : public TPolExperiment {
+    TN_CLASS(TPolEditorExperiment, TPolExperiment)
+public:
+    Intf<IEMList> Editor;
+    Intf<IEMList> GetSamples() override { return Editor ? Editor : TPolExperiment::GetSamples(); }
+};
+
+// A sample-editor template compares the experiment's samples: their count and positions count, their names and
+// notes are bookkeeping, and a setting the template does not hold (the empty flag at its default is not written)
+// may differ, since the template need only be contained in the samples.
+TEST_F(PolicyTest, ASampleEditorTemplateComparesTheExperimentsSamples) {
+    enum TChange { cNone, cName, cNotes, cPosition, cEmpty, cFewer };
+    auto make = [&](TChange change) {
+        Intf<IEMRoot> e = Service->CreateObject(&TPolEditorExperiment::StaticClass(), nullptr, "E");
+        Intf<IEMList> editor = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+        const int count = change == cFewer ? 1 : 2;
+        for (int p = 1; p <= count; ++p) {
+            Intf<IEMRoot> root = Service->CreateObject("EMSample", nullptr, change == cName ? "Other" : "S");
+            Intf<IEMSample> sample = Rtl::As<IEMSample>(root);
+            sample->SetPosition(change == cPosition && p == 2 ? 5 : p);
+            if (change == cNotes) sample->SetNotes("a note");
+            if (change == cEmpty && p == 2) sample->SetEmptyPosition(true);
+            editor->Add(root.get(), false);
+        }
+        ObjectOf<TPolEditorExperiment>(e)->Editor = editor;
+        return e;
+    };
+    Intf<IEMRoot> model = make(cNone);
+    Intf<IEMList> modelEditor = ObjectOf<TPolEditorExperiment>(model)->Editor;
+    ASSERT_TRUE(Rtl::Supports<ISampleEditor>(modelEditor));
+    Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+    rule->SetTemplate(TemplateOf(Rtl::As<IEMRoot>(modelEditor).get(), "Samples").get());
+    const std::pair<TChange, bool> cases[] = {{cNone, true},     {cName, true},   {cNotes, true},
+                                              {cPosition, false}, {cEmpty, true},  {cFewer, false}};
+    std::vector<Intf<IEMRoot>> made;
+    for (const auto& [change, valid] : cases) {
+        made.push_back(make(change));
+        EXPECT_EQ(rule->IsValid(Rtl::As<IQblStreamable>(made.back()).get()), valid) << "change " << change;
+    }
+    // An experiment that hands out no sample editor has no part to compare.
+    Intf<IEMRoot> plain = NewExperiment("Plain");
+    EXPECT_FALSE(rule->IsValid(Rtl::As<IQblStreamable>(plain).get()));
+    // Samples hold their lists.
+    for (auto& e : made) ObjectOf<TPolEditorExperiment>(e)->Editor->Clear(false, false);
+    modelEditor->Clear(false, false);
+}
+
 TEST_F(PolicyTest, MakeValidAppliesTheTemplateOrRefusesObjectsThatAreNotPersistent) {
     Intf<IEMRoot> model = NewExperiment("Model");
     Intf<IEMRoot> a = AddAnalysis(model, "PolAnalysis", "A", "wanted");
