@@ -9,7 +9,7 @@ namespace BaseRuntime {
 using namespace Rtl;
 
 namespace {
-constexpr const char* UnitName = "VodDTStream30";
+constexpr const char* kVodDTStreamUnit = "VodDTStream30";
 TClassRegistrar regClasslist(TClasslist::StaticClass());
 } // namespace
 
@@ -322,34 +322,34 @@ TObject* TVodStreamFiler::ReadClasslist(TObject* owner) {
 }
 
 Intf<IQblStreamable> TVodStreamFiler::LoadFromStream(TStream*, TObject*) {
-    Assert(false, "NOT IMPLEMENTED!", UnitName);
+    Assert(false, "NOT IMPLEMENTED!", kVodDTStreamUnit);
     return {};
 }
 
 Intf<IQblStreamable> TVodStreamFiler::LoadFromString(const std::string&, TObject*) {
-    Assert(false, "NOT IMPLEMENTED!", UnitName);
+    Assert(false, "NOT IMPLEMENTED!", kVodDTStreamUnit);
     return {};
 }
 
 bool TVodStreamFiler::LoadFromString(const std::string&, IQblStreamable*, TObject*) {
-    Assert(false, "NOT IMPLEMENTED!", UnitName);
+    Assert(false, "NOT IMPLEMENTED!", kVodDTStreamUnit);
     return false;
 }
 
 bool TVodStreamFiler::SaveToString(std::string&, IQblStreamable*) {
-    Assert(false, "NOT IMPLEMENTED!", UnitName);
+    Assert(false, "NOT IMPLEMENTED!", kVodDTStreamUnit);
     return false;
 }
 
 // ---- TVodObjectFiler
 
 TObject* TVodObjectFiler::LoadFromFile(const std::string&, TObject*) {
-    Assert(false, "Do nothing in the ancestor", UnitName);
+    Assert(false, "Do nothing in the ancestor", kVodDTStreamUnit);
     return nullptr;
 }
 
 bool TVodObjectFiler::SaveToFile(const std::string&, TObject*) {
-    Assert(false, "Do nothing in the ancestor", UnitName);
+    Assert(false, "Do nothing in the ancestor", kVodDTStreamUnit);
     return false;
 }
 

@@ -15,7 +15,7 @@ namespace BaseRuntime {
 using namespace Rtl;
 
 namespace {
-constexpr const char* UnitName = "VodStream30";
+constexpr const char* kVodStreamUnit = "VodStream30";
 
 template <class T>
 void PutLE(std::uint8_t* out, T value) {
@@ -56,7 +56,7 @@ std::string ReadString(IQblStreamReader* reader) {
     Assert(length <= 9999,
            "There seems to be a stream error since the length of the string to be read is reported to be: " +
                std::to_string(length),
-           UnitName);
+           kVodStreamUnit);
     if (length <= 0) return {};
     std::string text(static_cast<std::size_t>(length), '\0');
     reader->Read(text.data(), length, std::string(), nullptr);

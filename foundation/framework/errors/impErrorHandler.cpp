@@ -2,6 +2,7 @@
 
 #include "foundation/base/streams/QblXMLWriter.h"
 #include "foundation/framework/config/intConfiguration.h"
+#include "foundation/framework/controller/uController.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MessageTarget.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,8 +25,6 @@ using namespace ErrorDialogs;
 namespace {
 
 constexpr const char* CRLF = "\r\n";
-// The controller's shut-down request, waiting in the main loop while the controller shuts down.
-constexpr std::uint32_t WM_NELKO_SHUTDOWN = 0x6400;
 constexpr const char* InternalErrorUserMessage =
     "An internal software error has occurred. It is strongly recommended that you save all work, stop the "
     "application and restart it.";

@@ -34,11 +34,11 @@ Rtl::TClassRegistrar regLogService2(TLogService::StaticClass());
 Rtl::TClassRegistrar regNelkoLog(TNelkoLog::StaticClass());
 Rtl::TClassRegistrar regEventLog(TNelkoEventLog::StaticClass());
 
-constexpr const char* CRLF = "\r\n";
+constexpr const char* kLogLineBreak = "\r\n";
 
 std::string Quoted(const char* pattern, const std::string& value) { return Rtl::Format(pattern, value); }
 
-bool FileExists(const std::string& name) {
+bool LogFileExists(const std::string& name) {
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -168,7 +168,7 @@ void TNelkoLog::AppendToFile(INelkoLogItem* item) {
     }
     if (!FUseXMLWhenSaving) {
         TFd file{OpenOrRaise(fileName, O_WRONLY | O_CREAT | O_APPEND)};
-        WriteAll(file.Fd, std::string(60, '-') + CRLF + item->GetAsLogFileString() + CRLF);
+        WriteAll(file.Fd, std::string(60, '-') + kLogLineBreak + item->GetAsLogFileString() + kLogLineBreak);
         return;
     }
     AppendToXMLFile(item, fileName);
@@ -184,7 +184,7 @@ void TNelkoLog::AppendToXMLFile(INelkoLogItem* item, const std::string& fileName
     w.DocTypeName.clear();
     w.HeaderComment.clear();
     w.StylesheetHref.clear();
-    if (!FileExists(fileName)) {
+    if (!LogFileExists(fileName)) {
         w.WriteDeclaration = true;
         w.StartXML();
         // The style sheet's attributes keep the blank in front of the first one, as the declaration does not.
@@ -286,7 +286,7 @@ void TNelkoLog::LoadFromFile(const std::string& fileName) {
     std::vector<TLogRecordFields> records;
     {
         std::lock_guard<std::recursive_mutex> g(FLock);
-        if (!FileExists(name))
+        if (!LogFileExists(name))
             throw Exception(Quoted("Unable to load log entries from missing log file \"%s\"!", name));
         if (!FUseXMLWhenSaving) throw Exception("Loading log entries from a flat text file is not currently supported.");
         // The parser goes on after its first error; the first one is the one that says what is wrong.

@@ -16,8 +16,8 @@ namespace BaseRuntime {
 
 namespace {
 
-constexpr const char* kUnit = "tcData";
-constexpr double kBig = 1.7e308;
+constexpr const char* kDataUnit = "tcData";
+constexpr double kDataBig = 1.7e308;
 constexpr std::int32_t kVectorMinCapacity = 1024;
 constexpr std::int32_t kSetMinCapacity = 32;
 
@@ -140,14 +140,14 @@ public:
     std::int32_t GetSize() override { return Size; }
 
     bool IsEmpty() override {
-        Rtl::Assert(Size >= 0, std::string(ClassName()) + ".IsEmpty: Size is negative!", kUnit);
+        Rtl::Assert(Size >= 0, std::string(ClassName()) + ".IsEmpty: Size is negative!", kDataUnit);
         return Size == 0;
     }
 
     double Last() override { return Size > 0 ? Data[Size - 1] : 0.0; }
 
     double MaxValue() override {
-        double hi = -kBig;
+        double hi = -kDataBig;
         for (double v : Values())
             if (v > hi) hi = v;
         RecordOK();
@@ -170,8 +170,8 @@ public:
 
     void MinMaxValue(double& minValue, double& maxValue) override {
         RecordOK();
-        minValue = kBig;
-        maxValue = -kBig;
+        minValue = kDataBig;
+        maxValue = -kDataBig;
         for (double v : Values()) {
             if (v < minValue) minValue = v;
             if (v > maxValue) maxValue = v;
@@ -179,7 +179,7 @@ public:
     }
 
     double MinValue() override {
-        double lo = kBig;
+        double lo = kDataBig;
         for (double v : Values())
             if (v < lo) lo = v;
         RecordOK();
@@ -269,7 +269,7 @@ private:
     }
 };
 
-TtcVecFloat* NewVector() { return Rtl::New<TtcVecFloat>(); }
+TtcVecFloat* NewVecFloat() { return Rtl::New<TtcVecFloat>(); }
 
 // ---- Pair of vectors
 
@@ -277,7 +277,7 @@ class TtcVecFloatPair : public Rtl::TInterfacedObject, public ItcVecFloatPair, p
     TN_CLASS(TtcVecFloatPair, Rtl::TInterfacedObject, ItcVecFloatPair, ItcObjectAccess)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    TtcVecFloatPair() : FXIntf(NewVector()), FYIntf(NewVector()) {
+    TtcVecFloatPair() : FXIntf(NewVecFloat()), FYIntf(NewVecFloat()) {
         X = static_cast<TtcVecFloat*>(FXIntf.get());
         Y = static_cast<TtcVecFloat*>(FYIntf.get());
     }
@@ -291,7 +291,7 @@ public:
 
     void AppendArray(std::span<const double> xa, std::span<const double> ya) override {
         Rtl::Assert(xa.size() == ya.size(), std::string(ClassName()) + ".AppendArray: Internal Error\r\n Length(aX) <> Length(aY)",
-                    kUnit);
+                    kDataUnit);
         X->AppendArray(xa);
         Y->AppendArray(ya);
     }
@@ -310,7 +310,7 @@ public:
 
     void AssignArray(std::span<const double> xa, std::span<const double> ya) override {
         Rtl::Assert(xa.size() == ya.size(), std::string(ClassName()) + ".AssignArray: Internal Error\r\n Length(aX) <> Length(aY)",
-                    kUnit);
+                    kDataUnit);
         X->AssignArray(xa);
         Y->AssignArray(ya);
     }
@@ -339,7 +339,7 @@ public:
 
     std::int32_t GetCapacity() override {
         Rtl::Assert(X->GetCapacity() == Y->GetCapacity(),
-                    std::string(ClassName()) + ".GetCapacity: X and Y components have different Capacity!!!", kUnit);
+                    std::string(ClassName()) + ".GetCapacity: X and Y components have different Capacity!!!", kDataUnit);
         return X->GetCapacity();
     }
 
@@ -350,7 +350,7 @@ public:
 
     std::int32_t GetSize() override {
         Rtl::Assert(X->GetSize() == Y->GetSize(),
-                    std::string(ClassName()) + ".GetSize: X and Y components have different size!!!", kUnit);
+                    std::string(ClassName()) + ".GetSize: X and Y components have different size!!!", kDataUnit);
         return X->GetSize();
     }
 
@@ -515,7 +515,7 @@ public:
 
     void AssignMatrices(const TtcFloatMatrix& xm, const TtcFloatMatrix& ym) override {
         Rtl::Assert(tcMatrix::IsPaired(xm, ym), std::string(ClassName()) + ".AssignMatrices: Matrix sizes not the same.",
-                    kUnit);
+                    kDataUnit);
         Clear();
         for (std::int32_t i = 0; i < xm.Length(); ++i) AppendArray(xm[i], ym[i]);
     }
@@ -583,10 +583,10 @@ public:
         return tcMatrix::IsEqual(x1, x2) && tcMatrix::IsEqual(y1, y2);
     }
 
-    double MaxX() override { return Fold(-kBig, [](ItcVecFloatPair* p, double r) { return Max(r, p->MaxX()); }); }
-    double MaxY() override { return Fold(-kBig, [](ItcVecFloatPair* p, double r) { return Max(r, p->MaxY()); }); }
-    double MinX() override { return Fold(kBig, [](ItcVecFloatPair* p, double r) { return Min(r, p->MinX()); }); }
-    double MinY() override { return Fold(kBig, [](ItcVecFloatPair* p, double r) { return Min(r, p->MinY()); }); }
+    double MaxX() override { return Fold(-kDataBig, [](ItcVecFloatPair* p, double r) { return Max(r, p->MaxX()); }); }
+    double MaxY() override { return Fold(-kDataBig, [](ItcVecFloatPair* p, double r) { return Max(r, p->MaxY()); }); }
+    double MinX() override { return Fold(kDataBig, [](ItcVecFloatPair* p, double r) { return Min(r, p->MinX()); }); }
+    double MinY() override { return Fold(kDataBig, [](ItcVecFloatPair* p, double r) { return Min(r, p->MinY()); }); }
 
     void MinMaxX(double& minValue, double& maxValue) override {
         minValue = MinX();
@@ -666,7 +666,7 @@ private:
 // ---- Self-tests
 
 // Writes the failure (after the last record's text when it tells of a problem) and gives false.
-bool Fail(IutLog* log, TtcVecFloat* v, const std::string& message) {
+bool FailVecCheck(IutLog* log, TtcVecFloat* v, const std::string& message) {
     if (v && v->LastError) {
         const TerrSeverity s = v->LastError->GetSeverity();
         if (s == esWarning || s == esError || s == esFatal) log->Write(v->LastError->GetFormat()->AsText(), false);
@@ -680,11 +680,11 @@ bool PointTest(IutLog* log) {
     auto* p = Rtl::New<TtcFloatPair>();
     Rtl::Intf<ItcFloatPair> keep(p);
     if (p->X != 0 || p->Y != 0 || p->GetX() != 0 || p->GetY() != 0)
-        return Fail(log, nullptr, "Initial condition test failed.");
+        return FailVecCheck(log, nullptr, "Initial condition test failed.");
     p->SetX(3);
     p->SetY(4);
     if (p->X != 3 || p->Y != 4 || p->GetX() != 3 || p->GetY() != 4)
-        return Fail(log, nullptr, "Mutator/accessor test failed.");
+        return FailVecCheck(log, nullptr, "Mutator/accessor test failed.");
     log->Write("OK", false);
     return true;
 }
@@ -704,7 +704,7 @@ bool VectorTest(IutLog* log) {
     log->Write("TtcVecFloat", true);
     auto* v = Rtl::New<TtcVecFloat>();
     Rtl::Intf<ItcVecFloat> keep(v);
-    auto fail = [&](const std::string& message) { return Fail(log, v, message); };
+    auto fail = [&](const std::string& message) { return FailVecCheck(log, v, message); };
     auto consistent = [&] {
         const bool recordOk = !v->LastError || v->LastError->GetSeverity() == esSuccess ||
                               v->LastError->GetSeverity() == esInformational;
@@ -845,7 +845,7 @@ bool VectorTest(IutLog* log) {
 
 } // namespace
 
-Rtl::Intf<ItcVecFloat> CotcVecFloat::CreateInstance() { return Rtl::Intf<ItcVecFloat>(NewVector()); }
+Rtl::Intf<ItcVecFloat> CotcVecFloat::CreateInstance() { return Rtl::Intf<ItcVecFloat>(NewVecFloat()); }
 Rtl::Intf<ItcVecFloatPair> CotcVecFloatPair::CreateInstance() { return NewPair(); }
 Rtl::Intf<ItcDataSet> CotcDataSet::CreateInstance() { return Rtl::Intf<ItcDataSet>(Rtl::New<TtcDataSet>()); }
 

@@ -23,7 +23,7 @@ using FloatFaults::Op;
 
 namespace {
 
-constexpr const char* kUnit = "tcMath";
+constexpr const char* kMathUnit = "tcMath";
 
 [[noreturn]] void RaiseRangeError(const std::string& message) { throw Rtl::ERangeError(message); }
 
@@ -31,7 +31,7 @@ constexpr const char* kUnit = "tcMath";
 
 // Whether every value equals the first: then the spread that a fit divides by is zero in exact arithmetic,
 // whatever rounding would make of the sums.
-bool AllEqual(std::span<const double> v) {
+bool AllValuesEqual(std::span<const double> v) {
     return std::all_of(v.begin(), v.end(), [&](double x) { return x == v.front(); });
 }
 
@@ -44,7 +44,7 @@ std::int32_t DistinctCount(std::span<const double> x) {
 // Straight line: slope into Coeff[1], intercept into Coeff[2]. Equal X or equal Y values fail.
 bool FitLine(std::span<const double> x, std::span<const double> y, double* coeff) {
     coeff[1] = coeff[2] = 0;
-    if (x.empty() || AllEqual(x) || AllEqual(y)) return false;
+    if (x.empty() || AllValuesEqual(x) || AllValuesEqual(y)) return false;
     const double n = static_cast<double>(x.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -175,7 +175,7 @@ public:
                     std::string("INTERNAL ERROR") + "Data and valid-point array sized differ." + "Data = " + num(0) +
                         ".." + num(highData) + "Data = " + num(0) + ".." + num(highValid) +
                         "All results are incorrect.",
-                    kUnit);
+                    kMathUnit);
         std::vector<double> x, y;
         for (std::size_t i = 0; i < data.size(); ++i)
             if (valid[i]) {
@@ -198,7 +198,7 @@ public:
     void Derivative(std::int32_t n) override {
         Rtl::Assert(n >= 0,
                     std::string(ClassName()) + ".Derivative: \"" + std::to_string(n) + "th\" derivative is nonsense.",
-                    kUnit);
+                    kMathUnit);
         for (std::int32_t step = 0; step < n; ++step) {
             if (FOrder == 0) {
                 FCoefficients[1] = 0;
@@ -215,12 +215,12 @@ public:
     std::int32_t GetOrder() override { return FOrder; }
 
     void SetCoefficient(std::int32_t index, double value) override {
-        Rtl::Assert(index >= 1, std::string(ClassName()) + ".SetCoefficient: Index must be 1 or more.", kUnit);
+        Rtl::Assert(index >= 1, std::string(ClassName()) + ".SetCoefficient: Index must be 1 or more.", kMathUnit);
         FCoefficients[index] = value;
     }
 
     void SetOrder(std::int32_t newOrder) override {
-        Rtl::Assert(newOrder >= 0, std::string(ClassName()) + ".SetOrder: Order must not be negative.", kUnit);
+        Rtl::Assert(newOrder >= 0, std::string(ClassName()) + ".SetOrder: Order must not be negative.", kMathUnit);
         FOrder = newOrder;
         FCoefficients.SetLength(static_cast<std::ptrdiff_t>(newOrder) + 2);
     }
@@ -283,7 +283,7 @@ public:
         const TtcDoubleArray sx = x, sy = y; // Result may be the caller's X or Y
         FDone = false;
         Rtl::Assert(sx.Length() == sy.Length(), "mathSavitzkyGolay.Calc: Source X and Y array boundaries to not match.",
-                    kUnit);
+                    kMathUnit);
         result = sy.Copy();
         if (!FEnabled) {
             FDone = true;

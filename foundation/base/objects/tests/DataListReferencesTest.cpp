@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace DataListReferencesTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 using StreamFakes::Entry;
@@ -442,3 +444,5 @@ TEST(EventList, OrdersBySecondThenFirst) {
     l->SetItems(1, c);
     EXPECT_EQ(l->GetItems(1).First, 0xFFFFFFFFu);
 }
+
+} // namespace DataListReferencesTests

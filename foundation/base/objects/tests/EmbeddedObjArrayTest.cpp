@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace EmbeddedObjArrayTests {
+
 using namespace BaseRuntime;
 
 namespace {
@@ -100,6 +102,9 @@ class TPlain : public Rtl::TObject {
 
 using TnTest::MessageOf;
 
+} // namespace
+
+// The fixture has the file's own namespace rather than the anonymous one: the tests derive from it.
 class EmbeddedObjArray : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,8 +120,6 @@ protected:
     }
     TSample* Sample(TEmbeddedObjArray& a, int i) { return static_cast<TSample*>(a.Items(i)); }
 };
-
-} // namespace
 
 TEST_F(EmbeddedObjArray, CalcGrowthStepsByFourSixteenOrTheGrowthFactor) {
     auto a = MakeArray(&TSample::StaticClass());
@@ -350,3 +353,5 @@ TEST_F(EmbeddedObjArray, AssignCopiesShapeAndItems) {
     EXPECT_EQ(dest->Count(), 5);
     EXPECT_THROW(dest->Assign(nullptr), ENullArgument);
 }
+
+} // namespace EmbeddedObjArrayTests

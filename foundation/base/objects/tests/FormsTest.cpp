@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace FormsTests {
+
 using namespace BaseRuntime::QblForms;
 
 namespace {
@@ -380,3 +382,5 @@ TEST(FormRoutines, RegistrationRestoresThePreviousHost) {
     }
     EXPECT_EQ(&FormHost(), builtIn);
 }
+
+} // namespace FormsTests

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace IntfPersistentTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -209,3 +211,5 @@ TEST(IntfPersistent, ComponentCloneThatCannotBeFilledIsFreed) {
     comp->Free();
     EXPECT_EQ(g_alive, 0);
 }
+
+} // namespace IntfPersistentTests

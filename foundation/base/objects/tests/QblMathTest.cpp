@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace QblMathTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::QblMath;
 
@@ -160,3 +162,5 @@ TEST(QblMath, GetIntegerIndexFindsTheFirst) {
     EXPECT_EQ(GetIntegerIndex(5, v), -1);
     EXPECT_EQ(GetIntegerIndex(5, {}), -1);
 }
+
+} // namespace QblMathTests

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace QblTypInfoTests {
+
 using namespace Rtl;
 namespace T = BaseRuntime::QblTypInfo;
 
@@ -343,3 +345,5 @@ TEST(QblTypInfo, EnumerationDescriptions) {
     EXPECT_THROW(T::GetEnumDescriptions(TypeInfo<int>(), &booleans), Exception);
     EXPECT_EQ(T::GetValueOfDescription(nullptr, "x"), -1);
 }
+
+} // namespace QblTypInfoTests

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace VodRootTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 using Rtl::TObject;
@@ -261,3 +263,5 @@ TEST(VodRootList, ReadErrorsKeepTheMembersReadSoFar) {
     l->Free();
     EXPECT_EQ(g_alive, 0);
 }
+
+} // namespace VodRootTests

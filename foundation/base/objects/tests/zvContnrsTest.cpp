@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ZvContnrsTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -79,3 +81,5 @@ TEST(StringHashMatrix, ListsAreSortedByKey) {
     EXPECT_EQ(outer->Strings(0), "Alpha");
     EXPECT_EQ(outer->Strings(3), "delta");
 }
+
+} // namespace ZvContnrsTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ZvFIFOTests {
+
 using namespace BaseRuntime;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(FirstInFirstOut, IteratorOutlivingItsQueueRefusesInsteadOfReadingFreedNodes
     }
     EXPECT_THROW(it->HasNext(), Rtl::EListError);
 }
+
+} // namespace ZvFIFOTests

@@ -13,6 +13,8 @@
 #include <memory>
 #include <fstream>
 
+namespace QblXMLFilerTests {
+
 using namespace BaseRuntime;
 using namespace GraphFixture;
 using Rtl::Intf;
@@ -468,3 +470,5 @@ TEST(QblStreamErrorLog, ClearFreesExceptionsAndKeepsMessages) {
     EXPECT_EQ(log->GetErrorCount(), 2);
     EXPECT_EQ(ExceptionMessage(e), "kept");
 }
+
+} // namespace QblXMLFilerTests

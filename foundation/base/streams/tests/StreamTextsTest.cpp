@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+namespace StreamTextsTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::StreamTexts;
 
@@ -135,3 +137,5 @@ TEST(StreamTexts, BooleanTextsAndTrim) {
     EXPECT_TRUE(StrToBoolDef("maybe", true));
     EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
 }
+
+} // namespace StreamTextsTests

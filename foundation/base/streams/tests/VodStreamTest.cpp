@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+namespace VodStreamTests {
+
 using namespace BaseRuntime;
 using namespace GraphFixture;
 using Rtl::Intf;
@@ -200,3 +202,5 @@ TEST(VodStreamFiler, UnsupportedFormsAssert) {
     Intf<IQblStreamReader> hold(objFiler);
     EXPECT_THROW(objFiler->SaveToFile("x", nullptr), Rtl::EAssertionFailed);
 }
+
+} // namespace VodStreamTests

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace QblStringsTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::QblStrings;
 
@@ -468,3 +470,5 @@ TEST(QblStrings, StringListRoutines) {
     EXPECT_TRUE(StringsToArray(nullptr).empty());
     list->Free();
 }
+
+} // namespace QblStringsTests

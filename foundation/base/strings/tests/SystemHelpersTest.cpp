@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace SystemHelpersTests {
+
 using namespace BaseRuntime;
 namespace fs = std::filesystem;
 
@@ -385,3 +387,5 @@ TEST(QblFmxUtils, PathsSizesAndLines) {
     EXPECT_EQ(CleanDir("a\\b\\", TFileSystem::fsUnix), "a/b");
     EXPECT_EQ(CleanDir("a/b", TFileSystem::fsWin95), "a\\b");
 }
+
+} // namespace SystemHelpersTests

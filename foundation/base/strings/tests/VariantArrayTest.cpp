@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace VariantArrayTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::QblMisc;
 using Rtl::Variant;
@@ -157,3 +159,5 @@ TEST(QblMiscArrays, WithoutTheArrayFlagArraysEqualNothing) {
     EXPECT_EQ(VarCompare(Variant(thing), Variant(thing), true, true), vrEqual);
     EXPECT_EQ(VarCompare(Variant(thing), a, true, true), vrNotEqual);
 }
+
+} // namespace VariantArrayTests

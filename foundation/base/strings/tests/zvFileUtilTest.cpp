@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ZvFileUtilTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::zvFileUtil;
 namespace fs = std::filesystem;
@@ -356,3 +358,5 @@ TEST(FileFinder, PropertiesArePublishedByName) {
     EXPECT_NE(Rtl::GetPropInfo(ZVTFileCopier::StaticClass(), "OnBlockCopy"), nullptr);
     EXPECT_EQ(Rtl::FindClass("ZVTFileFinder"), &ZVTFileFinder::StaticClass());
 }
+
+} // namespace ZvFileUtilTests

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+namespace StopwatchTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::QblStopwatch;
 using namespace std::chrono_literals;
@@ -94,3 +96,5 @@ TEST(Stopwatch2, StartIntervalReturnsTheIntervalAndLeavesTheTotalRunning) {
     }
     EXPECT_DOUBLE_EQ(w->MsToSeconds(1500), 1.5);
 }
+
+} // namespace StopwatchTests

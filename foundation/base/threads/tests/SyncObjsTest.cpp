@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace SyncObjsTests {
+
 using namespace BaseRuntime;
 using namespace std::chrono_literals;
 
@@ -372,10 +374,11 @@ TEST(TWaitableTimer, ChangingTheIntervalRestartsAnEnabledTimerOnly) {
     const auto restarted = std::chrono::steady_clock::now();
     auto until = start + 1010ms;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (restarted - start < 900ms)
+    if (restarted - start < 900ms) {
         EXPECT_EQ(
             Core::WaitForSingleObject(timer->Handle(), static_cast<std::uint32_t>(std::max<long>(left.count(), 0))),
             Core::WAIT_TIMEOUT);
+    }
     EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 5000), Core::WAIT_OBJECT_0);
 }
 
@@ -391,3 +394,5 @@ TEST(TWaitableTimer, OpensAnExistingNamedTimer) {
     EXPECT_EQ(Core::WaitForSingleObject(second->Handle(), 5000), Core::WAIT_OBJECT_0);
     EXPECT_THROW(Rtl::New<TWaitableTimer>(0x1F0003u, false, name + ".none"), Rtl::EOSError);
 }
+
+} // namespace SyncObjsTests

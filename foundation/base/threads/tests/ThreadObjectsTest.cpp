@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace ThreadObjectsTests {
+
 using namespace BaseRuntime;
 using namespace std::chrono_literals;
 
@@ -301,3 +303,5 @@ TEST(ThreadObjects, AThreadThatEndsBeforeItsFirstReferenceWaitsForIt) {
     unreferenced->Free();
     EXPECT_EQ(g_destroyed, before + 2);
 }
+
+} // namespace ThreadObjectsTests

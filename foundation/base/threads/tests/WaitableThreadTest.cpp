@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace WaitableThreadTests {
+
 using namespace BaseRuntime;
 using namespace std::chrono_literals;
 
@@ -250,3 +252,5 @@ TEST(InvokableMethodThread, TerminateWakesAMethodThatWaits) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     EXPECT_EQ(invoked.calls.load(), 1);
 }
+
+} // namespace WaitableThreadTests

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace ConfigServiceTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -169,3 +171,5 @@ TEST(ConfigService, TheServiceHandsOutItsConfigurationWhileItRuns) {
     EXPECT_EQ(asConfiguration->GetServiceName(), "Configuration");
     EXPECT_EQ(asConfiguration->GetRefCount(), s->GetRefCount());
 }
+
+} // namespace ConfigServiceTests

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace ConfigTreeTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -562,3 +564,5 @@ TEST(ConfigTree, ValueListsKeepCommentsInStepWithTheLines) {
     EXPECT_THROW(list->GetComments(1), Rtl::EStringListError);
     EXPECT_EQ(list->IndexOfName("A"), 0);
 }
+
+} // namespace ConfigTreeTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ContractsTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::intDynaType;
 using Rtl::Intf;
@@ -274,3 +276,5 @@ TEST(DataManagerTest, AnnouncementsPublishTheirThreeProperties) {
 }
 
 } // namespace
+
+} // namespace ContractsTests

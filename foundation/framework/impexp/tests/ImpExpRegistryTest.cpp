@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ImpExpRegistryTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -282,3 +284,5 @@ TEST_F(ImpExpRegistryTest, AwareServicesFindTheRegistryWhenLoaded) {
 }
 
 } // namespace
+
+} // namespace ImpExpRegistryTests

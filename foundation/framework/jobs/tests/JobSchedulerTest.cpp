@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace JobSchedulerTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -421,3 +423,5 @@ TEST(JobSchedulerSettingsTest, SettingsComeFromTheConfigurationInDebugModeOnly) 
 }
 
 } // namespace
+
+} // namespace JobSchedulerTests

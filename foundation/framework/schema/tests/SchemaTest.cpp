@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace SchemaTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -322,3 +324,5 @@ TEST_F(SchemaTest, UnloadingTheSchemaServiceEmptiesTheRegistry) {
 }
 
 } // namespace
+
+} // namespace SchemaTests

@@ -16,6 +16,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace ServiceManagerTests {
+
 using namespace BaseRuntime;
 using namespace FrameworkFakes;
 using Rtl::Intf;
@@ -514,3 +516,5 @@ TEST_F(ServiceManagerTest, ServiceConfigurationFoldersComeFromTheirTree) {
     EXPECT_EQ(Mgr()->LookupServiceConfiguration("PROBE"), test);
     EXPECT_EQ(Config->SharedRoot()->GetFolderByName("Probe"), nullptr);
 }
+
+} // namespace ServiceManagerTests

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace ServiceTests {
+
 using namespace BaseRuntime;
 using namespace FrameworkFakes;
 using Rtl::Intf;
@@ -309,3 +311,5 @@ TEST(MainFormService, DestroyingTheServiceDestroysItsMainForm) {
     EXPECT_EQ(events.Log, (std::vector<std::string>{"destroy"}));
     EXPECT_EQ(Rtl::Application()->MainForm(), nullptr);
 }
+
+} // namespace ServiceTests

@@ -1,7 +1,12 @@
 #include "foundation/base/objects/intCollection.h"
+#include "foundation/framework/system/intContentProvider.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/framework/system/uNelkoBootStrap.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 
 #include <gtest/gtest.h>
+
+namespace NelkoSystemTests {
 
 using namespace BaseRuntime;
 using Rtl::Intf;
@@ -41,12 +46,13 @@ private:
     int FValue;
 };
 
+} // namespace
+
+// The fixture has the file's own namespace rather than the anonymous one: the tests derive from it.
 class NelkoRoots : public ::testing::Test {
 protected:
     void SetUp() override { g_destroyed = g_finalized = 0; }
 };
-
-} // namespace
 
 TEST_F(NelkoRoots, AnObjectNeverReferencedKeepsCountZeroAndIsFreedExplicitly) {
     TProbe* p = Rtl::New<TProbe>(1, true);
@@ -324,10 +330,6 @@ TEST(NelkoTypes, IteratorBasesHaveNeutralDefaults) {
     EXPECT_TRUE(Rtl::Supports<IIterator>(it));
 }
 
-#include "foundation/framework/system/intContentProvider.h"
-#include "foundation/framework/system/intSchema.h"
-#include "foundation/framework/system/uNelkoBootStrap.h"
-
 TEST(NelkoException, TheFrameworkFamilyKeepsItsParentsAndDefaultNumber) {
     auto check = [](auto&& raise, const char* name) {
         try {
@@ -344,3 +346,5 @@ TEST(NelkoException, TheFrameworkFamilyKeepsItsParentsAndDefaultNumber) {
     EXPECT_THROW(NelkoError<EElementNotFound>("e", NelkoES_Info), EContentError);
     EXPECT_THROW(NelkoError<ELangTypeNotFound>("t", NelkoES_Info), EContentError);
 }
+
+} // namespace NelkoSystemTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace XMLSaxHandlerTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -139,3 +141,5 @@ TEST(XMLSaxHandler, TheInterfaceReadsAndReplacesTheEvents) {
     i->GetOnCharacters()("y");
     EXPECT_EQ(seen, "68d9n0u5p4a1x2c3a71y");
 }
+
+} // namespace XMLSaxHandlerTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TcBR1Tests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::tcBR1;
 using namespace CompressionTest;
@@ -124,3 +126,5 @@ TEST(tcBR1, NoiseGrowsByAtMostOneByteIn128) {
     const Bytes noise = Distinct(12800);
     EXPECT_EQ(CompressBR1(noise).Length(), 12800 + 100);
 }
+
+} // namespace TcBR1Tests

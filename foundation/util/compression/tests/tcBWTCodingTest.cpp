@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace TcBWTCodingTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::tcBWTCoding;
 using namespace CompressionTest;
@@ -222,3 +224,5 @@ TEST(tcBWT, StoredFormsOfEveryFlavourDecode) {
     EXPECT_EQ(ToHex(DecompressBWT(Hex("9C 00 FE 07"))), "07 07 07"); // bits 4 to 2 are ignored
     EXPECT_THROW(DecompressBWT(Hex("80 00 80")), ECompression);
 }
+
+} // namespace TcBWTCodingTests

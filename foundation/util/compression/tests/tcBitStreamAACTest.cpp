@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace TcBitStreamAACTests {
+
 using namespace BaseRuntime;
 using namespace CompressionTest;
 
@@ -201,3 +203,5 @@ TEST(tcAAC, DamagedCodeEndsOrRaisesButNeverRunsAway) {
     }
     EXPECT_EQ(decoded + raised, 200);
 }
+
+} // namespace TcBitStreamAACTests

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+namespace TcCompressionImplementationLZSSTests {
+
 using namespace BaseRuntime;
 using namespace BaseRuntime::tcCompressionImplementationLZSS;
 using namespace CompressionTest;
@@ -246,3 +248,5 @@ TEST(tcLZSS, SameBytesAsTheReferenceCoder) {
         EXPECT_TRUE(ToBytes(DecompressLZSS(input.Data)) == LZSSReference::Expand(input.Data));
     }
 }
+
+} // namespace TcCompressionImplementationLZSSTests

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace TcHashTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -42,7 +44,6 @@ protected:
     void TearDown() override { EXPECT_EQ(gAlive.load(), 0); }
 };
 
-} // namespace
 
 TEST(HashKey, CodesOfTheDefinition) {
     EXPECT_EQ(tcHash::HashKey(""), 0x80000000u);
@@ -231,3 +232,7 @@ TEST_F(Hashes, SeveralThreadsCountTogether) {
     for (auto& t : threads) t.join();
     for (int i = 0; i < 10; ++i) EXPECT_EQ(h->GetValue("k" + std::to_string(i)), 400);
 }
+
+} // namespace
+
+} // namespace TcHashTests

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace TcUnitTestUtilTests {
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -44,7 +46,6 @@ private:
     Intf<ItcLog> FPrevious;
 };
 
-} // namespace
 
 TEST_F(UnitTestLog, EnabledWritesToTheGlobalLogAndTheEvent) {
     auto log = CoutLog::CreateInstance();
@@ -75,3 +76,7 @@ TEST_F(UnitTestLog, DisabledStillCallsTheEvent) {
     log->Write("loud", true);
     EXPECT_EQ(Memory->Lines, (std::vector<std::string>{"", "loud"}));
 }
+
+} // namespace
+
+} // namespace TcUnitTestUtilTests

@@ -12,6 +12,8 @@
 #include <limits>
 #include <random>
 
+namespace TcIFFArraysTests {
+
 using namespace BaseRuntime;
 using namespace IFFTest;
 
@@ -404,3 +406,5 @@ TEST(tcCompression, CompressorsKeepOnlyShorterResults) {
               "[invalid TtcCompressionScheme enumerated value; ord=9]");
     EXPECT_FALSE(tcCompression::CompressorOf(csNone));
 }
+
+} // namespace TcIFFArraysTests

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace TcIFFTests {
+
 using namespace BaseRuntime;
 using namespace IFFTest;
 
@@ -440,3 +442,5 @@ TEST(tcIFF, ABlockShrunkBehindTheChunksBackIsNotReadPastItsEnd) {
     EXPECT_THROW(c->GetNextByte(), EiffRangeError);
     EXPECT_THROW(c->GetNextUPRaw(), EiffRangeError);
 }
+
+} // namespace TcIFFTests

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <regex>
 
+namespace TcMemoryBlockTests {
+
 using namespace BaseRuntime;
 
 namespace {
@@ -417,3 +419,5 @@ TEST(tcMemoryMap, FailuresNameTheClassAndTheFullPath) {
     EXPECT_TRUE(map->GetIsValid());
     EXPECT_EQ(map->GetSize(), 3);
 }
+
+} // namespace TcMemoryBlockTests

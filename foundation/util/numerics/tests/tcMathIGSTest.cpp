@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace TcMathIGSTests {
+
 using namespace BaseRuntime::tcMathIGS;
 
 TEST(tcMathIGS, TablesAgreeWithReferenceValues) {
@@ -30,3 +32,5 @@ TEST(tcMathIGS, TableShape) {
     // Symmetry: Phi(-x) = 1 - Phi(x).
     for (std::size_t k = 1; k < 1280; ++k) EXPECT_NEAR(IGS_arr[1280 - k] + IGS_arr[1280 + k], 1.0, 1e-13) << k;
 }
+
+} // namespace TcMathIGSTests

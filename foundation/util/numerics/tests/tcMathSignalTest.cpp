@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace TcMathSignalTests {
+
 using namespace BaseRuntime;
 namespace S = BaseRuntime::tcMath;
 
@@ -125,3 +127,5 @@ TEST(tcMathSignal, SignalToNoiseRatio) {
     // Anything a noisy series may hold is measured without raising.
     EXPECT_TRUE(std::isnan(S::SampledSNRatio(std::vector<double>{0, std::nan(""), 1})));
 }
+
+} // namespace TcMathSignalTests

@@ -22,7 +22,7 @@ TtcFloatMatrix Mat(std::initializer_list<std::initializer_list<double>> rows) {
     return m;
 }
 
-std::vector<double> Vec(std::span<const double> a) { return {a.begin(), a.end()}; }
+std::vector<double> SpanValues(std::span<const double> a) { return {a.begin(), a.end()}; }
 
 using TnTest::MessageOf;
 
@@ -38,13 +38,13 @@ void ExpectMatrixNear(const TtcFloatMatrix& actual, const TtcFloatMatrix& expect
 
 TEST(tcMatrix, ElementwiseArithmetic) {
     const double a[] = {1, 2, 3}, b[] = {10, 20, 30};
-    EXPECT_EQ(Vec(M::AddConstant(a, 0.5)), (std::vector<double>{1.5, 2.5, 3.5}));
-    EXPECT_EQ(Vec(M::AddVectors(a, b)), (std::vector<double>{11, 22, 33}));
-    EXPECT_EQ(Vec(M::SubtractVectors(b, a)), (std::vector<double>{9, 18, 27}));
-    EXPECT_EQ(Vec(M::ScaleVector(TtcDoubleArray{1, -2}, 3)), (std::vector<double>{3, -6}));
-    EXPECT_EQ(Vec(M::PowerVector(10, std::vector<double>{0, 1, 2})), (std::vector<double>{1, 10, 100}));
-    EXPECT_EQ(Vec(M::PowerVector(-2, std::vector<double>{3})), (std::vector<double>{-8}));
-    EXPECT_EQ(Vec(M::PowerVector(0, std::vector<double>{0, 2})), (std::vector<double>{1, 0}));
+    EXPECT_EQ(SpanValues(M::AddConstant(a, 0.5)), (std::vector<double>{1.5, 2.5, 3.5}));
+    EXPECT_EQ(SpanValues(M::AddVectors(a, b)), (std::vector<double>{11, 22, 33}));
+    EXPECT_EQ(SpanValues(M::SubtractVectors(b, a)), (std::vector<double>{9, 18, 27}));
+    EXPECT_EQ(SpanValues(M::ScaleVector(TtcDoubleArray{1, -2}, 3)), (std::vector<double>{3, -6}));
+    EXPECT_EQ(SpanValues(M::PowerVector(10, std::vector<double>{0, 1, 2})), (std::vector<double>{1, 10, 100}));
+    EXPECT_EQ(SpanValues(M::PowerVector(-2, std::vector<double>{3})), (std::vector<double>{-8}));
+    EXPECT_EQ(SpanValues(M::PowerVector(0, std::vector<double>{0, 2})), (std::vector<double>{1, 0}));
     EXPECT_EQ(M::SumVector(a), 6);
     EXPECT_EQ(M::SumArray(std::span<const double>()), 0);
 
@@ -87,16 +87,16 @@ TEST(tcMatrix, CopiesSlicesAndSequences) {
     TtcDoubleArray a{1, 2, 3, 4, 5};
     TtcDoubleArray c = M::CopyVector(a);
     EXPECT_FALSE(c.SharesWith(a));
-    EXPECT_EQ(Vec(M::CloneVector(a)), Vec(a));
-    EXPECT_EQ(Vec(M::SliceVector(a, 1, 3)), (std::vector<double>{2, 3, 4}));
-    EXPECT_EQ(Vec(M::SliceVector(a, 4, 4)), (std::vector<double>{5}));
+    EXPECT_EQ(SpanValues(M::CloneVector(a)), SpanValues(a));
+    EXPECT_EQ(SpanValues(M::SliceVector(a, 1, 3)), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(SpanValues(M::SliceVector(a, 4, 4)), (std::vector<double>{5}));
     EXPECT_EQ(MessageOf<EBadDimensions>([&] { M::SliceVector(a, 3, 1); }),
               "SliceVector: [3...1] is not a valid range.");
     EXPECT_THROW(M::SliceVector(a, -1, 2), Rtl::ERangeError);
     EXPECT_THROW(M::SliceVector(a, 5, 5), Rtl::ERangeError);
     EXPECT_THROW(M::SliceVector(a, 2, 5), Rtl::ERangeError);
 
-    EXPECT_EQ(Vec(M::FillSeq(1, 0.5, 4)), (std::vector<double>{1, 1.5, 2, 2.5}));
+    EXPECT_EQ(SpanValues(M::FillSeq(1, 0.5, 4)), (std::vector<double>{1, 1.5, 2, 2.5}));
     EXPECT_EQ(M::FillSeq(1, 1, 0).Length(), 0);
     // Accumulated, not multiplied: ten steps of 0.1 are not exactly 1.
     EXPECT_NE(M::FillSeq(0, 0.1, 11)[10], 1.0);
@@ -159,9 +159,9 @@ TEST(tcMatrix, CopyAndResizeMatrices) {
     auto m = Mat({{1, 2, 3}, {4, 5}, {6, 7, 8, 9}});
     auto c = M::CopyMatrix(m);
     ASSERT_EQ(c.Length(), 3);
-    EXPECT_EQ(Vec(c[0]), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Vec(c[1]), (std::vector<double>{4, 5, 0}));
-    EXPECT_EQ(Vec(c[2]), (std::vector<double>{6, 7, 8}));
+    EXPECT_EQ(SpanValues(c[0]), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(SpanValues(c[1]), (std::vector<double>{4, 5, 0}));
+    EXPECT_EQ(SpanValues(c[2]), (std::vector<double>{6, 7, 8}));
     c[0][0] = 99;
     EXPECT_EQ(m[0][0], 1);
     EXPECT_EQ(M::CopyMatrix(TtcFloatMatrix()).Length(), 0);
@@ -174,8 +174,8 @@ TEST(tcMatrix, CopyAndResizeMatrices) {
     cube[1] = Mat({{5, 6}});
     auto cc = M::CopyCube(cube);
     ASSERT_EQ(cc.Length(), 2);
-    EXPECT_EQ(Vec(cc[1][0]), (std::vector<double>{5, 6}));
-    EXPECT_EQ(Vec(cc[1][1]), (std::vector<double>{0, 0}));
+    EXPECT_EQ(SpanValues(cc[1][0]), (std::vector<double>{5, 6}));
+    EXPECT_EQ(SpanValues(cc[1][1]), (std::vector<double>{0, 0}));
 
     M::ResizeMatrix(m, 2, 2);
     EXPECT_TRUE(M::IsEqual(m, Mat({{1, 2}, {4, 5}})));
@@ -202,7 +202,7 @@ TEST(tcMatrix, ProductsAndScaling) {
     EXPECT_TRUE(M::IsEqual(M::ScaleMatrix(a, 2), Mat({{2, 4, 6}, {8, 10, 12}})));
     EXPECT_TRUE(M::IsEqual(M::MultiplyMatrix(a, -1), Mat({{-1, -2, -3}, {-4, -5, -6}})));
     auto sq = Mat({{1, 2}, {3, 4}});
-    EXPECT_EQ(Vec(M::MultiplyMatrixVector(sq, std::vector<double>{1, 1})), (std::vector<double>{3, 7}));
+    EXPECT_EQ(SpanValues(M::MultiplyMatrixVector(sq, std::vector<double>{1, 1})), (std::vector<double>{3, 7}));
     EXPECT_EQ(MessageOf<EBadDimensions>([&] { M::MultiplyMatrixVector(a, std::vector<double>{1, 1}); }),
               "MultiplyMatrixVector: A matrix is not square.");
     EXPECT_EQ(MessageOf<EBadDimensions>([&] { M::MultiplyMatrixVector(sq, std::vector<double>{1}); }),
