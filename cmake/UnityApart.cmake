@@ -68,8 +68,6 @@ set(TN_UNITY_APART
   "sub12_tests|instrument/anyport/tests/StreamingPortTest.cpp"
   "sub16_tests|instrument/plate/tests/PlateDeviceTest.cpp"
   "sub1_tests|foundation/base/objects/tests/DataListReferencesTest.cpp"
-  "sub6_store_tests|objectserver/server/tests/db/ChunkProcessorTest.cpp"
-  "sub6_store_tests|objectserver/server/tests/db/CookieTagQueryCommandsTest.cpp"
   "sub1_tests|foundation/base/objects/tests/EmbeddedObjArrayTest.cpp"
   "sub1_tests|foundation/base/objects/tests/IntfPersistentTest.cpp"
   "sub1_tests|foundation/base/objects/tests/VodRootTest.cpp"
