@@ -27,7 +27,7 @@ namespace BaseStore {
 
 namespace {
 
-const TerrSeveritySet SuccessSet{esSuccess, esInformational};
+const TerrSeveritySet ObjectsSuccessSet{esSuccess, esInformational};
 
 Rtl::Intf<IPublisher>& PublisherSlot() {
     static Rtl::Intf<IPublisher> publisher;
@@ -241,7 +241,7 @@ void TVantorDatabase::SaveObjectPrim(IBasePersistenceCapable* obj, TqdEntityType
         info->SetRevision(updated.NewRevision);
         result = updated.Error;
     }
-    Check(result.get(), SuccessSet, Core::Format("Unable to save entity for object \"%s\"", {obj->GetName()}));
+    Check(result.get(), ObjectsSuccessSet, Core::Format("Unable to save entity for object \"%s\"", {obj->GetName()}));
 }
 
 // ---- Loading
@@ -283,7 +283,7 @@ Rtl::Intf<IBasePersistenceCapable> TVantorDatabase::LoadItemPrim(const std::stri
         if (result && result->GetSeverity() == esError && result->GetIdentifier() == "BADENTITYID")
             throw EObjectNotFound(NelkoFmt, "%s not found! Details: %s.", {kind, result->GetFormat()->AsText()},
                                   101830, NelkoES_Warning);
-        Check(result.get(), SuccessSet, "Error reading entity for " + kind);
+        Check(result.get(), ObjectsSuccessSet, "Error reading entity for " + kind);
         Rtl::Intf<IqdData> data = entity ? entity->GetData() : Rtl::Intf<IqdData>();
         if (!data || data->GetDataType() != dtXML)
             throw EBadData(NelkoFmt, "Unable to read data for %s. The data format was not XML!", {kind}, 101832,
@@ -391,10 +391,10 @@ void TVantorDatabase::DeleteObjectEx(IBasePersistenceCapable* obj) {
     Rtl::Intf<ItcError> result;
     if (Rtl::Supports<IFolderEntry>(obj)) {
         FClient->DeleteLink(obj->GetObjectId(), result);
-        Check(result.get(), SuccessSet, Core::Format("Unable to delete link \"%s\"", {obj->GetName()}));
+        Check(result.get(), ObjectsSuccessSet, Core::Format("Unable to delete link \"%s\"", {obj->GetName()}));
     } else {
         FClient->DeleteEntity(obj->GetObjectId(), result);
-        Check(result.get(), SuccessSet, Core::Format("Unable to delete entity \"%s\"", {obj->GetName()}));
+        Check(result.get(), ObjectsSuccessSet, Core::Format("Unable to delete entity \"%s\"", {obj->GetName()}));
     }
     if (Rtl::Intf<IVantor2PersistenceInfo> info = PersistenceInfoOf(obj, false))
         if (auto* impl = dynamic_cast<TVantor2PersistenceInfo*>(static_cast<Rtl::IInterface*>(info.get())))
@@ -411,7 +411,7 @@ void TVantorDatabase::DeleteObject(const std::string& id) {
     if (id.empty()) return;
     Rtl::Intf<ItcError> result;
     FClient->DeleteEntity(id, result);
-    Check(result.get(), SuccessSet, "Unable to delete entity");
+    Check(result.get(), ObjectsSuccessSet, "Unable to delete entity");
 }
 
 void TVantorDatabase::DeleteObjects(const TInterfaceDynArray& objects) {
@@ -458,7 +458,7 @@ void TVantorDatabase::LockEntityOrLink(const std::string& id, bool entity, TLock
     const std::string owner = GetLockOwnerName(id);
     const std::string message = owner.empty() ? Core::Format("Unable to lock %s", {what})
                                               : Core::Format("%s is locked by %s", {what, owner});
-    Check<ELockError>(result.get(), SuccessSet, message);
+    Check<ELockError>(result.get(), ObjectsSuccessSet, message);
 }
 
 void TVantorDatabase::LockObjectEx(IBasePersistenceCapable* obj, TLockMode mode, bool entity) {
@@ -495,7 +495,7 @@ void TVantorDatabase::UnlockObjectEx(IBasePersistenceCapable* obj, bool entity) 
             FClient->UnlockEntity(obj->GetObjectId(), ServerState(lock->GetLockMode()), result);
         else
             FClient->UnlockLink(obj->GetObjectId(), ServerState(lock->GetLockMode()), result);
-        Check<ELockError>(result.get(), SuccessSet, entity ? "Unable to unlock entity" : "Unable to unlock link");
+        Check<ELockError>(result.get(), ObjectsSuccessSet, entity ? "Unable to unlock entity" : "Unable to unlock link");
     }
     if (lock->GetLockCount() > 0) lock->SetLockCount(lock->GetLockCount() - 1);
 }
@@ -519,7 +519,7 @@ void TVantorDatabase::UnlockObjectById(const std::string& id, TLockMode mode) {
     AssertConnected("UnlockObjectById");
     Rtl::Intf<ItcError> result;
     FClient->UnlockEntity(id, ServerState(mode), result);
-    Check<ELockError>(result.get(), SuccessSet, "Unable to unlock entity");
+    Check<ELockError>(result.get(), ObjectsSuccessSet, "Unable to unlock entity");
 }
 
 void TVantorDatabase::LockObjects(const TInterfaceDynArray& objects, TLockMode mode) {

@@ -24,7 +24,7 @@ namespace BaseStore {
 
 namespace {
 
-const TerrSeveritySet SuccessSet{esSuccess, esInformational};
+const TerrSeveritySet QueriesSuccessSet{esSuccess, esInformational};
 // The independent entity that keeps the query tools' versions, one "name=version" line per tool.
 const char* const QueryToolVersionsId = "E9688D48F95B49F08A28F7D1E2170E5C";
 
@@ -39,11 +39,11 @@ void TVantorDatabase::CreateXMCTags(const TqdStrings& tags) {
     TqdErrors errors;
     Rtl::Intf<ItcError> result;
     FClient->CreateTags(list, errors, result);
-    Check(result.get(), SuccessSet, "Unable to add tags to Vantor's XML metadata cache!");
+    Check(result.get(), QueriesSuccessSet, "Unable to add tags to Vantor's XML metadata cache!");
     for (std::size_t i = 0; i < errors.size(); ++i) {
         ItcError* e = errors[i].get();
         if (e && e->GetSeverity() == esError && e->GetIdentifier() == "BADTAGEXISTS") continue;
-        Check(e, SuccessSet,
+        Check(e, QueriesSuccessSet,
               "Unable to add \"" + (i < tags.size() ? tags[i] : std::string()) +
                   "\" tag to Vantor's XML metadata cache (other tags may have been successfully added)!");
     }
@@ -54,11 +54,11 @@ void TVantorDatabase::DeleteXMCTags(const TqdStrings& tagIds) {
     TqdErrors errors;
     Rtl::Intf<ItcError> result;
     FClient->DeleteTags(tagIds, errors, result);
-    Check(result.get(), SuccessSet, "Unable to delete tags from Vantor's XML metdata cache!");
+    Check(result.get(), QueriesSuccessSet, "Unable to delete tags from Vantor's XML metdata cache!");
     for (std::size_t i = 0; i < errors.size(); ++i) {
         ItcError* e = errors[i].get();
         if (e && e->GetSeverity() == esWarning && e->GetIdentifier() == "NOLMETADATAFOUND") continue;
-        Check(e, SuccessSet,
+        Check(e, QueriesSuccessSet,
               "Unable to delete \"" + (i < tagIds.size() ? tagIds[i] : std::string()) +
                   "\" tag from Vantor's XML metadata cache (other tags may have been successfully deleted)!");
     }
@@ -69,7 +69,7 @@ TqdStrings TVantorDatabase::ReadXMLMetaDataCache() {
     TqdStrings tags;
     Rtl::Intf<ItcError> result;
     FClient->TagList(tags, result);
-    Check(result.get(), SuccessSet, "Unable to read the Vantor XML metadata cache!");
+    Check(result.get(), QueriesSuccessSet, "Unable to read the Vantor XML metadata cache!");
     return tags;
 }
 
@@ -77,7 +77,7 @@ void TVantorDatabase::RebuildXMLCache() {
     AssertConnected("RebuildXMLCache");
     Rtl::Intf<ItcError> result;
     FClient->RebuildXMLCache(result);
-    Check(result.get(), SuccessSet, "Unable to rebuild the Vantor query cache!");
+    Check(result.get(), QueriesSuccessSet, "Unable to rebuild the Vantor query cache!");
 }
 
 void TVantorDatabase::GetQueryToolVersions(Rtl::TStrings* versions) {
@@ -101,17 +101,17 @@ void TVantorDatabase::SetQueryToolVersions(Rtl::TStrings* versions) {
         auto unlock = [&] {
             Rtl::Intf<ItcError> unlocked;
             FClient->UnlockEntity(QueryToolVersionsId, lsMutex, unlocked);
-            Check(unlocked.get(), SuccessSet, "Could not release write lock on Query Tag Version entity.");
+            Check(unlocked.get(), QueriesSuccessSet, "Could not release write lock on Query Tag Version entity.");
         };
         try {
             Rtl::Intf<IqdEntity> entity;
             result = nullptr;
             FClient->ReadEntity(QueryToolVersionsId, TqdEntityParts{epID, epRevision, epType}, entity, result);
-            Check(result.get(), SuccessSet, "Could not retrieve Query Tag Version entity, even after successful lock.");
+            Check(result.get(), QueriesSuccessSet, "Could not retrieve Query Tag Version entity, even after successful lock.");
             entity->SetData(data.get());
             TqdUpdateResult updated;
             FClient->UpdateEntity(entity.get(), updated);
-            Check(updated.Error.get(), SuccessSet, "Could not update Query Tag Version entity.");
+            Check(updated.Error.get(), QueriesSuccessSet, "Could not update Query Tag Version entity.");
         } catch (...) {
             try {
                 unlock();
@@ -128,7 +128,7 @@ void TVantorDatabase::SetQueryToolVersions(Rtl::TStrings* versions) {
     std::int64_t revision = -1;
     result = nullptr;
     FClient->CreateEntity(entity.get(), id, revision, result);
-    Check(result.get(), SuccessSet, "Could not create Query Tag Version entity.");
+    Check(result.get(), QueriesSuccessSet, "Could not create Query Tag Version entity.");
 }
 
 Rtl::Intf<IQueryVersionMgr> TVantorDatabase::GetQueryVersionMgr() {
@@ -161,7 +161,7 @@ std::string TVantorDatabase::FetchStatus() {
     std::string text;
     Rtl::Intf<ItcError> result;
     development->FetchStatus(text, result);
-    Check(result.get(), SuccessSet, "Unable to Fetch Status");
+    Check(result.get(), QueriesSuccessSet, "Unable to Fetch Status");
     return text;
 }
 
@@ -170,7 +170,7 @@ void TVantorDatabase::FlushDatabase() {
     if (Rtl::Intf<IqdDevelopment> development = Rtl::Supports<IqdDevelopment>(FClient)) {
         Rtl::Intf<ItcError> result;
         development->FlushDatabase(result);
-        Check(result.get(), SuccessSet, "Unable to Flush Database");
+        Check(result.get(), QueriesSuccessSet, "Unable to Flush Database");
     }
 }
 
@@ -245,11 +245,11 @@ Rtl::Intf<IqdLink> TVantorDatabase::GetFolderEntryLink(const std::string& id) {
     TqdReadLinkResults links;
     Rtl::Intf<ItcError> result;
     FClient->ReadEntityLinks(id, TqdEntityLinkTypes{elEntityB}, links, result);
-    Check(result.get(), SuccessSet, "Unable to read folder entry link");
+    Check(result.get(), QueriesSuccessSet, "Unable to read folder entry link");
     if (links.size() != 1)
         throw EDatabase(NelkoFmt, "Received invalid number of entity links (%d) for id %s from a call to ReadEntityLinks!",
                         {std::int32_t(links.size()), id}, 101810, NelkoES_Warning);
-    Check(links[0].Error.get(), SuccessSet, "Unable to read folder entry link");
+    Check(links[0].Error.get(), QueriesSuccessSet, "Unable to read folder entry link");
     return links[0].Link;
 }
 
@@ -293,7 +293,7 @@ Rtl::Intf<IQueryResults> TVantorDatabase::Query(const std::string& query, bool c
     if (result && result->GetIdentifier() == "BADQUERY")
         Check<EBadQuery>(result.get(), TerrSeveritySet{esSuccess}, "Invalid query command");
     else
-        Check<EQuery>(result.get(), SuccessSet, "Unable to Query");
+        Check<EQuery>(result.get(), QueriesSuccessSet, "Unable to Query");
     for (const auto& hit : hits) {
         try {
             if (proxiesOnly) {
@@ -320,7 +320,7 @@ bool TVantorDatabase::ObjectExists(const std::string& id) {
     bool exists = false;
     Rtl::Intf<ItcError> result;
     FClient->EntityExists(id, exists, result);
-    Check(result.get(), SuccessSet, "Unable to call EntityExists");
+    Check(result.get(), QueriesSuccessSet, "Unable to call EntityExists");
     return exists;
 }
 
@@ -329,7 +329,7 @@ bool TVantorDatabase::ObjectHasLinks(const std::string& id) {
     TqdReadLinkResults links;
     Rtl::Intf<ItcError> result;
     FClient->ReadEntityLinks(id, TqdEntityLinkTypes{elEntityA}, links, result);
-    Check(result.get(), SuccessSet, "Unable to call ReadEntityLinks");
+    Check(result.get(), QueriesSuccessSet, "Unable to call ReadEntityLinks");
     return !links.empty();
 }
 
@@ -347,7 +347,7 @@ std::int32_t TVantorDatabase::GetFolderEntryCount(const std::string& folderId) {
     std::int32_t count = 0;
     Rtl::Intf<ItcError> result;
     FClient->ReadEntityLinkCount(folderId, TqdEntityLinkTypes{elEntityA}, count, result);
-    Check(result.get(), SuccessSet, "Unable to get folder entry count!");
+    Check(result.get(), QueriesSuccessSet, "Unable to get folder entry count!");
     return count;
 }
 

@@ -26,7 +26,7 @@ Intf<IEMExpProvider> ExpProvider() {
 
 Intf<IQAAS> QAAS() { return NelkoInstalled() ? Nelko()->GetQAAS() : nullptr; }
 
-std::string NameOf(Rtl::IInterface* obj) {
+std::string NamedObjectName(Rtl::IInterface* obj) {
     if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(obj)) return named->GetName();
     return {};
 }
@@ -194,7 +194,7 @@ void impZDAuthenticator::CheckUser(const TOServerRecord& server, const std::stri
             if (user->GetLoginAttempts() >= settings->GetMaxLoginAttempts()) user->Disable();
             SaveStored(database.get(), user.get());
         }
-        StoreAccessRecord(database.get(), NameOf(user.get()), acInvalidPassword);
+        StoreAccessRecord(database.get(), NamedObjectName(user.get()), acInvalidPassword);
         throw ENotAuthenticatedBadPassword(NelkoFmt, "The supplied password does not match user %s!", {loginName},
                                            1821, NelkoES_Warning);
     }
@@ -345,7 +345,7 @@ bool TFDAWinAuthenticator::DoLogin(const std::string& aServiceName, const std::s
                                                "ask the %s to change your login name back to it's value when you "
                                                "first ran the software",
                                                {fixer}, 0, NelkoES_Warning);
-            if (NameOf(user.get()) != fullName)
+            if (NamedObjectName(user.get()) != fullName)
                 throw ENotAuthenticatedBadUser(NelkoFmt,
                                                "Your user name has changed, FDA restrictions prohibit this.  Please "
                                                "ask the %s to change your name back to it's value when you first "

@@ -27,7 +27,7 @@ std::string Trim(const std::string& s) {
 
 Intf<IBasePersistenceCapable> PC(IInterface* obj) { return Rtl::Supports<IBasePersistenceCapable>(obj); }
 
-std::string NameOf(IInterface* obj) {
+std::string PersistentName(IInterface* obj) {
     Intf<IBasePersistenceCapable> pc = PC(obj);
     return pc ? pc->GetName() : std::string();
 }
@@ -500,7 +500,7 @@ Intf<IFolder> TFolder::AddSubFolderInternal(IFolder* aFolder, const std::string&
             throw EFolderSystem(NelkoFmt, "No OldParent in %s.AddSubFolderInternal", {std::string(ClassName())}, 1911,
                                 NelkoES_Warning);
         throw EFolderSystem(NelkoFmt, "Can't add subfolder \"%s\". It is already a subfolder of \"%s\"!",
-                            {pc->GetName(), NameOf(oldParent.get())}, 1910, NelkoES_Warning);
+                            {pc->GetName(), PersistentName(oldParent.get())}, 1910, NelkoES_Warning);
     }
     Rtl::As<IBasePCImpl>(Intf<IFolder>(aFolder))->SetName(aName);
     CheckMgr("AddSubFolderInternal");
@@ -527,7 +527,7 @@ Intf<IFolderEntry> TFolder::CopyEntry(IFolderEntry* aEntry, IFolder* aNewFolder,
     if (!Permitted("Object Rights", aEntry, "Read"))
         throw EAccessException("You do not have rights to read \"%s\".", {aEntry->GetName()}, 1707, atRead, NelkoES_Info);
     if (!Permitted("Folder Rights", aNewFolder, "Add"))
-        throw EAccessException("You do not have rights to add items to Folder %s.", {NameOf(aNewFolder)}, 1708, atAdd,
+        throw EAccessException("You do not have rights to add items to Folder %s.", {PersistentName(aNewFolder)}, 1708, atAdd,
                                NelkoES_Info);
     if (Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(FPersistenceMgr);
         security && !security->CanCopy(PC(aEntry).get()))
@@ -675,14 +675,14 @@ void TFolder::DeleteObject(IInterface* aObject) {
 void TFolder::DeleteSubFolder(IFolder* aFolder, bool aRecursive) {
     if (!aFolder) throw EFolderSystem("Passed unassigned folder to the DeleteSubFolder method!", 1923, NelkoES_Warning);
     if (!Permitted("Object Rights", aFolder, "Delete"))
-        throw EAccessException("You do not have rights to delete Folder %s.", {NameOf(aFolder)}, 1711, atModify,
+        throw EAccessException("You do not have rights to delete Folder %s.", {PersistentName(aFolder)}, 1711, atModify,
                                NelkoES_Info);
     const std::int32_t index = IndexOfTargetId(IdOf(aFolder));
     Intf<ISubFolderEntry> entry =
         index >= 0 ? Rtl::Supports<ISubFolderEntry>(FEntries[static_cast<std::size_t>(index)]) : nullptr;
     if (!entry)
         throw EFolderSystem(NelkoFmt, "Attempted to delete folder \"%s\" which is not a child of folder \"%s\"!",
-                            {NameOf(aFolder), GetName()}, 1925, NelkoES_Warning);
+                            {PersistentName(aFolder), GetName()}, 1925, NelkoES_Warning);
     DeleteSubFolderEx(entry.get(), aRecursive);
 }
 
@@ -906,7 +906,7 @@ void TFolder::MoveEntry(IFolderEntry* aEntry, IFolder* aNewFolder) {
         throw EFolderSystem("Attempted to move an entry to the same folder!", 1933, NelkoES_Warning);
     if (!Permitted("Object Rights", aEntry, "Move") || !Permitted("Folder Rights", aNewFolder, "Add"))
         throw EAccessException("You do not have rights to move %s from %s to %s.",
-                               {aEntry->GetName(), GetName(), NameOf(aNewFolder)}, 1713, atMove, NelkoES_Info);
+                               {aEntry->GetName(), GetName(), PersistentName(aNewFolder)}, 1713, atMove, NelkoES_Info);
     Intf<IPersistenceMgrImpl> mgr = ImplOf(FPersistenceMgr.get());
     mgr->LockFolderEntry(aEntry, lmExclusive);
     try {

@@ -29,15 +29,15 @@ constexpr const char* NoRole = "Users with no Role";
 constexpr const char* Author = "SecurityMgr";
 const TAccessTypeSet FullSet = TAccessTypeSet::FromBits(0x3FF);
 
-Intf<IBasePersistenceCapable> PC(IInterface* obj) { return Rtl::Supports<IBasePersistenceCapable>(obj); }
+Intf<IBasePersistenceCapable> BasePCOf(IInterface* obj) { return Rtl::Supports<IBasePersistenceCapable>(obj); }
 std::string NameOf(IInterface* obj) {
-    if (Intf<IBasePersistenceCapable> pc = PC(obj)) return pc->GetName();
+    if (Intf<IBasePersistenceCapable> pc = BasePCOf(obj)) return pc->GetName();
     if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(obj)) return named->GetName();
     if (Intf<IPersistentProxy> proxy = Rtl::Supports<IPersistentProxy>(obj)) return proxy->GetName();
     return {};
 }
 std::string IdOf(IInterface* obj) {
-    Intf<IBasePersistenceCapable> pc = PC(obj);
+    Intf<IBasePersistenceCapable> pc = BasePCOf(obj);
     return pc ? pc->GetObjectId() : std::string();
 }
 
@@ -372,7 +372,7 @@ std::int32_t TSecurityMgr::SharedGroup(const std::string& userUID) {
 TUniqueUserError TSecurityMgr::isUniqueUser(IEMUser* user, std::string& message) {
     TUniqueUserError result = uueNone;
     message.clear();
-    Intf<IBasePersistenceCapable> candidate = PC(user);
+    Intf<IBasePersistenceCapable> candidate = BasePCOf(user);
     const bool stored = candidate && candidate->GetIsPersistent();
     const std::string uid = IdOf(user);
     bool clash = false;
@@ -641,7 +641,7 @@ constexpr const char* AR = "Administration";
 
 void TSecurityMgr::VerifyPolicy() {
     if (!FPolicy) return;
-    Intf<IBasePersistenceCapable> pc = PC(FPolicy.get());
+    Intf<IBasePersistenceCapable> pc = BasePCOf(FPolicy.get());
     const bool stored = pc && pc->GetIsPersistent();
     try {
         if (stored) {
@@ -1163,7 +1163,7 @@ bool TSecurityMgr::HandleUserInactivity(std::int32_t minutes) {
 
 std::string TSecurityMgr::NoRights(const std::string& action, IInterface* obj) {
     std::string cls;
-    if (Intf<IBasePersistenceCapable> pc = PC(obj)) cls = pc->GetObjClass();
+    if (Intf<IBasePersistenceCapable> pc = BasePCOf(obj)) cls = pc->GetObjClass();
     return Core::Format("You do not have rights to %s %s \"%s\"", {action, cls, NameOf(obj)});
 }
 
@@ -1205,10 +1205,10 @@ TAccessTypeSet TSecurityMgr::GetAccessRights(const std::string& permissionClass,
         bool isNew = false;
         if (Intf<IEMPersistent> model = Rtl::Supports<IEMPersistent>(subject)) {
             isNew = !model->GetIsPersistent();
-            classId = PC(subject.get())->GetObjClass();
+            classId = BasePCOf(subject.get())->GetObjClass();
             name = model->GetName();
             owner = model->GetOwnerUID();
-        } else if (Intf<IBasePersistenceCapable> pc = PC(subject.get())) {
+        } else if (Intf<IBasePersistenceCapable> pc = BasePCOf(subject.get())) {
             classId = pc->GetObjClass();
             name = pc->GetName();
             owner = pc->GetOwnerId();
@@ -1243,7 +1243,7 @@ TAccessTypeSet TSecurityMgr::GetAccessRights(const std::string& permissionClass,
             Intf<IFolderEntry> entry = asEntry;
             if (Intf<IFolder> folder = Rtl::Supports<IFolder>(obj)) entry = Intf<IFolderEntry>(folder->GetEntry().get());
             if (entry) {
-                Intf<IBasePersistenceCapable> pc = PC(entry.get());
+                Intf<IBasePersistenceCapable> pc = BasePCOf(entry.get());
                 result = TargetActions(GoverningItem(pc ? pc->GetOwnerId() : owner).get(), entry->GetName(), "Folder", FR);
                 if (entry->GetAttributes().Contains(eaDefault)) result = result - TAccessTypeSet{atModify, atDelete, atArchive, atMove};
             } else {
@@ -1261,11 +1261,11 @@ TAccessTypeSet TSecurityMgr::GetAccessRights(const std::string& permissionClass,
                 if (target) {
                     isDefault = target->GetIsUserDefaultFolder();
                     isSystem = target->GetIsSystemFolder();
-                    entryOwner = PC(target.get())->GetOwnerId();
+                    entryOwner = BasePCOf(target.get())->GetOwnerId();
                 } else {
                     isDefault = entry->GetAttributes().Contains(eaDefault);
                     isSystem = entry->GetAttributes().Contains(eaSystem);
-                    entryOwner = PC(entry.get()) ? PC(entry.get())->GetOwnerId() : std::string();
+                    entryOwner = BasePCOf(entry.get()) ? BasePCOf(entry.get())->GetOwnerId() : std::string();
                 }
                 if (isDefault || isSystem) {
                     const std::int32_t ui = FUsers->IndexOfUID(entryOwner);
@@ -1349,7 +1349,7 @@ bool TSecurityMgr::CanCopy(IBasePersistenceCapable* obj) {
     Intf<IInterface> subject(obj);
     if (Intf<IFolderEntry> entry = Rtl::Supports<IFolderEntry>(obj); entry && entry->GetIsTargetLoaded())
         subject = entry->GetTargetObject();
-    const std::string cls = CategoryOf(PC(subject.get()) ? PC(subject.get())->GetObjClass() : obj->GetObjClass());
+    const std::string cls = CategoryOf(BasePCOf(subject.get()) ? BasePCOf(subject.get())->GetObjClass() : obj->GetObjClass());
     Intf<IPersistencePolicy> policy = DatabasePolicy();
     if (!policy || policy->GetAllowObjectCopy()) return !InList(cls, {"User", "Policy", "Group", "Role", "Relationships"});
     return InList(cls, {"Folder", "Query", "Preferences", "Template", "Standard Curve", "ColorCompensation", "Melt Standard"});
@@ -1362,13 +1362,13 @@ bool TSecurityMgr::CanRename(IBasePersistenceCapable* obj) {
     Intf<IInterface> subject(obj);
     if (Intf<IFolderEntry> entry = Rtl::Supports<IFolderEntry>(obj); entry && entry->GetIsTargetLoaded())
         subject = entry->GetTargetObject();
-    const std::string classId = PC(subject.get()) ? PC(subject.get())->GetObjClass() : obj->GetObjClass();
+    const std::string classId = BasePCOf(subject.get()) ? BasePCOf(subject.get())->GetObjClass() : obj->GetObjClass();
     const std::string category = CategoryOf(classId);
     if (Rtl::Supports<IEMSecurityObject>(subject)) {
         if (category == "Role" || category == "Policy") return false;
         if (category == "User" || category == "Group") {
             if (FPolicy)
-                if (Intf<ILockInfo> info = FPersistenceMgr->GetLockInfo(PC(FPolicy.get()).get());
+                if (Intf<ILockInfo> info = FPersistenceMgr->GetLockInfo(BasePCOf(FPolicy.get()).get());
                     info && info->GetLockCount() == 0 &&
                     (info->GetAllLocks().Contains(lmWrite) || info->GetAllLocks().Contains(lmExclusive)))
                     return false;

@@ -18,7 +18,7 @@ namespace Vantor4 {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string QuotedId(const std::string& text) { return "\"" + text + "\""; }
 
 [[noreturn]] void RaiseBadEnum(const char* where, int ordinal, const char* site)
 {
@@ -727,9 +727,9 @@ Rtl::Intf<ItcError> TglosSession::LockObject(const std::string& objectID, TglosL
                        list.Prune(objectID);
                        if (granted)
                            return CoglosError::CreateInstance(entity ? S_GLOS_EntityLocked : S_GLOS_LinkLocked,
-                                                              "locking session=" + Quoted(id), objectID);
+                                                              "locking session=" + QuotedId(id), objectID);
                        return CoglosError::CreateInstance(entity ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked,
-                                                          "locking session =" + Quoted(holder), objectID);
+                                                          "locking session =" + QuotedId(holder), objectID);
                    });
 }
 
@@ -753,9 +753,9 @@ Rtl::Intf<ItcError> TglosSession::UnlockObject(const std::string& objectID, Tglo
     list.Prune(objectID);
     if (released)
         return CoglosError::CreateInstance(entity ? S_GLOS_EntityUnlocked : S_GLOS_LinkUnlocked,
-                                           "unlocking session=" + Quoted(id), objectID);
+                                           "unlocking session=" + QuotedId(id), objectID);
     return CoglosError::CreateInstance(E_GLOS_NotYourLock,
-                                       "this session=" + Quoted(id) + "; locking session=" + Quoted(holder), objectID);
+                                       "this session=" + QuotedId(id) + "; locking session=" + QuotedId(holder), objectID);
 }
 
 Rtl::Intf<ItcError> TglosSession::LockEntity(const std::string& entityID, TglosLockType type)
@@ -827,7 +827,7 @@ Rtl::Intf<ItcError> TglosSession::RemoveArchive(const std::string& objectID, std
                                return CoglosError::CreateInstance(E_GLOS_NoExclusiveLock, "", objectID);
                            if (entry->ExclusiveHolder() != FID)
                                return CoglosError::CreateInstance(entity ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked,
-                                                                  "locking session =" + Quoted(entry->ExclusiveHolder()),
+                                                                  "locking session =" + QuotedId(entry->ExclusiveHolder()),
                                                                   objectID);
                        }
                        Rtl::Intf<ItcError> error;

@@ -20,7 +20,7 @@ namespace Vantor4 {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string QuotedWord(const std::string& text) { return "\"" + text + "\""; }
 
 // "%-*s": at least Width characters, blanks on the right.
 std::string PadRight(std::string text, std::size_t width, char pad = ' ')
@@ -44,7 +44,7 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
     return joined;
 }
 
-Intf<ItcError> Record(TerrHalvern code, const std::string& detail = "", const std::string& id = "")
+Intf<ItcError> ErrorRecord(TerrHalvern code, const std::string& detail = "", const std::string& id = "")
 {
     return CohaldError::CreateInstance(code, detail, id);
 }
@@ -113,7 +113,7 @@ const std::string Separator(40, '-');
 
 std::string UnrecognizedData(const std::string& className, const std::string& where, const std::string& id)
 {
-    return Record(E_CPI_UnexpectedException, className + where, id)->GetFormat()->AsText() + LF + Separator + LF;
+    return ErrorRecord(E_CPI_UnexpectedException, className + where, id)->GetFormat()->AsText() + LF + Separator + LF;
 }
 } // namespace
 
@@ -240,8 +240,8 @@ std::string LinkToStr(const std::string& className, IxdmLink* link, bool full)
     text += "Link Revision=" + std::to_string(link->Revision()) + LF;
     Intf<IxdmLLink> type = link->LinkType();
     text += std::string("Link Type=") + (!type ? "undefined" : type->IsDirectional() ? "ownership" : "generic") + LF;
-    text += "Link Entity " + Quoted("A") + "=" + link->EndA() + LF;
-    text += "Link Entity " + Quoted("B") + "=" + link->EndB() + LF;
+    text += "Link Entity " + QuotedWord("A") + "=" + link->EndA() + LF;
+    text += "Link Entity " + QuotedWord("B") + "=" + link->EndB() + LF;
     if (!DataPart("Link", link, full, LF, text))
         return UnrecognizedData(className, ".LinkToStr: aLink.DataType has unrecognized value.", link->UUID());
     return text + Separator + LF;
@@ -268,12 +268,14 @@ TCustomCommandLineCPICommand::TCustomCommandLineCPICommand(ItcGLOS* manager, Tcl
 void TCustomCommandLineCPICommand::Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record)
 {
     if (FRow.OnSession && !thread.GetSession()) {
-        record = Record(E_CPI_NoSuchSession);
+        record = ErrorRecord(E_CPI_NoSuchSession);
         return;
     }
     FRow.Run(*this, thread, record);
 }
 
+// The command words' handlers, in a namespace of their own: the chunk commands have handlers of the same names.
+namespace cliCommands {
 namespace {
 
 using TCommand = TCustomCommandLineCPICommand;
@@ -298,7 +300,7 @@ std::string Describe(TCommand& self, IxdmLink* link, bool full)
 void Text(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
 {
     thread.SendText(self.Text());
-    record = Record(S_CPI_InternalGenericSuccess);
+    record = ErrorRecord(S_CPI_InternalGenericSuccess);
 }
 
 void Login(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
@@ -313,20 +315,20 @@ void Login(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
             std::this_thread::sleep_for(accounts->FailureDelay(peer));
             accounts->RecordFailure(peer);
         }
-        record = Record(E_HALD_NoConnection, "Login refused.");
+        record = ErrorRecord(E_HALD_NoConnection, "Login refused.");
         cpi::Log(record.get());
         return;
     }
     accounts->RecordSuccess(peer);
     Intf<IglosSession> session = self.Manager()->NewSession();
     thread.SetSession(session);
-    record = Record(S_CPI_Login, "", session->GetID());
+    record = ErrorRecord(S_CPI_Login, "", session->GetID());
     cpi::Log(record.get());
 }
 
 void Logout(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
 {
-    record = Record(I_HALD_CommandLogout, "", thread.HandleText());
+    record = ErrorRecord(I_HALD_CommandLogout, "", thread.HandleText());
     cpi::Log(record.get());
     thread.Stop();
 }
@@ -334,7 +336,7 @@ void Logout(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
 void Version(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
 {
     SendLines(thread, haldCPI_CLI::VersionLines());
-    record = Record(S_HALD_Success, "version");
+    record = ErrorRecord(S_HALD_Success, "version");
 }
 
 void Session(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
@@ -342,7 +344,7 @@ void Session(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
     Intf<IglosSession> session = thread.GetSession();
     const std::string id = session->GetID();
     thread.SendText(session->IsValid() ? "Session ID is " + id : "Session " + id + " has been terminated.");
-    record = Record(S_CPI_InternalGenericSuccess);
+    record = ErrorRecord(S_CPI_InternalGenericSuccess);
 }
 
 template <bool Start>
@@ -355,13 +357,13 @@ void Listen(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
         else
             queue->StopListening();
     }
-    record = Record(S_CPI_InternalGenericSuccess);
+    record = ErrorRecord(S_CPI_InternalGenericSuccess);
 }
 
 void ListLocks(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
 {
     SendLines(thread, haldCPI_CLI::LockTableLines(self.Manager()->GetAdministration()->ListLocks()));
-    record = Record(S_CPI_InternalGenericSuccess);
+    record = ErrorRecord(S_CPI_InternalGenericSuccess);
 }
 
 // ---- Entities and links (Link chooses which)
@@ -392,8 +394,8 @@ void CreateObject(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& 
     Intf<IglosSession> session = thread.GetSession();
     if constexpr (Link) {
         const std::string id = thread.Prompt("Enter new link ID: ");
-        const std::string endA = thread.Prompt("Enter entity " + Quoted("A") + " ID: ");
-        const std::string endB = thread.Prompt("Enter entity " + Quoted("B") + " ID: ");
+        const std::string endA = thread.Prompt("Enter entity " + QuotedWord("A") + " ID: ");
+        const std::string endB = thread.Prompt("Enter entity " + QuotedWord("B") + " ID: ");
         Intf<IxdmLink> link;
         session->CreateLink(link, id, record, nullptr, false, nullptr, false, endB, endA);
         cpi::Log(record.get());
@@ -464,8 +466,8 @@ void ChangeType(TCommand& self, IhlvConnectionThread& thread, const TObjectWords
             entity->SetEntityType(type.get(), false, record, nullptr);
         }
     } catch (const std::exception&) {
-        record = Record(E_CPI_BadRange,
-                        std::string(link ? "Unknown link type " : "Unknown entity type ") + Quoted(answer));
+        record = ErrorRecord(E_CPI_BadRange,
+                        std::string(link ? "Unknown link type " : "Unknown entity type ") + QuotedWord(answer));
     }
 }
 
@@ -479,7 +481,7 @@ void ChangeData(TCommand&, IhlvConnectionThread& thread, const TObjectWords& wor
         return;
     }
     if (answer != "text" && answer != "xml") {
-        record = Record(E_CPI_BadRange, "Unknown data type " + Quoted(answer));
+        record = ErrorRecord(E_CPI_BadRange, "Unknown data type " + QuotedWord(answer));
         return;
     }
     thread.SendText("Enter new data (^D to terminate):");
@@ -494,8 +496,8 @@ void Delete(TCommand&, IhlvConnectionThread& thread, const TObjectWords& words, 
             IxdmMutableObject* object, IxdmEntity*, IxdmLink*, Intf<ItcError>& record)
 {
     const std::string kind = words.Kind;
-    if (thread.Prompt("Really delete " + kind + " " + Quoted(id) + "? (y/n)") != "y") {
-        record = Record(W_CPI_CommandCanceled, "delete " + kind + " " + Quoted(id));
+    if (thread.Prompt("Really delete " + kind + " " + QuotedWord(id) + "? (y/n)") != "y") {
+        record = ErrorRecord(W_CPI_CommandCanceled, "delete " + kind + " " + QuotedWord(id));
         return;
     }
     object->Delete(false, nullptr, record);
@@ -507,9 +509,9 @@ void ObjectExists(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& recor
     const std::string id = thread.Prompt(Link ? "Enter link ID: " : "Enter entity ID: ");
     Intf<IglosSession> session = thread.GetSession();
     if (Link)
-        record = Record(session->IsLinkPresent(id) ? S_CPI_LinkExists : S_CPI_LinkDoesNotExist, "", id);
+        record = ErrorRecord(session->IsLinkPresent(id) ? S_CPI_LinkExists : S_CPI_LinkDoesNotExist, "", id);
     else
-        record = Record(session->IsEntityPresent(id) ? S_CPI_EntityExists : S_CPI_EntityDoesNotExist, "", id);
+        record = ErrorRecord(session->IsEntityPresent(id) ? S_CPI_EntityExists : S_CPI_EntityDoesNotExist, "", id);
 }
 
 template <bool Lock>
@@ -540,7 +542,7 @@ void Ask(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
     const std::string value = thread.Prompt("Enter value: ");
     const std::string query = haldCPI_CLI::QueryXML(uid, operation, value);
     if (query.empty()) {
-        record = Record(E_CPI_BadQuery, "Cannot construct query.");
+        record = ErrorRecord(E_CPI_BadQuery, "Cannot construct query.");
         return;
     }
     std::vector<std::string> ids;
@@ -564,7 +566,7 @@ void Ask(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
 void ListTags(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
 {
     SendLines(thread, haldCPI_CLI::TagTableLines(self.Manager()->GetAdministration()->ListTags()));
-    record = Record(S_CPI_InternalGenericSuccess);
+    record = ErrorRecord(S_CPI_InternalGenericSuccess);
 }
 
 void CreateTag(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
@@ -575,7 +577,7 @@ void CreateTag(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& rec
     static const std::string Letters = "TND";
     const std::size_t index = type.size() == 1 ? Letters.find(type[0]) : std::string::npos;
     if (index == std::string::npos) {
-        record = Record(E_CPI_BadRange, "Unknown data type " + Quoted(type));
+        record = ErrorRecord(E_CPI_BadRange, "Unknown data type " + QuotedWord(type));
         return;
     }
     record = self.Manager()->GetAdministration()->CreateTag(uid, path, static_cast<std::uint8_t>(index));
@@ -634,12 +636,13 @@ std::vector<TclcCommandRow> CommandRows()
 }
 
 } // namespace
+} // namespace cliCommands
 
 // ---- The processor
 
 TcpiCLI_Command::TcpiCLI_Command(ItcGLOS* manager, std::shared_ptr<ThaldAccounts> accounts) : FManager(manager)
 {
-    const std::vector<TclcCommandRow> rows = CommandRows();
+    const std::vector<TclcCommandRow> rows = cliCommands::CommandRows();
     std::vector<std::string> words;
     for (const TclcCommandRow& row : rows)
         words.push_back(row.Word);
@@ -647,7 +650,8 @@ TcpiCLI_Command::TcpiCLI_Command(ItcGLOS* manager, std::shared_ptr<ThaldAccounts
     const std::string help = Join(words, "\n");
     for (const TclcCommandRow& row : rows)
         FCommands[row.Word] = std::make_unique<TCustomCommandLineCPICommand>(
-            manager, row, row.Run == Login ? accounts : nullptr, row.Run == Text ? help : std::string());
+            manager, row, row.Run == cliCommands::Login ? accounts : nullptr,
+            row.Run == cliCommands::Text ? help : std::string());
 }
 
 std::vector<std::string> TcpiCLI_Command::Words() const
@@ -664,7 +668,7 @@ void TcpiCLI_Command::ProcessCommand(IhlvConnectionThread& thread, const std::st
     record = nullptr;
     const auto found = FCommands.find(line);
     if (found == FCommands.end()) {
-        record = Record(E_CPI_BadCommand, line);
+        record = ErrorRecord(E_CPI_BadCommand, line);
         return;
     }
     // The command line reaches the same store as the chunk protocol, so it asks for the same login: only the
@@ -674,7 +678,7 @@ void TcpiCLI_Command::ProcessCommand(IhlvConnectionThread& thread, const std::st
         Intf<IglosSession> session = thread.GetSession();
         // "session" may still say that the bound session has ended.
         if (!session || (!session->IsValid() && line != "session")) {
-            record = Record(E_HALD_NoConnection, "Must be logged in first. Command rejected.");
+            record = ErrorRecord(E_HALD_NoConnection, "Must be logged in first. Command rejected.");
             return;
         }
     }

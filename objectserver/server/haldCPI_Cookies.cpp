@@ -25,7 +25,7 @@ namespace {
 
 // ---- Chunks and records
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string QuotedHeader(const std::string& text) { return "\"" + text + "\""; }
 
 std::string NameOf(ItcIFF* chunk) { return chunk && !chunk->GetIsEmpty() ? chunk->GetHeader() : std::string(); }
 
@@ -33,7 +33,7 @@ bool IsNamed(ItcIFF* chunk, const std::string& name) { return NameOf(chunk) == n
 
 std::string HeaderDetail(const std::string& expected, ItcIFF* found)
 {
-    return "Expected " + Quoted(expected) + " header but found " + Quoted(NameOf(found));
+    return "Expected " + QuotedHeader(expected) + " header but found " + QuotedHeader(NameOf(found));
 }
 
 Intf<ItcIFF> Chunk(const std::string& header) { return CotcIFF::CreateInstance(header); }
@@ -356,7 +356,7 @@ void CreateTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcI
         const std::string pathText = path->GetNextUPString();
         std::uint8_t type = ctText;
         if (!TypeOfLetter(letter, type))
-            return cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter));
+            return cpi::ProtocolError("Bad XDMC metatadata type " + QuotedHeader(letter));
         return Reported(administration->CreateTag(uid, pathText, type), uid);
     });
 }

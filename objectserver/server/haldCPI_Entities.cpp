@@ -53,7 +53,7 @@ char LetterOfDataType(TxdmLDataType type)
     }
 }
 
-bool Is(ItcIFF* chunk, const char* name) { return chunk && !chunk->GetIsEmpty() && chunk->GetHeader() == name; }
+bool HasHeader(ItcIFF* chunk, const char* name) { return chunk && !chunk->GetIsEmpty() && chunk->GetHeader() == name; }
 
 } // namespace
 
@@ -62,13 +62,13 @@ bool Is(ItcIFF* chunk, const char* name) { return chunk && !chunk->GetIsEmpty() 
 void TcpiDataDecoder::Decode(ItcIFF* chunk)
 {
     *this = TcpiDataDecoder{};
-    if (!Is(chunk, IFF_FORMDATA))
+    if (!HasHeader(chunk, IFF_FORMDATA))
         return;
     Present = true;
     try {
         chunk->Rewind();
         Intf<ItcIFF> type = cpiRecords::Next(chunk);
-        if (!Is(type.get(), IFF_DTYP))
+        if (!HasHeader(type.get(), IFF_DTYP))
             return;
         type->Rewind();
         bool known = false;
@@ -80,10 +80,10 @@ void TcpiDataDecoder::Decode(ItcIFF* chunk)
         if (dataType != dtNone) {
             Intf<ItcIFF> content = cpiRecords::Next(chunk);
             Intf<ItcMemoryBlock> block;
-            if (Is(content.get(), IFF_TEXT) || Is(content.get(), IFF_BODY)) {
+            if (HasHeader(content.get(), IFF_TEXT) || HasHeader(content.get(), IFF_BODY)) {
                 content->Rewind();
                 block = content->GetNextUPRaw();
-            } else if (Is(content.get(), IFF_TXTZ) || Is(content.get(), IFF_BDYZ)) {
+            } else if (HasHeader(content.get(), IFF_TXTZ) || HasHeader(content.get(), IFF_BDYZ)) {
                 content->Rewind();
                 block = content->GetNextZIP0Raw();
             }
@@ -102,23 +102,23 @@ void TcpiDataDecoder::Decode(ItcIFF* chunk)
 void TcpiEntityDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
 {
     *this = TcpiEntityDecoder{};
-    if (!Is(chunk, IFF_FORMNTT))
+    if (!HasHeader(chunk, IFF_FORMNTT))
         return;
     Valid = true;
     chunk->Rewind();
     Intf<ItcIFF> sub = cpiRecords::Next(chunk);
-    if (Is(sub.get(), IFF_NTID)) {
+    if (HasHeader(sub.get(), IFF_NTID)) {
         Identifier = cpiRecords::ReadText(sub.get());
         HasIdentifier = true;
         sub = cpiRecords::Next(chunk);
     }
-    if (Is(sub.get(), IFF_xREV)) {
+    if (HasHeader(sub.get(), IFF_xREV)) {
         sub->Rewind();
         Revision = sub->GetNextQuad();
         HasRevision = true;
         sub = cpiRecords::Next(chunk);
     }
-    if (Is(sub.get(), IFF_ETYP)) {
+    if (HasHeader(sub.get(), IFF_ETYP)) {
         sub->Rewind();
         const char letter = sub->GetNextChar();
         HasType = true;
@@ -134,23 +134,23 @@ void TcpiEntityDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
 void TcpiLinkDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
 {
     *this = TcpiLinkDecoder{};
-    if (!Is(chunk, IFF_FORMLINK))
+    if (!HasHeader(chunk, IFF_FORMLINK))
         return;
     Valid = true;
     chunk->Rewind();
     Intf<ItcIFF> sub = cpiRecords::Next(chunk);
-    if (Is(sub.get(), IFF_LNID)) {
+    if (HasHeader(sub.get(), IFF_LNID)) {
         Identifier = Rtl::Trim(cpiRecords::ReadText(sub.get()));
         HasIdentifier = !Identifier.empty();
         sub = cpiRecords::Next(chunk);
     }
-    if (Is(sub.get(), IFF_xREV)) {
+    if (HasHeader(sub.get(), IFF_xREV)) {
         sub->Rewind();
         Revision = sub->GetNextQuad();
         HasRevision = true;
         sub = cpiRecords::Next(chunk);
     }
-    if (Is(sub.get(), IFF_LTYP)) {
+    if (HasHeader(sub.get(), IFF_LTYP)) {
         sub->Rewind();
         const char letter = sub->GetNextChar();
         HasType = true;
@@ -160,12 +160,12 @@ void TcpiLinkDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
         }
         sub = cpiRecords::Next(chunk);
     }
-    if (Is(sub.get(), IFF_NTID)) {
+    if (HasHeader(sub.get(), IFF_NTID)) {
         EndA = cpiRecords::ReadText(sub.get());
         HasEndA = !EndA.empty();
         sub = cpiRecords::Next(chunk);
     }
-    if (Is(sub.get(), IFF_NTID)) {
+    if (HasHeader(sub.get(), IFF_NTID)) {
         EndB = cpiRecords::ReadText(sub.get());
         HasEndB = !EndB.empty();
         sub = cpiRecords::Next(chunk);
@@ -176,7 +176,7 @@ void TcpiLinkDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
 void TcpiLockDecoder::Decode(ItcIFF* chunk)
 {
     *this = TcpiLockDecoder{};
-    if (!Is(chunk, IFF_LOCK))
+    if (!HasHeader(chunk, IFF_LOCK))
         return;
     Valid = true;
     std::string parts[4];
@@ -733,7 +733,7 @@ template <bool Lock>
 Intf<ItcIFF> LockObject(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request)
 {
     return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-        if (!Is(item, IFF_LOCK))
+        if (!HasHeader(item, IFF_LOCK))
             return cpi::Reply(cpi::UnexpectedChunk(item).get());
         TcpiLockDecoder record;
         record.Decode(item);
@@ -797,7 +797,7 @@ Intf<ItcIFF> ForEachRecord(TCommand& self, ItcIFF* request, const char* containe
                            const std::function<Intf<ItcIFF>(const TRecord&)>& handle)
 {
     return ForEachItem(request, container, [&](ItcIFF* item, std::string& id) {
-        if (form && !Is(item, form))
+        if (form && !HasHeader(item, form))
             return cpi::Reply(cpi::UnexpectedChunk(item).get());
         TRecord record;
         record.Decode(item, self.Manager());
@@ -922,7 +922,7 @@ Intf<ItcIFF> ReadComplexEntity(TCommand& self, IhlvConnectionThread&, IglosSessi
     Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATNTT);
     TcpiRecordFields fields;
     while (Intf<ItcIFF> part = cpiRecords::Next(request)) {
-        if (Is(part.get(), IFF_PROPERD)) {
+        if (HasHeader(part.get(), IFF_PROPERD)) {
             fields = FieldsOf(part.get());
             continue;
         }

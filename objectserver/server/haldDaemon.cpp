@@ -62,7 +62,7 @@ const std::string XdmInitPath[] = {"HalvernDaemon", "xdmInit"};
 const std::string LogFilePath[] = {"HalvernDaemon", "command", "logfile"};
 const std::string ProtocolsPath[] = {"HalvernDaemon", "command", "protocols"};
 
-bool Failed(ItcError* status) { return !status || status->GetSeverity() >= esWarning; }
+bool FailedStatus(ItcError* status) { return !status || status->GetSeverity() >= esWarning; }
 } // namespace
 
 TtcHalvernDaemon::TtcHalvernDaemon()
@@ -100,7 +100,7 @@ std::int32_t TtcHalvernDaemon::GetUserCount()
     TtcStringArray sessionIDs, values, names;
     auto status = FSessionManager->GetAdministration()->FetchCookieOfAllSessions("Connection.Binding.PeerIP",
                                                                                 sessionIDs, values, names);
-    if (Failed(status.get()))
+    if (FailedStatus(status.get()))
         throw EtcError(status.get());
     return sessionIDs.Length();
 }
@@ -149,7 +149,7 @@ void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcErro
 {
     Clear();
     auto document = CoxmlRoot::CreateInstance(text, true);
-    if (Failed(document->GetError().get())) {
+    if (FailedStatus(document->GetError().get())) {
         status = document->GetError();
         tcLog::Log()->LogError(status.get());
         return;
@@ -209,7 +209,7 @@ void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcErro
     ripper->RipNode(XdmInitPath, xdmInit, true, "");
     FStore = CotcXDM::CreateInstance(xdmInit && xdmInit->GetIsValid() ? xdmInit->GetXML() : std::string());
     auto storeStatus = FStore->Status();
-    if (Failed(storeStatus.get())) {
+    if (FailedStatus(storeStatus.get())) {
         status = storeStatus;
         Clear();
         return;

@@ -8,6 +8,8 @@
 using namespace BaseRuntime;
 
 namespace Vantor4 {
+// The error table lives in the module's namespace: the other error modules have tables of the same names.
+namespace pirnError {
 namespace {
 
 constexpr TerrSeverity S = esSuccess, I = esInformational, W = esWarning, E = esError, F = esFatal;
@@ -32,11 +34,13 @@ const TerrTableRow Rows[] = {
 const TerrTableRow UnknownRow = {exPirnUnknown, "???", "INTERNALERROR", W, "unknown error value"};
 
 } // namespace
+} // namespace pirnError
 
 Rtl::Intf<ItcError> CopirnError::CreateInstance(TerrPirn code, const std::string& text, const std::string& detail)
 {
-    return haldError::MakeError(
-        haldError::FindRow(Rows, static_cast<int>(std::size(Rows)), code, UnknownRow), text, detail);
+    const auto& row = haldError::FindRow(pirnError::Rows, static_cast<int>(std::size(pirnError::Rows)), code,
+                                         pirnError::UnknownRow);
+    return haldError::MakeError(row, text, detail);
 }
 
 namespace pirnError {

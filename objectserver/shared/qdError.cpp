@@ -8,6 +8,8 @@
 using namespace BaseRuntime;
 
 namespace Vantor4 {
+// The error table lives in the module's namespace: the other error modules have tables of the same names.
+namespace qdError {
 namespace {
 
 constexpr TerrSeverity S = esSuccess, I = esInformational, W = esWarning, E = esError, F = esFatal;
@@ -98,11 +100,13 @@ const TerrTableRow Rows[] = {
 const TerrTableRow UnknownRow = {exDovraUnknown, "???", "INTERNALERROR", W, "unknown error value"};
 
 } // namespace
+} // namespace qdError
 
 Rtl::Intf<ItcError> CoqdError::CreateInstance(TerrDovra code, const std::string& text, const std::string& detail)
 {
-    return haldError::MakeError(
-        haldError::FindRow(Rows, static_cast<int>(std::size(Rows)), code, UnknownRow), text, detail);
+    const auto& row = haldError::FindRow(qdError::Rows, static_cast<int>(std::size(qdError::Rows)), code,
+                                         qdError::UnknownRow);
+    return haldError::MakeError(row, text, detail);
 }
 
 namespace qdError {

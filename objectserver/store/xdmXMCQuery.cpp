@@ -39,7 +39,7 @@ constexpr std::size_t LinkBatch = 500;
 
 Intf<ItcError> BadQuery(const std::string& detail) { return CoxdmError::CreateInstance(E_XDM_BadQuery, detail); }
 
-bool Failed(ItcError* error) {
+bool QueryFailed(ItcError* error) {
     return error && error->GetSeverity() >= BaseRuntime::esWarning && error->GetSeverity() <= BaseRuntime::esFatal;
 }
 
@@ -255,7 +255,7 @@ void TxdpXMLMetadataCache::Query(const std::string& queryXML, bool wait, std::st
         LoadEntries();
         Intf<BaseRuntime::IxmlRoot> root = BaseRuntime::CoxmlRoot::CreateInstance(queryXML, true);
         Intf<ItcError> parsed = root->GetError();
-        if (Failed(parsed.get())) {
+        if (QueryFailed(parsed.get())) {
             error = BadQuery("Malformed XML: " + parsed->GetMessage());
             return;
         }

@@ -15,7 +15,7 @@ using BaseRuntime::ItcError;
 using Rtl::Intf;
 
 namespace {
-constexpr const char* ClassText = "TxdpData";
+constexpr const char* DataClassText = "TxdpData";
 
 Intf<ImemReadOnly> EmptyBlock() { return BaseRuntime::ComemReadOnly::CreateInstance(""); }
 } // namespace
@@ -63,7 +63,7 @@ void TxdpData::Bind(const std::string& id, bool delay, Intf<ItcError>& error) {
         Reset();
         FIdentifier = trimmed;
         FDelayed = true;
-        error = CoxdmError::CreateInstance(I_XDP_DelayLoaded, ClassText, trimmed);
+        error = CoxdmError::CreateInstance(I_XDP_DelayLoaded, DataClassText, trimmed);
         return;
     }
     LoadType(trimmed, error);
@@ -147,7 +147,7 @@ bool TxdpData::IsBound() {
 void TxdpData::CreateNewPhysicalStorageBinding(IxdmLData* dataType, Intf<ItcError>& error) {
     if (!dataType) {
         error = CoxdmError::CreateInstance(E_XDP_BadPointer,
-                                           std::string(ClassText) + ".CreateNewPhysicalStorageBinding: No data type.");
+                                           std::string(DataClassText) + ".CreateNewPhysicalStorageBinding: No data type.");
         return;
     }
     if (!ResolveDelayed(error)) return;
@@ -157,7 +157,7 @@ void TxdpData::CreateNewPhysicalStorageBinding(IxdmLData* dataType, Intf<ItcErro
     }
     ItcDatabase* db = Db();
     if (!db) {
-        error = CoxdmError::CreateInstance(E_XDP_NoDatabase, std::string(ClassText) + ".CreateNewPhysicalStorageBinding");
+        error = CoxdmError::CreateInstance(E_XDP_NoDatabase, std::string(DataClassText) + ".CreateNewPhysicalStorageBinding");
         return;
     }
     const std::string code = xdpL::Code(dataType);
@@ -184,7 +184,7 @@ void TxdpData::CreateNewPhysicalStorageBinding(IxdmLData* dataType, Intf<ItcErro
             id = Rtl::Trim(q->GetFields()->Fields(0)->AsString());
             if (id == "0") {
                 error = CoxdmError::CreateInstance(
-                    E_XDP_SQLFail, std::string(ClassText) +
+                    E_XDP_SQLFail, std::string(DataClassText) +
                                        ".CreateNewPhysicalStorageBinding: SELECT LAST_INSERT_ID() failed. Possible "
                                        "database connection contention!");
                 return;
@@ -198,7 +198,7 @@ void TxdpData::CreateNewPhysicalStorageBinding(IxdmLData* dataType, Intf<ItcErro
             id = Rtl::Trim(q->GetFields()->Fields(0)->AsString());
             if (id.empty()) {
                 error = CoxdmError::CreateInstance(
-                    E_XDP_SQLFail, std::string(ClassText) + ".CreateNewPhysicalStorageBinding: SELECT IDENTITY failed.");
+                    E_XDP_SQLFail, std::string(DataClassText) + ".CreateNewPhysicalStorageBinding: SELECT IDENTITY failed.");
                 return;
             }
             break;
@@ -206,18 +206,18 @@ void TxdpData::CreateNewPhysicalStorageBinding(IxdmLData* dataType, Intf<ItcErro
         default:
             error = CoxdmError::CreateInstance(
                 E_XDP_BadRange,
-                std::string(ClassText) + ".CreateNewPhysicalStorageBinding: INTERNAL ERRROR: Unknown database type.");
+                std::string(DataClassText) + ".CreateNewPhysicalStorageBinding: INTERNAL ERRROR: Unknown database type.");
             return;
         }
     } catch (...) {
-        error = xdmDatabaseStore::ExceptionRecord(std::string(ClassText) + ".CreateNewPhysicalStorageBinding");
+        error = xdmDatabaseStore::ExceptionRecord(std::string(DataClassText) + ".CreateNewPhysicalStorageBinding");
         return;
     }
     FIdentifier = id;
     FType = dataType;
     FBound = true;
     FDelayed = false;
-    error = CoxdmError::CreateInstance(S_XDP_Initialized, ClassText);
+    error = CoxdmError::CreateInstance(S_XDP_Initialized, DataClassText);
 }
 
 void TxdpData::DeletePhysicalStorageBinding(Intf<ItcError>& error) {
@@ -226,7 +226,7 @@ void TxdpData::DeletePhysicalStorageBinding(Intf<ItcError>& error) {
         error = CoxdmError::CreateInstance(I_XDP_DataNotBound,
                                            "Object is not bound to physical storage. There is no physical storage to "
                                            "delete",
-                                           std::string(ClassText) + ".DeletePhysicalStorageBinding");
+                                           std::string(DataClassText) + ".DeletePhysicalStorageBinding");
         return;
     }
     IxdmDataStore* store = Store();
@@ -380,7 +380,7 @@ void TxdpData::WriteData(IxdmLData* dataType, ImemReadOnly* data, bool& bindingC
     FCache = nullptr;
     FCachedOnce = false;
     if (!dataType) {
-        error = CoxdmError::CreateInstance(E_XDP_BadPointer, std::string(ClassText) + ".WriteData(IxdmLData, ...): No IxdmLData.");
+        error = CoxdmError::CreateInstance(E_XDP_BadPointer, std::string(DataClassText) + ".WriteData(IxdmLData, ...): No IxdmLData.");
         xdmError::LogError(error.get());
         return;
     }

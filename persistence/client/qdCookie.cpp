@@ -7,7 +7,7 @@ namespace BaseStore {
 namespace {
 
 template <class I, class T, class... A>
-Intf<I> Make(A&&... args)
+Intf<I> MakeCookie(A&&... args)
 {
     return Intf<I>(static_cast<I*>(Rtl::New<T>(std::forward<A>(args)...)));
 }
@@ -32,12 +32,12 @@ private:
 
 } // namespace
 
-Intf<IqdCookie> CoqdCookie::CreateInstance() { return Make<IqdCookie, TqdCookie>(); }
+Intf<IqdCookie> CoqdCookie::CreateInstance() { return MakeCookie<IqdCookie, TqdCookie>(); }
 
 Intf<IqdCookie> CoqdCookie::CreateInstance(const std::string& sessionID, const std::string& key,
                                            const std::string& value)
 {
-    return Make<IqdCookie, TqdCookie>(sessionID, key, value);
+    return MakeCookie<IqdCookie, TqdCookie>(sessionID, key, value);
 }
 
 } // namespace BaseStore

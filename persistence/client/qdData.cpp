@@ -6,7 +6,7 @@ namespace BaseStore {
 namespace {
 
 template <class I, class T, class... A>
-Intf<I> Make(A&&... args)
+Intf<I> MakeData(A&&... args)
 {
     return Intf<I>(static_cast<I*>(Rtl::New<T>(std::forward<A>(args)...)));
 }
@@ -58,21 +58,21 @@ private:
 
 Intf<IqdData> CoqdData::CreateInstance()
 {
-    auto data = Make<IqdData, TqdData>();
+    auto data = MakeData<IqdData, TqdData>();
     data->Reset(dtNone);
     return data;
 }
 
 Intf<IqdData> CoqdData::CreateInstance(TqdDataType type, const std::string& text)
 {
-    auto data = Make<IqdData, TqdData>();
+    auto data = MakeData<IqdData, TqdData>();
     data->SetText(type, text);
     return data;
 }
 
 Intf<IqdData> CoqdData::CreateInstance(TqdDataType type, ItcMemoryBlock* block)
 {
-    auto data = Make<IqdData, TqdData>();
+    auto data = MakeData<IqdData, TqdData>();
     data->SetBinary(type, block);
     return data;
 }

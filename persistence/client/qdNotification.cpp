@@ -7,14 +7,18 @@ using namespace BaseRuntime;
 namespace BaseStore {
 
 namespace {
-struct TReadGuard {
-    explicit TReadGuard(Core::TMultiReadExclusiveWriteSynchronizer& l) : Lock(l) { Lock.BeginRead(); }
-    ~TReadGuard() { Lock.EndRead(); }
+struct TNotificationReadGuard {
+    explicit TNotificationReadGuard(Core::TMultiReadExclusiveWriteSynchronizer& l) : Lock(l) {
+        Lock.BeginRead();
+    }
+    ~TNotificationReadGuard() { Lock.EndRead(); }
     Core::TMultiReadExclusiveWriteSynchronizer& Lock;
 };
-struct TWriteGuard {
-    explicit TWriteGuard(Core::TMultiReadExclusiveWriteSynchronizer& l) : Lock(l) { Lock.BeginWrite(); }
-    ~TWriteGuard() { Lock.EndWrite(); }
+struct TNotificationWriteGuard {
+    explicit TNotificationWriteGuard(Core::TMultiReadExclusiveWriteSynchronizer& l) : Lock(l) {
+        Lock.BeginWrite();
+    }
+    ~TNotificationWriteGuard() { Lock.EndWrite(); }
     Core::TMultiReadExclusiveWriteSynchronizer& Lock;
 };
 } // namespace
@@ -63,7 +67,7 @@ bool TqdTimer::GetEnabled() const
 
 void TqdExceptionQueue::Append(std::exception_ptr exception)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FItems.push_back(std::move(exception));
     if (FTimer)
         FTimer->SetEnabled(true);
@@ -71,7 +75,7 @@ void TqdExceptionQueue::Append(std::exception_ptr exception)
 
 void TqdExceptionQueue::SetTimer(TqdTimer* timer)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FTimer = timer;
 }
 
@@ -79,7 +83,7 @@ void TqdExceptionQueue::ThrowNextException()
 {
     std::exception_ptr next;
     {
-        TWriteGuard guard(FLock);
+        TNotificationWriteGuard guard(FLock);
         if (FItems.empty()) {
             if (FTimer)
                 FTimer->SetEnabled(false);
@@ -96,7 +100,7 @@ void TqdExceptionQueue::ThrowNextException()
 
 std::size_t TqdExceptionQueue::Count()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FItems.size();
 }
 
@@ -126,7 +130,7 @@ void TqdNotificationQueue::Terminate()
 void TqdNotificationQueue::Add(const TqdNotifications& notifications)
 {
     {
-        TWriteGuard guard(FLock);
+        TNotificationWriteGuard guard(FLock);
         for (const auto& n : notifications)
             FPending.push_back(n);
     }
@@ -144,19 +148,19 @@ void TqdNotificationQueue::Add(IpirnNotification* notification)
 
 bool TqdNotificationQueue::GetIgnoreNativeNotices()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FIgnoreNativeNotices;
 }
 
 void TqdNotificationQueue::SetIgnoreNativeNotices(bool ignore)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FIgnoreNativeNotices = ignore;
 }
 
 void TqdNotificationQueue::SetOnNotify(TqdNotifyEvent onNotify)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FOnNotify = std::move(onNotify);
     if (!FOnNotify)
         FPending.clear();
@@ -164,25 +168,25 @@ void TqdNotificationQueue::SetOnNotify(TqdNotifyEvent onNotify)
 
 bool TqdNotificationQueue::HasOnNotify()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return static_cast<bool>(FOnNotify);
 }
 
 void TqdNotificationQueue::SetSessionID(const std::string& id)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FSessionID = id;
 }
 
 void TqdNotificationQueue::SetExceptionQueue(TqdExceptionQueue* queue)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FExceptionQueue = queue;
 }
 
 std::size_t TqdNotificationQueue::PendingCount()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FPending.size();
 }
 
@@ -203,7 +207,7 @@ void TqdNotificationQueue::Execute()
         } catch (...) {
             TqdExceptionQueue* queue;
             {
-                TReadGuard guard(FLock);
+                TNotificationReadGuard guard(FLock);
                 queue = FExceptionQueue;
             }
             if (queue)
@@ -222,7 +226,7 @@ void TqdNotificationQueue::ProcessNextNotice()
     bool ignore = false;
     std::string session;
     {
-        TWriteGuard guard(FLock);
+        TNotificationWriteGuard guard(FLock);
         callback = FOnNotify;
         if (!FPending.empty()) {
             item = Rtl::Supports<IpirnNotification>(FPending.front());
@@ -256,14 +260,14 @@ void TqdNotificationThread::Terminate()
 
 bool TqdNotificationThread::GetIsRunning()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FRunning;
 }
 
 void TqdNotificationThread::SetIsRunning(bool running)
 {
     {
-        TWriteGuard guard(FLock);
+        TNotificationWriteGuard guard(FLock);
         FRunning = running;
     }
     FSleep.notify_all();
@@ -271,49 +275,49 @@ void TqdNotificationThread::SetIsRunning(bool running)
 
 std::int32_t TqdNotificationThread::GetNotificationInterval()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FInterval;
 }
 
 void TqdNotificationThread::SetNotificationInterval(std::int32_t ms)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FInterval = ms;
 }
 
 void TqdNotificationThread::SetOnError(TqdNotifyError onError)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FOnError = std::move(onError);
 }
 
 TqdNotifyError TqdNotificationThread::OnError()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FOnError;
 }
 
 void TqdNotificationThread::SetProtocolHandler(IqdCPIFF* handler)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FHandler = handler;
 }
 
 void TqdNotificationThread::SetExceptionQueue(TqdExceptionQueue* queue)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FExceptionQueue = queue;
 }
 
 void TqdNotificationThread::SetNotificationQueue(TqdNotificationQueue* queue)
 {
-    TWriteGuard guard(FLock);
+    TNotificationWriteGuard guard(FLock);
     FQueue = queue;
 }
 
 Intf<ItcError> TqdNotificationThread::LastError()
 {
-    TReadGuard guard(FLock);
+    TNotificationReadGuard guard(FLock);
     return FLastError;
 }
 
@@ -329,7 +333,7 @@ void TqdNotificationThread::Execute()
         } catch (...) {
             TqdExceptionQueue* queue;
             {
-                TReadGuard guard(FLock);
+                TNotificationReadGuard guard(FLock);
                 queue = FExceptionQueue;
             }
             if (queue)
@@ -344,7 +348,7 @@ void TqdNotificationThread::FetchNotifications()
     Intf<IqdCPIFF> handler;
     TqdNotificationQueue* queue;
     {
-        TReadGuard guard(FLock);
+        TNotificationReadGuard guard(FLock);
         handler = FHandler;
         queue = FQueue;
     }
@@ -354,7 +358,7 @@ void TqdNotificationThread::FetchNotifications()
     Intf<ItcError> error;
     handler->NotificationFlush(notifications, error);
     {
-        TWriteGuard guard(FLock);
+        TNotificationWriteGuard guard(FLock);
         FLastError = error;
     }
     if (qdUtil::Succeeded(error.get()))

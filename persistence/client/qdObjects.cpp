@@ -8,7 +8,7 @@ namespace BaseStore {
 namespace {
 
 template <class I, class T, class... A>
-Intf<I> Make(A&&... args)
+Intf<I> MakeObject(A&&... args)
 {
     return Intf<I>(static_cast<I*>(Rtl::New<T>(std::forward<A>(args)...)));
 }
@@ -93,7 +93,7 @@ private:
 
 } // namespace
 
-Intf<IqdEntity> CoqdEntity::CreateInstance() { return Make<IqdEntity, TqdEntity>(); }
+Intf<IqdEntity> CoqdEntity::CreateInstance() { return MakeObject<IqdEntity, TqdEntity>(); }
 
 Intf<IqdEntity> CoqdEntity::CreateInstance(const std::string& id, TqdEntityType type, TqdDataType dataType)
 {
@@ -147,7 +147,7 @@ Intf<IqdEntity> CoqdEntity::CreateInstance(const std::string& id, TqdEntityType 
     return entity;
 }
 
-Intf<IqdLink> CoqdLink::CreateInstance() { return Make<IqdLink, TqdLink>(); }
+Intf<IqdLink> CoqdLink::CreateInstance() { return MakeObject<IqdLink, TqdLink>(); }
 
 Intf<IqdLink> CoqdLink::CreateInstance(const std::string& id, const std::string& entityA, const std::string& entityB,
                                        TqdLinkType type, IqdData* data, std::int64_t revision)

@@ -15,7 +15,6 @@
 #include <memory>
 
 using namespace BaseRuntime;
-using namespace Vantor4;
 
 namespace BaseStore {
 
@@ -38,9 +37,9 @@ struct TWriteGuard {
     Core::TMultiReadExclusiveWriteSynchronizer& Lock;
 };
 
-Intf<ItcError> Make(TerrDovra code, const std::string& text = "", const std::string& detail = "")
+Intf<ItcError> Make(Vantor4::TerrDovra code, const std::string& text = "", const std::string& detail = "")
 {
-    return CoqdError::CreateInstance(code, text, detail);
+    return Vantor4::CoqdError::CreateInstance(code, text, detail);
 }
 
 // Rule 1: the first item's error replaces the list call's, unless the call failed hard.
@@ -495,7 +494,7 @@ public:
         };
         FTransport->SetHost(child("hostname", ""));
         if (FTransport->GetHost().empty()) {
-            error = Make(E_DVR_BadConfiguration, "Could not obtain a server hostname from the configuration");
+            error = Make(Vantor4::E_DVR_BadConfiguration, "Could not obtain a server hostname from the configuration");
             return;
         }
         const std::string command = child("command", "-1");
@@ -507,21 +506,21 @@ public:
             port = tcSystem::GetServiceByName(command, spTCP);
             FTransport->SetPort(port);
             if (port == -1) {
-                error = Make(E_DVR_BadConfiguration, command + " is not a valid service name");
+                error = Make(Vantor4::E_DVR_BadConfiguration, command + " is not a valid service name");
                 return;
             }
         }
         if (FTransport->GetPort() == -1) {
-            error = Make(E_DVR_BadConfiguration, "Could not obtain the port number from the configuration", command);
+            error = Make(Vantor4::E_DVR_BadConfiguration, "Could not obtain the port number from the configuration", command);
             return;
         }
         const std::string protocol = child("protocol", "");
         if (protocol != "iff") {
-            error = Make(E_DVR_BadConfiguration, "Unsupported protocol encountered in configuration.", protocol);
+            error = Make(Vantor4::E_DVR_BadConfiguration, "Unsupported protocol encountered in configuration.", protocol);
             return;
         }
         FConfigured = true;
-        error = Make(S_DVR_Configured);
+        error = Make(Vantor4::S_DVR_Configured);
     }
     void SetAccount(const std::string& user, const std::string& password) override
     {
@@ -532,7 +531,7 @@ public:
         {
             TWriteGuard guard(FLock);
             if (!FConfigured)
-                error = Make(E_DVR_BadConfiguration, "Connect called but client is not configured.");
+                error = Make(Vantor4::E_DVR_BadConfiguration, "Connect called but client is not configured.");
             else
                 FCodec->Connect(error);
         }
@@ -707,7 +706,7 @@ private:
         Intf<ItcError> error;
         FCodec->ListLocks(locks, error);
         if (!Succeeded(error.get()))
-            throw EqdException(error.get());
+            throw Vantor4::EqdException(error.get());
         for (const auto& lock : locks)
             if (lock.ObjectID == id && types.Contains(lock.LockType))
                 return lock;
@@ -733,10 +732,10 @@ private:
             ok = ok && note && !note->GetIsEmpty();
         if (!ok) {
             results.clear();
-            error = Make(E_DVR_EmptyChangeLog);
+            error = Make(Vantor4::E_DVR_EmptyChangeLog);
             return false;
         }
-        error = Make(S_DVR_Configured);
+        error = Make(Vantor4::S_DVR_Configured);
         return true;
     }
 

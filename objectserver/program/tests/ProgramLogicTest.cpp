@@ -21,7 +21,7 @@ const std::string GoodConfiguration =
     "<HalvernDaemon><command><tcpip><port>8085</port></tcpip></command>"
     "<xdmInit version=\"2\"><dbType><ibx>store.fdb</ibx></dbType></xdmInit></HalvernDaemon>";
 
-unsigned Mode(const std::string& path) {
+unsigned FileMode(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
@@ -323,8 +323,8 @@ TEST_F(ServerProgram, BackupPaths) {
         EXPECT_TRUE(view.HasLine("Attempting to copy database to " + target)) << view.All();
         EXPECT_TRUE(view.HasLine("Copy successful."));
         EXPECT_EQ(TnTest::ReadFile(target), "database bytes");
-        EXPECT_EQ(Mode(database), 0600u);
-        EXPECT_EQ(Mode(Temp.File("data")), 0700u);
+        EXPECT_EQ(FileMode(database), 0600u);
+        EXPECT_EQ(FileMode(Temp.File("data")), 0700u);
         EXPECT_TRUE(form.DaemonRunning());
         EXPECT_FALSE(view.Busy);
         EXPECT_EQ(factory.Made, 3);
@@ -348,7 +348,7 @@ TEST_F(ServerProgram, BackupPaths) {
         ASSERT_GT(failed, 0);
         EXPECT_EQ(view.Lines[failed - 1].rfind(" Copy not successful: ", 0), 0u) << view.All();
         EXPECT_TRUE(form.DaemonRunning());
-        EXPECT_EQ(Mode(database), 0600u);
+        EXPECT_EQ(FileMode(database), 0600u);
         // The dialog keeps its folder.
         EXPECT_EQ(view.SeenInitialFolder, Temp.File("Backup") + "/");
     }
@@ -554,11 +554,11 @@ TEST_F(ProgramInformation, AccessRightsOfTheDatabase) {
     ::chmod(Temp.File("db").c_str(), 0755);
     ::chmod(database.c_str(), 0644);
     EXPECT_EQ(uProgramInformation::OpenDatabaseAccess(database), "");
-    EXPECT_EQ(Mode(Temp.File("db")), 0700u);
-    EXPECT_EQ(Mode(database), 0600u);
+    EXPECT_EQ(FileMode(Temp.File("db")), 0700u);
+    EXPECT_EQ(FileMode(database), 0600u);
     ::chmod(database.c_str(), 0666);
     EXPECT_EQ(uProgramInformation::RestoreDatabaseAccess(database), "");
-    EXPECT_EQ(Mode(database), 0600u);
+    EXPECT_EQ(FileMode(database), 0600u);
     const std::string failure = uProgramInformation::OpenDatabaseAccess(Temp.File("db/missing.fdb"));
     EXPECT_NE(failure.find("missing.fdb"), std::string::npos) << failure;
 }

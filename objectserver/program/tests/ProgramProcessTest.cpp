@@ -95,7 +95,7 @@ private:
     int FCode = -1;
 };
 
-unsigned Mode(const std::string& path) {
+unsigned FilePermissions(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
@@ -239,8 +239,8 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
         EXPECT_NE(err.find(" Created a new database for the configuration."), std::string::npos);
         EXPECT_NE(err.find("[status] Port = " + std::to_string(Port)), std::string::npos);
         EXPECT_NE(err.find("[status bar] Vantor 4 is running."), std::string::npos);
-        EXPECT_EQ(Mode(Temp.File("data")), 0700u);
-        EXPECT_EQ(Mode(database), 0600u);
+        EXPECT_EQ(FilePermissions(Temp.File("data")), 0700u);
+        EXPECT_EQ(FilePermissions(database), 0600u);
         // A client writes an entity, and is still connected when the signal comes.
         auto client = Client(Port);
         EXPECT_EQ(CreateOverTheWire(*client, "over.the.wire", "written by a client"), "over.the.wire");

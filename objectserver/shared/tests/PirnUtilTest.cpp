@@ -17,7 +17,7 @@ using namespace Vantor4;
 
 namespace {
 
-std::string UniqueName(const char* tag)
+std::string UniquePirnName(const char* tag)
 {
     static std::atomic<int> counter{0};
     return std::string("sub6_") + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -71,7 +71,7 @@ TEST(PirnUtil, HeaderConstantsAreWellFormed)
 
 TEST(PirnUtil, DestructiveRegionIsReadOnce)
 {
-    const std::string name = UniqueName("destructive");
+    const std::string name = UniquePirnName("destructive");
     Rtl::Intf<ItcSharedMemory> region;
     auto sent = pirnUtil::ShmSendIFF(name, TextChunk("key-1").get(), region);
     ASSERT_EQ(sent->GetIdentifier(), "SHMWRITE");
@@ -96,7 +96,7 @@ TEST(PirnUtil, DestructiveRegionIsReadOnce)
 
 TEST(PirnUtil, WrappedRegionSetsItsReleaseMarker)
 {
-    const std::string name = UniqueName("wrapped");
+    const std::string name = UniquePirnName("wrapped");
     auto wrapped = pirnUtil::ShmWrapIFF(TextChunk("reply").get());
     EXPECT_EQ(wrapped->GetHeader(), "FORMPXYX");
     Rtl::Intf<ItcSharedMemory> region;
@@ -120,7 +120,7 @@ TEST(PirnUtil, MalformedWrappedRegions)
     auto proxy = CotcIFF::CreateInstance("FORMPXYR");
     proxy->SetNextChunk(TextChunk("x").get());
     noMarker->SetNextChunk(proxy.get());
-    const std::string name1 = UniqueName("nomarker");
+    const std::string name1 = UniquePirnName("nomarker");
     Rtl::Intf<ItcSharedMemory> region1;
     ASSERT_EQ(pirnUtil::ShmSendIFF(name1, noMarker.get(), region1)->GetSeverity(), esSuccess);
     Rtl::Intf<ItcIFF> chunk;
@@ -135,7 +135,7 @@ TEST(PirnUtil, MalformedWrappedRegions)
     auto marker = CotcIFF::CreateInstance("PXYC");
     marker->SetNextLong(0);
     noReply->SetNextChunk(marker.get());
-    const std::string name2 = UniqueName("noreply");
+    const std::string name2 = UniquePirnName("noreply");
     Rtl::Intf<ItcSharedMemory> region2;
     ASSERT_EQ(pirnUtil::ShmSendIFF(name2, noReply.get(), region2)->GetSeverity(), esSuccess);
     read = pirnUtil::ShmReadIFF(name2, static_cast<std::uint32_t>(region2->GetSize()), chunk);
@@ -170,7 +170,7 @@ TEST(PirnUtil, SharedMemoryArgumentErrors)
         EXPECT_EQ(c.Error->GetIdentifier(), c.Identifier);
         EXPECT_EQ(c.Error->GetMessage(), c.Message);
     }
-    auto missing = pirnUtil::ShmReadIFF(UniqueName("missing"), 16, chunk);
+    auto missing = pirnUtil::ShmReadIFF(UniquePirnName("missing"), 16, chunk);
     EXPECT_EQ(missing->GetIdentifier(), "SHMATTACH");
     EXPECT_EQ(missing->GetSeverity(), esError);
 }

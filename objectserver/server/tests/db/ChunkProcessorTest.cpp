@@ -28,7 +28,7 @@ namespace {
 const char* const TestUser = "tester";
 const char* const TestPassword = "Hald test pass 7";
 
-std::string ServerConfiguration() {
+std::string ChunkServerConfiguration() {
     // The store's test data hold the server's configuration file.
     const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "store" / "tests" /
                       "data" / "Vantor4.conf";
@@ -37,9 +37,9 @@ std::string ServerConfiguration() {
 
 // A client connection as the commands see it.
 // A connection whose status can fail, as a command's exception to be answered.
-class TConnection : public ServerTest::TConnectionDouble {
+class TChunkConnection : public ServerTest::TConnectionDouble {
 public:
-    explicit TConnection(std::string peer = "127.0.0.1") : TConnectionDouble(nullptr, std::move(peer)) {}
+    explicit TChunkConnection(std::string peer = "127.0.0.1") : TConnectionDouble(nullptr, std::move(peer)) {}
     std::string Status() override {
         if (FailStatus) throw Rtl::EConvertError("status unavailable");
         if (FailStatusPlainly) throw std::out_of_range("no status here");
@@ -49,30 +49,30 @@ public:
     bool FailStatusPlainly = false;
 };
 
-Intf<ItcIFF> Chunk(const std::string& name) {
+Intf<ItcIFF> NamedChunk(const std::string& name) {
     return CotcIFF::CreateInstance(name);
 }
 
 Intf<ItcIFF> LoginRequest(const std::string& user, const std::string& password) {
-    auto request = Chunk("LI  ");
+    auto request = NamedChunk("LI  ");
     request->SetNextLPString(user);
     request->SetNextLPString(password);
     return request;
 }
 
-Intf<ItcError> Record(const Intf<ItcIFF>& reply) {
+Intf<ItcError> ReplyRecord(const Intf<ItcIFF>& reply) {
     EXPECT_TRUE(reply);
     EXPECT_EQ(reply->GetHeader(), "EMSG");
     return CotcError::CreateFromIFF(reply.get());
 }
 
-std::string Text(const Intf<ItcIFF>& reply) {
+std::string ReplyText(const Intf<ItcIFF>& reply) {
     EXPECT_EQ(reply->GetHeader(), "TEXT");
     reply->Rewind();
     return reply->GetEOT() ? std::string() : reply->GetNextUPString();
 }
 
-std::vector<Intf<ItcIFF>> Items(const Intf<ItcIFF>& group) {
+std::vector<Intf<ItcIFF>> ReplyItems(const Intf<ItcIFF>& group) {
     std::vector<Intf<ItcIFF>> items;
     group->Rewind();
     while (!group->GetEOT())
@@ -95,7 +95,7 @@ std::ostream& operator<<(std::ostream& out, const TMonitor& m) {
 }
 
 std::vector<TMonitor> Monitor(const Intf<ItcIFF>& reply) {
-    auto root = CoxmlRoot::CreateInstance("<r>" + Text(reply) + "</r>");
+    auto root = CoxmlRoot::CreateInstance("<r>" + ReplyText(reply) + "</r>");
     std::vector<TMonitor> list;
     auto r = root->GetReader()->First();
     const std::string header[] = {"IFFHeader"}, count[] = {"Count"}, in[] = {"BytesIn"}, out[] = {"BytesOut"},
@@ -123,7 +123,7 @@ protected:
                                         StoreDatabaseTest::Store()->FileName() + "</ibx></dbType></xdmInit>");
         ASSERT_EQ(Store->Status()->GetIdentifier(), "DBCONNECT") << Store->Status()->GetMessage();
         Glos = CotcGLOS::CreateInstance(Store.get());
-        Accounts = ThaldAccounts::FromConfiguration(ServerConfiguration());
+        Accounts = ThaldAccounts::FromConfiguration(ChunkServerConfiguration());
         ASSERT_TRUE(Accounts->HasUser(TestUser));
         // Refused logins wait; the tests need not.
         Accounts->SetBaseDelay(std::chrono::milliseconds(1));
@@ -136,16 +136,16 @@ protected:
     }
     TcpiIFF_Command* Impl() { return static_cast<TcpiIFF_Command*>(Processor.get()); }
 
-    Intf<ItcIFF> Ask(TConnection& connection, ItcIFF* request) {
+    Intf<ItcIFF> Ask(TChunkConnection& connection, ItcIFF* request) {
         Intf<ItcIFF> reply;
         Processor->ProcessCommand(connection, request, reply);
         EXPECT_TRUE(reply);
         return reply;
     }
-    Intf<ItcIFF> Ask(TConnection& connection, const std::string& name) {
-        return Ask(connection, Chunk(name).get());
+    Intf<ItcIFF> Ask(TChunkConnection& connection, const std::string& name) {
+        return Ask(connection, NamedChunk(name).get());
     }
-    void Login(TConnection& connection) {
+    void Login(TChunkConnection& connection) {
         auto reply = Ask(connection, LoginRequest(TestUser, TestPassword).get());
         ASSERT_EQ(reply->GetHeader(), "SNID");
         ASSERT_TRUE(connection.Session);
@@ -196,20 +196,20 @@ TEST_F(ChunkProcessor, TheTableHoldsTheConnectionRowsWithTheirFlags) {
 }
 
 TEST_F(ChunkProcessor, ABatchAnswersEachChunkInOrderAndCountsOnlyItsChunks) {
-    TConnection connection;
+    TChunkConnection connection;
     Login(connection);
-    auto echo = Chunk("ECHO");
+    auto echo = NamedChunk("ECHO");
     echo->SetNextLong(4711);
-    auto batch = Chunk("CAT TEST");
+    auto batch = NamedChunk("CAT TEST");
     batch->SetNextChunk(echo.get());
-    batch->SetNextChunk(Chunk("ZZZZ").get());
-    batch->SetNextChunk(Chunk("VER?").get());
+    batch->SetNextChunk(NamedChunk("ZZZZ").get());
+    batch->SetNextChunk(NamedChunk("VER?").get());
     auto reply = Ask(connection, batch.get());
     ASSERT_EQ(reply->GetHeader(), "CAT HALD");
-    auto items = Items(reply);
+    auto items = ReplyItems(reply);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(pirnUtil::ChunkBytes(items[0].get()), pirnUtil::ChunkBytes(echo.get()));
-    auto bad = Record(items[1]);
+    auto bad = ReplyRecord(items[1]);
     EXPECT_EQ(bad->GetIdentifier(), "BADCOMMAND");
     EXPECT_EQ(bad->GetMessage(), "bad command: ZZZZ");
     EXPECT_EQ(items[2]->GetHeader(), "CAT VER ");
@@ -220,39 +220,39 @@ TEST_F(ChunkProcessor, ABatchAnswersEachChunkInOrderAndCountsOnlyItsChunks) {
     EXPECT_EQ(Impl()->Statistics().Get(TcpiIFFStatistics::scBytesIn, "CAT TEST"), 0);
 
     // Nesting deeper than the processor allows is answered in place, not followed down.
-    Intf<ItcIFF> nested = Chunk("ECHO");
+    Intf<ItcIFF> nested = NamedChunk("ECHO");
     for (int i = 0; i < TcpiIFF_Command::MaxNesting + 2; ++i) {
-        auto outer = Chunk("CAT DEEP");
+        auto outer = NamedChunk("CAT DEEP");
         outer->SetNextChunk(nested.get());
         nested = outer;
     }
     Intf<ItcIFF> deep = Ask(connection, nested.get());
     int levels = 0;
     while (deep->GetHeader() == "CAT HALD") {
-        deep = Items(deep).at(0);
+        deep = ReplyItems(deep).at(0);
         ++levels;
     }
     EXPECT_EQ(levels, TcpiIFF_Command::MaxNesting);
-    EXPECT_EQ(Record(deep)->GetIdentifier(), "BADPROTOCOL");
+    EXPECT_EQ(ReplyRecord(deep)->GetIdentifier(), "BADPROTOCOL");
 }
 
 TEST_F(ChunkProcessor, EveryCommandButLoginNeedsASession) {
-    TConnection connection;
+    TChunkConnection connection;
     for (const std::string name :
          {"STAT", "ECHO", "MONI", "VER?", "LO  ", "!LST", "LSTN", "XMIT", "HB? ", "HB- ", "PXY-",
           "\x7F\x7F\x7F"
           "F",
           "\x7F\x7F\x7F\x7F"}) {
-        auto refused = Record(Ask(connection, name));
+        auto refused = ReplyRecord(Ask(connection, name));
         EXPECT_EQ(refused->GetIdentifier(), "NOCONNECTION") << name;
         EXPECT_EQ(refused->GetMessage(), "no connection: Must be logged in first. Command rejected.") << name;
         EXPECT_EQ(Count(name), 1) << name;
     }
     EXPECT_EQ(connection.Stopped, 0);
     // An unknown name is unknown whether logged in or not.
-    EXPECT_EQ(Record(Ask(connection, "ZZZZ"))->GetIdentifier(), "BADCOMMAND");
+    EXPECT_EQ(ReplyRecord(Ask(connection, "ZZZZ"))->GetIdentifier(), "BADCOMMAND");
     // Before negotiation "PXYM" is no command at all.
-    auto pxym = Record(Ask(connection, "PXYM"));
+    auto pxym = ReplyRecord(Ask(connection, "PXYM"));
     EXPECT_EQ(pxym->GetIdentifier(), "BADCOMMAND");
     EXPECT_EQ(pxym->GetMessage(), "bad command: PXYM");
 
@@ -260,10 +260,10 @@ TEST_F(ChunkProcessor, EveryCommandButLoginNeedsASession) {
     EXPECT_EQ(Ask(connection, "ECHO")->GetHeader(), "ECHO");
     // A session that ended no longer counts.
     connection.Session->Terminate();
-    EXPECT_EQ(Record(Ask(connection, "ECHO"))->GetIdentifier(), "NOCONNECTION");
+    EXPECT_EQ(ReplyRecord(Ask(connection, "ECHO"))->GetIdentifier(), "NOCONNECTION");
 
     Login(connection);
-    auto bye = Record(Ask(connection, "LO  "));
+    auto bye = ReplyRecord(Ask(connection, "LO  "));
     EXPECT_EQ(bye->GetIdentifier(), "LOGOUT");
     EXPECT_EQ(bye->GetSeverity(), esInformational);
     EXPECT_EQ(bye->GetID(), "0000002A");
@@ -276,21 +276,21 @@ TEST_F(ChunkProcessor, LoginsAreCheckedAgainstTheAccounts) {
         const char* Why;
         Intf<ItcIFF> Request;
     };
-    auto userOnly = Chunk("LI  ");
+    auto userOnly = NamedChunk("LI  ");
     userOnly->SetNextLPString(TestUser);
     const Case cases[] = {
         {"wrong password", LoginRequest(TestUser, "Hald test pass 8")},
         {"unknown user", LoginRequest("nobody", TestPassword)},
-        {"no credentials", Chunk("LI  ")},
+        {"no credentials", NamedChunk("LI  ")},
         {"user only", userOnly},
         {"empty password", LoginRequest(TestUser, "")},
         {"password as user", LoginRequest(TestPassword, TestUser)},
     };
     const std::string peer = "192.0.2.7";
-    TConnection connection(peer);
+    TChunkConnection connection(peer);
     std::chrono::milliseconds previous{0};
     for (const auto& c : cases) {
-        auto refused = Record(Ask(connection, c.Request.get()));
+        auto refused = ReplyRecord(Ask(connection, c.Request.get()));
         EXPECT_EQ(refused->GetIdentifier(), "NOCONNECTION") << c.Why;
         EXPECT_EQ(refused->GetMessage(), "no connection: Login refused.") << c.Why;
         EXPECT_EQ(refused->GetID(), "") << c.Why;
@@ -300,7 +300,7 @@ TEST_F(ChunkProcessor, LoginsAreCheckedAgainstTheAccounts) {
         EXPECT_GT(delay, previous) << c.Why;
         previous = delay;
     }
-    EXPECT_EQ(Record(Ask(connection, "ECHO"))->GetIdentifier(), "NOCONNECTION");
+    EXPECT_EQ(ReplyRecord(Ask(connection, "ECHO"))->GetIdentifier(), "NOCONNECTION");
     // Another address is not held back by these failures.
     EXPECT_EQ(Accounts->FailureDelay("192.0.2.8"), Accounts->BaseDelay());
 
@@ -332,10 +332,10 @@ TEST_F(ChunkProcessor, LoginsAreCheckedAgainstTheAccounts) {
 TEST_F(ChunkProcessor, TheCommandLogNeverHoldsACredential) {
     TnTest::TempFolder folder;
     GetCommandLog()->SetDirectory(folder.File("commands"));
-    TConnection connection;
+    TChunkConnection connection;
     Login(connection);
     Ask(connection, LoginRequest(TestUser, "not the password").get());
-    auto xmit = Chunk("XMIT");
+    auto xmit = NamedChunk("XMIT");
     xmit->SetNextString("logged message");
     Ask(connection, xmit.get());
     std::string all;
@@ -349,7 +349,7 @@ TEST_F(ChunkProcessor, TheCommandLogNeverHoldsACredential) {
 }
 
 TEST_F(ChunkProcessor, TheMonitorCountsEachCommandBeforeAndAfterItRuns) {
-    TConnection connection;
+    TChunkConnection connection;
     auto login = LoginRequest(TestUser, TestPassword);
     auto snid = Ask(connection, login.get());
     ASSERT_EQ(snid->GetHeader(), "SNID");
@@ -359,7 +359,7 @@ TEST_F(ChunkProcessor, TheMonitorCountsEachCommandBeforeAndAfterItRuns) {
                                      {"MONI", 1, 8, 0, 0}}));
     EXPECT_EQ(snid->GetChunkSize(), 40);
 
-    auto echo = Chunk("ECHO");
+    auto echo = NamedChunk("ECHO");
     echo->SetNextString("abc");
     Ask(connection, echo.get());
     EXPECT_EQ(echo->GetChunkSize(), 12);
@@ -370,7 +370,7 @@ TEST_F(ChunkProcessor, TheMonitorCountsEachCommandBeforeAndAfterItRuns) {
 }
 
 TEST_F(ChunkProcessor, HeartbeatCommands) {
-    TConnection connection;
+    TChunkConnection connection;
     Login(connection);
     auto status = [&](const Intf<ItcIFF>& reply) {
         EXPECT_EQ(reply->GetHeader(), "HBST");
@@ -380,26 +380,26 @@ TEST_F(ChunkProcessor, HeartbeatCommands) {
     };
     EXPECT_EQ(status(Ask(connection, "HB? ")), "0D");
 
-    auto wrong = Chunk("FORMHB+ ");
-    auto hbx = Chunk("HBX ");
+    auto wrong = NamedChunk("FORMHB+ ");
+    auto hbx = NamedChunk("HBX ");
     hbx->SetNextQuad(5000);
     wrong->SetNextChunk(hbx.get());
-    auto refused = Record(Ask(connection, wrong.get()));
+    auto refused = ReplyRecord(Ask(connection, wrong.get()));
     EXPECT_EQ(refused->GetIdentifier(), "BADPROTOCOL");
     EXPECT_EQ(refused->GetMessage(),
               "protocol-level error; parser confused: Expected \"HBI \" header but found \"HBX \"");
     EXPECT_EQ(status(Ask(connection, "HB? ")), "0D") << "the heartbeat stays as it was";
 
     auto start = [&](std::int64_t timeout) {
-        auto request = Chunk("FORMHB+ ");
-        auto hbi = Chunk("HBI ");
+        auto request = NamedChunk("FORMHB+ ");
+        auto hbi = NamedChunk("HBI ");
         hbi->SetNextQuad(timeout);
         request->SetNextChunk(hbi.get());
         return Ask(connection, request.get());
     };
     EXPECT_EQ(status(start(120000)), "120000E");
-    EXPECT_EQ(Record(start(0))->GetIdentifier(), "BADPROTOCOL");
-    EXPECT_EQ(Record(start(-5))->GetIdentifier(), "BADPROTOCOL");
+    EXPECT_EQ(ReplyRecord(start(0))->GetIdentifier(), "BADPROTOCOL");
+    EXPECT_EQ(ReplyRecord(start(-5))->GetIdentifier(), "BADPROTOCOL");
     EXPECT_EQ(status(Ask(connection, "HB? ")), "120000E");
     EXPECT_EQ(status(Ask(connection, "HB- ")), "0D");
     EXPECT_EQ(status(Ask(connection, "FORMHB+ ")), "600000E") << "an empty form starts the default";
@@ -408,42 +408,42 @@ TEST_F(ChunkProcessor, HeartbeatCommands) {
 }
 
 TEST_F(ChunkProcessor, NotificationsReachListeningSessions) {
-    TConnection a, b;
+    TChunkConnection a, b;
     Login(a);
     Login(b);
-    auto ok = Record(Ask(a, "LSTN"));
+    auto ok = ReplyRecord(Ask(a, "LSTN"));
     EXPECT_EQ(ok->GetIdentifier(), "INTERNALOK");
-    auto xmit = Chunk("XMIT");
+    auto xmit = NamedChunk("XMIT");
     xmit->SetNextString("hello from b");
-    auto sent = Record(Ask(b, xmit.get()));
+    auto sent = ReplyRecord(Ask(b, xmit.get()));
     EXPECT_EQ(sent->GetIdentifier(), "OK");
     EXPECT_EQ(sent->GetSeverity(), esSuccess);
 
     auto fetched = Ask(a, "!LST");
     ASSERT_EQ(fetched->GetHeader(), "CAT !   ");
-    auto records = Items(fetched);
+    auto records = ReplyItems(fetched);
     ASSERT_EQ(records.size(), 1u);
-    const std::string xml = Text(records[0]);
+    const std::string xml = ReplyText(records[0]);
     EXPECT_NE(xml.find("hello from b"), std::string::npos) << xml;
     EXPECT_NE(xml.find(b.Session->GetID()), std::string::npos) << "the sender's session: " << xml;
     auto again = Ask(a, "!LST");
     EXPECT_EQ(again->GetHeader(), "CAT !   ");
-    EXPECT_TRUE(Items(again).empty()) << "the queue was emptied";
-    EXPECT_TRUE(Items(Ask(b, "!LST")).empty()) << "the sender does not listen";
+    EXPECT_TRUE(ReplyItems(again).empty()) << "the queue was emptied";
+    EXPECT_TRUE(ReplyItems(Ask(b, "!LST")).empty()) << "the sender does not listen";
 
     // The sender gets its own message when it listens.
     Ask(b, "LSTN");
     Ask(b, xmit.get());
-    EXPECT_EQ(Items(Ask(b, "!LST")).size(), 1u);
-    EXPECT_EQ(Record(Ask(a, "IGNR"))->GetIdentifier(), "INTERNALOK");
+    EXPECT_EQ(ReplyItems(Ask(b, "!LST")).size(), 1u);
+    EXPECT_EQ(ReplyRecord(Ask(a, "IGNR"))->GetIdentifier(), "INTERNALOK");
     Ask(b, xmit.get());
-    EXPECT_TRUE(Items(Ask(a, "!LST")).empty());
+    EXPECT_TRUE(ReplyItems(Ask(a, "!LST")).empty());
 }
 
 TEST_F(ChunkProcessor, StatusIsOneWellFormedElement) {
-    TConnection connection;
+    TChunkConnection connection;
     Login(connection);
-    const std::string xml = Text(Ask(connection, "STAT"));
+    const std::string xml = ReplyText(Ask(connection, "STAT"));
     auto root = CoxmlRoot::CreateInstance(xml);
     auto halvern = root->GetReader()->First();
     ASSERT_EQ(halvern->GetTagName(), "halvern");
@@ -490,10 +490,10 @@ TEST_F(ChunkProcessor, StatusIsOneWellFormedElement) {
 }
 
 TEST_F(ChunkProcessor, AnExceptionInACommandIsAnsweredWithItsStack) {
-    TConnection connection;
+    TChunkConnection connection;
     Login(connection);
     connection.FailStatus = true;
-    auto failed = Record(Ask(connection, "STAT"));
+    auto failed = ReplyRecord(Ask(connection, "STAT"));
     EXPECT_EQ(failed->GetIdentifier(), "UNKEXCEPTION");
     EXPECT_EQ(failed->GetFacility(), "HALD");
     EXPECT_EQ(failed->GetMessage(),
@@ -504,43 +504,43 @@ TEST_F(ChunkProcessor, AnExceptionInACommandIsAnsweredWithItsStack) {
     EXPECT_EQ(Ask(connection, "STAT")->GetHeader(), "TEXT") << "the connection goes on";
     // A standard exception is named as the language names it.
     connection.FailStatusPlainly = true;
-    EXPECT_EQ(Record(Ask(connection, "STAT"))->GetMessage(),
+    EXPECT_EQ(ReplyRecord(Ask(connection, "STAT"))->GetMessage(),
               "unexpected exception: Unhandled std::out_of_range encountered while processing "
               "command \"STAT\": no status here");
 }
 
 TEST_F(ChunkProcessor, FlushAndDestroyNeedTheOnlySessionAndTheStoresConsent) {
-    TConnection a, b;
+    TChunkConnection a, b;
     Login(a);
     Login(b);
     for (const std::string name : {"\x7F\x7F\x7F"
                                    "F",
                                    "\x7F\x7F\x7F\x7F"})
-        EXPECT_EQ(Record(Ask(a, name))->GetIdentifier(), "EXCESSLOGINS");
+        EXPECT_EQ(ReplyRecord(Ask(a, name))->GetIdentifier(), "EXCESSLOGINS");
     b.Session->Terminate();
     b.Session = nullptr;
     // The test store does not allow its database to be emptied.
     for (const std::string name : {"\x7F\x7F\x7F"
                                    "F",
                                    "\x7F\x7F\x7F\x7F"})
-        EXPECT_EQ(Record(Ask(a, name))->GetIdentifier(), "DBNUKEDDISABLED");
+        EXPECT_EQ(ReplyRecord(Ask(a, name))->GetIdentifier(), "DBNUKEDDISABLED");
 }
 
 TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
-    TConnection connection;
+    TChunkConnection connection;
     Login(connection);
-    auto text = Chunk("TEXT");
+    auto text = NamedChunk("TEXT");
     text->SetNextString("key-1");
     const std::string keyName = UniqueName("key");
     Intf<ItcSharedMemory> keyRegion;
     ASSERT_EQ(pirnUtil::ShmSendIFF(keyName, text.get(), keyRegion)->GetSeverity(), esSuccess);
     auto offer = [&](const char* name, const std::string& mapping, std::int32_t size,
                      const std::string& key) {
-        auto request = Chunk(name);
+        auto request = NamedChunk(name);
         request->SetNextLPString(mapping);
         request->SetNextLong(size);
         request->SetNextLPString(key);
-        return Record(Ask(connection, request.get()));
+        return ReplyRecord(Ask(connection, request.get()));
     };
 
     connection.Shm = hlvWire::shmDestructive;
@@ -556,8 +556,8 @@ TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
     EXPECT_EQ(missing->GetID().rfind("ERROR: ", 0), 0u) << missing->GetID();
 
     // A wrapped key without its release marker is read with a warning: no valid chunk.
-    auto unmarked = Chunk("FORMPXYX");
-    auto payload = Chunk("FORMPXYR");
+    auto unmarked = NamedChunk("FORMPXYX");
+    auto payload = NamedChunk("FORMPXYR");
     payload->SetNextChunk(text.get());
     unmarked->SetNextChunk(payload.get());
     const std::string unmarkedName = UniqueName("unmarked");
@@ -568,9 +568,9 @@ TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
               "no shared memory communication: No valid IFF chunk was transferred via shared memory");
     EXPECT_EQ(connection.Shm, hlvWire::shmDisabled);
 
-    auto malformed = Chunk("PX1+");
+    auto malformed = NamedChunk("PX1+");
     malformed->SetNextLPString(keyName);
-    EXPECT_EQ(Record(Ask(connection, malformed.get()))->GetIdentifier(), "BADPROTOCOL");
+    EXPECT_EQ(ReplyRecord(Ask(connection, malformed.get()))->GetIdentifier(), "BADPROTOCOL");
 
     keyRegion = nullptr;
     ASSERT_EQ(pirnUtil::ShmSendIFF(keyName, text.get(), keyRegion)->GetSeverity(), esSuccess);
@@ -579,14 +579,14 @@ TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
     EXPECT_EQ(connection.Shm, hlvWire::shmWrapped);
 
     // A request placed in a mapping is handled as if it had come on the socket, and counted as itself.
-    auto echo = Chunk("ECHO");
+    auto echo = NamedChunk("ECHO");
     echo->SetNextLong(99);
     const std::string requestName = UniqueName("request");
     Intf<ItcSharedMemory> requestRegion;
     ASSERT_EQ(pirnUtil::ShmSendIFF(requestName, pirnUtil::ShmWrapIFF(echo.get()).get(), requestRegion)
                   ->GetSeverity(),
               esSuccess);
-    auto pxym = Chunk("PXYM");
+    auto pxym = NamedChunk("PXYM");
     pxym->SetNextLPString(requestName);
     pxym->SetNextLong(requestRegion->GetSize());
     auto reply = Ask(connection, pxym.get());
@@ -595,12 +595,12 @@ TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
     EXPECT_EQ(Count("ECHO"), 1);
     EXPECT_EQ(Count("PXYM"), 0);
 
-    auto gone = Chunk("PXYM");
+    auto gone = NamedChunk("PXYM");
     gone->SetNextLPString(UniqueName("gone"));
     gone->SetNextLong(100);
-    EXPECT_EQ(Record(Ask(connection, gone.get()))->GetIdentifier(), "SHMATTACH");
+    EXPECT_EQ(ReplyRecord(Ask(connection, gone.get()))->GetIdentifier(), "SHMATTACH");
 
-    EXPECT_EQ(Record(Ask(connection, "PXY-"))->GetMessage(), "success: Shared memory transfers disabled.");
+    EXPECT_EQ(ReplyRecord(Ask(connection, "PXY-"))->GetMessage(), "success: Shared memory transfers disabled.");
     EXPECT_EQ(connection.Shm, hlvWire::shmDisabled);
-    EXPECT_EQ(Record(Ask(connection, pxym.get()))->GetMessage(), "bad command: PXYM");
+    EXPECT_EQ(ReplyRecord(Ask(connection, pxym.get()))->GetMessage(), "bad command: PXYM");
 }

@@ -25,7 +25,7 @@ namespace {
 // The connection as the commands see it: a session and nothing else.
 using TTestConnection = ServerTest::TConnectionDouble;
 
-Intf<ItcIFF> Text(const std::string& header, const std::string& text)
+Intf<ItcIFF> TextItem(const std::string& header, const std::string& text)
 {
     Intf<ItcIFF> chunk = CotcIFF::CreateInstance(header);
     chunk->SetNextString(text);
@@ -42,7 +42,7 @@ Intf<ItcIFF> Group(const std::string& header, std::initializer_list<Intf<ItcIFF>
 
 Intf<ItcIFF> Cookie(const std::string& name, const std::string& value)
 {
-    return Group("FORMKK  ", {Text("KKID", name), Text("KKVL", value)});
+    return Group("FORMKK  ", {TextItem("KKID", name), TextItem("KKVL", value)});
 }
 
 std::vector<Intf<ItcIFF>> Items(ItcIFF* container)
@@ -95,7 +95,7 @@ TCookieRow CookieOf(ItcIFF* record)
     return {Raw(items[0].get()), Raw(items[1].get()), Raw(items[2].get())};
 }
 
-const std::string NamePath = "<path version=\"1.0\" alignment=\"any\"><node><TagName>name</TagName></node></path>";
+const std::string CookieTagNamePath = "<path version=\"1.0\" alignment=\"any\"><node><TagName>name</TagName></node></path>";
 
 } // namespace
 
@@ -200,8 +200,8 @@ TEST_F(CookieTagQueryCommands, CookiesAreCreatedUpdatedFetchedAndDeleted)
     EXPECT_TRUE(Items(none.get()).empty());
 
     Intf<ItcIFF> created = Run(
-        "FORMKNEW", Group("FORMKNEW", {Cookie("a", "1"), Group("FORMKK  ", {Text("KKID", "b")}), Text("TEXT", "x"),
-                                       Group("FORMKK  ", {Text("KKVL", "1")}), Group("FORMKK  ", {}),
+        "FORMKNEW", Group("FORMKNEW", {Cookie("a", "1"), Group("FORMKK  ", {TextItem("KKID", "b")}), TextItem("TEXT", "x"),
+                                       Group("FORMKK  ", {TextItem("KKVL", "1")}), Group("FORMKK  ", {}),
                                        Cookie("empty", "")}));
     ASSERT_EQ(created->GetHeader(), "CAT EMSG");
     auto statuses = Items(created.get());
@@ -230,7 +230,7 @@ TEST_F(CookieTagQueryCommands, CookiesAreCreatedUpdatedFetchedAndDeleted)
     EXPECT_EQ(Record(Items(updated.get()).at(0).get()).Identifier, "COOKIEUPDATED");
 
     Intf<ItcIFF> fetched =
-        Run("FORMKKRD", Group("FORMKKRD", {Text("KKID", "a"), Text("KKID", "zz"), Text("XCID", "a"), Text("KKID", "empty")}));
+        Run("FORMKKRD", Group("FORMKKRD", {TextItem("KKID", "a"), TextItem("KKID", "zz"), TextItem("XCID", "a"), TextItem("KKID", "empty")}));
     ASSERT_EQ(fetched->GetHeader(), "CAT KK  ");
     auto rows = Items(fetched.get());
     ASSERT_EQ(rows.size(), 4u);
@@ -248,7 +248,7 @@ TEST_F(CookieTagQueryCommands, CookiesAreCreatedUpdatedFetchedAndDeleted)
         listed.insert(CookieOf(row.get()));
     EXPECT_EQ(listed, (std::set<TCookieRow>{{Session->GetID(), "a", "2"}, {Session->GetID(), "empty", ""}}));
 
-    Intf<ItcIFF> deleted = Run("FORMKDEL", Group("FORMKDEL", {Text("KKID", "a"), Text("KKID", "a"), Text("TEXT", "")}));
+    Intf<ItcIFF> deleted = Run("FORMKDEL", Group("FORMKDEL", {TextItem("KKID", "a"), TextItem("KKID", "a"), TextItem("TEXT", "")}));
     ASSERT_EQ(deleted->GetHeader(), "CAT EMSG");
     auto deletions = Items(deleted.get());
     ASSERT_EQ(deletions.size(), 3u);
@@ -286,7 +286,7 @@ TEST_F(CookieTagQueryCommands, CookiesOfAllSessions)
     EXPECT_EQ(CookieOf(own[0].get()), TCookieRow(s2, "a", "3"));
 
     Intf<ItcIFF> byName = Run(
-        "FORMKKR%", Group("FORMKKR%", {Text("KKID", "a"), Text("KKID", "none"), Text("SNID", s1), Text("KKID", "b")}));
+        "FORMKKR%", Group("FORMKKR%", {TextItem("KKID", "a"), TextItem("KKID", "none"), TextItem("SNID", s1), TextItem("KKID", "b")}));
     ASSERT_EQ(byName->GetHeader(), "CAT KK  ");
     auto rows = Items(byName.get());
     ASSERT_EQ(rows.size(), 4u);
@@ -303,15 +303,15 @@ TEST_F(CookieTagQueryCommands, FirstFormTagsAreCreatedListedAndDeleted)
 {
     StoreTest::CapturedLog log;
     auto tag = [](const std::string& id, const std::string& type, const std::string& path) {
-        return Group("FORMXDM1", {Text("XCID", id), Text("TTYP", type), Text("PATH", path)});
+        return Group("FORMXDM1", {TextItem("XCID", id), TextItem("TTYP", type), TextItem("PATH", path)});
     };
     Intf<ItcIFF> created = Run(
         "FORMXNE1",
-        Group("FORMXNE1", {tag("t1", "T", NamePath), tag("t2", "Q", NamePath),
-                           Group("FORMXDM1", {Text("XCID", "t3"), Text("PATH", NamePath)}), Text("TEXT", "t4"),
-                           Group("FORMXDM1", {Text("XCID", "t5"), Text("TTYP", "N"), Text("XPTH", "<path/>")}),
-                           Group("FORMXDM1", {Text("XCID", "t6"), Text("TTYP", "Z")}),
-                           Group("FORMXDM1", {Text("XCID", "t7"), Text("TTYP", "N"), Text("XPTH", NamePath)})}));
+        Group("FORMXNE1", {tag("t1", "T", CookieTagNamePath), tag("t2", "Q", CookieTagNamePath),
+                           Group("FORMXDM1", {TextItem("XCID", "t3"), TextItem("PATH", CookieTagNamePath)}), TextItem("TEXT", "t4"),
+                           Group("FORMXDM1", {TextItem("XCID", "t5"), TextItem("TTYP", "N"), TextItem("XPTH", "<path/>")}),
+                           Group("FORMXDM1", {TextItem("XCID", "t6"), TextItem("TTYP", "Z")}),
+                           Group("FORMXDM1", {TextItem("XCID", "t7"), TextItem("TTYP", "N"), TextItem("XPTH", CookieTagNamePath)})}));
     ASSERT_EQ(created->GetHeader(), "CAT EMSG");
     auto statuses = Items(created.get());
     ASSERT_EQ(statuses.size(), 7u);
@@ -335,11 +335,11 @@ TEST_F(CookieTagQueryCommands, FirstFormTagsAreCreatedListedAndDeleted)
     EXPECT_EQ(tags["t1"][1]->GetHeader(), "TTYP");
     EXPECT_EQ(Raw(tags["t1"][1].get()), "T");
     EXPECT_EQ(tags["t1"][2]->GetHeader(), "PATH");
-    EXPECT_EQ(Raw(tags["t1"][2].get()), NamePath);
+    EXPECT_EQ(Raw(tags["t1"][2].get()), CookieTagNamePath);
     EXPECT_EQ(Raw(tags["t7"][1].get()), "N");
 
     Intf<ItcIFF> deleted =
-        Run("FORMXDEL", Group("FORMXDEL", {Text("XCID", "t1"), Text("XCID", "t1"), Text("TTYP", "T")}));
+        Run("FORMXDEL", Group("FORMXDEL", {TextItem("XCID", "t1"), TextItem("XCID", "t1"), TextItem("TTYP", "T")}));
     ASSERT_EQ(deleted->GetHeader(), "CAT EMSG");
     auto deletions = Items(deleted.get());
     ASSERT_EQ(deletions.size(), 3u);
@@ -359,7 +359,7 @@ TEST_F(CookieTagQueryCommands, SecondFormTagsJoinTheirSteps)
     const std::string step1 = "<tag root=\"true\"><TagName>s</TagName></tag>";
     const std::string step2 = "<tag><TagName>when</TagName></tag>";
     auto tag = [](const std::string& id, const std::string& type, std::initializer_list<Intf<ItcIFF>> tags) {
-        Intf<ItcIFF> record = Group("FORMXDMC", {Text("XCID", id), Text("TTYP", type)});
+        Intf<ItcIFF> record = Group("FORMXDMC", {TextItem("XCID", id), TextItem("TTYP", type)});
         for (const auto& t : tags)
             record->SetNextChunk(t.get());
         return record;
@@ -367,10 +367,10 @@ TEST_F(CookieTagQueryCommands, SecondFormTagsJoinTheirSteps)
     Intf<ItcIFF> created =
         Run("FORMXNEW",
             Group("FORMXNEW",
-                  {tag("joined", "Z", {Text("TAG ", step1), Text("TAG ", step2)}), tag("none", "T", {}),
-                   tag("bad", "T", {Text("TAG ", step1), Text("TAG ", "<tag><Bogus>x</Bogus></tag>")}),
-                   tag("other", "T", {Text("TAG ", step1), Text("PATH", step2)}),
-                   tag("letter", "X", {Text("TAG ", step1)}), Group("FORMXDM1", {Text("XCID", "old")})}));
+                  {tag("joined", "Z", {TextItem("TAG ", step1), TextItem("TAG ", step2)}), tag("none", "T", {}),
+                   tag("bad", "T", {TextItem("TAG ", step1), TextItem("TAG ", "<tag><Bogus>x</Bogus></tag>")}),
+                   tag("other", "T", {TextItem("TAG ", step1), TextItem("PATH", step2)}),
+                   tag("letter", "X", {TextItem("TAG ", step1)}), Group("FORMXDM1", {TextItem("XCID", "old")})}));
     ASSERT_EQ(created->GetHeader(), "CAT EMSG");
     auto statuses = Items(created.get());
     ASSERT_EQ(statuses.size(), 6u);
@@ -392,8 +392,8 @@ TEST_F(CookieTagQueryCommands, SecondFormTagsJoinTheirSteps)
     EXPECT_EQ(Raw(first["joined"][2].get()), step1 + step2);
 
     // The second form lists each step back; an entry of the descriptor form has none.
-    Run("FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "plain"), Text("TTYP", "N"),
-                                                           Text("PATH", NamePath)})}));
+    Run("FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {TextItem("XCID", "plain"), TextItem("TTYP", "N"),
+                                                           TextItem("PATH", CookieTagNamePath)})}));
     Intf<ItcIFF> listed = Run("XCRD");
     ASSERT_EQ(listed->GetHeader(), "CAT XDMC");
     auto second = TagsByID(listed.get());
@@ -412,8 +412,8 @@ TEST_F(CookieTagQueryCommands, SecondFormListingReportsAnEntryThatDoesNotParse)
     // A row written past the store's checks; the next change of the entries makes the store read it.
     Db()->Execute("insert into xml_metadata_cache (id, uid, tag, cache_type) values (gen_id(g_xmc_id, 1), 'broken', "
                   "'<tag><TagName>x</TagName>', 'T')");
-    Run("FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "plain"), Text("TTYP", "T"),
-                                                           Text("PATH", NamePath)})}));
+    Run("FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {TextItem("XCID", "plain"), TextItem("TTYP", "T"),
+                                                           TextItem("PATH", CookieTagNamePath)})}));
     auto listed = TagsByID(Run("XCRD").get());
     ASSERT_EQ(listed.count("EMSG"), 1u);
     ASSERT_EQ(listed["EMSG"].size(), 1u);
@@ -425,8 +425,8 @@ TEST_F(CookieTagQueryCommands, SecondFormListingReportsAnEntryThatDoesNotParse)
 
 TEST_F(CookieTagQueryCommands, QueriesAnswerEntityAndLinkIdentifiers)
 {
-    Intf<ItcIFF> created = Run("FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "name"), Text("TTYP", "T"),
-                                                                                  Text("PATH", NamePath)})}));
+    Intf<ItcIFF> created = Run("FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {TextItem("XCID", "name"), TextItem("TTYP", "T"),
+                                                                                  TextItem("PATH", CookieTagNamePath)})}));
     ASSERT_EQ(Record(Items(created.get()).at(0).get()).Severity, 'S');
     Intf<ItcError> error;
     for (const char* id : {"E1", "E2"}) {
@@ -448,30 +448,30 @@ TEST_F(CookieTagQueryCommands, QueriesAnswerEntityAndLinkIdentifiers)
         return found;
     };
     using V = std::vector<std::string>;
-    Intf<ItcIFF> simple = Run("X?NT", Text("X?NT", "<eq><tag>name</tag><value>e2</value></eq>"));
+    Intf<ItcIFF> simple = Run("X?NT", TextItem("X?NT", "<eq><tag>name</tag><value>e2</value></eq>"));
     ASSERT_EQ(simple->GetHeader(), "CAT NTID");
     EXPECT_EQ(ids(simple.get()), V{"NTID:E2"});
 
     // The last "TEXT" counts; other chunks are ignored.
-    Intf<ItcIFF> asked = Run("LISTX?OB", Group("LISTX?OB", {Text("TEXT", "<eq><tag>name</tag><value>e2</value></eq>"),
-                                                            Text("WIB ", ""), Text("ECHO", "x"),
-                                                            Text("TEXT", "<eq><tag>name</tag><value>E1</value></eq>")}));
+    Intf<ItcIFF> asked = Run("LISTX?OB", Group("LISTX?OB", {TextItem("TEXT", "<eq><tag>name</tag><value>e2</value></eq>"),
+                                                            TextItem("WIB ", ""), TextItem("ECHO", "x"),
+                                                            TextItem("TEXT", "<eq><tag>name</tag><value>E1</value></eq>")}));
     ASSERT_EQ(asked->GetHeader(), "CAT NTID");
     EXPECT_EQ(ids(asked.get()), V{"NTID:E1"});
 
     Intf<ItcIFF> links = Run(
-        "LISTX?OB", Group("LISTX?OB", {Text("WIB ", ""),
-                                       Text("TEXT", "<link><data><eq><tag>name</tag><value>l1</value></eq></data>"
+        "LISTX?OB", Group("LISTX?OB", {TextItem("WIB ", ""),
+                                       TextItem("TEXT", "<link><data><eq><tag>name</tag><value>l1</value></eq></data>"
                                                     "<b><eq><tag>name</tag><value>e2</value></eq></b></link>")}));
     ASSERT_EQ(links->GetHeader(), "CAT LNID");
     EXPECT_EQ(ids(links.get()), V{"LNID:L1"});
 
-    Intf<ItcIFF> nothing = Run("X?NT", Text("X?NT", "<eq><tag>name</tag><value>nobody</value></eq>"));
+    Intf<ItcIFF> nothing = Run("X?NT", TextItem("X?NT", "<eq><tag>name</tag><value>nobody</value></eq>"));
     EXPECT_EQ(nothing->GetHeader(), "CAT NTID");
     EXPECT_TRUE(Items(nothing.get()).empty());
 
     // Without a "TEXT" the question is the empty text: the store's answer to it is the reply.
-    Intf<ItcIFF> empty = Run("LISTX?OB", Group("LISTX?OB", {Text("WIB ", "")}));
+    Intf<ItcIFF> empty = Run("LISTX?OB", Group("LISTX?OB", {TextItem("WIB ", "")}));
     std::vector<std::string> none;
     bool isEntity = false;
     Intf<ItcError> expected = Glos->Query("", none, true, isEntity);
@@ -480,23 +480,23 @@ TEST_F(CookieTagQueryCommands, QueriesAnswerEntityAndLinkIdentifiers)
     EXPECT_EQ(r.Identifier, expected->GetIdentifier());
     EXPECT_EQ(r.Message, expected->GetMessage());
 
-    Intf<ItcIFF> unknown = Run("X?NT", Text("X?NT", "<eq><tag>nosuchtag</tag><value>x</value></eq>"));
+    Intf<ItcIFF> unknown = Run("X?NT", TextItem("X?NT", "<eq><tag>nosuchtag</tag><value>x</value></eq>"));
     EXPECT_EQ(Record(unknown.get()).Severity, 'E');
 }
 
 TEST_F(CookieTagQueryCommands, DebugQueryAnswersTheStoreText)
 {
     Run("FORMXNE1",
-        Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "name"), Text("TTYP", "T"), Text("PATH", NamePath)})}));
+        Group("FORMXNE1", {Group("FORMXDM1", {TextItem("XCID", "name"), TextItem("TTYP", "T"), TextItem("PATH", CookieTagNamePath)})}));
     const std::string query = "<eq><tag>name</tag><value>e2</value></eq>";
-    Intf<ItcIFF> text = Run("X???", Text("X???", query));
+    Intf<ItcIFF> text = Run("X???", TextItem("X???", query));
     ASSERT_EQ(text->GetHeader(), "TEXT");
     std::string sql;
     ASSERT_TRUE(Succeeded(Glos->GetAdministration()->TranslateQuery(query, sql, true)));
     EXPECT_EQ(Raw(text.get()), sql);
     EXPECT_NE(sql.find("select distinct uuid from entity"), std::string::npos) << sql;
 
-    Intf<ItcIFF> bad = Run("X???", Text("X???", "<gt><tag>name</tag></gt>"));
+    Intf<ItcIFF> bad = Run("X???", TextItem("X???", "<gt><tag>name</tag></gt>"));
     TRecord r = Record(bad.get());
     EXPECT_EQ(r.Severity, 'E');
     EXPECT_NE(r.Message.find("One may not compare > with NULL."), std::string::npos) << r.Message;
@@ -517,8 +517,8 @@ TEST_F(CookieTagQueryCommands, AnItemThatCannotBeReadIsAnsweredInItsPlace)
     // A path that is a group chunk has no raw text: that item fails, the next is still created.
     Intf<ItcIFF> created = Run(
         "FORMXNE1",
-        Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "g"), Text("TTYP", "T"), Group("FORMPATH", {})}),
-                           Group("FORMXDM1", {Text("XCID", "ok"), Text("TTYP", "T"), Text("PATH", NamePath)})}));
+        Group("FORMXNE1", {Group("FORMXDM1", {TextItem("XCID", "g"), TextItem("TTYP", "T"), Group("FORMPATH", {})}),
+                           Group("FORMXDM1", {TextItem("XCID", "ok"), TextItem("TTYP", "T"), TextItem("PATH", CookieTagNamePath)})}));
     auto statuses = Items(created.get());
     ASSERT_EQ(statuses.size(), 2u);
     TRecord failed = Record(statuses[0].get());
@@ -621,17 +621,17 @@ TEST(CookieTagQueryCommandsWithoutStatus, ACallThatReportsNothingIsAnsweredAsAFa
         std::string ID;
     };
     const std::vector<TCase> cases{
-        {"FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "u1"), Text("TTYP", "T"), Text("PATH", path)})}),
+        {"FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {TextItem("XCID", "u1"), TextItem("TTYP", "T"), TextItem("PATH", path)})}),
          true, "u1"},
-        {"FORMXNEW", Group("FORMXNEW", {Group("FORMXDMC", {Text("XCID", "u2"), Text("TTYP", "N"), Text("TAG ", path)})}),
+        {"FORMXNEW", Group("FORMXNEW", {Group("FORMXDMC", {TextItem("XCID", "u2"), TextItem("TTYP", "N"), TextItem("TAG ", path)})}),
          true, "u2"},
-        {"FORMXDEL", Group("FORMXDEL", {Text("XCID", "u3")}), true, "u3"},
-        {"FORMKKR%", Group("FORMKKR%", {Text("KKID", "k")}), false, "k"},
+        {"FORMXDEL", Group("FORMXDEL", {TextItem("XCID", "u3")}), true, "u3"},
+        {"FORMKKR%", Group("FORMKKR%", {TextItem("KKID", "k")}), false, "k"},
         {"KRD*", CotcIFF::CreateInstance("KRD*"), false, ""},
         {"XCRB", CotcIFF::CreateInstance("XCRB"), false, ""},
-        {"X???", Text("X???", "<eq/>"), false, ""},
-        {"X?NT", Text("X?NT", "<eq/>"), false, ""},
-        {"LISTX?OB", Group("LISTX?OB", {Text("TEXT", "<eq/>")}), false, ""},
+        {"X???", TextItem("X???", "<eq/>"), false, ""},
+        {"X?NT", TextItem("X?NT", "<eq/>"), false, ""},
+        {"LISTX?OB", Group("LISTX?OB", {TextItem("TEXT", "<eq/>")}), false, ""},
     };
     for (const TCase& c : cases) {
         Intf<ItcIFF> reply;

@@ -26,7 +26,7 @@ struct TThread : IglosBoundThread {
     void Terminate() override { ++Terminated; }
 };
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string InQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 } // namespace
 
@@ -78,21 +78,21 @@ TEST_F(SessionManager, LockRulesOfOneSession)
     EXPECT_EQ(id.size(), 32u);
     auto granted = s1->LockEntity(e1, ltAdvisory);
     EXPECT_EQ(granted->GetIdentifier(), "ENTITYLOCKED");
-    EXPECT_EQ(granted->GetMessage(), "entity locked: locking session=" + Quoted(id));
+    EXPECT_EQ(granted->GetMessage(), "entity locked: locking session=" + InQuotes(id));
     EXPECT_EQ(granted->GetID(), e1);
     // Own advisory lock: no exclusive, but the mutex.
     auto refused = s1->LockEntity(e1, ltExclusive);
     EXPECT_EQ(refused->GetIdentifier(), "ENTITYISLOCKED");
-    EXPECT_EQ(refused->GetMessage(), "entity already locked: locking session =" + Quoted(id));
+    EXPECT_EQ(refused->GetMessage(), "entity already locked: locking session =" + InQuotes(id));
     EXPECT_EQ(s1->LockEntity(e1, ltMutex)->GetIdentifier(), "ENTITYLOCKED");
     EXPECT_EQ(s1->GetEntityLockState(e1), (TglosLockTypes{ltAdvisory, ltMutex}));
 
     // Unlocking with a type not held.
     auto wrong = s1->UnlockEntity(e1, ltExclusive);
     EXPECT_EQ(wrong->GetIdentifier(), "NOTYOURLOCK");
-    EXPECT_EQ(wrong->GetMessage(), "lock owned by another session: this session=" + Quoted(id) +
-                                       "; locking session=" + Quoted(id));
-    EXPECT_EQ(s1->UnlockEntity(e1, ltMutex)->GetMessage(), "entity unlocked: unlocking session=" + Quoted(id));
+    EXPECT_EQ(wrong->GetMessage(), "lock owned by another session: this session=" + InQuotes(id) +
+                                       "; locking session=" + InQuotes(id));
+    EXPECT_EQ(s1->UnlockEntity(e1, ltMutex)->GetMessage(), "entity unlocked: unlocking session=" + InQuotes(id));
 
     // Two advisory locks, two unlocks.
     EXPECT_EQ(s1->LockEntity(e1, ltAdvisory)->GetIdentifier(), "ENTITYLOCKED");
@@ -125,7 +125,7 @@ TEST_F(SessionManager, LocksBetweenSessions)
     EXPECT_EQ(lock.HolderText, a + '\xFF' + b);
     EXPECT_EQ(s2->LockEntity(e1, ltExclusive)->GetIdentifier(), "ENTITYISLOCKED");
     EXPECT_EQ(s2->LockEntity(e1, ltMutex)->GetIdentifier(), "ENTITYLOCKED");
-    EXPECT_EQ(s1->LockEntity(e1, ltMutex)->GetMessage(), "entity already locked: locking session =" + Quoted(s2->GetID()));
+    EXPECT_EQ(s1->LockEntity(e1, ltMutex)->GetMessage(), "entity already locked: locking session =" + InQuotes(s2->GetID()));
     EXPECT_EQ(s1->UnlockEntity(e1, ltMutex)->GetIdentifier(), "NOTYOURLOCK");
     auto list = Glos->GetAdministration()->ListLocks();
     ASSERT_EQ(list.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(SessionManager, WrappedEntitiesCheckTheSessionsLocks)
     s2->LockEntity(e1, ltMutex);
     entity->SetData(StoreTest::Text("new").get(), false, error, nullptr);
     EXPECT_EQ(error->GetIdentifier(), "ENTITYISLOCKED");
-    EXPECT_EQ(error->GetMessage(), "entity already locked: locking session =" + Quoted(s2->GetID()));
+    EXPECT_EQ(error->GetMessage(), "entity already locked: locking session =" + InQuotes(s2->GetID()));
     s2->UnlockEntity(e1, ltMutex);
 
     // The mutex: data and type, not delete.
