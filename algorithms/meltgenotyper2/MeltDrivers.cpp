@@ -40,9 +40,9 @@ void StopAbandonFit() {}
 
 namespace {
 
-constexpr double Eps = 2.220446049250313e-16; // 2^-52
+constexpr double DriversEps = 2.220446049250313e-16; // 2^-52
 
-double Scalar(mxArray* a) {
+double DriversScalar(mxArray* a) {
     const TVec v = Doubles(a);
     if (v.empty()) mlfError("Index exceeds matrix dimensions.");
     return v[0];
@@ -149,7 +149,7 @@ void Rescale(TRescaled& r, mxArray* fluors, mxArray* fitResults, mxArray* scale,
 }
 
 // [a, b, c, d] of columns of M values.
-mxArray* Columns(std::initializer_list<TVec> cols, std::size_t M) {
+mxArray* ConcatColumns(std::initializer_list<TVec> cols, std::size_t M) {
     TVec all;
     for (const TVec& c : cols) {
         if (c.size() != M) mlfError("Dimensions of matrices being concatenated are not consistent.");
@@ -174,7 +174,7 @@ void CurveFitBody(int, mxArray** out, mxArray* const* in) {
     const std::size_t M = temps.size();
     Set(out[0], mlfScalar(0));
     Set(out[2], NewMatrix(5, 6, TVec(30, 0.0)));
-    Set(out[1], Columns({temps, fluors, fluors, Negated(dFluors)}, M));
+    Set(out[1], ConcatColumns({temps, fluors, fluors, Negated(dFluors)}, M));
     TVar tau, scale, parameter;
     parameter = Mlf(MeltAnalysisParamsRoutine, &tau.A, &scale.A, tempsA, fluorsA, mlfScalar(6), Input(r, in, 5));
     AssignGlobal(GTau, mxDuplicateArray(tau));
@@ -211,7 +211,7 @@ void CurveFitBody(int, mxArray** out, mxArray* const* in) {
     const double median = ArrayValues::Median(Negated(dFluors));
     for (double& a : areaValues) a = MaxPair(a - median, 0.01);
     double total = 0;
-    for (double a : areaValues) total += a + Eps;
+    for (double a : areaValues) total += a + DriversEps;
     TVec area;
     for (std::size_t k = 0; k + 1 < N; ++k) area.push_back(areaValues[k] / total);
     const double minT = Min(temps), maxT = Max(temps);
@@ -257,8 +257,8 @@ void CurveFitBody(int, mxArray** out, mxArray* const* in) {
         TVar table;
         table = Mlf(RescaleTmResultsRoutine, combined.A, tempsA, rs.dFpeak.A, rs.dFbest.A, dFluorsA, maxAnneal.A,
                     mlfScalar(0));
-        numMelts = Scalar(TVar() = Mlf(TmValidateResultsRoutine, &results.A, parameter.A, table.A, maxAnneal.A,
-                                       mlfScalar(0)));
+        numMelts = DriversScalar(TVar() = Mlf(TmValidateResultsRoutine, &results.A, parameter.A, table.A,
+                                              maxAnneal.A, mlfScalar(0)));
         Adopt(results);
         // A fit whose derivative misses the measured one by more than 0.3 of the peak height is replaced.
         const TVec dFbest = Doubles(rs.dFbest);
@@ -282,7 +282,7 @@ void CurveFitBody(int, mxArray** out, mxArray* const* in) {
         }
     }
     Set(out[0], mlfScalar(numMelts));
-    Set(out[1], Columns({temps, fluors, Doubles(rs.Fbest), Negated(Doubles(rs.dFbest))}, M));
+    Set(out[1], ConcatColumns({temps, fluors, Doubles(rs.Fbest), Negated(Doubles(rs.dFbest))}, M));
     Move(out[2], results);
 }
 
@@ -306,7 +306,7 @@ void NPeaksBody(int, mxArray** out, mxArray* const* in) {
     mxArray* tempsA = Input(r, in, 2);
     mxArray* fluorsA = Input(r, in, 3);
     mxArray* dFluorsA = Input(r, in, 4);
-    const double N = Scalar(Input(r, in, 5));
+    const double N = DriversScalar(Input(r, in, 5));
     mxArray* previous = Input(r, in, 6);
     mxArray* parameter = Input(r, in, 7);
     const TVec scale = Doubles(scaleA);
@@ -319,7 +319,7 @@ void NPeaksBody(int, mxArray** out, mxArray* const* in) {
     const TVec width = Head(widthValues, N);
     const TVec tmStart = Head(tmValues, N);
     const TVec areaN = Head(areaValues, N);
-    const double total = Sum(areaN) + std::sqrt(Eps);
+    const double total = Sum(areaN) + std::sqrt(DriversEps);
     TVec area;
     for (double k = 1; k <= N - 1; k += 1) area.push_back(areaN[static_cast<std::size_t>(k) - 1] / total);
 
@@ -359,8 +359,9 @@ void NPeaksBody(int, mxArray** out, mxArray* const* in) {
     TVar scaled, results;
     scaled = Mlf(RescaleTmResultsRoutine, best.A, tempsA, rs.dFpeak.A, rs.dFbest.A, dFluorsA,
                  GlobalArray(GMaxAnneal), mlfScalar(0));
-    const double numMelts = Scalar(TVar() = Mlf(TmValidateResultsRoutine, &results.A, parameter, scaled.A,
-                                                mlfScalar(minFit == 0 ? 0 : 1), mlfScalar(0)));
+    const double numMelts =
+        DriversScalar(TVar() = Mlf(TmValidateResultsRoutine, &results.A, parameter, scaled.A,
+                                   mlfScalar(minFit == 0 ? 0 : 1), mlfScalar(0)));
     // The validated peaks found back among the fitted ones, then ordered by decreasing area.
     const double minT = ScalarField(parameter, "MinT"), delT = ScalarField(parameter, "DelT");
     TVec tmC = Doubles(CellEntry(best, 0));
@@ -410,7 +411,7 @@ void CombineBody(int, mxArray** out, mxArray* const* in) {
     width = Pick(width, order);
     area = Pick(area, order);
     const std::size_t P = order.size();
-    const double N = Scalar(Input(r, in, 1));
+    const double N = DriversScalar(Input(r, in, 1));
     if (!(N > 0)) {
         Set(out[0], mxDuplicateArray(results));
         Set(out[1], mlfScalar(numMelts));

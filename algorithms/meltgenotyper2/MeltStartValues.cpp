@@ -25,9 +25,9 @@ void InputCheckBody(int, mxArray** out, mxArray* const* in);
 void CompareBody(int, mxArray** out, mxArray* const* in);
 void SwapBody(int, mxArray** out, mxArray* const* in);
 
-constexpr double Eps = 2.220446049250313e-16; // 2^-52
+constexpr double StartValuesEps = 2.220446049250313e-16; // 2^-52
 
-double Scalar(mxArray* a) {
+double StartValuesScalar(mxArray* a) {
     const TVec v = Doubles(a);
     if (v.empty()) mlfError("Index exceeds matrix dimensions.");
     return v[0];
@@ -193,7 +193,7 @@ TPeakCandidates FindMeltCandidates(const TVec& data, double maxNumMelts, bool sy
     c.LargestAreas.assign(width, 0.0);
     const auto count = static_cast<std::size_t>(std::max(0.0, n));
     double total = 0;
-    for (std::size_t k = 0; k < count; ++k) total += areaEst[order[k]] + Eps;
+    for (std::size_t k = 0; k < count; ++k) total += areaEst[order[k]] + StartValuesEps;
     for (std::size_t k = 0; k < count && k < width; ++k) {
         c.Largest[k] = tmEst[order[k]] / static_cast<double>(M);
         c.LargestAreas[k] = areaEst[order[k]] / total;
@@ -349,7 +349,7 @@ namespace {
 void FindBody(int, mxArray** out, mxArray* const* in) {
     const TRoutine& r = VKTFindMeltRoutine;
     const TVec data = Doubles(Input(r, in, 0));
-    const double maxNumMelts = Scalar(Input(r, in, 1));
+    const double maxNumMelts = StartValuesScalar(Input(r, in, 1));
     const TVec sybr = Doubles(Input(r, in, 2));
     const TPeakCandidates c = FindMeltCandidates(data, maxNumMelts, IsTrue(sybr));
     Set(out[0], NewRow(c.Temps));
@@ -389,8 +389,8 @@ void SwapBody(int, mxArray** out, mxArray* const* in) {
     const TVec tm = mxGetCell(current, 0) ? Doubles(mxGetCell(current, 0)) : TVec{};
     mxArray* tmValuesA = Input(r, in, 1);
     const TVec tmValues = Doubles(tmValuesA), areaValues = Doubles(Input(r, in, 2));
-    const double N = Scalar(Input(r, in, 4));
-    const double method = Scalar(Input(r, in, 5));
+    const double N = StartValuesScalar(Input(r, in, 4));
+    const double method = StartValuesScalar(Input(r, in, 5));
     TVec keep;
     if (static_cast<double>(tm.size()) == N) {
         for (double k = 1; k <= N - 1; k += 1) keep.push_back(k);

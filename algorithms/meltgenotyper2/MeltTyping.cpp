@@ -30,7 +30,7 @@ namespace Cl = ScanCore::Clustering;
 
 namespace {
 
-[[noreturn]] void IndexError() {
+[[noreturn]] void TypingIndexError() {
     mlfError("Index exceeds matrix dimensions.");
 }
 
@@ -46,7 +46,7 @@ Cl::TMatrix Columns(const Cl::TMatrix& a, const TVec& cols) {
     Cl::TMatrix r = Zeros(a.M, cols.size());
     for (std::size_t c = 0; c < cols.size(); ++c) {
         const double k = cols[c];
-        if (!(k >= 1) || k > static_cast<double>(a.N)) IndexError();
+        if (!(k >= 1) || k > static_cast<double>(a.N)) TypingIndexError();
         for (std::size_t i = 0; i < a.M; ++i) Ref(r, i, c) = a(i, static_cast<std::size_t>(k) - 1);
     }
     return r;
@@ -63,7 +63,7 @@ std::size_t Nearest(const TVec& v, double x) {
             at = k + 1;
         }
     }
-    if (at == 0) IndexError();
+    if (at == 0) TypingIndexError();
     return at;
 }
 
@@ -141,11 +141,11 @@ TGrouping GroupCurves(const TVec& T, const Cl::TMatrix& flors, const TVec& tRang
                       double scoreThreshold, double resThreshold, double minGroups, double maxGroupsIn,
                       double scoreFactor) {
     const std::size_t M = flors.M, K = flors.N;
-    if (T.size() < 2 || tRange.size() < 2) IndexError();
+    if (T.size() < 2 || tRange.size() < 2) TypingIndexError();
     const auto maxGroups = static_cast<std::size_t>(std::min(maxGroupsIn, static_cast<double>(K)));
     const TVec tset = ScanCore::Range(tRange[0], tRange[1]);
     for (double r : tset)
-        if (!(r >= 1) || r > static_cast<double>(M)) IndexError();
+        if (!(r >= 1) || r > static_cast<double>(M)) TypingIndexError();
     TGrouping g;
     TVec negDist;
     Cl::ScoreNeg(tset, flors, scoreFactor, negDist, g.NegScore);
@@ -165,7 +165,7 @@ TGrouping GroupCurves(const TVec& T, const Cl::TMatrix& flors, const TVec& tRang
         g.Dist = Cl::Of(distA);
         g.Scores = Cl::Of(scoreA);
     }
-    if (g.Dist.M != K || g.Dist.N != K || g.Scores.M != K || g.Scores.N != K) IndexError();
+    if (g.Dist.M != K || g.Dist.N != K || g.Scores.M != K || g.Scores.N != K) TypingIndexError();
     TVec tree;
     if (K > 2) {
         const TVec d = Cl::ExtractDistVec(g.Dist);
@@ -193,7 +193,7 @@ TGrouping GroupCurves(const TVec& T, const Cl::TMatrix& flors, const TVec& tRang
         // MaxSimilarity without a value cannot be stored.
         if (maxSimilarity.empty())
             mlfError("In an assignment A(I) = B, the number of elements in B and I must be the same.");
-        if (numGroups >= keepers.size()) IndexError();
+        if (numGroups >= keepers.size()) TypingIndexError();
         keepers[numGroups] = stdSet;
         const Cl::TMatrix info = Cl::ScoreCurves(stdSet, g.Scores, scoreThreshold, resThreshold);
         double count = 0;
@@ -215,7 +215,7 @@ TGrouping GroupCurves(const TVec& T, const Cl::TMatrix& flors, const TVec& tRang
         std::size_t best = 0;
         for (std::size_t n = 1; n < unknown.size(); ++n)
             if (!std::isnan(unknown[n]) && (best == 0 || unknown[n] < unknown[best])) best = n;
-        if (best == 0) IndexError();
+        if (best == 0) TypingIndexError();
         g.StdSet = keepers[best];
     }
     g.SFlors = Columns(flors, g.StdSet);
@@ -224,9 +224,9 @@ TGrouping GroupCurves(const TVec& T, const Cl::TMatrix& flors, const TVec& tRang
 
 TTyping ExtractStdResults(const Cl::TMatrix& posInfoIn, const TVec& nonNegs, const TVec& negs, std::size_t kpos,
                           const TVec& negStdList) {
-    if (posInfoIn.M < kpos || posInfoIn.N < 3) IndexError();
+    if (posInfoIn.M < kpos || posInfoIn.N < 3) TypingIndexError();
     const std::size_t K = posInfoIn.M - kpos;
-    if (K != nonNegs.size()) IndexError();
+    if (K != nonNegs.size()) TypingIndexError();
     std::size_t rows = 0;
     for (const TVec* v : {&nonNegs, &negs})
         for (double p : *v) rows = std::max(rows, static_cast<std::size_t>(p));
@@ -290,7 +290,7 @@ TTyping MeltTyper(const TVec& temps, const Cl::TMatrix& florsIn, const TVec& cal
         Cl::TMatrix flors = Columns(florsIn, nonNegs);
         const std::size_t M = flors.M, K = flors.N;
         const TPreset& preset = PresetOf(sensitivity);
-        if (temps.size() < 2 || tempRange.size() < 2) IndexError();
+        if (temps.size() < 2 || tempRange.size() < 2) TypingIndexError();
         const double dT = temps[1] - temps[0];
         const std::size_t i = Nearest(temps, tempRange[0]), j = Nearest(temps, tempRange[1]);
         const TVec window = {std::max(std::ceil(1 / dT), static_cast<double>(i)) + 1,
@@ -315,7 +315,7 @@ TTyping MeltTyper(const TVec& temps, const Cl::TMatrix& florsIn, const TVec& cal
             flors.V.insert(flors.V.end(), s.V.begin(), s.V.begin() + static_cast<std::ptrdiff_t>(M * kpos));
             flors.N += kpos;
         }
-        if (M < i || M < j) IndexError();
+        if (M < i || M < j) TypingIndexError();
         for (std::size_t c = 0; c < flors.N; ++c) {
             const double hi = flors(i - 1, c), lo = flors(j - 1, c);
             for (std::size_t r = 0; r < M; ++r) Ref(flors, r, c) = (flors(r, c) - lo) / (ScanCore::Eps + hi - lo);
@@ -354,7 +354,7 @@ TTyping MeltTyper(const TVec& temps, const Cl::TMatrix& florsIn, const TVec& cal
             std::size_t rows = 0;
             for (const TVec* v : {&nonNegs, &negs})
                 for (double p : *v) rows = std::max(rows, static_cast<std::size_t>(p));
-            if (K > 0 && results.M < K) IndexError();
+            if (K > 0 && results.M < K) TypingIndexError();
             Cl::TMatrix info = Zeros(rows, 3);
             for (std::size_t k = 0; k < K; ++k)
                 for (std::size_t c = 0; c < 3; ++c) Ref(info, static_cast<std::size_t>(nonNegs[k]) - 1, c) = results(k, c);
@@ -387,14 +387,15 @@ void ValidateTmValues(const TVec& temps, const Cl::TMatrix& fitFluor, const Cl::
                       double stdError, const TVec& sampleTms, std::size_t P, const TVec& stdTms, double tmThreshold,
                       const TVec& grouped, TVec& accepted, TVec& rejected) {
     const std::size_t G = grouped.size();
-    if (temps.empty()) IndexError();
+    if (temps.empty()) TypingIndexError();
     double lo = temps[0], hi = temps[0];
     for (double x : temps) {
         lo = std::min(lo, x);
         hi = std::max(hi, x);
     }
     const TVec tRange = {lo + 3, hi};
-    if (fitFluor.N < G || fluor.N < G || stdFluor.size() != fitFluor.M || fluor.M != fitFluor.M) IndexError();
+    if (fitFluor.N < G || fluor.N < G || stdFluor.size() != fitFluor.M || fluor.M != fitFluor.M)
+        TypingIndexError();
     std::set<std::size_t> reject; // 0-based positions in grouped
     {
         Cl::TMatrix augmented = fitFluor;
@@ -403,7 +404,7 @@ void ValidateTmValues(const TVec& temps, const Cl::TMatrix& fitFluor, const Cl::
         augmented.V.insert(augmented.V.end(), stdFluor.begin(), stdFluor.end());
         const TTyping t = MeltTyper(temps, augmented, TVec(G + 1, 0.0), nullptr, nullptr, tRange, 0.7, 0, 3, nullptr);
         // A failed group test leaves no standard's row to compare with.
-        if (t.SampleInfo.M < G + 1) IndexError();
+        if (t.SampleInfo.M < G + 1) TypingIndexError();
         for (std::size_t k = 0; k < G; ++k)
             if (t.SampleInfo(k, 0) != t.SampleInfo(G, 0)) reject.insert(k);
     }
@@ -452,7 +453,7 @@ namespace Cl = ScanCore::Clustering;
 
 namespace {
 
-double Scalar(const TRoutine& r, mxArray* const* in, int k) {
+double InputScalar(const TRoutine& r, mxArray* const* in, int k) {
     const TVec v = ArrayValues::Doubles(Input(r, in, k));
     if (v.empty()) mlfError("Index exceeds matrix dimensions.");
     return v[0];
@@ -469,10 +470,11 @@ const char* const GroupOut[] = {"SFlors", "PositionScoreMatrix", "NegScore", "St
 void GroupBody(int, mxArray** out, mxArray* const* in);
 const TRoutine GroupR{LibraryName, "GroupCurves", 1, 9, 4, GroupOut, GroupBody, GroupIn};
 void GroupBody(int, mxArray** out, mxArray* const* in) {
-    const TGrouping g = GroupCurves(ArrayValues::Doubles(Input(GroupR, in, 0)), Cl::Of(Input(GroupR, in, 1)),
-                                    ArrayValues::Doubles(Input(GroupR, in, 2)), Scalar(GroupR, in, 3),
-                                    Scalar(GroupR, in, 4), Scalar(GroupR, in, 5), Scalar(GroupR, in, 6),
-                                    Scalar(GroupR, in, 7), Scalar(GroupR, in, 8));
+    const TGrouping g =
+        GroupCurves(ArrayValues::Doubles(Input(GroupR, in, 0)), Cl::Of(Input(GroupR, in, 1)),
+                    ArrayValues::Doubles(Input(GroupR, in, 2)), InputScalar(GroupR, in, 3),
+                    InputScalar(GroupR, in, 4), InputScalar(GroupR, in, 5), InputScalar(GroupR, in, 6),
+                    InputScalar(GroupR, in, 7), InputScalar(GroupR, in, 8));
     Set(out[0], Cl::NewArray(g.SFlors));
     Set(out[1], Cl::NewArray(g.Scores));
     Set(out[2], NewRow(g.NegScore));
@@ -485,7 +487,7 @@ const char* const ChooseOut[] = {"StdSet", "MaxSimilarity"};
 void ChooseBody(int, mxArray** out, mxArray* const* in);
 const TRoutine ChooseR{LibraryName, "ChooseStds", 1, 4, 2, ChooseOut, ChooseBody, ChooseIn};
 void ChooseBody(int, mxArray** out, mxArray* const* in) {
-    const double n = Scalar(ChooseR, in, 1);
+    const double n = InputScalar(ChooseR, in, 1);
     if (!(n >= 0) || n != std::floor(n)) mlfError("Subscript indices must either be real positive integers or logicals.");
     TVec maxSimilarity;
     const TVec stdSet = ChooseStds(ArrayValues::Doubles(Input(ChooseR, in, 0)), static_cast<std::size_t>(n),
@@ -529,10 +531,10 @@ void TyperBody(int, mxArray** out, mxArray* const* in) {
             flors = Cl::Of(Input(TyperR, in, 1));
             call = ArrayValues::Doubles(Input(TyperR, in, 2));
             range = ArrayValues::Doubles(Input(TyperR, in, 5));
-            threshold = Scalar(TyperR, in, 6);
-            resolution = Scalar(TyperR, in, 7);
-            sensitivity = Scalar(TyperR, in, 8);
-            if (call.size() > flors.N) IndexError(); // columns beyond the calls are not typed
+            threshold = InputScalar(TyperR, in, 6);
+            resolution = InputScalar(TyperR, in, 7);
+            sensitivity = InputScalar(TyperR, in, 8);
+            if (call.size() > flors.N) TypingIndexError(); // columns beyond the calls are not typed
             mclLeaveTryContext(token);
             read = true;
         } catch (const Mx::ERunTime&) {
@@ -560,7 +562,7 @@ double Field(mxArray* s, const char* name) {
     mxArray* f = s && mxIsStruct(s) ? mxGetField(s, 0, name) : nullptr;
     if (!f) mlfError((std::string("Reference to non-existent field '") + name + "'.").c_str());
     const TVec v = ArrayValues::Doubles(f);
-    if (v.empty()) IndexError();
+    if (v.empty()) TypingIndexError();
     return v[0];
 }
 
@@ -579,7 +581,7 @@ void FitEvalBody(int, mxArray** out, mxArray* const* in) {
     if (!tr) mlfError("Reference to non-existent field 'TRange'.");
     const double threshold = Field(parameter, "Threshold1"), resolution = Field(parameter, "Resolution"),
                  sensitivity = Field(parameter, "Sensitivity");
-    if (!mxIsCell(fit) || mxGetNumberOfElements(fit) < 4) IndexError();
+    if (!mxIsCell(fit) || mxGetNumberOfElements(fit) < 4) TypingIndexError();
     const Cl::TMatrix data = Cl::Of(Input(FitEvalR, in, 1));
     const Cl::TMatrix curve = Cl::Of(mxGetCell(fit, 3));
     if (data.V.size() != curve.V.size())
@@ -597,12 +599,13 @@ void FitEvalBody(int, mxArray** out, mxArray* const* in) {
 }
 
 // ---- ValidateTmValues
-const char* const ValidateIn[] = {"Temps",           "FitFluor",      "Fluor",       "StdFluor", "StdError",
+const char* const ValidateTmIn[] = {"Temps",           "FitFluor",      "Fluor",       "StdFluor", "StdError",
                                   "SampleMeltTemps", "StdMeltTemps", "TmThreshold", "Grouped"};
-const char* const ValidateOut[] = {"Accepted", "Rejected"};
-void ValidateBody(int, mxArray** out, mxArray* const* in);
-const TRoutine ValidateR{LibraryName, "ValidateTmValues", 1, 9, 2, ValidateOut, ValidateBody, ValidateIn};
-void ValidateBody(int, mxArray** out, mxArray* const* in) {
+const char* const ValidateTmOut[] = {"Accepted", "Rejected"};
+void ValidateTmBody(int, mxArray** out, mxArray* const* in);
+const TRoutine ValidateR{LibraryName,   "ValidateTmValues", 1,           9, 2,
+                         ValidateTmOut, ValidateTmBody,     ValidateTmIn};
+void ValidateTmBody(int, mxArray** out, mxArray* const* in) {
     mxArray* sample = Input(ValidateR, in, 5);
     const mwSize nd = mxGetNumberOfDimensions(sample);
     const mwSize* dims = mxGetDimensions(sample);
@@ -610,8 +613,8 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
     TVec accepted, rejected;
     ValidateTmValues(ArrayValues::Doubles(Input(ValidateR, in, 0)), Cl::Of(Input(ValidateR, in, 1)),
                      Cl::Of(Input(ValidateR, in, 2)), ArrayValues::Doubles(Input(ValidateR, in, 3)),
-                     Scalar(ValidateR, in, 4), ArrayValues::Doubles(sample), P,
-                     ArrayValues::Doubles(Input(ValidateR, in, 6)), Scalar(ValidateR, in, 7),
+                     InputScalar(ValidateR, in, 4), ArrayValues::Doubles(sample), P,
+                     ArrayValues::Doubles(Input(ValidateR, in, 6)), InputScalar(ValidateR, in, 7),
                      ArrayValues::Doubles(Input(ValidateR, in, 8)), accepted, rejected);
     Set(out[0], accepted.empty() ? mxCreateDoubleMatrix(1, 0, mxREAL) : NewRow(accepted));
     Set(out[1], rejected.empty() ? mxCreateDoubleMatrix(1, 0, mxREAL) : NewRow(rejected));
@@ -673,9 +676,9 @@ const char* const ScoreCurvesOut[] = {"SampleInfo"};
 void ScoreCurvesBody(int, mxArray** out, mxArray* const* in);
 const TRoutine ScoreCurvesR{LibraryName, "ScoreCurves", 1, 5, 1, ScoreCurvesOut, ScoreCurvesBody, ScoreCurvesIn};
 void ScoreCurvesBody(int, mxArray** out, mxArray* const* in) {
-    Set(out[0], Cl::NewArray(Cl::ScoreCurves(ArrayValues::Doubles(Input(ScoreCurvesR, in, 0)),
-                                             Cl::Of(Input(ScoreCurvesR, in, 1)), Scalar(ScoreCurvesR, in, 3),
-                                             Scalar(ScoreCurvesR, in, 4))));
+    Set(out[0], Cl::NewArray(Cl::ScoreCurves(
+                    ArrayValues::Doubles(Input(ScoreCurvesR, in, 0)), Cl::Of(Input(ScoreCurvesR, in, 1)),
+                    InputScalar(ScoreCurvesR, in, 3), InputScalar(ScoreCurvesR, in, 4))));
 }
 
 const char* const ScoreNegIn[] = {"TSet", "Flors", "ScoreFactor"};
@@ -685,7 +688,7 @@ const TRoutine ScoreNegR{LibraryName, "ScoreNeg", 1, 3, 2, ScoreNegOut, ScoreNeg
 void ScoreNegBody(int, mxArray** out, mxArray* const* in) {
     TVec dist, score;
     Cl::ScoreNeg(ArrayValues::Doubles(Input(ScoreNegR, in, 0)), Cl::Of(Input(ScoreNegR, in, 1)),
-                 Scalar(ScoreNegR, in, 2), dist, score);
+                 InputScalar(ScoreNegR, in, 2), dist, score);
     Set(out[0], NewRow(dist));
     Set(out[1], NewRow(score));
 }
@@ -696,9 +699,9 @@ void MaxShiftBody(int, mxArray** out, mxArray* const* in);
 const TRoutine MaxShiftR{LibraryName, "ComputeMaxShift", 1, 4, 1, MaxShiftOut, MaxShiftBody, MaxShiftIn};
 void MaxShiftBody(int, mxArray** out, mxArray* const* in) {
     const TVec tset = ArrayValues::Doubles(Input(MaxShiftR, in, 2));
-    if (tset.empty()) IndexError();
-    Set(out[0], mlfScalar(Cl::ComputeMaxShift(Scalar(MaxShiftR, in, 0), Scalar(MaxShiftR, in, 1), tset,
-                                              Scalar(MaxShiftR, in, 3))));
+    if (tset.empty()) TypingIndexError();
+    Set(out[0], mlfScalar(Cl::ComputeMaxShift(InputScalar(MaxShiftR, in, 0), InputScalar(MaxShiftR, in, 1),
+                                              tset, InputScalar(MaxShiftR, in, 3))));
 }
 
 const char* const DistVecIn[] = {"DistMatrix"};

@@ -19,7 +19,7 @@ using Rtl::Intf;
 namespace AnalysisModel {
 
 namespace {
-constexpr std::uint32_t TemplateOption = 16;
+constexpr std::uint32_t SamplesTemplateOption = 16;
 constexpr int MaxStatusLength = 65535;
 
 std::string Trim(const std::string& s) {
@@ -48,7 +48,7 @@ std::string JoinNonEmpty(const std::vector<std::string>& parts) {
     return out;
 }
 
-void ReportSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity, const std::string& text) {
+void ReportSamplesSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity, const std::string& text) {
     if (NelkoInstalled())
         if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) {
             handler->SilentError(errorNo, severity, text, 0);
@@ -326,7 +326,7 @@ void TAnalysisSample::Assign(Rtl::TPersistent* source) {
         const std::string error = output->GetError();
         if (!error.empty()) {
             FErrorMsg = error;
-            ReportSilently(7007, NelkoES_Info,
+            ReportSamplesSilently(7007, NelkoES_Info,
                            "Sample \"" + GetName() + " (" + GetPosAsStr() + ")\" has error \"" + error + "\"");
         }
         if (GetHasError() && FIsIncluded) FIsIncluded = false;
@@ -343,7 +343,7 @@ void TAnalysisSample::Assign(Rtl::TPersistent* source) {
 
 void TAnalysisSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TResult::LoadFromStream(reader, owner, version);
-    if (!reader->OptionsAreSet(TemplateOption)) {
+    if (!reader->OptionsAreSet(SamplesTemplateOption)) {
         FIsIncluded = reader->ReadBoolean("IsIncluded", FIsIncluded);
         FErrorMsg = reader->ReadString("ErrMsg", FErrorMsg);
     }
@@ -352,7 +352,7 @@ void TAnalysisSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* own
 
 void TAnalysisSample::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TResult::SaveToStream(writer, owner);
-    if (!writer->OptionsAreSet(TemplateOption)) {
+    if (!writer->OptionsAreSet(SamplesTemplateOption)) {
         writer->WriteBoolean(FIsIncluded, "IsIncluded");
         writer->WriteString(FErrorMsg, "ErrMsg");
     }

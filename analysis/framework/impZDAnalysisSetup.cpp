@@ -17,9 +17,9 @@ using Rtl::Intf;
 namespace AnalysisModel {
 
 namespace {
-constexpr int MaxReasonLength = 65535;
+constexpr int SetupMaxReasonLength = 65535;
 
-std::string NameOf(Rtl::IInterface* x) {
+std::string SetupNameOf(Rtl::IInterface* x) {
     Intf<IEMNamedObject> named = x ? Rtl::Supports<IEMNamedObject>(x) : nullptr;
     return named ? named->GetName() : std::string();
 }
@@ -91,7 +91,7 @@ void TCoreAnlsSetupInfo::ConstructName() {
 std::string TCoreAnlsSetupInfo::DoConstructName() { return FAnalysisType ? FAnalysisType->GetDescription() : std::string(); }
 
 void TCoreAnlsSetupInfo::AddReason(std::string& reasons, const std::string& message) {
-    reasons = QblStrings::Join(reasons, message, "\r\n", MaxReasonLength);
+    reasons = QblStrings::Join(reasons, message, "\r\n", SetupMaxReasonLength);
 }
 
 void TCoreAnlsSetupInfo::DoIsValid(std::string& reasons) {
@@ -132,11 +132,11 @@ std::string TSubsetSetupInfo::DoConstructName() {
     const std::string type = TCoreAnlsSetupInfo::DoConstructName();
     std::string subsetName;
     if (FSubset) {
-        subsetName = NameOf(FSubset.get());
+        subsetName = SetupNameOf(FSubset.get());
     } else if (FExpData) {
         Intf<IEMList> subsets = FExpData->GetSubsets();
         Intf<ISampleSubsetList> list = subsets ? Rtl::Supports<ISampleSubsetList>(subsets) : nullptr;
-        if (list) subsetName = NameOf(list->GetDefaultSubset().get());
+        if (list) subsetName = SetupNameOf(list->GetDefaultSubset().get());
     }
     return type + " for " + subsetName;
 }
@@ -156,7 +156,7 @@ void TSubsetSetupInfo::Assign(Rtl::TPersistent* source) {
     }
     // Subsets are never shared between experiments, only matched by name.
     Intf<IEMList> subsets = FExpData->GetSubsets();
-    Intf<IEMRoot> found = subsets ? subsets->ByObjectName(NameOf(other->FSubset.get())) : nullptr;
+    Intf<IEMRoot> found = subsets ? subsets->ByObjectName(SetupNameOf(other->FSubset.get())) : nullptr;
     SetSubset(found ? Rtl::Supports<ISampleSubset>(found).get() : nullptr);
 }
 
@@ -259,7 +259,7 @@ void TProgramInfo::SetSelectedProgram(std::int32_t value) {
 std::string TProgramInfo::GetProgramDesc() {
     Intf<IBaseRunProgramList> programs = ProgramsOf(FExpData);
     if (!programs || FSelectedProgram < 0 || FSelectedProgram >= programs->GetCount()) return {};
-    return NameOf(programs->GetPrograms(FSelectedProgram).get());
+    return SetupNameOf(programs->GetPrograms(FSelectedProgram).get());
 }
 
 bool TProgramInfo::TemplateProgramValid(IProgramAware* aTemplate, const TValidProgramTest& validProgram,

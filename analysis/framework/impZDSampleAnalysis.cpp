@@ -20,9 +20,9 @@ using Rtl::Intf;
 namespace AnalysisModel {
 
 namespace {
-constexpr std::uint32_t TemplateOption = 16;
+constexpr std::uint32_t SampleAnalysisTemplateOption = 16;
 
-Intf<IEMRoot> RootOf(Rtl::IInterface* x) { return x ? Rtl::Supports<IEMRoot>(x) : nullptr; }
+Intf<IEMRoot> SampleAnalysisRootOf(Rtl::IInterface* x) { return x ? Rtl::Supports<IEMRoot>(x) : nullptr; }
 
 Rtl::TObject* ObjectOfIntf(Rtl::IInterface* x) {
     Intf<IVodRoot> root = x ? Rtl::Supports<IVodRoot>(x) : nullptr;
@@ -36,7 +36,8 @@ std::string ClassDescriptionOf(IEMRoot* root) {
     return object ? std::string(object->ClassName()) : std::string();
 }
 
-void ReportSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity, const std::string& text) {
+void ReportSampleAnalysisSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity,
+                                  const std::string& text) {
     if (NelkoInstalled())
         if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) {
             handler->SilentError(errorNo, severity, text, 0);
@@ -47,7 +48,7 @@ void ReportSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity, con
 
 // BeginUpdate/EndUpdate on a list, the EndUpdate also when an exception passes.
 struct TListUpdate {
-    explicit TListUpdate(IAnalysisSampleList* list) : Root(RootOf(list)) {
+    explicit TListUpdate(IAnalysisSampleList* list) : Root(SampleAnalysisRootOf(list)) {
         if (Root) Root->BeginUpdate();
     }
     ~TListUpdate() {
@@ -57,10 +58,10 @@ struct TListUpdate {
 };
 
 IEMList* ListOf(const Intf<IAnalysisSampleList>& list) {
-    return list ? dynamic_cast<IEMList*>(RootOf(list.get())->GetObject()) : nullptr;
+    return list ? dynamic_cast<IEMList*>(SampleAnalysisRootOf(list.get())->GetObject()) : nullptr;
 }
 
-std::int32_t CountOf(ISampleList* list) {
+std::int32_t SampleAnalysisCountOf(ISampleList* list) {
     Intf<IEMList> l = list ? Rtl::Supports<IEMList>(list) : nullptr;
     return l ? l->GetCount() : 0;
 }
@@ -216,7 +217,7 @@ bool SameProgramInfo(IIntfPersistent* other, IProgramAware* mine) {
     Intf<TOther> o = Rtl::Supports<TOther>(other);
     Intf<IProgramAware> theirs = o ? o->GetProgramInfo() : nullptr;
     if (!o || !mine || !theirs) return o && !mine && !theirs;
-    return RootOf(mine)->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
+    return SampleAnalysisRootOf(mine)->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
 }
 
 std::string NotCompatible(IEMRoot* tplObject, IEMRoot* self) {
@@ -262,7 +263,7 @@ void TProgramAnalysis::ExpDataChanged() {
 
 void TProgramAnalysis::DoClear(bool notify, bool deep) {
     TAcqAwareAnalysis::DoClear(notify, deep);
-    if (deep && FProgramInfo) RootOf(FProgramInfo.get())->Clear(notify, deep);
+    if (deep && FProgramInfo) SampleAnalysisRootOf(FProgramInfo.get())->Clear(notify, deep);
 }
 
 std::string TProgramAnalysis::GetInformation() {
@@ -356,12 +357,13 @@ bool TSampleAnalysis::EquivalentTo(IIntfPersistent* other) {
     Intf<ISampleAnalysis> o = Rtl::Supports<ISampleAnalysis>(other);
     if (!o) return false;
     Intf<IAnalysisSampleList> theirs = o->GetSampleList();
-    return theirs && RootOf(FSampleList.get())->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
+    return theirs &&
+           SampleAnalysisRootOf(FSampleList.get())->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
 }
 
 void TSampleAnalysis::DoClear(bool notify, bool deep) {
     TAcqAwareAnalysis::DoClear(notify, deep);
-    if (deep && FSampleList) RootOf(FSampleList.get())->Clear(notify, deep);
+    if (deep && FSampleList) SampleAnalysisRootOf(FSampleList.get())->Clear(notify, deep);
 }
 
 void TSampleAnalysis::DoCalculate() {
@@ -407,8 +409,8 @@ Intf<ISampleInfo> TSampleAnalysis::SampleInfoAt(std::int32_t position) {
 }
 
 Intf<IAnalysisSample> TSampleAnalysis::NewAnalysisSample() {
-    return Rtl::As<IAnalysisSample>(
-        intDUDuvModelSvc::ExpModel()->CreateObject(GetSampleClass(), RootOf(FSampleList.get()).get(), ""));
+    return Rtl::As<IAnalysisSample>(intDUDuvModelSvc::ExpModel()->CreateObject(
+        GetSampleClass(), SampleAnalysisRootOf(FSampleList.get()).get(), ""));
 }
 
 void TSampleAnalysis::UpdateSampleList(bool notify) {
@@ -419,14 +421,14 @@ void TSampleAnalysis::UpdateSampleList(bool notify) {
         IEMList* list = ListOf(FSampleList);
         list->Clear(true, true);
         Intf<ISampleList> samples = subset->GetSampleList();
-        const std::int32_t count = CountOf(samples.get());
+        const std::int32_t count = SampleAnalysisCountOf(samples.get());
         for (std::int32_t i = 0; i < count; ++i) {
             Intf<IEMSample> sample = samples->GetSampleItems(i);
             const std::int32_t position = sample->GetPosition();
             if (!IncludeSample(position)) continue;
             Intf<IAnalysisSample> a = NewAnalysisSample();
             a->Initialize(sample.get(), SampleInfoAt(position).get());
-            list->Add(RootOf(a.get()).get(), notify);
+            list->Add(SampleAnalysisRootOf(a.get()).get(), notify);
             AfterSampleCreation(a.get());
         }
     }
@@ -449,7 +451,7 @@ void TSampleAnalysis::HandleSubsetModified(Rtl::TObject* sender, IEMRoot* root, 
         Intf<IAnalysisSample> a = NewAnalysisSample();
         a->Initialize(sample.get(), SampleInfoAt(sample->GetPosition()).get());
         AfterSampleCreation(a.get());
-        ListOf(FSampleList)->Add(RootOf(a.get()).get(), true);
+        ListOf(FSampleList)->Add(SampleAnalysisRootOf(a.get()).get(), true);
         InvalidateCalculation();
     } else if (type == mtDelete) {
         // A position without an analysis sample (one the analysis does not include) has nothing to delete.
@@ -463,7 +465,8 @@ void TSampleAnalysis::HandleSampleInfoModified(Rtl::TObject* sender, IEMRoot* ro
                                                TModificationType type) {
     TAcqAwareAnalysis::HandleSampleInfoModified(sender, root, propertyName, type);
     Intf<IAnlsAndSampleInfo> info = ExpData() ? ExpData()->GetAnlsAndSampleInfo() : nullptr;
-    if (type == mtTemplateApplied && info && RootOf(info.get()).get() == RootOf(root).get()) {
+    if (type == mtTemplateApplied && info &&
+        SampleAnalysisRootOf(info.get()).get() == SampleAnalysisRootOf(root).get()) {
         IEMList* list = ListOf(FSampleList);
         for (std::int32_t i = 0; list && i < list->GetCount(); ++i) {
             Intf<IAnalysisSample> sample = FSampleList->GetSample(i);
@@ -520,7 +523,7 @@ void TSampleAnalysis::DoModified(IEMRoot* target, const std::string& propertyNam
 
 void TSampleAnalysis::DoReportSubsetChanged() {
     if (FReportSampleList) {
-        RootOf(FReportSampleList.get())->Clear(false, true);
+        SampleAnalysisRootOf(FReportSampleList.get())->Clear(false, true);
     } else {
         FReportSampleList =
             Rtl::As<IAnalysisSampleList>(intDUDuvModelSvc::ExpModel()->CreateObject("TAnalysisSampleList", nullptr, ""));
@@ -533,7 +536,8 @@ void TSampleAnalysis::DoReportSubsetChanged() {
     IEMList* target = ListOf(FReportSampleList);
     for (std::int32_t i = 0; list && reported && i < list->GetCount(); ++i) {
         Intf<IAnalysisSample> sample = FSampleList->GetSample(i);
-        if (reported->IndexOfPosition(sample->GetPosition()) >= 0) target->Add(RootOf(sample.get()).get(), false);
+        if (reported->IndexOfPosition(sample->GetPosition()) >= 0)
+            target->Add(SampleAnalysisRootOf(sample.get()).get(), false);
     }
     FSampleList->UpdateStatus();
     FReportSampleList->UpdateStatus();
@@ -572,7 +576,7 @@ void TSampleAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
     TAcqAwareAnalysis::AfterApplyTemplate(aTemplate);
     Intf<ISampleSubset> subset = GetSubset();
     Intf<ISampleList> samples = subset ? subset->GetSampleList() : nullptr;
-    const std::int32_t count = CountOf(samples.get());
+    const std::int32_t count = SampleAnalysisCountOf(samples.get());
     for (std::int32_t i = 0; i < count; ++i) {
         Intf<IEMSample> sample = samples->GetSampleItems(i);
         const std::int32_t position = sample->GetPosition();
@@ -587,22 +591,22 @@ void TSampleAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
 
 void TSampleAnalysis::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TAcqAwareAnalysis::SaveToStream(writer, owner);
-    if (!writer->OptionsAreSet(TemplateOption))
+    if (!writer->OptionsAreSet(SampleAnalysisTemplateOption))
         writer->WriteObject(Rtl::Supports<IQblStreamable>(FSampleList).get(), this, "AnaSamples");
 }
 
 void TSampleAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TAcqAwareAnalysis::LoadFromStream(reader, owner, version);
-    if (!reader->OptionsAreSet(TemplateOption))
+    if (!reader->OptionsAreSet(SampleAnalysisTemplateOption))
         reader->ReadObject(Rtl::Supports<IQblStreamable>(FSampleList).get(), this, "AnaSamples");
 }
 
 void TSampleAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TAcqAwareAnalysis::AfterLoad(reader, owner, version);
     Intf<ISampleSubset> subset = GetSubset();
-    if (!subset || !ExpData() || reader->OptionsAreSet(TemplateOption)) return;
+    if (!subset || !ExpData() || reader->OptionsAreSet(SampleAnalysisTemplateOption)) return;
     Intf<ISampleList> samples = subset->GetSampleList();
-    const std::int32_t subsetCount = CountOf(samples.get());
+    const std::int32_t subsetCount = SampleAnalysisCountOf(samples.get());
     IEMList* list = ListOf(FSampleList);
     const std::int32_t count = list->GetCount();
     if (count > 0 && FSampleList->GetSample(0)->GetPosition() >= 0) {
@@ -631,7 +635,7 @@ void TSampleAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, s
 
 void TSampleAnalysis::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
     TAcqAwareAnalysis::SaveSummary(verbosity, writer);
-    if (verbosity > svLow) SaveChildSummary(RootOf(FSampleList.get()).get(), verbosity, writer);
+    if (verbosity > svLow) SaveChildSummary(SampleAnalysisRootOf(FSampleList.get()).get(), verbosity, writer);
 }
 
 // ---- TSampleProgramAnalysis
@@ -671,7 +675,7 @@ void TSampleProgramAnalysis::ExpDataChanged() {
 
 void TSampleProgramAnalysis::DoClear(bool notify, bool deep) {
     TSampleAnalysis::DoClear(notify, deep);
-    if (deep && FProgramInfo) RootOf(FProgramInfo.get())->Clear(notify, deep);
+    if (deep && FProgramInfo) SampleAnalysisRootOf(FProgramInfo.get())->Clear(notify, deep);
 }
 
 std::string TSampleProgramAnalysis::GetInformation() {
@@ -729,7 +733,7 @@ void TChannelAnalysis::SetDenominatorPrim(IChannel* channel) { FChannelRatio->Se
 
 void TChannelAnalysis::DoClear(bool notify, bool deep) {
     TSampleProgramAnalysis::DoClear(notify, deep);
-    if (deep && FChannelRatio) RootOf(FChannelRatio.get())->Clear(notify, deep);
+    if (deep && FChannelRatio) SampleAnalysisRootOf(FChannelRatio.get())->Clear(notify, deep);
 }
 
 void TChannelAnalysis::ExpDataChanged() {
@@ -803,7 +807,8 @@ void TChannelAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, 
         } else {
             Intf<IObjectClass> cls = item->GetObjectClass();
             const std::string name = cls ? cls->GetName() : std::string(item->GetObject()->ClassName());
-            ReportSilently(7232, NelkoES_Warning, name + " does not support the IChannelAnalysisSample interface.");
+            ReportSampleAnalysisSilently(7232, NelkoES_Warning,
+                                         name + " does not support the IChannelAnalysisSample interface.");
         }
     }
 }
@@ -839,7 +844,8 @@ bool TChannelAnalysis::EquivalentTo(IIntfPersistent* other) {
     if (!TSampleProgramAnalysis::EquivalentTo(other)) return false;
     Intf<IChannelAnalysis> o = Rtl::Supports<IChannelAnalysis>(other);
     Intf<IChannelRatio> theirs = o ? o->GetChannelRatio() : nullptr;
-    return theirs && RootOf(FChannelRatio.get())->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
+    return theirs &&
+           SampleAnalysisRootOf(FChannelRatio.get())->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
 }
 
 void TChannelAnalysis::SetCalcInputs(ICalcInput* input) {
@@ -878,7 +884,8 @@ std::int32_t TChannelAnalysis::ResolveNumeratorText(const std::string& text) {
 
 void TChannelAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TSampleProgramAnalysis::LoadFromStream(reader, owner, version);
-    if (ExpData() && !reader->OptionsAreSet(TemplateOption)) FChannelRatio->Initialize(RunFormat().get(), false, false);
+    if (ExpData() && !reader->OptionsAreSet(SampleAnalysisTemplateOption))
+        FChannelRatio->Initialize(RunFormat().get(), false, false);
     reader->ReadObject(Rtl::Supports<IQblStreamable>(FChannelRatio).get(), this, "ChannelRatio");
     Intf<IChannel> channel;
     try {

@@ -12,11 +12,11 @@ using Rtl::Intf;
 namespace AnalysisModel {
 
 namespace {
-constexpr std::uint32_t TemplateOption = 16;
+constexpr std::uint32_t SubsetTemplateOption = 16;
 
-Intf<IEMRoot> RootOf(Rtl::IInterface* x) { return x ? Rtl::Supports<IEMRoot>(x) : nullptr; }
+Intf<IEMRoot> SubsetRootOf(Rtl::IInterface* x) { return x ? Rtl::Supports<IEMRoot>(x) : nullptr; }
 
-std::string NameOf(Rtl::IInterface* x) {
+std::string SubsetNameOf(Rtl::IInterface* x) {
     Intf<IEMNamedObject> named = x ? Rtl::Supports<IEMNamedObject>(x) : nullptr;
     return named ? named->GetName() : std::string();
 }
@@ -146,10 +146,10 @@ bool TSubsetAnalysis::SetSubsetPrim(ISampleSubset* subset) {
         throw EBaseAnalysis(NelkoFmt,
                             "Internal error: attempted to assign subset \"%s\" to analysis \"%s\". This subset has not "
                             "been marked as an analysis subset!",
-                            {NameOf(subset), GetName()}, 7012, NelkoES_Warning);
-    if (Intf<IEMRoot> old = RootOf(FSubset.get())) old->RemoveModifiedHandler(SubsetHandler());
+                            {SubsetNameOf(subset), GetName()}, 7012, NelkoES_Warning);
+    if (Intf<IEMRoot> old = SubsetRootOf(FSubset.get())) old->RemoveModifiedHandler(SubsetHandler());
     FSubset = subset;
-    if (Intf<IEMRoot> now = RootOf(FSubset.get())) now->AddModifiedHandler(SubsetHandler());
+    if (Intf<IEMRoot> now = SubsetRootOf(FSubset.get())) now->AddModifiedHandler(SubsetHandler());
     return true;
 }
 
@@ -165,7 +165,7 @@ void TSubsetAnalysis::SetReportSubset(ISampleSubset* subset) {
         throw EBaseAnalysis(NelkoFmt,
                             "Internal error: attempted to assign Subset \"%s\" as analysis \"%s.ReportSubset\". This "
                             "Subset has not been marked as an Report Subset!",
-                            {NameOf(subset), GetName()}, 7011, NelkoES_Warning);
+                            {SubsetNameOf(subset), GetName()}, 7011, NelkoES_Warning);
     FReportSubset = subset;
     DoReportSubsetChanged();
 }
@@ -201,7 +201,7 @@ bool TSubsetAnalysis::EquivalentTo(IIntfPersistent* other) {
     // Two analyses without a subset agree on it; one without and one with do not.
     if (!FSubset || !otherSubset) {
         if (FSubset || otherSubset) return false;
-    } else if (!RootOf(FSubset.get())->EquivalentTo(Rtl::As<IIntfPersistent>(otherSubset).get())) {
+    } else if (!SubsetRootOf(FSubset.get())->EquivalentTo(Rtl::As<IIntfPersistent>(otherSubset).get())) {
         return false;
     }
     return FCCID == o->GetCCID() && GetIsCCCEnabled() == o->GetIsCCCEnabled();
@@ -292,7 +292,7 @@ void TSubsetAnalysis::ApplyNewCC(IColorCompensation* cc) {
     if (store) store->StopReading();
     if (!ok) return;
     if (Intf<IColorCompensationList> list = CCList())
-        if (list->IndexOfId(cc->GetId()) == -1) Rtl::As<IEMList>(list)->Add(RootOf(cc).get(), true);
+        if (list->IndexOfId(cc->GetId()) == -1) Rtl::As<IEMList>(list)->Add(SubsetRootOf(cc).get(), true);
     SelectCC(cc);
 }
 
@@ -330,7 +330,7 @@ void TSubsetAnalysis::SetCalcInputs(ICalcInput* input) {
 
 void TSubsetAnalysis::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TDataAwareAnalysis::SaveToStream(writer, owner);
-    const bool asTemplate = writer->OptionsAreSet(TemplateOption);
+    const bool asTemplate = writer->OptionsAreSet(SubsetTemplateOption);
     writer->WriteBoolean(GetIsCCCEnabled(), "IsCCCEnabled");
     writer->WriteString(FCCID, "ColorCompID");
     if ((asTemplate || !ExpData()) && FCC && CanChangeCC())
@@ -338,12 +338,12 @@ void TSubsetAnalysis::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner
     if (asTemplate)
         writer->WriteObject(FSubset ? Rtl::Supports<IQblStreamable>(FSubset).get() : nullptr, this, "Subset");
     else
-        writer->WriteString(NameOf(FSubset.get()), "SubsetName");
+        writer->WriteString(SubsetNameOf(FSubset.get()), "SubsetName");
 }
 
 void TSubsetAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TDataAwareAnalysis::LoadFromStream(reader, owner, version);
-    const bool asTemplate = reader->OptionsAreSet(TemplateOption);
+    const bool asTemplate = reader->OptionsAreSet(SubsetTemplateOption);
     if (asTemplate) {
         Intf<IQblStreamable> stored = reader->ReadObject(this, "Subset", nullptr);
         Intf<ISampleSubset> subset = stored ? Rtl::Supports<ISampleSubset>(stored) : nullptr;
@@ -413,7 +413,7 @@ bool TSubsetAnalysis::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* re
     }
     Intf<ISampleSubset> templateSubset = other->GetSubset();
     Intf<ISampleSubsetList> list = SubsetList();
-    const std::string name = NameOf(templateSubset.get());
+    const std::string name = SubsetNameOf(templateSubset.get());
     const std::int32_t index = list && templateSubset ? Rtl::As<IEMList>(list)->IndexOfName(name) : -1;
     if (index >= 0) {
         Intf<ISampleSubset> own = list->GetSubsets(index);

@@ -29,7 +29,7 @@ struct TCall {
     TSendState* sent; // null for a posted call
 };
 
-struct TTimer {
+struct TLoopTimer {
     std::uint32_t interval;
     Clock::time_point due;
     std::function<void()> fn;
@@ -41,7 +41,7 @@ struct TLoop {
     std::condition_variable doneCv; // senders wait here for their call to have run
     std::deque<TCall> queue;
     std::uint64_t nextSeq = 1;
-    std::map<TTimerId, TTimer> timers;
+    std::map<TTimerId, TLoopTimer> timers;
     TTimerId nextTimer = 1;
     bool quitRequested = false;
     int exitCode = 0;

@@ -20,7 +20,7 @@ namespace {
 
 using TDims = std::vector<mwSize>;
 
-TDims DimsOf(const mxArray* a) {
+TDims ArrayDimsOf(const mxArray* a) {
     if (!a) mlfError("A null array was passed to a built-in.");
     return TDims(mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a));
 }
@@ -32,7 +32,7 @@ mwSize Count(const TDims& d) {
 }
 
 // The values of a numeric, logical or character array as doubles.
-std::vector<double> Values(const mxArray* a) {
+std::vector<double> DoubleValuesOf(const mxArray* a) {
     if (!a) mlfError("A null array was passed to a built-in.");
     const mwSize n = mxGetNumberOfElements(a);
     if (mxGetClassID(a) == mxDOUBLE_CLASS) {
@@ -69,18 +69,20 @@ TView View(const mxArray* a) {
         v.N = mxGetNumberOfElements(a);
         return v;
     }
-    v.Own = Values(a);
+    v.Own = DoubleValuesOf(a);
     v.P = v.Own.data();
     v.N = v.Own.size();
     return v;
 }
 
-mxArray* NewDouble(const TDims& d) { return mxCreateNumericArray(d.size(), d.data(), mxDOUBLE_CLASS, mxREAL); }
+mxArray* NewDoubleArray(const TDims& d) {
+    return mxCreateNumericArray(d.size(), d.data(), mxDOUBLE_CLASS, mxREAL);
+}
 
-mxArray* NewDouble(const TDims& d, const std::vector<double>& v) {
+mxArray* NewDoubleArray(const TDims& d, const std::vector<double>& v) {
     // The values fill the array as it is made when they are as many as its elements.
     if (!v.empty() && v.size() == Count(d)) return mclCreateDoubleArrayFrom(d.size(), d.data(), v.data());
-    mxArray* r = NewDouble(d);
+    mxArray* r = NewDoubleArray(d);
     if (!v.empty()) std::memcpy(mxGetPr(r), v.data(), v.size() * sizeof(double));
     return r;
 }
@@ -107,7 +109,7 @@ bool IsScalar(const mxArray* a) { return mxGetNumberOfElements(a) == 1; }
 
 template <class F>
 mxArray* ElementWise(mxArray* a, mxArray* b, F f, bool logical = false) {
-    const TDims da = DimsOf(a), db = DimsOf(b);
+    const TDims da = ArrayDimsOf(a), db = ArrayDimsOf(b);
     const TView va = View(a), vb = View(b);
     TDims d;
     if (da == db) d = da;
@@ -116,7 +118,7 @@ mxArray* ElementWise(mxArray* a, mxArray* b, F f, bool logical = false) {
     else mlfError("Nonconformant arguments: element-wise operands must have equal sizes or be scalars.");
     const mwSize n = Count(d);
     if (!logical) { // written straight into the result
-        mxArray* r = NewDouble(d);
+        mxArray* r = NewDoubleArray(d);
         double* out = mxGetPr(r);
         for (mwSize i = 0; i < n; ++i) out[i] = f(va.size() == 1 ? va[0] : va[i], vb.size() == 1 ? vb[0] : vb[i]);
         return r;
@@ -127,11 +129,11 @@ mxArray* ElementWise(mxArray* a, mxArray* b, F f, bool logical = false) {
 }
 
 template <class F>
-mxArray* Map(mxArray* a, F f) {
-    const TDims d = DimsOf(a);
-    std::vector<double> v = Values(a);
+mxArray* MapElements(mxArray* a, F f) {
+    const TDims d = ArrayDimsOf(a);
+    std::vector<double> v = DoubleValuesOf(a);
     for (double& x : v) x = f(x);
-    return NewDouble(d, v);
+    return NewDoubleArray(d, v);
 }
 
 // The dimension argument (1-based) or the first dimension whose size is not 1.
@@ -148,8 +150,8 @@ mwSize Dimension(const TDims& d, mxArray* dim) {
 
 // Applies f to every line of a along dimension k: f(values of the line) -> (value, position).
 template <class F>
-mxArray* Reduce(mxArray* a, mxArray* dim, F f, mxArray** index = nullptr, bool emptyZero = false) {
-    TDims d = DimsOf(a);
+mxArray* ReduceAlongDim(mxArray* a, mxArray* dim, F f, mxArray** index = nullptr, bool emptyZero = false) {
+    TDims d = ArrayDimsOf(a);
     const mwSize k = Dimension(d, dim);
     while (d.size() <= k) d.push_back(1);
     const TView v = View(a);
@@ -172,8 +174,8 @@ mxArray* Reduce(mxArray* a, mxArray* dim, F f, mxArray** index = nullptr, bool e
                 out[i + inner * o] = value;
                 pos[i + inner * o] = p;
             }
-    if (index) *index = NewDouble(rd, pos);
-    return NewDouble(rd, out);
+    if (index) *index = NewDoubleArray(rd, pos);
+    return NewDoubleArray(rd, out);
 }
 
 std::pair<double, double> Extreme(const std::vector<double>& line, bool largest) {
@@ -270,7 +272,7 @@ TSvd Svd(const std::vector<double>& a, mwSize m, mwSize n, bool vectors) {
     return r;
 }
 
-bool IsVector(const TDims& d) { return d.size() == 2 && (d[0] == 1 || d[1] == 1); }
+bool IsVectorDims(const TDims& d) { return d.size() == 2 && (d[0] == 1 || d[1] == 1); }
 
 } // namespace
 
@@ -281,7 +283,7 @@ using namespace MxBuiltins;
 extern "C" {
 
 mxArray* mlfSize(mxArray* a, mxArray* dim) {
-    const TDims d = DimsOf(a);
+    const TDims d = ArrayDimsOf(a);
     if (dim) {
         const double v = mxGetScalar(dim);
         if (!(v >= 1) || v != std::floor(v)) mlfError("size: the dimension must be a positive integer.");
@@ -327,7 +329,7 @@ bool mlfTobool(mxArray* a) {
 
 mxArray* mlfIndexRef(mxArray* a, int nidx, mxArray* const* idx) {
     if (nidx < 1) mlfError("Indexing needs at least one subscript.");
-    const TDims d = DimsOf(a);
+    const TDims d = ArrayDimsOf(a);
     const TDims seen = SeenDims(d, nidx);
     std::vector<TSub> subs;
     subs.reserve(static_cast<std::size_t>(nidx));
@@ -341,8 +343,9 @@ mxArray* mlfIndexRef(mxArray* a, int nidx, mxArray* const* idx) {
         // One subscript: the shape of the index, or a column (row) for a column (row) source and ':'.
         const mwSize n = subs[0].size();
         if (!idx[0]) rd = {n, 1};
-        else if (IsVector(d) && IsVector(DimsOf(idx[0]))) rd = d[0] == 1 ? TDims{1, n} : TDims{n, 1};
-        else rd = DimsOf(idx[0]);
+        else if (IsVectorDims(d) && IsVectorDims(ArrayDimsOf(idx[0])))
+            rd = d[0] == 1 ? TDims{1, n} : TDims{n, 1};
+        else rd = ArrayDimsOf(idx[0]);
     }
     const mwSize n = Count(rd);
     std::vector<mwSize> stride(static_cast<std::size_t>(nidx), 1);
@@ -397,7 +400,7 @@ mxArray* mlfIndexRef(mxArray* a, int nidx, mxArray* const* idx) {
         return reshaped;
     }
     if (mxIsDouble(a)) {
-        mxArray* r = NewDouble(rd);
+        mxArray* r = NewDoubleArray(rd);
         double* out = mxGetPr(r);
         const double* src = mxGetPr(a);
         visit([&](mwSize e, mwSize p, mwSize len) { std::memcpy(out + e, src + p, len * sizeof(double)); });
@@ -412,7 +415,7 @@ mxArray* mlfIndexRef(mxArray* a, int nidx, mxArray* const* idx) {
 void mlfIndexAssign(mxArray** var, int nidx, mxArray* const* idx, mxArray* src) {
     if (!var) mlfError("Indexed assignment needs a variable.");
     if (nidx < 1) mlfError("Indexed assignment needs at least one subscript.");
-    const TDims d = *var ? DimsOf(*var) : TDims{0, 0};
+    const TDims d = *var ? ArrayDimsOf(*var) : TDims{0, 0};
     if (nidx > 1 && static_cast<mwSize>(nidx) < d.size()) mlfError("Indexed assignment with folded dimensions is not supported.");
     const TDims seen = nidx == 1 ? TDims{Count(d)} : SeenDims(d, nidx);
     std::vector<TSub> subs;
@@ -444,7 +447,7 @@ void mlfIndexAssign(mxArray** var, int nidx, mxArray* const* idx, mxArray* src) 
         TDims shape = nd;
         while (shape.size() > 2 && shape.back() == 1) shape.pop_back();
         if (shape.size() < 2) shape.push_back(1);
-        target = NewDouble(shape);
+        target = NewDoubleArray(shape);
         if (*var && Count(d)) {
             const TView v = View(*var);
             double* out = mxGetPr(target);
@@ -492,7 +495,7 @@ mxArray* mlfColon(mxArray* from, mxArray* step, mxArray* to) {
         const double count = std::floor((b - a) / s + 1e-10);
         for (double k = 0; k <= count; ++k) v.push_back(a + k * s);
     }
-    return NewDouble({1, v.size()}, v);
+    return NewDoubleArray({1, v.size()}, v);
 }
 
 mxArray* mlfReshape(mxArray* a, int ndims, const mwSize* dims) {
@@ -502,7 +505,7 @@ mxArray* mlfReshape(mxArray* a, int ndims, const mwSize* dims) {
     if (d.size() < 2) d.push_back(1);
     // The same elements in the same storage order under new sizes.
     if (mxIsChar(a)) {
-        std::vector<double> v = Values(a);
+        std::vector<double> v = DoubleValuesOf(a);
         // Characters are rebuilt row by row from the storage order.
         std::vector<std::string> rows(d[0], std::string(Count(d) / std::max<mwSize>(d[0], 1), ' '));
         for (mwSize e = 0; e < v.size(); ++e) rows[e % d[0]][e / d[0]] = static_cast<char>(v[e]);
@@ -510,15 +513,15 @@ mxArray* mlfReshape(mxArray* a, int ndims, const mwSize* dims) {
         for (auto& s : rows) p.push_back(s.c_str());
         return mxCreateCharMatrixFromStrings(p.size(), p.data());
     }
-    const std::vector<double> v = Values(a);
-    return mxIsLogical(a) ? NewLogical(d, v) : NewDouble(d, v);
+    const std::vector<double> v = DoubleValuesOf(a);
+    return mxIsLogical(a) ? NewLogical(d, v) : NewDoubleArray(d, v);
 }
 
 mxArray* mlfTranspose(mxArray* a) {
-    const TDims d = DimsOf(a);
+    const TDims d = ArrayDimsOf(a);
     if (d.size() != 2) mlfError("Transpose is defined for matrices only.");
     const TView v = View(a);
-    mxArray* r = NewDouble({d[1], d[0]});
+    mxArray* r = NewDoubleArray({d[1], d[0]});
     double* out = mxGetPr(r);
     for (mwSize i = 0; i < d[0]; ++i)
         for (mwSize j = 0; j < d[1]; ++j) out[j + d[1] * i] = v[i + d[0] * j];
@@ -528,29 +531,31 @@ mxArray* mlfTranspose(mxArray* a) {
 mxArray* mlfHorzcat(mxArray* a, mxArray* b) {
     if (mxIsEmpty(a)) return mxDuplicateArray(b);
     if (mxIsEmpty(b)) return mxDuplicateArray(a);
-    const TDims da = DimsOf(a), db = DimsOf(b);
+    const TDims da = ArrayDimsOf(a), db = ArrayDimsOf(b);
     if (da.size() != 2 || db.size() != 2 || da[0] != db[0]) mlfError("Horizontal dimensions mismatch.");
-    std::vector<double> v = Values(a);
-    const std::vector<double> w = Values(b);
+    std::vector<double> v = DoubleValuesOf(a);
+    const std::vector<double> w = DoubleValuesOf(b);
     v.insert(v.end(), w.begin(), w.end());
-    return NewDouble({da[0], da[1] + db[1]}, v);
+    return NewDoubleArray({da[0], da[1] + db[1]}, v);
 }
 
 mxArray* mlfSum(mxArray* a, mxArray* dim) {
-    return Reduce(a, dim, [](const std::vector<double>& l) { return std::pair(std::accumulate(l.begin(), l.end(), 0.0), 1.0); },
-                  nullptr, true);
+    return ReduceAlongDim(
+        a, dim,
+        [](const std::vector<double>& l) { return std::pair(std::accumulate(l.begin(), l.end(), 0.0), 1.0); },
+        nullptr, true);
 }
 
 mxArray* mlfFind(mxArray* a) {
-    const TDims d = DimsOf(a);
-    const std::vector<double> v = Values(a);
+    const TDims d = ArrayDimsOf(a);
+    const std::vector<double> v = DoubleValuesOf(a);
     std::vector<double> out;
     for (std::size_t i = 0; i < v.size(); ++i)
         if (v[i] != 0) out.push_back(static_cast<double>(i + 1));
     // A row gives a row; anything else a column.
-    if (d.size() == 2 && d[0] == 1) return NewDouble({1, out.size()}, out);
-    if (out.empty() && d.size() == 2 && d[0] == 0 && d[1] == 0) return NewDouble({0, 0});
-    return NewDouble({out.size(), 1}, out);
+    if (d.size() == 2 && d[0] == 1) return NewDoubleArray({1, out.size()}, out);
+    if (out.empty() && d.size() == 2 && d[0] == 0 && d[1] == 0) return NewDoubleArray({0, 0});
+    return NewDoubleArray({out.size(), 1}, out);
 }
 
 mxArray* mlfPlus(mxArray* a, mxArray* b) { return ElementWise(a, b, [](double x, double y) { return x + y; }); }
@@ -570,9 +575,9 @@ mxArray* mlfNe(mxArray* a, mxArray* b) { return ElementWise(a, b, [](double x, d
 
 mxArray* mlfMtimes(mxArray* a, mxArray* b) {
     if (IsScalar(a) || IsScalar(b)) return mlfTimes(a, b);
-    const TDims da = DimsOf(a), db = DimsOf(b);
+    const TDims da = ArrayDimsOf(a), db = ArrayDimsOf(b);
     if (da.size() != 2 || db.size() != 2 || da[1] != db[0]) mlfError("Nonconformant arguments in a matrix product.");
-    const std::vector<double> va = Values(a), vb = Values(b);
+    const std::vector<double> va = DoubleValuesOf(a), vb = DoubleValuesOf(b);
     const mwSize m = da[0], k = da[1], n = db[1];
     std::vector<double> out(m * n, 0.0);
     for (mwSize j = 0; j < n; ++j)
@@ -580,24 +585,24 @@ mxArray* mlfMtimes(mxArray* a, mxArray* b) {
             const double f = vb[p + k * j];
             for (mwSize i = 0; i < m; ++i) out[i + m * j] += va[i + m * p] * f;
         }
-    return NewDouble({m, n}, out);
+    return NewDoubleArray({m, n}, out);
 }
 
-mxArray* mlfAbs(mxArray* a) { return Map(a, [](double x) { return std::fabs(x); }); }
+mxArray* mlfAbs(mxArray* a) { return MapElements(a, [](double x) { return std::fabs(x); }); }
 mxArray* mlfSqrt(mxArray* a) {
-    return Map(a, [](double x) {
+    return MapElements(a, [](double x) {
         if (x < 0) mlfError("sqrt: a negative value has a complex root, which is not supported.");
         return std::sqrt(x);
     });
 }
-mxArray* mlfCeil(mxArray* a) { return Map(a, [](double x) { return std::ceil(x); }); }
-mxArray* mlfFloor(mxArray* a) { return Map(a, [](double x) { return std::floor(x); }); }
+mxArray* mlfCeil(mxArray* a) { return MapElements(a, [](double x) { return std::ceil(x); }); }
+mxArray* mlfFloor(mxArray* a) { return MapElements(a, [](double x) { return std::floor(x); }); }
 
 mxArray* mlfDiff(mxArray* a) {
-    TDims d = DimsOf(a);
+    TDims d = ArrayDimsOf(a);
     const mwSize k = Dimension(d, nullptr);
-    const std::vector<double> v = Values(a);
-    if (d[k] == 0) return NewDouble(d);
+    const std::vector<double> v = DoubleValuesOf(a);
+    if (d[k] == 0) return NewDoubleArray(d);
     mwSize inner = 1, outer = 1;
     for (mwSize i = 0; i < k; ++i) inner *= d[i];
     for (mwSize i = k + 1; i < d.size(); ++i) outer *= d[i];
@@ -609,26 +614,26 @@ mxArray* mlfDiff(mxArray* a) {
         for (mwSize j = 0; j + 1 < len; ++j)
             for (mwSize i = 0; i < inner; ++i)
                 out[i + inner * (j + (len - 1) * o)] = v[i + inner * (j + 1 + len * o)] - v[i + inner * (j + len * o)];
-    return NewDouble(rd, out);
+    return NewDoubleArray(rd, out);
 }
 
 mxArray* mlfMin(mxArray** index, mxArray* a, mxArray* dim) {
-    return Reduce(a, dim, [](const std::vector<double>& l) { return Extreme(l, false); }, index);
+    return ReduceAlongDim(a, dim, [](const std::vector<double>& l) { return Extreme(l, false); }, index);
 }
 
 mxArray* mlfMax(mxArray** index, mxArray* a, mxArray* dim) {
-    return Reduce(a, dim, [](const std::vector<double>& l) { return Extreme(l, true); }, index);
+    return ReduceAlongDim(a, dim, [](const std::vector<double>& l) { return Extreme(l, true); }, index);
 }
 
 mxArray* mlfMean(mxArray* a, mxArray* dim) {
-    return Reduce(a, dim, [](const std::vector<double>& l) {
+    return ReduceAlongDim(a, dim, [](const std::vector<double>& l) {
         const double s = std::accumulate(l.begin(), l.end(), 0.0);
         return std::pair(l.empty() ? std::numeric_limits<double>::quiet_NaN() : s / static_cast<double>(l.size()), 1.0);
     }, nullptr, true);
 }
 
 mxArray* mlfMedian(mxArray* a) {
-    return Reduce(a, nullptr, [](const std::vector<double>& l) {
+    return ReduceAlongDim(a, nullptr, [](const std::vector<double>& l) {
         std::vector<double> s = l;
         for (double x : s)
             if (std::isnan(x)) return std::pair(x, 1.0);
@@ -672,10 +677,10 @@ mxArray* mlfCellAppend(mxArray* cell, mxArray* value) {
 }
 
 mxArray* mlfNorm(mxArray* a) {
-    const TDims d = DimsOf(a);
+    const TDims d = ArrayDimsOf(a);
     if (d.size() != 2) mlfError("norm: the argument must be a vector or a matrix.");
-    const std::vector<double> v = Values(a);
-    if (IsVector(d)) {
+    const std::vector<double> v = DoubleValuesOf(a);
+    if (IsVectorDims(d)) {
         for (double x : v)
             if (std::isnan(x)) return mxCreateDoubleScalar(x);
         double scale = 0;
@@ -690,11 +695,11 @@ mxArray* mlfNorm(mxArray* a) {
 }
 
 mxArray* mlfPinv(mxArray* a, mxArray* tol) {
-    const TDims d = DimsOf(a);
+    const TDims d = ArrayDimsOf(a);
     if (d.size() != 2) mlfError("pinv: the argument must be a matrix.");
     const mwSize m = d[0], n = d[1];
-    const std::vector<double> v = Values(a);
-    if (m == 0 || n == 0) return NewDouble({n, m});
+    const std::vector<double> v = DoubleValuesOf(a);
+    if (m == 0 || n == 0) return NewDoubleArray({n, m});
     const TSvd svd = Svd(v, m, n, true);
     const mwSize k = std::min(m, n);
     const double limit = tol ? mxGetScalar(tol)
@@ -709,36 +714,36 @@ mxArray* mlfPinv(mxArray* a, mxArray* tol) {
             for (mwSize i = 0; i < n; ++i) out[i + n * j] += svd.Vt[p + k * i] * u;
         }
     }
-    return NewDouble({n, m}, out);
+    return NewDoubleArray({n, m}, out);
 }
 
 mxArray* mlfInv(mxArray* a) {
-    const TDims d = DimsOf(a);
+    const TDims d = ArrayDimsOf(a);
     if (d.size() != 2 || d[0] != d[1]) mlfError("inverse: the argument must be a square matrix.");
     const mwSize n = d[0];
-    std::vector<double> v = Values(a);
-    if (n == 0) return NewDouble({0, 0});
+    std::vector<double> v = DoubleValuesOf(a);
+    if (n == 0) return NewDoubleArray({0, 0});
     std::vector<lapack_int> piv(n);
     const auto ln = static_cast<lapack_int>(n);
     lapack_int info = LAPACKE_dgetrf(LAPACK_COL_MAJOR, ln, ln, v.data(), ln, piv.data());
     if (info > 0) {
         mlfWarning("Matrix is singular to working precision.");
-        return NewDouble(d, std::vector<double>(n * n, std::numeric_limits<double>::infinity()));
+        return NewDoubleArray(d, std::vector<double>(n * n, std::numeric_limits<double>::infinity()));
     }
     if (info < 0) mlfError("inverse: invalid argument.");
     info = LAPACKE_dgetri(LAPACK_COL_MAJOR, ln, v.data(), ln, piv.data());
     if (info != 0) mlfError("inverse: the inversion failed.");
-    return NewDouble(d, v);
+    return NewDoubleArray(d, v);
 }
 
 mxArray* mlfInterp1(mxArray* x, mxArray* y, mxArray* xi) {
-    const std::vector<double> vx = Values(x), vy = Values(y), vq = Values(xi);
-    const TDims dy = DimsOf(y), dq = DimsOf(xi);
+    const std::vector<double> vx = DoubleValuesOf(x), vy = DoubleValuesOf(y), vq = DoubleValuesOf(xi);
+    const TDims dy = ArrayDimsOf(y), dq = ArrayDimsOf(xi);
     const mwSize n = vx.size();
     if (n < 2) mlfError("interp1: at least two nodes are needed.");
     // Values: one column per series; a vector y is one series.
     mwSize series = 1;
-    if (IsVector(dy)) {
+    if (IsVectorDims(dy)) {
         if (vy.size() != n) mlfError("interp1: the nodes and the values differ in length.");
     } else {
         if (dy.size() != 2 || dy[0] != n) mlfError("interp1: the nodes and the values differ in length.");
@@ -777,7 +782,7 @@ mxArray* mlfInterp1(mxArray* x, mxArray* y, mxArray* xi) {
         }
     }
     const TDims rd = series == 1 ? dq : TDims{q, series};
-    return NewDouble(rd, out);
+    return NewDoubleArray(rd, out);
 }
 
 } // extern "C"

@@ -13,7 +13,7 @@ namespace MxBuiltinsPoly {
 
 namespace {
 
-std::vector<double> Values(const mxArray* a, const char* what) {
+std::vector<double> PolyArgValues(const mxArray* a, const char* what) {
     if (!a) mlfError((std::string(what) + ": a null array was passed.").c_str());
     if (!mxIsDouble(a)) mlfError((std::string(what) + ": the values must be double.").c_str());
     const mwSize n = mxGetNumberOfElements(a);
@@ -22,7 +22,7 @@ std::vector<double> Values(const mxArray* a, const char* what) {
     return v;
 }
 
-bool IsVector(const mxArray* a) {
+bool IsPolyVector(const mxArray* a) {
     return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
 }
 
@@ -65,7 +65,8 @@ void SolveQR(std::vector<double>& A, std::size_t m, std::size_t c, std::vector<d
             for (std::size_t i = 0; i < c; ++i) R[i + j * c] = i <= j ? A[j * m + i] : 0.0;
 }
 
-void Fit(const double* x, const double* y, std::size_t n, int degree, double* p, double* normr, double* R) {
+void FitPolynomial(const double* x, const double* y, std::size_t n, int degree, double* p, double* normr,
+                   double* R) {
     if (degree < 0) mlfError("polyfit: the degree must be a non-negative integer.");
     const std::size_t c = static_cast<std::size_t>(degree) + 1;
     if (n < c) mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
@@ -98,7 +99,7 @@ using namespace MxBuiltinsPoly;
 extern "C" {
 
 void mclPolyfit(const double* x, const double* y, mwSize n, int degree, double* p, double* normr) {
-    Fit(x, y, n, degree, p, normr, nullptr);
+    FitPolynomial(x, y, n, degree, p, normr, nullptr);
 }
 
 double mclPolyval(const double* p, int degree, double x) {
@@ -108,8 +109,8 @@ double mclPolyval(const double* p, int degree, double x) {
 }
 
 mxArray* mlfPolyfit(mxArray** S, mxArray* x, mxArray* y, mxArray* n) {
-    const std::vector<double> xv = Values(x, "polyfit"), yv = Values(y, "polyfit");
-    if (!IsVector(x) || !IsVector(y) || xv.size() != yv.size())
+    const std::vector<double> xv = PolyArgValues(x, "polyfit"), yv = PolyArgValues(y, "polyfit");
+    if (!IsPolyVector(x) || !IsPolyVector(y) || xv.size() != yv.size())
         mlfError("polyfit: X and Y must be vectors of the same size.");
     const double d = n ? mxGetScalar(n) : std::nan("");
     if (!n || mxGetNumberOfElements(n) != 1 || !(d >= 0) || d != std::floor(d) || d > 100)
@@ -118,7 +119,7 @@ mxArray* mlfPolyfit(mxArray** S, mxArray* x, mxArray* y, mxArray* n) {
     const std::size_t c = static_cast<std::size_t>(degree) + 1;
     std::vector<double> p(c), R(c * c);
     double normr = 0;
-    Fit(xv.data(), yv.data(), xv.size(), degree, p.data(), &normr, R.data());
+    FitPolynomial(xv.data(), yv.data(), xv.size(), degree, p.data(), &normr, R.data());
     mxArray* r = mxCreateDoubleMatrix(1, c, mxREAL);
     std::memcpy(mxGetPr(r), p.data(), c * sizeof(double));
     if (S) {
@@ -135,8 +136,8 @@ mxArray* mlfPolyfit(mxArray** S, mxArray* x, mxArray* y, mxArray* n) {
 }
 
 mxArray* mlfPolyval(mxArray* p, mxArray* x) {
-    const std::vector<double> pv = Values(p, "polyval"), xv = Values(x, "polyval");
-    if (!IsVector(p)) mlfError("polyval: P must be a vector.");
+    const std::vector<double> pv = PolyArgValues(p, "polyval"), xv = PolyArgValues(x, "polyval");
+    if (!IsPolyVector(p)) mlfError("polyval: P must be a vector.");
     mxArray* r = mxCreateNumericArray(mxGetNumberOfDimensions(x), mxGetDimensions(x), mxDOUBLE_CLASS, mxREAL);
     for (std::size_t i = 0; i < xv.size(); ++i)
         mxGetPr(r)[i] = pv.empty() ? 0.0 : mclPolyval(pv.data(), static_cast<int>(pv.size()) - 1, xv[i]);

@@ -15,7 +15,7 @@ using namespace MxHelpers;
 
 namespace {
 
-bool VectorShaped(const TDims& d) {
+bool IsSplineVector(const TDims& d) {
     return d.size() == 2 && (d[0] == 1 || d[1] == 1);
 }
 
@@ -66,7 +66,7 @@ mxArray* mlfInterp1Spline(mxArray* x, mxArray* y, mxArray* xi) {
     const mwSize n = vx.size();
     if (n < 2) mlfError("interp1: at least two nodes are needed.");
     mwSize series = 1;
-    if (VectorShaped(dy)) {
+    if (IsSplineVector(dy)) {
         if (vy.size() != n) mlfError("interp1: the nodes and the values differ in length.");
     } else {
         if (dy.size() != 2 || dy[0] != n) mlfError("interp1: the nodes and the values differ in length.");

@@ -14,8 +14,8 @@ namespace Rtl {
 
 namespace {
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char UpperAsciiChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char LowerAsciiChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Reads an optionally signed decimal or hexadecimal integer that fills the rest of the text.
 bool ParseInteger(std::string_view s, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
@@ -206,13 +206,13 @@ std::string TrimRight(std::string_view text) {
 
 std::string UpperCase(std::string_view text) {
     std::string s(text);
-    for (char& c : s) c = UpperAscii(c);
+    for (char& c : s) c = UpperAsciiChar(c);
     return s;
 }
 
 std::string LowerCase(std::string_view text) {
     std::string s(text);
-    for (char& c : s) c = LowerAscii(c);
+    for (char& c : s) c = LowerAsciiChar(c);
     return s;
 }
 

@@ -23,7 +23,7 @@ Intf<IEMRoot> CreateReportObject(const std::string& classId, IEMRoot* owner, con
 
 namespace {
 
-Intf<IEMRoot> RootOf(Rtl::IInterface* object) { return Rtl::Supports<IEMRoot>(object); }
+Intf<IEMRoot> ReportSectionsRootOf(Rtl::IInterface* object) { return Rtl::Supports<IEMRoot>(object); }
 
 // The stored object of one object-valued key, read into the list the container already holds.
 void ReadList(IQblStreamReader* reader, IEMSubSectionList* list, Rtl::TObject* owner, const std::string& key) {
@@ -90,7 +90,7 @@ void TSubSectionContainer::DoModified(IEMRoot* target, const std::string& proper
 void TSubSectionContainer::DoClear(bool notify, bool deep) {
     TEMNamedObject::DoClear(notify, deep);
     FDescription.clear();
-    if (Intf<IEMRoot> list = RootOf(FSubSections.get())) list->Clear(notify, deep);
+    if (Intf<IEMRoot> list = ReportSectionsRootOf(FSubSections.get())) list->Clear(notify, deep);
 }
 
 void TSubSectionContainer::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
@@ -200,7 +200,9 @@ void TSubSection::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
 
 Intf<IEMSection> TSectionList::GetSection(std::int32_t index) { return Rtl::Supports<IEMSection>(GetItems(index)); }
 
-std::int32_t TSectionList::AddSection(IEMSection* section) { return Add(RootOf(section).get()); }
+std::int32_t TSectionList::AddSection(IEMSection* section) {
+    return Add(ReportSectionsRootOf(section).get());
+}
 
 std::vector<Intf<IEMSection>> TSectionList::Sections() {
     std::vector<Intf<IEMSection>> result;
@@ -216,10 +218,10 @@ std::int32_t TSubSectionList::AddSubSection(IEMSubSection* subSection) {
     if (!subSection) return -1;
     std::int32_t index;
     if (subSection->GetUserSelectable()) {
-        index = Add(RootOf(subSection).get());
+        index = Add(ReportSectionsRootOf(subSection).get());
     } else {
         index = FFixedCount;
-        Insert(index, RootOf(subSection).get());
+        Insert(index, ReportSectionsRootOf(subSection).get());
         ++FFixedCount;
     }
     if (Intf<IEMSubSectionExt> ext = Rtl::Supports<IEMSubSectionExt>(subSection)) ext->SetParent(this);
@@ -333,7 +335,8 @@ Intf<IEMSubSectionList> TSummarySubSection::GetSubSections() {
 
 void TSummarySubSection::AddSubSection(IEMSubSection* subSection) {
     // Appended as it stands: the summary's list keeps no fixed part and is not the subsection's parent.
-    if (Intf<IEMList> list = Rtl::Supports<IEMList>(GetSubSections())) list->Add(RootOf(subSection).get(), false);
+    if (Intf<IEMList> list = Rtl::Supports<IEMList>(GetSubSections()))
+        list->Add(ReportSectionsRootOf(subSection).get(), false);
 }
 
 void TSummarySubSection::BuildSummary(IEMSubSection* subSection) {
@@ -386,7 +389,7 @@ void TSummarySectionList::BuildFromSections(IEMSectionList* sections) {
         Intf<ISummarySection> summary =
             Rtl::Supports<ISummarySection>(impZDReport::CreateReportObject("SummarySection", AsEMRoot(), name));
         summary->BuildSummary(s->GetSectionClassName(), sections);
-        Add(RootOf(summary.get()).get());
+        Add(ReportSectionsRootOf(summary.get()).get());
     }
 }
 
@@ -420,7 +423,7 @@ void TSummarySubSectionList::MergeSubSection(IEMSubSection* subSection) {
     }
     Intf<ISummarySubSection> summary =
         Rtl::Supports<ISummarySubSection>(impZDReport::CreateReportObject("SumSubSection", AsEMRoot(), std::string()));
-    Add(RootOf(summary.get()).get());
+    Add(ReportSectionsRootOf(summary.get()).get());
     summary->BuildSummary(subSection);
     if (auto* raw = dynamic_cast<TSummarySubSection*>(summary.get())) raw->AddSubSection(subSection);
 }

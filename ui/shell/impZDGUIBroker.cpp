@@ -23,7 +23,7 @@ using Rtl::Intf;
 
 namespace {
 
-Intf<BaseRuntime::IPublisher> Publisher() {
+Intf<BaseRuntime::IPublisher> BrokerPublisher() {
     Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
     return nelko ? nelko->GetPublisher() : nullptr;
 }
@@ -33,12 +33,12 @@ TEMObjectModifiedArticle* ModifiedArticle(BaseRuntime::IPubArticle* a) {
     return root ? dynamic_cast<TEMObjectModifiedArticle*>(root->GetObject()) : nullptr;
 }
 
-bool SameObject(IEMRoot* a, IEMRoot* b) { return a && b && a->GetObject() == b->GetObject(); }
+bool BrokerSameObject(IEMRoot* a, IEMRoot* b) { return a && b && a->GetObject() == b->GetObject(); }
 
 int IndexOfTarget(IEMList* list, IEMRoot* target) {
     if (!list || !target) return -1;
     for (int i = 0; i < list->GetCount(); ++i)
-        if (SameObject(list->GetItems(i).get(), target)) return i;
+        if (BrokerSameObject(list->GetItems(i).get(), target)) return i;
     return -1;
 }
 
@@ -214,7 +214,7 @@ void TEMListObjectSource::SetEMList(IEMList* list) {
 
 void TEMListObjectSource::SetDataObject(const Intf<Rtl::IInterface>& value) {
     Intf<IEMRoot> a = Rtl::Supports<IEMRoot>(FDataObject), b = Rtl::Supports<IEMRoot>(value);
-    if ((a && b && SameObject(a.get(), b.get())) || (!FDataObject && !value)) return;
+    if ((a && b && BrokerSameObject(a.get(), b.get())) || (!FDataObject && !value)) return;
     if (!value) Unsubscribe();
     const bool fromNil = !FDataObject;
     FDataObject = value;
@@ -230,7 +230,7 @@ void TEMListObjectSource::SetDataObject(const Intf<Rtl::IInterface>& value) {
 
 void TEMListObjectSource::Subscribe() {
     if (!Active() || !FDataObject || FSubscribed) return;
-    Intf<BaseRuntime::IPublisher> publisher = Publisher();
+    Intf<BaseRuntime::IPublisher> publisher = BrokerPublisher();
     if (!publisher) return;
     publisher->Subscribe(BaseModel::AUT_APPLICATION, BaseModel::ART_MODIFIED,
                          BaseRuntime::TArticleHandler::Bind<&TEMListObjectSource::HandleModifiedArticle>(this));
@@ -240,7 +240,7 @@ void TEMListObjectSource::Subscribe() {
 void TEMListObjectSource::Unsubscribe() {
     if (!FSubscribed) return;
     FSubscribed = false;
-    if (Intf<BaseRuntime::IPublisher> publisher = Publisher())
+    if (Intf<BaseRuntime::IPublisher> publisher = BrokerPublisher())
         publisher->Unsubscribe(BaseModel::AUT_APPLICATION, BaseModel::ART_MODIFIED,
                                BaseRuntime::TArticleHandler::Bind<&TEMListObjectSource::HandleModifiedArticle>(this));
 }
@@ -272,8 +272,8 @@ void TEMListObjectSource::HandleModifiedArticle(BaseRuntime::IPubArticle* a) {
     Intf<IEMRoot> object = article->GetExpObject(), target = article->GetTarget();
     const auto type = article->GetModificationType();
     using namespace BaseStore;
-    if (SameObject(object.get(), list.get())) {
-        const bool targetIsList = SameObject(target.get(), list.get());
+    if (BrokerSameObject(object.get(), list.get())) {
+        const bool targetIsList = BrokerSameObject(target.get(), list.get());
         switch (type) {
         case mtInsert:
         case mtDelete: {
@@ -571,7 +571,7 @@ void TEMRootObjectSource::SetEMRoot(IEMRoot* root) { SetDataObject(Intf<Rtl::IIn
 
 void TEMRootObjectSource::SetDataObject(const Intf<Rtl::IInterface>& value) {
     Intf<IEMRoot> a = GetEMRoot(), b = Rtl::Supports<IEMRoot>(value);
-    if ((a && b && SameObject(a.get(), b.get())) || (!FDataObject && !value)) return;
+    if ((a && b && BrokerSameObject(a.get(), b.get())) || (!FDataObject && !value)) return;
     if (!value) Unsubscribe();
     const bool fromNil = !FDataObject;
     FDataObject = value;
@@ -581,7 +581,7 @@ void TEMRootObjectSource::SetDataObject(const Intf<Rtl::IInterface>& value) {
 
 void TEMRootObjectSource::Subscribe() {
     if (!Active() || !FDataObject || FSubscribed) return;
-    Intf<BaseRuntime::IPublisher> publisher = Publisher();
+    Intf<BaseRuntime::IPublisher> publisher = BrokerPublisher();
     if (!publisher) return;
     publisher->Subscribe(BaseModel::AUT_APPLICATION, BaseModel::ART_MODIFIED,
                          BaseRuntime::TArticleHandler::Bind<&TEMRootObjectSource::HandleModifiedArticle>(this));
@@ -591,7 +591,7 @@ void TEMRootObjectSource::Subscribe() {
 void TEMRootObjectSource::Unsubscribe() {
     if (!FSubscribed) return;
     FSubscribed = false;
-    if (Intf<BaseRuntime::IPublisher> publisher = Publisher())
+    if (Intf<BaseRuntime::IPublisher> publisher = BrokerPublisher())
         publisher->Unsubscribe(BaseModel::AUT_APPLICATION, BaseModel::ART_MODIFIED,
                                BaseRuntime::TArticleHandler::Bind<&TEMRootObjectSource::HandleModifiedArticle>(this));
 }
@@ -608,7 +608,8 @@ void TEMRootObjectSource::HandleModifiedArticle(BaseRuntime::IPubArticle* a) {
     Intf<IEMRoot> root = GetEMRoot();
     TEMObjectModifiedArticle* article = ModifiedArticle(a);
     if (!Active() || !root || !article) return;
-    if (!SameObject(article->GetExpObject().get(), root.get()) || !SameObject(article->GetTarget().get(), root.get()))
+    if (!BrokerSameObject(article->GetExpObject().get(), root.get()) ||
+        !BrokerSameObject(article->GetTarget().get(), root.get()))
         return;
     using namespace BaseStore;
     auto kindOf = [](TModificationType t) {

@@ -14,8 +14,8 @@ namespace ScanCore::Detection {
 
 namespace {
 
-constexpr double Guard = 1000 * 2.220446049250313e-16;
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double CheckGuard = 1000 * 2.220446049250313e-16;
+constexpr double CheckInf = std::numeric_limits<double>::infinity();
 
 // The 1-based row of the largest (smallest) value, NaN ignored, the first on ties; none is an index error.
 template <bool Largest> double RowOf(const double* v, std::size_t n) {
@@ -23,7 +23,7 @@ template <bool Largest> double RowOf(const double* v, std::size_t n) {
     return static_cast<double>(Extreme<Largest>(v, n).second);
 }
 
-double Sign(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+double SignOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
 } // namespace
 
@@ -62,7 +62,7 @@ void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVe
         for (std::size_t i = 0; i < m; ++i) f[i] -= lo;
     }
     double mf = Extreme<true>(fdata.data(), fdata.size()).first;
-    if (mf == 0) mf = Guard;
+    if (mf == 0) mf = CheckGuard;
     for (double& v : fdata) v /= mf;
     sn.assign(s, 0.0);
     TVec colMax(s), maxScale(s);
@@ -72,9 +72,9 @@ void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVe
         colMax[j] = Extreme<true>(&fdata[j * m], m).first;
         if (colMax[j] != 0) allZero = false;
     }
-    for (std::size_t j = 0; j < s; ++j) maxScale[j] = 1 / (allZero ? Guard : colMax[j]);
+    for (std::size_t j = 0; j < s; ++j) maxScale[j] = 1 / (allZero ? CheckGuard : colMax[j]);
     TVec scale(s, 1.0), dScale;
-    double energy = 0, oldEnergy = Inf, iter = 0, eff = MinEff, dEff = 0;
+    double energy = 0, oldEnergy = CheckInf, iter = 0, eff = MinEff, dEff = 0;
     for (;;) {
         Dydt(scale, eff, energy, fdata, m, s, dScale, dEff);
         for (std::size_t j = 0; j < s; ++j) scale[j] = scale[j] + h * dScale[j];
@@ -94,7 +94,7 @@ void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVe
             z = z + Growth * z * (1 - z);
             if (k > MAX_2D_SATURATION_CYCLES) break;
         }
-        saturation[j] = k == M ? -Inf : k;
+        saturation[j] = k == M ? -CheckInf : k;
     }
 }
 
@@ -103,9 +103,9 @@ TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
     if (m < i) mlfError("Index exceeds matrix dimensions.");
     const auto d = [&](std::size_t k) { return data[k - 1]; };
     if (i + 1 < m && d(i) < d(i + 1)) {
-        while (i + 1 < m && d(i) <= d(i + 1) && Sign(d(i)) == Sign(d(i + 1))) ++i;
+        while (i + 1 < m && d(i) <= d(i + 1) && SignOf(d(i)) == SignOf(d(i + 1))) ++i;
     } else {
-        while (i + 1 < m && d(i) >= d(i + 1) && Sign(d(i)) == Sign(d(i + 1))) ++i;
+        while (i + 1 < m && d(i) >= d(i + 1) && SignOf(d(i)) == SignOf(d(i + 1))) ++i;
     }
     index = static_cast<double>(i);
     return TVec(data + (i - 1), data + m);
@@ -197,7 +197,7 @@ double CheckSignificance(const double* fx, const double* fraw, const double* fy,
     mclPolyfit(fx, fraw, m, 1, q, nullptr);
     double largest = 0;
     for (std::size_t k = 0; k < m; ++k) largest = std::max(largest, std::fabs(fraw[k] - mclPolyval(q, 1, fx[k])));
-    const double f = largest / std::max(std::fabs(mclPolyval(q, 1, fx[m - 1])), Guard);
+    const double f = largest / std::max(std::fabs(mclPolyval(q, 1, fx[m - 1])), CheckGuard);
     if (f < 0.06) status = cpsNegative;
     return status;
 }

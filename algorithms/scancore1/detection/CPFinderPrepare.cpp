@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t MINIMUM_NUM_BACKGROUND_POINTS = 6, NUM_SN_POINTS = 6, NUM_NOISY_SN_POINTS = 8;
 constexpr double EARLY_RISER_SN_RATIO = 1.25;
 constexpr int SmoothDegree = 2, SmoothFrame = 9;
-constexpr double Guard = 1000 * 2.220446049250313e-16;
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double PrepareGuard = 1000 * 2.220446049250313e-16;
+constexpr double PrepareInf = std::numeric_limits<double>::infinity();
 
 struct TSums {
     double N = 0, X = 0, Y = 0, XX = 0, YY = 0, XY = 0;
@@ -43,7 +43,7 @@ TSums Sums(const double* x, const double* y, std::size_t n) {
 double FitError(const double* x, const double* y, std::size_t n) {
     const TSums s = Sums(x, y, n);
     const double d1 = s.N * s.XX - s.X * s.X;
-    if (d1 == 0 || d1 * (s.N * s.YY - s.Y * s.Y) <= 0) return Inf;
+    if (d1 == 0 || d1 * (s.N * s.YY - s.Y * s.Y) <= 0) return PrepareInf;
     const double slope = (s.N * s.XY - s.X * s.Y) / d1, intercept = (s.Y - slope * s.X) / s.N;
     double ssr = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -95,11 +95,11 @@ void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, 
 
 double SampledSNRatio(const double* y, std::size_t n) {
     if (n == 0) mlfError("Index exceeds matrix dimensions.");
-    const double s = std::max(std::fabs(y[0] - y[n - 1]), Guard);
+    const double s = std::max(std::fabs(y[0] - y[n - 1]), PrepareGuard);
     double path = 0;
     for (std::size_t k = 0; k + 1 < n; ++k) path += std::fabs(y[k + 1] - y[k]);
     const double r = path / s;
-    return std::isnan(r) ? Inf : r;
+    return std::isnan(r) ? PrepareInf : r;
 }
 
 TVec DiffusionFilter2(const TVec& data, double iter, double scale) {
@@ -171,12 +171,13 @@ void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
         auto windowEnd = [&] { return std::min(M, lo + n - 1); };
         const double eStart = FitError(x + lo - 1, y + lo - 1, windowEnd() - lo + 1) / static_cast<double>(n);
         std::size_t lohi = hi;
-        double loe = Inf;
+        double loe = PrepareInf;
         do {
             const std::size_t cnt = windowEnd() - lo + 1;
             const TSums s = Sums(x + lo - 1, y + lo - 1, cnt);
-            const double pearson = (s.N * s.XY - s.X * s.Y) /
-                                   std::sqrt((s.N * s.XX - s.X * s.X) * (s.N * s.YY - s.Y * s.Y) + Guard);
+            const double pearson =
+                (s.N * s.XY - s.X * s.Y) /
+                std::sqrt((s.N * s.XX - s.X * s.X) * (s.N * s.YY - s.Y * s.Y) + PrepareGuard);
             const double rr = 1 - std::fabs(pearson);
             const double e = FitError(x + lo - 1, y + lo - 1, cnt) / static_cast<double>(n);
             if (rr < loe && e < 10 * eStart) {
@@ -224,7 +225,7 @@ void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
         window(i);
     });
     // Long flat curves: a straight middle takes the background window to its end.
-    double fyMax = -Inf, fyMin = Inf;
+    double fyMax = -PrepareInf, fyMin = PrepareInf;
     for (double v : r.Fy) {
         if (std::isnan(v)) continue;
         fyMax = std::max(fyMax, v);
@@ -272,7 +273,7 @@ void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
             py.push_back(r.Fraw[i * M + k - 1]);
         }
     const double ssr = FitError(px.data(), py.data(), px.size());
-    r.AllSampleBGSD = std::isinf(ssr) ? Inf : std::sqrt(ssr / static_cast<double>(px.size()));
+    r.AllSampleBGSD = std::isinf(ssr) ? PrepareInf : std::sqrt(ssr / static_cast<double>(px.size()));
 }
 
 } // namespace ScanCore::Detection

@@ -67,43 +67,43 @@ void LocalEntry(const TLocal& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* p
 
 namespace {
 
-mxArray* In(mxArray* const* in, int k) { return mclReadInput(in[k], "input"); }
+mxArray* ReadEntryInput(mxArray* const* in, int k) { return mclReadInput(in[k], "input"); }
 
 // ---- CPFinder2 and SplineCalc2 themselves
 
-const char* const FinderIn[] = {"Cycle", "Fluor"};
-const char* const FinderOut[] = {"CP", "ErrMsg"};
-void FinderBody(int, mxArray** out, mxArray* const* in);
-const TRoutine Finder{LibraryName, "CPFinder2", 1, 2, 2, FinderOut, FinderBody, FinderIn};
+const char* const CPFinderIn[] = {"Cycle", "Fluor"};
+const char* const CPFinderOut[] = {"CP", "ErrMsg"};
+void CPFinderBody(int, mxArray** out, mxArray* const* in);
+const TRoutine CPFinderR{LibraryName, "CPFinder2", 1, 2, 2, CPFinderOut, CPFinderBody, CPFinderIn};
 
-void FinderBody(int, mxArray** out, mxArray* const* in) {
-    mxArray* cycle = Input(Finder, in, 0);
-    mxArray* fluor = Input(Finder, in, 1);
+void CPFinderBody(int, mxArray** out, mxArray* const* in) {
+    mxArray* cycle = Input(CPFinderR, in, 0);
+    mxArray* fluor = Input(CPFinderR, in, 1);
     const TFinderResult r = CPFinder2(Doubles(cycle), Doubles(fluor), mxGetM(fluor), mxGetN(fluor), mxGetM(cycle),
                                       mxGetN(cycle));
     Set(out[0], r.Empty ? mclCreateEmptyArray() : NewRow(r.CP));
     Set(out[1], mxCreateString(r.ErrMsg.c_str()));
 }
 
-const char* const SplineIn[] = {"WhichCall", "XData", "YData", "SpecialTreatment", "NewX1"};
-const char* const SplineOut[] = {"CP"};
-void SplineBody(int, mxArray** out, mxArray* const* in);
-const TRoutine Spline{LibraryName, "SplineCalc2", 10, 5, 1, SplineOut, SplineBody, SplineIn};
+const char* const SplineCalcIn[] = {"WhichCall", "XData", "YData", "SpecialTreatment", "NewX1"};
+const char* const SplineCalcOut[] = {"CP"};
+void SplineCalcBody(int, mxArray** out, mxArray* const* in);
+const TRoutine SplineCalcR{LibraryName, "SplineCalc2", 10, 5, 1, SplineCalcOut, SplineCalcBody, SplineCalcIn};
 
-void SplineBody(int, mxArray** out, mxArray* const* in) {
-    const std::string which = Text(Input(Spline, in, 0));
-    const TVec x = Doubles(Input(Spline, in, 1)), y = Doubles(Input(Spline, in, 2));
+void SplineCalcBody(int, mxArray** out, mxArray* const* in) {
+    const std::string which = Text(Input(SplineCalcR, in, 0));
+    const TVec x = Doubles(Input(SplineCalcR, in, 1)), y = Doubles(Input(SplineCalcR, in, 2));
     const bool calc1 = which.size() <= 5 && which.compare(0, which.size(), std::string("Calc1"), 0, which.size()) == 0;
     const bool calc2 = which.size() <= 5 && which.compare(0, which.size(), std::string("Calc2"), 0, which.size()) == 0;
     int special = 0;
     if (!calc2) {
-        mxArray* st = Input(Spline, in, 3);
+        mxArray* st = Input(SplineCalcR, in, 3);
         special = mxIsEmpty(st) ? -1 : (mlfTobool(st) ? 1 : 0);
     }
     double newX1 = 0;
     const double* start = nullptr;
     if (!calc1) {
-        newX1 = Scalar(Input(Spline, in, 4), "NewX1");
+        newX1 = Scalar(Input(SplineCalcR, in, 4), "NewX1");
         start = &newX1;
     }
     Set(out[0], NumA(SplineCalc2(which, x, y, special, start)));
@@ -119,20 +119,27 @@ void SplineBody(int, mxArray** out, mxArray* const* in) {
     }
 
 TN_LOCAL("SplineCalc2", FourierSmoothingThreshhold, 160, 2, 1, {
-    Set(out[0], Like(FourierSmoothingThreshhold(Vec(In(in, 0)), Scalar(In(in, 1), "Threshhold")), in[0]));
+    Set(out[0], Like(FourierSmoothingThreshhold(Vec(ReadEntryInput(in, 0)),
+                                                Scalar(ReadEntryInput(in, 1), "Threshhold")),
+                     in[0]));
 })
 TN_LOCAL("SplineCalc2", FourierSmoothingNodes, 185, 2, 1, {
-    Set(out[0], Like(FourierSmoothingNodes(Vec(In(in, 0)), Scalar(In(in, 1), "NumNodes")), in[0]));
+    Set(out[0],
+        Like(FourierSmoothingNodes(Vec(ReadEntryInput(in, 0)), Scalar(ReadEntryInput(in, 1), "NumNodes")),
+             in[0]));
 })
-TN_LOCAL("SplineCalc2", ExpandArray, 205, 1, 1, { Set(out[0], Like(ExpandArray(Vec(In(in, 0))), in[0])); })
+TN_LOCAL("SplineCalc2", ExpandArray, 205, 1, 1,
+         { Set(out[0], Like(ExpandArray(Vec(ReadEntryInput(in, 0))), in[0])); })
 TN_LOCAL("SplineCalc2", ContractArray, 220, 2, 1, {
-    Set(out[0], Like(ContractArray(Vec(In(in, 0)), Scalar(In(in, 1), "N")), in[0]));
+    Set(out[0], Like(ContractArray(Vec(ReadEntryInput(in, 0)), Scalar(ReadEntryInput(in, 1), "N")), in[0]));
 })
 TN_LOCAL("SplineCalc2", DiffusionFilter, 235, 3, 1, {
-    Set(out[0], Like(DiffusionFilter(Vec(In(in, 0)), Scalar(In(in, 1), "Iter"), Scalar(In(in, 2), "Scale")), in[0]));
+    Set(out[0], Like(DiffusionFilter(Vec(ReadEntryInput(in, 0)), Scalar(ReadEntryInput(in, 1), "Iter"),
+                                     Scalar(ReadEntryInput(in, 2), "Scale")),
+                     in[0]));
 })
 TN_LOCAL("SplineCalc2", SampledSecondDerivative, 250, 1, 1, {
-    Set(out[0], Like(SampledSecondDerivative(Vec(In(in, 0))), in[0]));
+    Set(out[0], Like(SampledSecondDerivative(Vec(ReadEntryInput(in, 0))), in[0]));
 })
 
 void CheckSix(const TVec& s) {
@@ -140,18 +147,19 @@ void CheckSix(const TVec& s) {
 }
 
 TN_LOCAL("SplineCalc2", ErrorFunction, 90, 4, 1, {
-    const TVec s = Vec(In(in, 0)), x = Vec(In(in, 1)), y = Vec(In(in, 2)), w = Vec(In(in, 3));
+    const TVec s = Vec(ReadEntryInput(in, 0)), x = Vec(ReadEntryInput(in, 1)), y = Vec(ReadEntryInput(in, 2)),
+               w = Vec(ReadEntryInput(in, 3));
     CheckSix(s);
     if (y.size() < x.size() || w.size() < x.size()) mlfError("Index exceeds matrix dimensions.");
     Set(out[0], NumA(ErrorFunction(s.data(), x.data(), y.data(), w.data(), x.size())));
 })
 TN_LOCAL("SplineCalc2", D2Max, 120, 1, 1, {
-    const TVec s = Vec(In(in, 0));
+    const TVec s = Vec(ReadEntryInput(in, 0));
     CheckSix(s);
     Set(out[0], NumA(D2Max(s.data())));
 })
 TN_LOCAL("SplineCalc2", C2Fit, 140, 2, 1, {
-    const TVec x = Vec(In(in, 0)), s = Vec(In(in, 1));
+    const TVec x = Vec(ReadEntryInput(in, 0)), s = Vec(ReadEntryInput(in, 1));
     CheckSix(s);
     TVec y(x.size());
     for (std::size_t k = 0; k < x.size(); ++k) y[k] = C2Fit(x[k], s.data());
@@ -163,7 +171,10 @@ struct TAmoebaArgs {
     TAmoebaData Data;
 };
 TAmoebaArgs Further(mxArray* const* in, int from) {
-    TAmoebaArgs a{Vec(In(in, from)), Vec(In(in, from + 1)), Vec(In(in, from + 2)), {}};
+    TAmoebaArgs a{Vec(ReadEntryInput(in, from)),
+                  Vec(ReadEntryInput(in, from + 1)),
+                  Vec(ReadEntryInput(in, from + 2)),
+                  {}};
     if (a.Y.size() < a.X.size() || a.W.size() < a.X.size()) mlfError("Index exceeds matrix dimensions.");
     a.Data = {a.X.data(), a.Y.data(), a.W.data(), a.X.size()};
     return a;
@@ -191,10 +202,10 @@ double ShrinkByName(const double* s, const TAmoebaData& d) {
 }
 
 TN_LOCAL("SplineCalc2", Amoeba, 265, -1, 3, {
-    mxArray* pa = In(in, 0);
-    TVec p = Vec(pa), y = Vec(In(in, 1));
-    const double tol = Scalar(In(in, 2), "TerminatingStepSize");
-    const std::string fn = Text(In(in, 3));
+    mxArray* pa = ReadEntryInput(in, 0);
+    TVec p = Vec(pa), y = Vec(ReadEntryInput(in, 1));
+    const double tol = Scalar(ReadEntryInput(in, 2), "TerminatingStepSize");
+    const std::string fn = Text(ReadEntryInput(in, 3));
     const TAmoebaArgs args = Further(in, 4);
     const std::size_t mpts = mxGetM(pa), ndim = mxGetN(pa);
     ShrinkName = fn.c_str();
@@ -211,11 +222,11 @@ TN_LOCAL("SplineCalc2", Amoeba, 265, -1, 3, {
     Set(out[2], NumA(r.NumIterations));
 })
 TN_LOCAL("SplineCalc2", AmoTry, 320, -1, 5, {
-    const double fac = Scalar(In(in, 0), "fac");
-    mxArray* pa = In(in, 1);
-    TVec p = Vec(pa), psum = Vec(In(in, 2)), y = Vec(In(in, 3));
-    const double ndim = Scalar(In(in, 4), "ndim"), ihi = Scalar(In(in, 5), "ihi");
-    double count = Scalar(In(in, 6), "NumIterations");
+    const double fac = Scalar(ReadEntryInput(in, 0), "fac");
+    mxArray* pa = ReadEntryInput(in, 1);
+    TVec p = Vec(pa), psum = Vec(ReadEntryInput(in, 2)), y = Vec(ReadEntryInput(in, 3));
+    const double ndim = Scalar(ReadEntryInput(in, 4), "ndim"), ihi = Scalar(ReadEntryInput(in, 5), "ihi");
+    double count = Scalar(ReadEntryInput(in, 6), "NumIterations");
     const TAmoebaArgs args = Further(in, 7);
     const std::size_t mpts = mxGetM(pa);
     if (ndim != static_cast<double>(mxGetN(pa)) || psum.size() < mxGetN(pa) || !(ihi >= 1) ||
@@ -229,8 +240,8 @@ TN_LOCAL("SplineCalc2", AmoTry, 320, -1, 5, {
     Set(out[4], NumA(count));
 })
 TN_LOCAL("SplineCalc2", GetSums, 340, 3, 1, {
-    mxArray* pa = In(in, 0);
-    const double mpts = Scalar(In(in, 1), "mpts"), ndim = Scalar(In(in, 2), "ndim");
+    mxArray* pa = ReadEntryInput(in, 0);
+    const double mpts = Scalar(ReadEntryInput(in, 1), "mpts"), ndim = Scalar(ReadEntryInput(in, 2), "ndim");
     if (mpts > static_cast<double>(mxGetM(pa)) || ndim > static_cast<double>(mxGetN(pa)) || mpts < 0 || ndim < 0)
         mlfError("Index exceeds matrix dimensions.");
     // Only the first mpts rows and ndim columns take part.
@@ -242,8 +253,8 @@ TN_LOCAL("SplineCalc2", GetSums, 340, 3, 1, {
     Set(out[0], NewRow(GetSums(p, r, c)));
 })
 TN_LOCAL("SplineCalc2", Xchg, 350, 2, 2, {
-    Set(out[0], mxDuplicateArray(In(in, 1)));
-    Set(out[1], mxDuplicateArray(In(in, 0)));
+    Set(out[0], mxDuplicateArray(ReadEntryInput(in, 1)));
+    Set(out[1], mxDuplicateArray(ReadEntryInput(in, 0)));
 })
 
 // ---- local routines of CPFinder2
@@ -254,8 +265,8 @@ void Sizes(mxArray* a, std::size_t& m, std::size_t& s) {
 }
 
 TN_LOCAL("CPFinder2", Cache_Prepare, 150, 2, 8, {
-    mxArray* c = In(in, 0);
-    mxArray* f = In(in, 1);
+    mxArray* c = ReadEntryInput(in, 0);
+    mxArray* f = ReadEntryInput(in, 1);
     std::size_t m, s;
     Sizes(f, m, s);
     if (mxGetM(c) != m || mxGetN(c) != s) mlfError("Matrix dimensions must agree.");
@@ -270,9 +281,10 @@ TN_LOCAL("CPFinder2", Cache_Prepare, 150, 2, 8, {
     Set(out[7], NumA(p.AllSampleBGSD));
 })
 TN_LOCAL("CPFinder2", PseudoSavitzkyGolay, 290, 4, 3, {
-    mxArray* ya = In(in, 1);
-    const TVec x = Vec(In(in, 0)), y = Vec(ya);
-    const double degree = Scalar(In(in, 2), "Degree"), frame = Scalar(In(in, 3), "Frame");
+    mxArray* ya = ReadEntryInput(in, 1);
+    const TVec x = Vec(ReadEntryInput(in, 0)), y = Vec(ya);
+    const double degree = Scalar(ReadEntryInput(in, 2), "Degree"),
+                 frame = Scalar(ReadEntryInput(in, 3), "Frame");
     if (x.size() != y.size()) mlfError("Index exceeds matrix dimensions.");
     if (degree != std::floor(degree) || frame != std::floor(frame) || frame > 1e6 || degree > 1e6)
         mlfError("The degree and the frame must be integers.");
@@ -284,24 +296,26 @@ TN_LOCAL("CPFinder2", PseudoSavitzkyGolay, 290, 4, 3, {
     Set(out[2], NewRow(d2));
 })
 TN_LOCAL("CPFinder2", SampledSNRatio, 330, 1, 1, {
-    const TVec y = Vec(In(in, 0));
+    const TVec y = Vec(ReadEntryInput(in, 0));
     Set(out[0], NumA(SampledSNRatio(y.data(), y.size())));
 })
 TN_LOCAL("CPFinder2", DiffusionFilter2, 345, 3, 1, {
-    Set(out[0], Like(DiffusionFilter2(Vec(In(in, 0)), Scalar(In(in, 1), "Iter"), Scalar(In(in, 2), "Scale")), in[0]));
+    Set(out[0], Like(DiffusionFilter2(Vec(ReadEntryInput(in, 0)), Scalar(ReadEntryInput(in, 1), "Iter"),
+                                      Scalar(ReadEntryInput(in, 2), "Scale")),
+                     in[0]));
 })
 TN_LOCAL("CPFinder2", ScaleSample, 360, 1, 2, {
-    mxArray* f = In(in, 0);
+    mxArray* f = ReadEntryInput(in, 0);
     TVec sat, sn;
     ScaleSample(Vec(f), mxGetM(f), mxGetN(f), sat, sn);
     Set(out[0], NewRow(sat));
     Set(out[1], NewRow(sn));
 })
 TN_LOCAL("CPFinder2", dydt, 410, 4, 3, {
-    const TVec scale = Vec(In(in, 0));
-    const double eff = Scalar(In(in, 1), "Eff");
-    double energy = Scalar(In(in, 2), "Energy");
-    mxArray* f = In(in, 3);
+    const TVec scale = Vec(ReadEntryInput(in, 0));
+    const double eff = Scalar(ReadEntryInput(in, 1), "Eff");
+    double energy = Scalar(ReadEntryInput(in, 2), "Energy");
+    mxArray* f = ReadEntryInput(in, 3);
     if (scale.size() < mxGetN(f)) mlfError("Index exceeds matrix dimensions.");
     TVec dScale;
     double dEff = 0;
@@ -312,9 +326,9 @@ TN_LOCAL("CPFinder2", dydt, 410, 4, 3, {
 })
 
 void ThreeCurves(mxArray* const* in, int from, TVec& a, TVec& b, TVec& c) {
-    a = Vec(In(in, from));
-    b = Vec(In(in, from + 1));
-    c = Vec(In(in, from + 2));
+    a = Vec(ReadEntryInput(in, from));
+    b = Vec(ReadEntryInput(in, from + 1));
+    c = Vec(ReadEntryInput(in, from + 2));
     if (b.size() != a.size() || c.size() != a.size()) mlfError("Index exceeds matrix dimensions.");
 }
 
@@ -329,43 +343,44 @@ TN_LOCAL("CPFinder2", CalculateMinMax, 430, 3, 5, {
     Set(out[4], NumA(r.F2Max));
 })
 TN_LOCAL("CPFinder2", TrimInitialGarbage, 470, 1, 2, {
-    const TVec d = Vec(In(in, 0));
+    const TVec d = Vec(ReadEntryInput(in, 0));
     double index = 0;
     const TVec t = TrimInitialGarbage(d.data(), d.size(), index);
     Set(out[0], Like(t, in[0]));
     Set(out[1], NumA(index));
 })
 TN_LOCAL("CPFinder2", CheckCompleteReaction, 490, 5, 2, {
-    double status = Scalar(In(in, 0), "ReactionStatus");
+    double status = Scalar(ReadEntryInput(in, 0), "ReactionStatus");
     TVec fy, f1y, f2y;
     ThreeCurves(in, 1, fy, f1y, f2y);
-    const bool relaxed = mlfTobool(In(in, 4));
+    const bool relaxed = mlfTobool(ReadEntryInput(in, 4));
     const double f2Max = CheckCompleteReaction(status, fy.data(), f1y.data(), f2y.data(), fy.size(), relaxed);
     Set(out[0], NumA(status));
     if (!std::isnan(f2Max)) Set(out[1], NumA(f2Max));
 })
 TN_LOCAL("CPFinder2", FitF2Pulse, 520, 3, 3, {
-    const TVec fx = Vec(In(in, 0)), f2y = Vec(In(in, 1));
+    const TVec fx = Vec(ReadEntryInput(in, 0)), f2y = Vec(ReadEntryInput(in, 1));
     if (f2y.size() < fx.size()) mlfError("Index exceeds matrix dimensions.");
-    const TPulse r = FitF2Pulse(fx.data(), f2y.data(), fx.size(), Scalar(In(in, 2), "F2Max"));
+    const TPulse r = FitF2Pulse(fx.data(), f2y.data(), fx.size(), Scalar(ReadEntryInput(in, 2), "F2Max"));
     Set(out[0], NumA(r.Result));
     Set(out[1], NumA(r.Status));
     Set(out[2], NumA(r.CP));
 })
 TN_LOCAL("CPFinder2", CheckSignificance, 560, 8, 1, {
-    const TVec fx = Vec(In(in, 0)), fraw = Vec(In(in, 1));
+    const TVec fx = Vec(ReadEntryInput(in, 0)), fraw = Vec(ReadEntryInput(in, 1));
     TVec fy, f1y, f2y;
     ThreeCurves(in, 2, fy, f1y, f2y);
     if (fx.size() != fy.size() || fraw.size() != fy.size()) mlfError("Index exceeds matrix dimensions.");
     Set(out[0], NumA(CheckSignificance(fx.data(), fraw.data(), fy.data(), f1y.data(), f2y.data(), fx.size(),
-                                      Scalar(In(in, 5), "BGStart"), Scalar(In(in, 6), "BGStop"),
-                                      Scalar(In(in, 7), "AllSampleBGSD"))));
+                                       Scalar(ReadEntryInput(in, 5), "BGStart"),
+                                       Scalar(ReadEntryInput(in, 6), "BGStop"),
+                                       Scalar(ReadEntryInput(in, 7), "AllSampleBGSD"))));
 })
 TN_LOCAL("CPFinder2", CheckAgainstMaximum, 610, 3, 1, {
-    mxArray* f = In(in, 1);
-    TVec cp = Vec(In(in, 2));
+    mxArray* f = ReadEntryInput(in, 1);
+    TVec cp = Vec(ReadEntryInput(in, 2));
     if (cp.size() < mxGetN(f)) mlfError("Index exceeds matrix dimensions.");
-    CheckAgainstMaximum(Vec(In(in, 0)), Vec(f), mxGetM(f), mxGetN(f), cp);
+    CheckAgainstMaximum(Vec(ReadEntryInput(in, 0)), Vec(f), mxGetM(f), mxGetN(f), cp);
     Set(out[0], Like(cp, in[2]));
 })
 
@@ -446,20 +461,20 @@ using namespace ScanCore::Detection;
 TN_CALIB_EXPORT mxArray* mlfCPFinder2(mxArray** ErrMsg, mxArray* Cycle, mxArray* Fluor) {
     mxArray** outs[1] = {ErrMsg};
     mxArray* ins[2] = {Cycle, Fluor};
-    return ArrayEntry(Finder, outs, ins);
+    return ArrayEntry(CPFinderR, outs, ins);
 }
 
 TN_CALIB_EXPORT void mlxCPFinder2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Finder, nlhs, plhs, nrhs, prhs);
+    FevalEntry(CPFinderR, nlhs, plhs, nrhs, prhs);
 }
 
 TN_CALIB_EXPORT mxArray* mlfSplineCalc2(mxArray* WhichCall, mxArray* XData, mxArray* YData, mxArray* SpecialTreatment,
                                         mxArray* NewX1) {
     mxArray** none[1] = {nullptr};
     mxArray* ins[5] = {WhichCall, XData, YData, SpecialTreatment, NewX1};
-    return ArrayEntry(Spline, none, ins);
+    return ArrayEntry(SplineCalcR, none, ins);
 }
 
 TN_CALIB_EXPORT void mlxSplineCalc2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Spline, nlhs, plhs, nrhs, prhs);
+    FevalEntry(SplineCalcR, nlhs, plhs, nrhs, prhs);
 }

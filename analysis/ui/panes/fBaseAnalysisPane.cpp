@@ -29,7 +29,7 @@ using Rtl::Intf;
 
 namespace {
 
-const Rtl::TClassRegistrar RegisterPane(TEMBaseAnalysisPane::StaticClass());
+const Rtl::TClassRegistrar RegisterBaseAnalysisPane(TEMBaseAnalysisPane::StaticClass());
 
 UiKit::TButton* NewBigButton(Rtl::TComponent* owner, UiKit::TWinControl* parent, UiKit::TAction* action, int left,
                              int tabOrder) {
@@ -42,7 +42,7 @@ UiKit::TButton* NewBigButton(Rtl::TComponent* owner, UiKit::TWinControl* parent,
     return button;
 }
 
-bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
+bool BasePaneSameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
     if (!a || !b) return false;
     Intf<BaseRuntime::IVodRoot> ra = Rtl::Supports<BaseRuntime::IVodRoot>(a);
     Intf<BaseRuntime::IVodRoot> rb = Rtl::Supports<BaseRuntime::IVodRoot>(b);
@@ -220,12 +220,12 @@ void TEMBaseAnalysisPane::HandleAnalysisChanged(Rtl::TObject*, IEMRoot* changed,
     case BaseStore::mtUpdate:
         // Property names are compared with their letter case.
         if (propertyName == "CalcState") {
-            if (FAnalysis && SameObject(changed, FAnalysis.get()) &&
+            if (FAnalysis && BasePaneSameObject(changed, FAnalysis.get()) &&
                 FAnalysis->GetCalculationState() == BaseModel::csNotCalculated)
                 DoCalcInvalidated();
         } else if (propertyName == "name") {
             Intf<IEMRoot> root = GetEMRoot();
-            if (root && SameObject(changed, root.get())) RefreshTitle();
+            if (root && BasePaneSameObject(changed, root.get())) RefreshTitle();
         }
         break;
     case BaseStore::mtBeforeTemplate:

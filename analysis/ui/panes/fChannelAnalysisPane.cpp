@@ -13,7 +13,7 @@ using BaseStore::IEMRoot;
 using Rtl::Intf;
 
 namespace {
-const Rtl::TClassRegistrar RegisterPane(TChannelAnalysisPane::StaticClass());
+const Rtl::TClassRegistrar RegisterChannelAnalysisPane(TChannelAnalysisPane::StaticClass());
 } // namespace
 
 TChannelAnalysisPane::TChannelAnalysisPane(Rtl::TComponent* owner) : TSampleAnalysisPane(owner) {

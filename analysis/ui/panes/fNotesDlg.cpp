@@ -8,7 +8,7 @@
 namespace AnalysisPanes {
 
 namespace {
-const Rtl::TClassRegistrar RegisterDialog(TfrmNotesDlg::StaticClass());
+const Rtl::TClassRegistrar RegisterNotesDialog(TfrmNotesDlg::StaticClass());
 constexpr int EditLeft = 8, EditTop = 8, EditWidth = 569, EditHeight = 246;
 } // namespace
 

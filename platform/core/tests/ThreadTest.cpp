@@ -13,14 +13,14 @@ using namespace Core;
 
 namespace {
 
-std::atomic<int> g_freed{0};
+std::atomic<int> g_threadFreed{0};
 
 // A thread whose work is given as a function; counts its destructions.
 class TFnThread : public TThread {
     TN_CLASS(TFnThread, TThread)
 public:
     TFnThread(bool suspended, std::function<void(TFnThread*)> work) : TThread(suspended), FWork(std::move(work)) {}
-    ~TFnThread() override { ++g_freed; }
+    ~TFnThread() override { ++g_threadFreed; }
     using TThread::SetReturnValue;
     bool IsTerminated() const { return Terminated(); }
 
@@ -32,7 +32,7 @@ private:
 };
 
 // Waits (bounded) for a condition that another thread makes true.
-bool Eventually(const std::function<bool()>& cond) { return pumpUntil(cond, 5000); }
+bool EventuallyHolds(const std::function<bool()>& cond) { return pumpUntil(cond, 5000); }
 
 } // namespace
 
@@ -68,11 +68,11 @@ TEST(Thread, ASuspendedThreadRunsOnlyAfterResume) {
 
 TEST(Thread, FreeingANeverStartedThreadSkipsItsWork) {
     std::atomic<bool> ran{false};
-    int before = g_freed;
+    int before = g_threadFreed;
     auto* t = Rtl::New<TFnThread>(true, [&](TFnThread*) { ran = true; });
     t->Free();
     EXPECT_FALSE(ran.load());
-    EXPECT_EQ(g_freed, before + 1);
+    EXPECT_EQ(g_threadFreed, before + 1);
 }
 
 TEST(Thread, FreeTerminatesARunningThreadAndWaitsForIt) {
@@ -84,17 +84,17 @@ TEST(Thread, FreeTerminatesARunningThreadAndWaitsForIt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sawTerminate = self->IsTerminated();
     });
-    ASSERT_TRUE(Eventually([&] { return started.load(); }));
+    ASSERT_TRUE(EventuallyHolds([&] { return started.load(); }));
     t->Free();
     EXPECT_TRUE(sawTerminate.load());
 }
 
 TEST(Thread, FreeOnTerminateFreesTheObjectInItsThread) {
-    int before = g_freed;
+    int before = g_threadFreed;
     auto* t = Rtl::New<TFnThread>(true, [](TFnThread*) {});
     t->SetFreeOnTerminate(true);
     t->Resume();
-    EXPECT_TRUE(Eventually([&] { return g_freed == before + 1; }));
+    EXPECT_TRUE(EventuallyHolds([&] { return g_threadFreed == before + 1; }));
 }
 
 TEST(Thread, ExceptionsLeavingExecuteAreKept) {

@@ -6,8 +6,8 @@ using namespace Rtl;
 
 namespace {
 
-struct IGreeter : IInterface {
-    TN_INTERFACE(IGreeter, "{6F1B5E10-2C3D-4E5F-8A9B-0C1D2E3F4A5B}");
+struct IModelGreeter : IInterface {
+    TN_INTERFACE(IModelGreeter, "{6F1B5E10-2C3D-4E5F-8A9B-0C1D2E3F4A5B}");
     virtual std::string Greet() = 0;
 };
 
@@ -18,17 +18,17 @@ struct IShouter : IInterface {
 
 int g_destroyed = 0;
 
-class TGreeter : public TInterfacedObject, public IGreeter, public IShouter {
-    TN_CLASS(TGreeter, TInterfacedObject, IGreeter, IShouter)
+class TModelGreeter : public TInterfacedObject, public IModelGreeter, public IShouter {
+    TN_CLASS(TModelGreeter, TInterfacedObject, IModelGreeter, IShouter)
     TN_FORWARD_IINTERFACE(TInterfacedObject)
 public:
-    ~TGreeter() override { ++g_destroyed; }
+    ~TModelGreeter() override { ++g_destroyed; }
     std::string Greet() override { return "hello"; }
     std::string Shout() override { return "HELLO"; }
 };
 
-class TLoudGreeter : public TGreeter {
-    TN_CLASS(TLoudGreeter, TGreeter)
+class TLoudGreeter : public TModelGreeter {
+    TN_CLASS(TLoudGreeter, TModelGreeter)
 };
 
 } // namespace
@@ -36,17 +36,17 @@ class TLoudGreeter : public TGreeter {
 TEST(ObjectModel, ClassReferencesKnowNameParentAndAncestry) {
     const TClassInfo& c = TLoudGreeter::StaticClass();
     EXPECT_EQ(c.ClassName(), "TLoudGreeter");
-    EXPECT_EQ(c.Parent, &TGreeter::StaticClass());
+    EXPECT_EQ(c.Parent, &TModelGreeter::StaticClass());
     EXPECT_TRUE(c.InheritsFrom(TInterfacedObject::StaticClass()));
     EXPECT_TRUE(c.InheritsFrom(TObject::StaticClass()));
-    EXPECT_FALSE(TGreeter::StaticClass().InheritsFrom(c));
+    EXPECT_FALSE(TModelGreeter::StaticClass().InheritsFrom(c));
     EXPECT_TRUE(c.Supports(IShouter::IID)); // inherited table
 }
 
 TEST(ObjectModel, InterfacesShareOneCountAndFreeAtLastRelease) {
     g_destroyed = 0;
     {
-        Intf<IGreeter> g = New<TLoudGreeter>();
+        Intf<IModelGreeter> g = New<TLoudGreeter>();
         Intf<IShouter> s = Supports<IShouter>(g);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->Shout(), "HELLO");
@@ -65,13 +65,13 @@ TEST(ObjectModel, CreateByClassNameThroughTheRegistry) {
     TClass c = FindClass("tloudgreeter");
     ASSERT_EQ(c, &TLoudGreeter::StaticClass());
     TObject* o = c->Create();
-    Intf<IGreeter> g = o->GetInterface<IGreeter>();
+    Intf<IModelGreeter> g = o->GetInterface<IModelGreeter>();
     EXPECT_EQ(g->Greet(), "hello");
     EXPECT_THROW(FindClass("TNoSuchClass"), EClassNotFound);
 }
 
 TEST(ObjectModel, FreeRefusesWhileReferencesRemain) {
-    Intf<IGreeter> g = New<TGreeter>();
+    Intf<IModelGreeter> g = New<TModelGreeter>();
     auto* obj = dynamic_cast<TObject*>(g.get());
     EXPECT_THROW(obj->Free(), EInvalidPointer);
     EXPECT_EQ(g->Greet(), "hello");

@@ -22,19 +22,19 @@ using Rtl::Intf;
 
 namespace {
 
-bool Same(Rtl::IInterface* a, Rtl::IInterface* b) {
+bool SelectorSame(Rtl::IInterface* a, Rtl::IInterface* b) {
     if (a == b) return true;
     if (!a || !b) return false;
     Intf<BaseRuntime::IVodRoot> ra = Rtl::Supports<BaseRuntime::IVodRoot>(a), rb = Rtl::Supports<BaseRuntime::IVodRoot>(b);
     return ra && rb && ra->GetObject() == rb->GetObject();
 }
 
-int PositionOf(Rtl::IInterface* item) {
+int SelectorPositionOf(Rtl::IInterface* item) {
     Intf<IEMSamplePosition> p = item ? Rtl::Supports<IEMSamplePosition>(item) : nullptr;
     return p ? p->GetPosition() : -1;
 }
 
-Intf<IEMRoot> RootOf(Rtl::IInterface* i) { return i ? Rtl::Supports<IEMRoot>(i) : nullptr; }
+Intf<IEMRoot> SelectorRootOf(Rtl::IInterface* i) { return i ? Rtl::Supports<IEMRoot>(i) : nullptr; }
 
 void ReportSilent(std::uint32_t number, const std::string& text) {
     BaseModel::ReportSilentException(
@@ -65,7 +65,7 @@ TfrmSampleSelector::~TfrmSampleSelector() = default;
 void TfrmSampleSelector::BeforeDestruction() {
     ClearWorkingSamples();
     if (FWorking)
-        if (Intf<IEMRoot> list = RootOf(FWorking->GetSampleList().get()))
+        if (Intf<IEMRoot> list = SelectorRootOf(FWorking->GetSampleList().get()))
             list->RemoveModifiedHandler(TModificationEvent::Bind<&TfrmSampleSelector::handleWorkingSamplesChanged>(this));
     SetSelectionFilter(nullptr);
     SetSubsets(nullptr);
@@ -101,7 +101,7 @@ void TfrmSampleSelector::ClearWorkingSamples() {
 }
 
 void TfrmSampleSelector::SetSampleList(IEMList* list) {
-    if (Same(list, FSampleList.get()) && (list != nullptr) == bool(FSampleList)) return;
+    if (SelectorSame(list, FSampleList.get()) && (list != nullptr) == bool(FSampleList)) return;
     ClearWorkingSamples();
     FSampleList = list;
     if (!list) return;
@@ -115,14 +115,14 @@ void TfrmSampleSelector::SetSampleList(IEMList* list) {
 }
 
 void TfrmSampleSelector::SetSubsets(IEMList* list) {
-    if (Same(list, FSubsets.get()) && (list != nullptr) == bool(FSubsets)) return;
+    if (SelectorSame(list, FSubsets.get()) && (list != nullptr) == bool(FSubsets)) return;
     const int remembered = ActiveSubsetIndex();
     SetActiveSubsetIndex(-1);
     const auto h = TModificationEvent::Bind<&TfrmSampleSelector::handleSubsetsChange>(this);
-    if (Intf<IEMRoot> old = RootOf(FSubsets.get())) old->RemoveModifiedHandler(h);
+    if (Intf<IEMRoot> old = SelectorRootOf(FSubsets.get())) old->RemoveModifiedHandler(h);
     FSubsets = list;
     if (list) {
-        if (Intf<IEMRoot> now = RootOf(list)) now->AddModifiedHandler(h);
+        if (Intf<IEMRoot> now = SelectorRootOf(list)) now->AddModifiedHandler(h);
         int index = remembered;
         if (index >= list->GetCount()) index = list->GetCount() - 1;
         SetActiveSubsetIndex(index);
@@ -133,18 +133,18 @@ void TfrmSampleSelector::SetSubsets(IEMList* list) {
 
 int TfrmSampleSelector::ActiveSubsetIndex() {
     if (!FSubsets || !FActive) return -1;
-    return FSubsets->IndexOf(RootOf(FActive.get()).get());
+    return FSubsets->IndexOf(SelectorRootOf(FActive.get()).get());
 }
 
 void TfrmSampleSelector::SetActiveSubsetIndex(int index) {
     if (index == ActiveSubsetIndex()) return;
     const auto h = TModificationEvent::Bind<&TfrmSampleSelector::handleActiveSubsetChange>(this);
-    if (Intf<IEMRoot> old = RootOf(FActive.get())) old->RemoveModifiedHandler(h);
+    if (Intf<IEMRoot> old = SelectorRootOf(FActive.get())) old->RemoveModifiedHandler(h);
     if (FSubsets && index >= 0 && index < FSubsets->GetCount())
         FActive = Rtl::Supports<ISampleSubset>(FSubsets->GetItems(index));
     else
         FActive = nullptr;
-    if (Intf<IEMRoot> now = RootOf(FActive.get())) now->AddModifiedHandler(h);
+    if (Intf<IEMRoot> now = SelectorRootOf(FActive.get())) now->AddModifiedHandler(h);
     ActiveSubsetChange();
     if (OnActiveChanged) OnActiveChanged(this);
 }
@@ -161,11 +161,11 @@ void TfrmSampleSelector::ActiveSubsetChange() {
         return;
     }
     const auto h = TModificationEvent::Bind<&TfrmSampleSelector::handleWorkingSamplesChanged>(this);
-    Intf<IEMRoot> workingList = RootOf(FWorking->GetSampleList().get());
+    Intf<IEMRoot> workingList = SelectorRootOf(FWorking->GetSampleList().get());
     if (workingList) workingList->RemoveModifiedHandler(h);
-    RootOf(FWorking.get())->Clear(false, false);
+    SelectorRootOf(FWorking.get())->Clear(false, false);
     FWorking->SetMasterList(FActive->GetMasterList().get());
-    workingList = RootOf(FWorking->GetSampleList().get());
+    workingList = SelectorRootOf(FWorking->GetSampleList().get());
     if (workingList) workingList->AddModifiedHandler(h);
     updateSampleList(false);
     DoActiveSubsetChanged();
@@ -173,11 +173,12 @@ void TfrmSampleSelector::ActiveSubsetChange() {
 
 void TfrmSampleSelector::handleSubsetsChange(Rtl::TObject*, IEMRoot* object, const std::string&,
                                              BaseStore::TModificationType type) {
-    if (type == BaseStore::mtDelete && FActive && Same(object, RootOf(FActive.get()).get())) {
-        const bool wasFirst = FSubsets && FSubsets->GetCount() > 0 && Same(FSubsets->GetItems(0).get(), object);
+    if (type == BaseStore::mtDelete && FActive && SelectorSame(object, SelectorRootOf(FActive.get()).get())) {
+        const bool wasFirst =
+            FSubsets && FSubsets->GetCount() > 0 && SelectorSame(FSubsets->GetItems(0).get(), object);
         if (wasFirst) {
             const auto h = TModificationEvent::Bind<&TfrmSampleSelector::handleActiveSubsetChange>(this);
-            if (Intf<IEMRoot> old = RootOf(FActive.get())) old->RemoveModifiedHandler(h);
+            if (Intf<IEMRoot> old = SelectorRootOf(FActive.get())) old->RemoveModifiedHandler(h);
             FActive = nullptr;
             ActiveSubsetChange();
             if (OnActiveChanged) OnActiveChanged(this);
@@ -210,9 +211,10 @@ void TfrmSampleSelector::DeselectSample(int position) {
     }
     Intf<IEMList> list = WorkingList();
     if (!list) return;
-    Intf<IEMRoot> root = RootOf(list.get());
+    Intf<IEMRoot> root = SelectorRootOf(list.get());
     if (root) root->BeginUpdate();
-    for (int i = list->GetCount() - 1; i >= 0; --i) SetSampleSelected(PositionOf(list->GetItems(i).get()), false);
+    for (int i = list->GetCount() - 1; i >= 0; --i)
+        SetSampleSelected(SelectorPositionOf(list->GetItems(i).get()), false);
     if (root) root->EndUpdate();
 }
 
@@ -246,7 +248,7 @@ void TfrmSampleSelector::SetSelectionFilter(TfrmSampleSelectorFilter* filter) {
 }
 
 void TfrmSampleSelector::SetContainer(BaseModel::IEMContainer* container) {
-    if (Same(container, FContainer.get()) && (container != nullptr) == bool(FContainer)) return;
+    if (SelectorSame(container, FContainer.get()) && (container != nullptr) == bool(FContainer)) return;
     FContainer = container;
     ActiveSubsetChange();
 }
@@ -305,17 +307,18 @@ void TfrmSampleSelector::updateSampleList(bool keepSelection) {
     if (keepSelection && FSelectionList) {
         const int n = std::min(working->GetCount(), FSelectionList->GetXItemCount());
         for (int i = 0; i < n; ++i)
-            if (!FSelectionList->GetXItemSelected(i)) deselected.insert(PositionOf(working->GetItems(i).get()));
+            if (!FSelectionList->GetXItemSelected(i))
+                deselected.insert(SelectorPositionOf(working->GetItems(i).get()));
     }
     Intf<IEMList> master = Rtl::Supports<IEMList>(FWorking->GetMasterList());
-    Intf<IEMRoot> root = RootOf(working.get());
+    Intf<IEMRoot> root = SelectorRootOf(working.get());
     root->BeginUpdate();
     try {
         working->Clear(true, false);
         const int n = master ? master->GetCount() : 0;
         for (int i = 0; i < n; ++i) {
             Intf<IEMRoot> sample = master->GetItems(i);
-            const int pos = PositionOf(sample.get());
+            const int pos = SelectorPositionOf(sample.get());
             if (!FActive || !FActive->HasPosition(pos)) continue;
             const bool take = keepSelection ? SampleSelected(pos) : (!FFilter || FFilter->IsSampleSelected(sample.get()));
             if (take) FWorking->AddSample(pos, true);
@@ -328,7 +331,8 @@ void TfrmSampleSelector::updateSampleList(bool keepSelection) {
     if (keepSelection && FSelectionList) {
         FSelectionList->BeginUpdate();
         for (int i = 0; i < working->GetCount() && i < FSelectionList->GetXItemCount(); ++i)
-            FSelectionList->SetXItemSelected(i, !deselected.count(PositionOf(working->GetItems(i).get())));
+            FSelectionList->SetXItemSelected(
+                i, !deselected.count(SelectorPositionOf(working->GetItems(i).get())));
         FSelectionList->EndUpdate();
     }
 }
@@ -345,7 +349,7 @@ void TfrmSampleSelector::handleWorkingSamplesChanged(Rtl::TObject*, IEMRoot* obj
     if (!FSampleList) return;
     Intf<IEMList> working = WorkingList();
     Intf<IEMSamplePosition> sample = object ? Rtl::Supports<IEMSamplePosition>(object) : nullptr;
-    Intf<IEMRoot> samplesRoot = RootOf(FWorkingSamples.get());
+    Intf<IEMRoot> samplesRoot = SelectorRootOf(FWorkingSamples.get());
     // Notices of single samples are about their entry into or out of the working subset; other notices of a
     // sample (its deletion done, its own changes) are not about the working subset's order.
     if (sample && (type == BaseStore::mtInsert || type == BaseStore::mtDelete || type == BaseStore::mtClear)) {
@@ -396,12 +400,13 @@ void TfrmSampleSelector::handleWorkingSamplesChanged(Rtl::TObject*, IEMRoot* obj
     std::set<int> deselected;
     if (FSelectionList && FSelectionList->GetXItemCount() == FWorkingSamples->GetCount())
         for (int i = 0; i < FWorkingSamples->GetCount(); ++i)
-            if (!FSelectionList->GetXItemSelected(i)) deselected.insert(PositionOf(FWorkingSamples->GetItems(i).get()));
+            if (!FSelectionList->GetXItemSelected(i))
+                deselected.insert(SelectorPositionOf(FWorkingSamples->GetItems(i).get()));
     samplesRoot->BeginUpdate();
     ClearWorkingSamples();
     const int n = working ? working->GetCount() : 0;
     for (int i = 0; i < n; ++i)
-        if (Intf<IEMRoot> s = SampleAt(PositionOf(working->GetItems(i).get()))) {
+        if (Intf<IEMRoot> s = SampleAt(SelectorPositionOf(working->GetItems(i).get()))) {
             FWorkingSamples->Insert(std::min(i, FWorkingSamples->GetCount()), s.get());
             Listen(s.get(), true);
         }
@@ -411,7 +416,8 @@ void TfrmSampleSelector::handleWorkingSamplesChanged(Rtl::TObject*, IEMRoot* obj
         sel->UpdateDimensions(FWorkingSamples->GetCount(), sel->GetZItemCount());
         sel->SelectAll(sdX);
         for (int i = 0; i < FWorkingSamples->GetCount(); ++i)
-            if (deselected.count(PositionOf(FWorkingSamples->GetItems(i).get()))) sel->SetXItemSelected(i, false);
+            if (deselected.count(SelectorPositionOf(FWorkingSamples->GetItems(i).get())))
+                sel->SetXItemSelected(i, false);
         sel->EndUpdate();
     }
     CheckFilterSync();
@@ -420,7 +426,8 @@ void TfrmSampleSelector::handleWorkingSamplesChanged(Rtl::TObject*, IEMRoot* obj
 void TfrmSampleSelector::HandleSampleChange(Rtl::TObject*, IEMRoot* object, const std::string& propertyName,
                                             BaseStore::TModificationType type) {
     if (FUpdateCount == 0 && type == BaseStore::mtUpdate)
-        if (Intf<IEMRoot> root = RootOf(FWorkingSamples.get())) root->Modified(object, propertyName, type);
+        if (Intf<IEMRoot> root = SelectorRootOf(FWorkingSamples.get()))
+            root->Modified(object, propertyName, type);
 }
 
 void TfrmSampleSelector::doFilterChanges(TBaseFilterValue* value) {
@@ -428,12 +435,12 @@ void TfrmSampleSelector::doFilterChanges(TBaseFilterValue* value) {
     BeginUpdate();
     try {
         Intf<IEMList> active = Rtl::Supports<IEMList>(FActive->GetSampleList());
-        Intf<IEMRoot> workingRoot = RootOf(WorkingList().get());
+        Intf<IEMRoot> workingRoot = SelectorRootOf(WorkingList().get());
         if (workingRoot) workingRoot->BeginUpdate();
         const int n = active ? active->GetCount() : 0;
         for (int i = 0; i < n; ++i) {
             Intf<IEMRoot> s = active->GetItems(i);
-            const int pos = PositionOf(s.get());
+            const int pos = SelectorPositionOf(s.get());
             SetSampleEnabled(pos, FFilter->IsSampleEnabled(s.get()));
             if (FFilter->FilterIncludesSample(value, pos)) SetSampleSelected(pos, value ? value->GetChecked() : true);
         }
@@ -454,7 +461,7 @@ TfrmSampleSelectorFilter::TfrmSampleSelectorFilter(Rtl::TComponent* owner)
       })) {}
 
 TfrmSampleSelectorFilter::~TfrmSampleSelectorFilter() {
-    if (Intf<IEMRoot> old = RootOf(FSubset.get()))
+    if (Intf<IEMRoot> old = SelectorRootOf(FSubset.get()))
         old->RemoveModifiedHandler(TModificationEvent::Bind<&TfrmSampleSelectorFilter::handleSubsetModified>(this));
 }
 
@@ -483,25 +490,25 @@ void TfrmSampleSelectorFilter::NotifyFilterChange(TBaseFilterValue* value) {
 }
 
 void TfrmSampleSelectorFilter::SetSubset(ISampleSubset* subset) {
-    if (Same(subset, FSubset.get()) && (subset != nullptr) == bool(FSubset)) return;
+    if (SelectorSame(subset, FSubset.get()) && (subset != nullptr) == bool(FSubset)) return;
     SubsetChanging();
     FSubset = subset;
     SubsetChanged();
 }
 
 void TfrmSampleSelectorFilter::SubsetChanging() {
-    if (Intf<IEMRoot> old = RootOf(FSubset.get()))
+    if (Intf<IEMRoot> old = SelectorRootOf(FSubset.get()))
         old->RemoveModifiedHandler(TModificationEvent::Bind<&TfrmSampleSelectorFilter::handleSubsetModified>(this));
 }
 
 void TfrmSampleSelectorFilter::SubsetChanged() {
-    if (Intf<IEMRoot> now = RootOf(FSubset.get()))
+    if (Intf<IEMRoot> now = SelectorRootOf(FSubset.get()))
         now->AddModifiedHandler(TModificationEvent::Bind<&TfrmSampleSelectorFilter::handleSubsetModified>(this));
 }
 
 void TfrmSampleSelectorFilter::handleSubsetModified(Rtl::TObject* sender, IEMRoot*, const std::string&,
                                                     BaseStore::TModificationType) {
-    Intf<IEMRoot> subset = RootOf(FSubset.get());
+    Intf<IEMRoot> subset = SelectorRootOf(FSubset.get());
     if (subset && sender == subset->GetObject()) FTarget->PostSingle(WM_SHELL_MSG1);
 }
 
@@ -534,17 +541,17 @@ std::uint32_t TfrmSampleSelectorFilter::GetSampleColor(int) { return clNone; }
 // ---- TBaseFilterValue
 
 namespace {
-[[noreturn]] void MustOverride(const Rtl::TObject* self, const char* what) {
+[[noreturn]] void SelectorMustOverride(const Rtl::TObject* self, const char* what) {
     Rtl::Assert(false, std::string(self->ClassName()) + " must override " + what, "fBasePropertyFilterValue");
     throw Rtl::EAssertionFailed("unreachable");
 }
 } // namespace
 
-std::string TBaseFilterValue::GetCaption() { MustOverride(this, "GetCaption"); }
-bool TBaseFilterValue::GetChecked() { MustOverride(this, "GetChecked"); }
-int TBaseFilterValue::GetDesiredHeight() { MustOverride(this, "GetDesiredHeight"); }
-int TBaseFilterValue::GetDesiredWidth() { MustOverride(this, "GetDesiredWidth"); }
-void TBaseFilterValue::SetCaption(const std::string&) { MustOverride(this, "SetCaption"); }
-void TBaseFilterValue::SetChecked(bool) { MustOverride(this, "SetChecked"); }
+std::string TBaseFilterValue::GetCaption() { SelectorMustOverride(this, "GetCaption"); }
+bool TBaseFilterValue::GetChecked() { SelectorMustOverride(this, "GetChecked"); }
+int TBaseFilterValue::GetDesiredHeight() { SelectorMustOverride(this, "GetDesiredHeight"); }
+int TBaseFilterValue::GetDesiredWidth() { SelectorMustOverride(this, "GetDesiredWidth"); }
+void TBaseFilterValue::SetCaption(const std::string&) { SelectorMustOverride(this, "SetCaption"); }
+void TBaseFilterValue::SetChecked(bool) { SelectorMustOverride(this, "SetChecked"); }
 
 } // namespace BaseViews

@@ -18,10 +18,10 @@ using BaseStore::TModificationEvent;
 using Rtl::Intf;
 
 namespace {
-Intf<IEMRoot> RootOf(Rtl::IInterface* i) { return i ? Rtl::Supports<IEMRoot>(i) : nullptr; }
-bool Same(Rtl::IInterface* a, Rtl::IInterface* b) {
+Intf<IEMRoot> SelectorEditorRootOf(Rtl::IInterface* i) { return i ? Rtl::Supports<IEMRoot>(i) : nullptr; }
+bool SelectorEditorSame(Rtl::IInterface* a, Rtl::IInterface* b) {
     if (a == b) return true;
-    Intf<IEMRoot> ra = RootOf(a), rb = RootOf(b);
+    Intf<IEMRoot> ra = SelectorEditorRootOf(a), rb = SelectorEditorRootOf(b);
     return ra && rb && ra->GetObject() == rb->GetObject();
 }
 bool InList(const std::string& text, const std::vector<std::string>& names) {
@@ -60,7 +60,7 @@ TfrmSampleSelectorEditor::~TfrmSampleSelectorEditor() = default;
 
 void TfrmSampleSelectorEditor::BeforeDestruction() {
     const auto h = TModificationEvent::Bind<&TfrmSampleSelectorEditor::handleAnlsAndSampleInfoChgs>(this);
-    if (Intf<IEMRoot> old = RootOf(FInfo.get())) old->RemoveModifiedHandler(h);
+    if (Intf<IEMRoot> old = SelectorEditorRootOf(FInfo.get())) old->RemoveModifiedHandler(h);
     FInfo = nullptr;
     SetSelectedSamples(nullptr);
     SetPropertyColorMap(nullptr);
@@ -69,23 +69,23 @@ void TfrmSampleSelectorEditor::BeforeDestruction() {
 }
 
 void TfrmSampleSelectorEditor::SetAnalysisAndSampleInfo(BaseModel::IAnlsAndSampleInfo* info) {
-    if (Same(info, FInfo.get()) && (info != nullptr) == bool(FInfo)) return;
+    if (SelectorEditorSame(info, FInfo.get()) && (info != nullptr) == bool(FInfo)) return;
     const auto h = TModificationEvent::Bind<&TfrmSampleSelectorEditor::handleAnlsAndSampleInfoChgs>(this);
-    if (Intf<IEMRoot> old = RootOf(FInfo.get())) old->RemoveModifiedHandler(h);
+    if (Intf<IEMRoot> old = SelectorEditorRootOf(FInfo.get())) old->RemoveModifiedHandler(h);
     FInfo = info;
     if (FInfo) {
         rebuildFields();
-        if (Intf<IEMRoot> now = RootOf(FInfo.get())) now->AddModifiedHandler(h);
+        if (Intf<IEMRoot> now = SelectorEditorRootOf(FInfo.get())) now->AddModifiedHandler(h);
     }
 }
 
 void TfrmSampleSelectorEditor::SetSelectedSamples(BaseStore::IEMList* list) {
-    if (Same(list, FSelected.get()) && (list != nullptr) == bool(FSelected)) return;
+    if (SelectorEditorSame(list, FSelected.get()) && (list != nullptr) == bool(FSelected)) return;
     const auto h = TModificationEvent::Bind<&TfrmSampleSelectorEditor::handleSelectedSamplesChgs>(this);
-    if (Intf<IEMRoot> old = RootOf(FSelected.get())) old->RemoveModifiedHandler(h);
+    if (Intf<IEMRoot> old = SelectorEditorRootOf(FSelected.get())) old->RemoveModifiedHandler(h);
     FSelected = list;
     if (FSelected) {
-        if (Intf<IEMRoot> now = RootOf(FSelected.get())) now->AddModifiedHandler(h);
+        if (Intf<IEMRoot> now = SelectorEditorRootOf(FSelected.get())) now->AddModifiedHandler(h);
         if (FTarget) FTarget->PostSingle(WM_SHELL_MSG1);
     }
 }
@@ -128,7 +128,7 @@ void TfrmSampleSelectorEditor::handleAnlsAndSampleInfoChgs(Rtl::TObject*, IEMRoo
     }
     if (FInfo && object)
         if (Intf<BaseModel::IDetectionFormat> format = FInfo->GetDetectionFormat())
-            if (Same(object, format.get())) {
+            if (SelectorEditorSame(object, format.get())) {
                 FTarget->PostSingle(WM_SHELL_MSG3);
                 return;
             }

@@ -39,7 +39,7 @@ Rtl::TObject* ObjectOf(Rtl::IInterface* i) {
     return dynamic_cast<Rtl::TObject*>(i);
 }
 
-bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
+bool TableBrokerSameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
     if (!a || !b) return false;
     Rtl::TObject* oa = ObjectOf(a);
     Rtl::TObject* ob = ObjectOf(b);
@@ -48,7 +48,7 @@ bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
 
 UiKit::TUiComponent* KitComponentOf(Rtl::IInterface* i) { return dynamic_cast<UiKit::TUiComponent*>(i); }
 
-int PositionOf(Rtl::IInterface* item) {
+int TableBrokerPositionOf(Rtl::IInterface* item) {
     Intf<IEMSamplePosition> pos = item ? Rtl::Supports<IEMSamplePosition>(item) : nullptr;
     return pos ? pos->GetPosition() : -1;
 }
@@ -224,7 +224,8 @@ void TSelectedEMListObjectSource::HandleModifiedArticle(BaseRuntime::IPubArticle
     ISelectionList* s = Selection();
     Intf<IEMList> list = ModelList();
     if (Active() && list && s && article && article->GetModificationType() == BaseStore::mtRefresh &&
-        SameObject(article->GetExpObject().get(), list.get()) && list->GetCount() != s->GetXItemCount()) {
+        TableBrokerSameObject(article->GetExpObject().get(), list.get()) &&
+        list->GetCount() != s->GetXItemCount()) {
         s->BeginUpdate();
         s->UpdateDimensions(list->GetCount(), s->GetZItemCount());
         s->SelectAll(sdX);
@@ -291,7 +292,7 @@ void TAnlsInfoObjectSource::BeforeDestruction() {
 }
 
 void TAnlsInfoObjectSource::SetAnalysisAndSampleInfo(IAnlsAndSampleInfo* info) {
-    if (SameObject(info, FInfo.get()) && (info != nullptr) == bool(FInfo)) return;
+    if (TableBrokerSameObject(info, FInfo.get()) && (info != nullptr) == bool(FInfo)) return;
     const auto handler = BaseStore::TModificationEvent::Bind<&TAnlsInfoObjectSource::handleInfoChanged>(this);
     if (Intf<IEMRoot> old = FInfo ? Rtl::Supports<IEMRoot>(FInfo) : nullptr) old->RemoveModifiedHandler(handler);
     FInfo = info;
@@ -306,7 +307,8 @@ void TAnlsInfoObjectSource::SetAnalysisAndSampleInfo(IAnlsAndSampleInfo* info) {
 }
 
 void TAnlsInfoObjectSource::SetSelectedSamples(IEMList* list) {
-    if (SameObject(list, FSelectedSamples.get()) && (list != nullptr) == bool(FSelectedSamples)) return;
+    if (TableBrokerSameObject(list, FSelectedSamples.get()) && (list != nullptr) == bool(FSelectedSamples))
+        return;
     const auto handler =
         BaseStore::TModificationEvent::Bind<&TAnlsInfoObjectSource::handleSelectedSamplesChanged>(this);
     if (Intf<IEMRoot> old = FSelectedSamples ? Rtl::Supports<IEMRoot>(FSelectedSamples) : nullptr)
@@ -395,13 +397,13 @@ void TAnlsInfoObjectSource::RebuildRowMap() {
     std::map<int, int> byPosition;
     const int n = list->GetCount();
     for (int i = 0; i < n; ++i) {
-        const int pos = PositionOf(list->GetItems(i).get());
+        const int pos = TableBrokerPositionOf(list->GetItems(i).get());
         if (pos >= 0) byPosition.emplace(pos, i);
     }
     FRowMap.clear();
     const int selected = FSelectedSamples->GetCount();
     for (int i = 0; i < selected; ++i) {
-        auto it = byPosition.find(PositionOf(FSelectedSamples->GetItems(i).get()));
+        auto it = byPosition.find(TableBrokerPositionOf(FSelectedSamples->GetItems(i).get()));
         if (it == byPosition.end()) break;
         FRowMap.push_back(it->second);
     }
@@ -429,7 +431,7 @@ Intf<IProperty> TAnlsInfoObjectSource::PropertyFromCellCoords(int row, int colum
     if (perSample < 1) return nullptr;
     const int sample = row / perSample;
     if (sample >= FSelectedSamples->GetCount()) return nullptr;
-    if (PositionOf(FSelectedSamples->GetItems(sample).get()) < 0) return nullptr;
+    if (TableBrokerPositionOf(FSelectedSamples->GetItems(sample).get()) < 0) return nullptr;
     int channel = -1;
     if (FShowVisible) {
         Intf<BaseModel::IEMIntegerSet> channels = FInfo->GetSelectedChannels();
@@ -449,7 +451,7 @@ Intf<IProperty> TAnlsInfoObjectSource::PropertyFromRow(int row, const std::strin
     if (perSample < 1) return nullptr;
     const int sample = row / perSample;
     if (sample >= FSelectedSamples->GetCount()) return nullptr;
-    if (PositionOf(FSelectedSamples->GetItems(sample).get()) < 0) return nullptr;
+    if (TableBrokerPositionOf(FSelectedSamples->GetItems(sample).get()) < 0) return nullptr;
     int channel = -1;
     if (FShowVisible) {
         Intf<BaseModel::IEMIntegerSet> channels = FInfo->GetSelectedChannels();
@@ -588,7 +590,8 @@ void TAnlsInfoObjectSource::handleInfoChanged(Rtl::TObject* sender, IEMRoot* tar
                                               BaseStore::TModificationType type) {
     if (!target || !FInfo) return;
     Intf<IPropertyTypeList> available = FInfo->GetAvailableSamplePropertyTypes();
-    if ((available && SameObject(target, available.get())) || type == BaseStore::mtTemplateApplied) {
+    if ((available && TableBrokerSameObject(target, available.get())) ||
+        type == BaseStore::mtTemplateApplied) {
         TEditControlInfo record;
         record.Sender = sender;
         record.Source = target;
@@ -617,7 +620,8 @@ void TAnlsInfoObjectSource::handleInfoChanged(Rtl::TObject* sender, IEMRoot* tar
     }
     if (Intf<BaseModel::IEMIntegerSet> set = Rtl::Supports<BaseModel::IEMIntegerSet>(target)) {
         auto* named = dynamic_cast<BaseModel::TEMIntegerSet*>(target->GetObject());
-        if ((named && named->GetName() == "SelectedChannels") || SameObject(set.get(), FInfo->GetSelectedChannels().get()))
+        if ((named && named->GetName() == "SelectedChannels") ||
+            TableBrokerSameObject(set.get(), FInfo->GetSelectedChannels().get()))
             CopySelection();
     }
 }
@@ -1083,7 +1087,7 @@ int TDxSampleAwareTblBroker::findSamplePosition(int row) {
     ViewKit::TQblObjectSource* source = ObjectSource();
     if (!list || !source || row < 0 || row >= source->GetRowCount()) return row;
     Intf<Rtl::IInterface> item = list->GetWorkObject(row);
-    const int pos = PositionOf(item.get());
+    const int pos = TableBrokerPositionOf(item.get());
     return pos >= 0 ? pos : row;
 }
 
@@ -1092,7 +1096,7 @@ int TDxSampleAwareTblBroker::findSampleRow(int position) {
     ViewKit::TQblObjectSource* source = ObjectSource();
     if (!list || !source) return position;
     for (int r = 0; r < source->GetRowCount(); ++r)
-        if (PositionOf(list->GetWorkObject(r).get()) == position) return r;
+        if (TableBrokerPositionOf(list->GetWorkObject(r).get()) == position) return r;
     return position;
 }
 
