@@ -2,7 +2,6 @@
 
 #include "foundation/base/streams/QblXMLWriter.h"
 #include "foundation/framework/config/intConfiguration.h"
-#include "foundation/framework/controller/uController.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MessageTarget.h"
 #include "platform/rtl/SysUtils.h"
@@ -25,6 +24,9 @@ using namespace ErrorDialogs;
 namespace {
 
 constexpr const char* CRLF = "\r\n";
+// The controller's shut-down request, waiting in the main loop while the controller shuts down (the controller
+// sits above this module, so its number is repeated here).
+constexpr std::uint32_t ShutdownRequestMessage = 0x6400;
 constexpr const char* InternalErrorUserMessage =
     "An internal software error has occurred. It is strongly recommended that you save all work, stop the "
     "application and restart it.";
@@ -611,18 +613,18 @@ int TErrorHandler::DisplayErrorMessage(const std::string& text, TErrorDialogIcon
     case ctrlsShutdownPending: {
         // While the box is up neither the pending shut-down nor the quit request may be taken by the loop.
         const Core::TMessageHandle controller = static_cast<Core::TMessageHandle>(Nelko()->GetHandle());
-        if (!Core::RemoveMessage(controller, WM_NELKO_SHUTDOWN)) return idNone;
+        if (!Core::RemoveMessage(controller, ShutdownRequestMessage)) return idNone;
         int result = idNone;
         bool quitWaited = false;
         try {
             quitWaited = Application()->RemoveQuit();
             if (quitWaited) result = show();
         } catch (...) {
-            Core::PostMessage(controller, WM_NELKO_SHUTDOWN, 0, 0);
+            Core::PostMessage(controller, ShutdownRequestMessage, 0, 0);
             if (quitWaited) Application()->PostQuit();
             throw;
         }
-        Core::PostMessage(controller, WM_NELKO_SHUTDOWN, 0, 0);
+        Core::PostMessage(controller, ShutdownRequestMessage, 0, 0);
         if (quitWaited) Application()->PostQuit();
         return result;
     }
