@@ -1,38 +1,6 @@
-# Source files that a unity build compiles alone, each with the target it belongs to: their file-local helpers
-# clash with a neighbour's. Renaming the helpers lets a file join its batch again.
+# Source files that a unity build compiles alone, as "target|path from the project root": a file whose file-local
+# names clash with a batch neighbour's waits here until they are renamed. Every file joins its batch today.
 set(TN_UNITY_APART
-  "ATCImpExp|model/support/atfimport/impFloLegacyData.cpp"
-  "BaseAppViews|app/navtools/impZDImpExpNavTool.cpp"
-  "BaseModelSupport|model/support/impToolService.cpp"
-  "BaseModelSupport|model/support/uAbtCCCoef.cpp"
-  "BaseModelSupport|model/support/uAbtExternalStandards.cpp"
-  "BaseModelSupport|model/support/uAbtPrograms.cpp"
-  "BaseModelSupport|model/support/uAbtSamples.cpp"
-  "BaseModelSupport|model/support/uBase_FileABTIO.cpp"
-  "BaseModelSupport|model/support/uFileABT.cpp"
-  "BaseModelSupport|model/support/uatfDataExtractor.cpp"
-  "BaseModel|model/impBatchImporter.cpp"
-  "BaseModel|model/impZDSecurity.cpp"
-  "BaseModel|model/intRun.cpp"
-  "BaseModel|model/samples/impCalculator.cpp"
-  "BaseModel|model/samples/impEMExperiment.cpp"
-  "BaseModel|model/samples/impExternalData.cpp"
-  "BaseModel|model/samples/impZDSampleInfo.cpp"
-  "BaseModel|model/samples/impZDSampleProperty.cpp"
-  "BasePanes|app/basepanes/fExpChildListPane.cpp"
-  "BasePanes|app/mainwindow/impZDGUIService.cpp"
-  "SampleEditConversion|model/conversion/sampleeditor/uColorCompSampleEditor.cpp"
-  "SampleEditConversion|model/conversion/sampleeditor/uGroupingSampleEditor.cpp"
-  "SampleEditConversion|model/conversion/sampleeditor/uRelQuantSampleEditor.cpp"
-  "TNModel|instrument/carousel/impTNProcessors.cpp"
-  "VKTModel|instrument/controller/IaControllerInfoParser.cpp"
-  "VKTModel|instrument/controller/IaProgrammingDatFile.cpp"
-  "VKTModel|instrument/plate/VktSimInstrument.cpp"
-  "VKTModel|instrument/plate/impVKTInstrumentEntity.cpp"
-  "VKTModel|instrument/plate/impVKTPlateRun.cpp"
-  "VKTModel|instrument/plate/impVKTRun.cpp"
-  "sub12_tests|instrument/anyport/tests/StreamingPortTest.cpp"
-  "sub16_tests|instrument/plate/tests/PlateDeviceTest.cpp"
 )
 
 if(TN_UNITY)

@@ -23,17 +23,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string MessageOf(const std::exception& e) {
+std::string ImportMessageOf(const std::exception& e) {
     if (auto* n = dynamic_cast<const BaseRuntime::ENelkoException*>(&e)) return n->Message();
     if (auto* r = dynamic_cast<const Rtl::Exception*>(&e)) return r->Message();
     return e.what();
 }
 
-std::string MessageOf(const std::exception_ptr& p) {
+std::string ImportMessageOf(const std::exception_ptr& p) {
     try {
         std::rethrow_exception(p);
     } catch (const std::exception& e) {
-        return MessageOf(e);
+        return ImportMessageOf(e);
     } catch (...) {
         return "Unknown exception";
     }
@@ -41,7 +41,7 @@ std::string MessageOf(const std::exception_ptr& p) {
 
 bool IsHidden(const fs::path& p) { return !p.filename().empty() && p.filename().string()[0] == '.'; }
 
-std::string WithSlash(std::string path) {
+std::string ImportDirWithSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
 }
@@ -54,7 +54,7 @@ void TEMBatchImporter::AfterConstruction() {
 }
 
 void TEMBatchImporter::handleImportException(const std::exception_ptr& e) {
-    if (FErrorTexts) FErrorTexts->push_back(MessageOf(e));
+    if (FErrorTexts) FErrorTexts->push_back(ImportMessageOf(e));
 }
 
 bool TEMBatchImporter::NameTaken(BaseStore::IFolder* folder, const std::string& name, const std::string& category) {
@@ -140,7 +140,7 @@ bool TEMBatchImporter::Import(const std::string& aFileName, BaseStore::IFolder* 
         for (const auto& line : errors) joined += (joined.empty() ? "" : "\r\n") + line;
         if (!errors.empty()) aMessage = joined;
     } catch (const std::exception& e) {
-        aMessage = MessageOf(e);
+        aMessage = ImportMessageOf(e);
         result = false;
     }
     if (replaced) publisher->SetOnReportedException(saved);
@@ -153,7 +153,7 @@ void TEMBatchImporter::FileFound(const std::string& file) {
     bool ok = false;
     Intf<BaseStore::IFolder> folder = FTargetFolder;
     try {
-        const std::string directory = WithSlash(fs::path(file).parent_path().string());
+        const std::string directory = ImportDirWithSlash(fs::path(file).parent_path().string());
         if (directory.size() >= FBaseDirectory.size() && directory.compare(0, FBaseDirectory.size(), FBaseDirectory) == 0) {
             std::string relative = directory.substr(FBaseDirectory.size());
             while (!relative.empty() && relative.back() == '/') relative.pop_back();
@@ -161,7 +161,7 @@ void TEMBatchImporter::FileFound(const std::string& file) {
         }
         ok = Import(file, folder.get(), message, FDuplicates, FUnsaved);
     } catch (const std::exception& e) {
-        message = MessageOf(e);
+        message = ImportMessageOf(e);
         ok = false;
     }
     doProgress(file, ok, message);
@@ -176,7 +176,7 @@ void TEMBatchImporter::Execute(const std::string& aDirectory, const std::vector<
     SetActive(true);
     FDuplicates = aDuplicates;
     FTargetFolder = aFolder;
-    FBaseDirectory = WithSlash(aDirectory);
+    FBaseDirectory = ImportDirWithSlash(aDirectory);
     FUnsaved = nullptr;
     FConvert = aConvert;
     auto finish = [&] {
@@ -187,7 +187,7 @@ void TEMBatchImporter::Execute(const std::string& aDirectory, const std::vector<
     };
     // Depth first: a directory's sub-directories, then its own files; hidden entries are not found.
     std::function<void(const fs::path&, const std::string&)> walk = [&](const fs::path& dir, const std::string& pattern) {
-        doProcessDirectory(WithSlash(dir.string()));
+        doProcessDirectory(ImportDirWithSlash(dir.string()));
         std::vector<fs::path> dirs, files;
         std::error_code ec;
         for (const auto& item : fs::directory_iterator(dir, ec)) {

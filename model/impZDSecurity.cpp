@@ -644,7 +644,7 @@ void TEMSecurityPolicy::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* own
 }
 
 namespace {
-const Rtl::TClassRegistrar RegisterPolicyClass(TEMSecurityPolicy::StaticClass());
+const Rtl::TClassRegistrar RegisterSecurityPolicyClass(TEMSecurityPolicy::StaticClass());
 const Rtl::TClassRegistrar RegisterEntryClass(TEMPolicyEntry::StaticClass());
 const Rtl::TClassRegistrar RegisterEntryItemClass(TEMEntryItem::StaticClass());
 const Rtl::TClassRegistrar RegisterEntryItemListClass(TEMEntryItemList::StaticClass());

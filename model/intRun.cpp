@@ -8,34 +8,34 @@ using Rtl::Intf;
 namespace BaseModel {
 
 namespace {
-[[noreturn]] void NotOffered(const char* operation) {
+[[noreturn]] void RunNotOffered(const char* operation) {
     throw EEMException(BaseRuntime::NelkoFmt, "%s is not offered by this object.", {std::string(operation)}, 1049,
                        BaseRuntime::NelkoES_Warning);
 }
 } // namespace
 
-void IBaseRun::SetExperiment(Rtl::IInterface*) { NotOffered("IBaseRun.SetExperiment"); }
-TEMRunState IBaseRun::GetState() { NotOffered("IBaseRun.GetState"); }
-Intf<IEMTemperatureLog> IBaseRun::GetTemperatureLog() { NotOffered("IBaseRun.GetTemperatureLog"); }
-void IBaseRun::LookupColorCompObj() { NotOffered("IBaseRun.LookupColorCompObj"); }
-void IBaseRun::SetInstrumentID(const std::string&) { NotOffered("IBaseRun.SetInstrumentID"); }
-void IBaseRun::SetInstrumentVersion(const std::string&) { NotOffered("IBaseRun.SetInstrumentVersion"); }
-void IBaseRun::SetInstrumentCalibrationDate(double) { NotOffered("IBaseRun.SetInstrumentCalibrationDate"); }
-void IBaseRun::InitializeNew(Rtl::IInterface*) { NotOffered("IBaseRun.InitializeNew"); }
+void IBaseRun::SetExperiment(Rtl::IInterface*) { RunNotOffered("IBaseRun.SetExperiment"); }
+TEMRunState IBaseRun::GetState() { RunNotOffered("IBaseRun.GetState"); }
+Intf<IEMTemperatureLog> IBaseRun::GetTemperatureLog() { RunNotOffered("IBaseRun.GetTemperatureLog"); }
+void IBaseRun::LookupColorCompObj() { RunNotOffered("IBaseRun.LookupColorCompObj"); }
+void IBaseRun::SetInstrumentID(const std::string&) { RunNotOffered("IBaseRun.SetInstrumentID"); }
+void IBaseRun::SetInstrumentVersion(const std::string&) { RunNotOffered("IBaseRun.SetInstrumentVersion"); }
+void IBaseRun::SetInstrumentCalibrationDate(double) { RunNotOffered("IBaseRun.SetInstrumentCalibrationDate"); }
+void IBaseRun::InitializeNew(Rtl::IInterface*) { RunNotOffered("IBaseRun.InitializeNew"); }
 void IBaseRun::Execute(const std::string&, const std::string&, const std::string&, Rtl::TClass) {
-    NotOffered("IBaseRun.Execute");
+    RunNotOffered("IBaseRun.Execute");
 }
-double IBaseRun::GetEndTime() { NotOffered("IBaseRun.GetEndTime"); }
-double IBaseRun::GetInstrumentCalibrationDate() { NotOffered("IBaseRun.GetInstrumentCalibrationDate"); }
-std::string IBaseRun::GetInstrumentId() { NotOffered("IBaseRun.GetInstrumentId"); }
-std::int32_t IBaseRun::GetCompletedProgramNo() { NotOffered("IBaseRun.GetCompletedProgramNo"); }
-Intf<IColorCompensation> IBaseRun::GetColorCompObj() { NotOffered("IBaseRun.GetColorCompObj"); }
-Intf<IEMRunProgram> IBaseRunProgramList::GetPrograms(std::int32_t) { NotOffered("IBaseRunProgramList.GetPrograms"); }
-std::int32_t IBaseRunProgramList::GetMaxPossibleSamples() { NotOffered("IBaseRunProgramList.GetMaxPossibleSamples"); }
-std::string IBaseRun::GetInstrumentVersion() { NotOffered("IBaseRun.GetInstrumentVersion"); }
-std::string IBaseRun::GetTechnician() { NotOffered("IBaseRun.GetTechnician"); }
-std::string IBaseRun::GetUserColorCompID() { NotOffered("IBaseRun.GetUserColorCompID"); }
-Intf<Rtl::IInterface> IBaseRun::CreateInstrumentReport() { NotOffered("IBaseRun.CreateInstrumentReport"); }
+double IBaseRun::GetEndTime() { RunNotOffered("IBaseRun.GetEndTime"); }
+double IBaseRun::GetInstrumentCalibrationDate() { RunNotOffered("IBaseRun.GetInstrumentCalibrationDate"); }
+std::string IBaseRun::GetInstrumentId() { RunNotOffered("IBaseRun.GetInstrumentId"); }
+std::int32_t IBaseRun::GetCompletedProgramNo() { RunNotOffered("IBaseRun.GetCompletedProgramNo"); }
+Intf<IColorCompensation> IBaseRun::GetColorCompObj() { RunNotOffered("IBaseRun.GetColorCompObj"); }
+Intf<IEMRunProgram> IBaseRunProgramList::GetPrograms(std::int32_t) { RunNotOffered("IBaseRunProgramList.GetPrograms"); }
+std::int32_t IBaseRunProgramList::GetMaxPossibleSamples() { RunNotOffered("IBaseRunProgramList.GetMaxPossibleSamples"); }
+std::string IBaseRun::GetInstrumentVersion() { RunNotOffered("IBaseRun.GetInstrumentVersion"); }
+std::string IBaseRun::GetTechnician() { RunNotOffered("IBaseRun.GetTechnician"); }
+std::string IBaseRun::GetUserColorCompID() { RunNotOffered("IBaseRun.GetUserColorCompID"); }
+Intf<Rtl::IInterface> IBaseRun::CreateInstrumentReport() { RunNotOffered("IBaseRun.CreateInstrumentReport"); }
 
 std::int32_t TEMContainer::CalcPosFromStr(const std::string& text) {
     std::int32_t value = 0;

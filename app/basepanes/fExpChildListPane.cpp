@@ -14,8 +14,8 @@ using Rtl::Intf;
 
 namespace {
 
-UiKit::TPanel* NewPanel(Rtl::TComponent* owner, UiKit::TWinControl* parent, UiKit::TAlign align, int size,
-                        const std::string& name) {
+UiKit::TPanel* NewChildListPanel(Rtl::TComponent* owner, UiKit::TWinControl* parent, UiKit::TAlign align,
+                                 int size, const std::string& name) {
     auto* panel = Rtl::New<UiKit::TPanel>(owner);
     panel->SetName(name);
     panel->SetParent(parent);
@@ -43,12 +43,12 @@ bool SameItem(BaseStore::IEMRoot* a, BaseStore::IEMRoot* b) {
 // ---- TExpChildListOverview
 
 TExpChildListOverview::TExpChildListOverview(Rtl::TComponent* owner) : UiKit::TFrame(owner) {
-    pnlTitle = NewPanel(this, this, UiKit::alTop, 24, "pnlTitle");
+    pnlTitle = NewChildListPanel(this, this, UiKit::alTop, 24, "pnlTitle");
     lblTitle = Rtl::New<UiKit::TLabel>(this);
     lblTitle->SetName("lblTitle");
     lblTitle->SetParent(pnlTitle);
     lblTitle->SetBounds(6, 4, 400, 16);
-    pnlBody = NewPanel(this, this, UiKit::alClient, 0, "pnlBody");
+    pnlBody = NewChildListPanel(this, this, UiKit::alClient, 0, "pnlBody");
     SetTitle("Overview");
 }
 
@@ -81,7 +81,7 @@ void TExpChildListOverview::SetTitle(const std::string& value) {
 // ---- TExpChildListPane
 
 TExpChildListPane::TExpChildListPane(Rtl::TComponent* owner) : TBaseExpModelPane(owner) {
-    pnlItems = NewPanel(this, pnlBody, UiKit::alTop, 34, "pnlItems");
+    pnlItems = NewChildListPanel(this, pnlBody, UiKit::alTop, 34, "pnlItems");
     lblItems = Rtl::New<UiKit::TLabel>(this);
     lblItems->SetName("lblItems");
     lblItems->SetParent(pnlItems);
@@ -95,7 +95,7 @@ TExpChildListPane::TExpChildListPane(Rtl::TComponent* owner) : TBaseExpModelPane
     btnAddItem = NewButton(this, pnlItems, "btnAddItem", "Add", 328, 70);
     btnRemoveItem = NewButton(this, pnlItems, "btnRemoveItem", "Remove", 402, 70);
     btnRenameItem = NewButton(this, pnlItems, "btnRenameItem", "Rename", 476, 70);
-    pnlPaneHost = NewPanel(this, pnlBody, UiKit::alClient, 0, "pnlPaneHost");
+    pnlPaneHost = NewChildListPanel(this, pnlBody, UiKit::alClient, 0, "pnlPaneHost");
 
     aclItems = Rtl::New<UiKit::TActionList>(this);
     aclItems->SetName("aclItems");

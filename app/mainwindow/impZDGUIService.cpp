@@ -29,7 +29,7 @@ namespace QF = BaseRuntime::QblForms;
 namespace {
 const Rtl::TClassAliasRegistrar RegisterGUIService(TZDGUIService::StaticClass(), "KORAL_GUI");
 
-Intf<BaseRuntime::IServiceManager> Services() {
+Intf<BaseRuntime::IServiceManager> GUIServiceManager() {
     return BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko()->GetServiceManager() : nullptr;
 }
 
@@ -84,7 +84,7 @@ void TZDGUIService::AfterConstruction() {
 }
 
 void TZDGUIService::TakeApplication() {
-    Intf<BaseRuntime::IServiceManager> manager = Services();
+    Intf<BaseRuntime::IServiceManager> manager = GUIServiceManager();
     Intf<BaseRuntime::IService> service = manager ? manager->GetService(BaseViews::IEMApplication::IID) : nullptr;
     Intf<BaseViews::IEMApplication> app = Rtl::Supports<BaseViews::IEMApplication>(service);
     if (app) {

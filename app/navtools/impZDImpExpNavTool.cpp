@@ -27,7 +27,7 @@ namespace {
 constexpr const char* ServiceManagerAuthor = "ServiceManager";
 constexpr const char* ServiceAnnouncement = "ART_SVC_ANNOUNCEMENT";
 
-Intf<IServiceManager> Services() {
+Intf<IServiceManager> ImpExpServiceManager() {
     return NelkoInstalled() ? Nelko()->GetServiceManager() : nullptr;
 }
 
@@ -89,7 +89,7 @@ TImportTool::~TImportTool() {
 
 Intf<BaseViews::IEMApplication> TImportTool::FindApplication() {
     if (!FApplication)
-        if (Intf<IServiceManager> manager = Services())
+        if (Intf<IServiceManager> manager = ImpExpServiceManager())
             if (Intf<IService> service = manager->GetService(BaseViews::IEMApplication::IID))
                 FApplication = Rtl::Supports<BaseViews::IEMApplication>(service);
     return FApplication;
@@ -209,7 +209,7 @@ bool TExportTool::IsVisible(BaseViews::IEMTreeNode*) {
 bool TExportTool::IsEnabled(BaseViews::IEMTreeNode* node) {
     if (!node || node->GetIsFolder()) return false;
     if (!FGUIService)
-        if (Intf<IServiceManager> manager = Services())
+        if (Intf<IServiceManager> manager = ImpExpServiceManager())
             if (Intf<IService> service = manager->GetService(BaseViews::IZD_GUIService::IID))
                 FGUIService = Rtl::Supports<BaseViews::IZD_GUIService>(service);
     if (!FGUIService)

@@ -35,7 +35,7 @@ std::uint8_t ByteOf(std::int64_t aValue) {
     return std::uint8_t(aValue);
 }
 
-void Sleep(std::int32_t aMs) { std::this_thread::sleep_for(std::chrono::milliseconds(aMs)); }
+void ProcessorSleep(std::int32_t aMs) { std::this_thread::sleep_for(std::chrono::milliseconds(aMs)); }
 
 // The data characters of a frame (empty without data).
 TIOCommandData FrameData(ITNReturnProtocol* aProtocol) {
@@ -342,7 +342,7 @@ void TTNBaseDallasProcessor::LoadImage(const TFirmwareBytes& image) {
     try {
         for (std::int32_t i = 1; i <= n; ++i) {
             env->Write(TByteList(image.begin() + (i - 1) * 400, image.begin() + i * 400));
-            Sleep(TNClock::Ms(300));
+            ProcessorSleep(TNClock::Ms(300));
             publish(DeviceModel::intXRL::fwLoading, i, "Loading...");
         }
         if (r > 0) env->Write(TByteList(image.end() - r, image.end()));
@@ -456,7 +456,7 @@ void TTNBaseDallasProcessor::SendPICActivateCmd() {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         DoSendPICActivateCmd();
         if (!FPoweredUp) return;
-        if (lastFailed) Sleep(TNClock::Ms(100));
+        if (lastFailed) ProcessorSleep(TNClock::Ms(100));
         std::string failure;
         if (RequestPrompt(failure)) return;
         lastFailed = true;
@@ -607,7 +607,7 @@ void TTNStepProcessor::StartRun() {
 
 void TTNStepProcessor::StartRunAfterWait() {
     CheckPoweredUp("StartRun");
-    Sleep(TNClock::Ms(4500));
+    ProcessorSleep(TNClock::Ms(4500));
     ControlTemp(2);
 }
 
@@ -784,7 +784,7 @@ void TTNStepProcessor::SetPhotometerSignalStrengths(const std::string& aLED, con
     try {
         CheckPoweredUp("SetPhotometerSignalStrengths");
         SetTransparentMode(true);
-        Sleep(TNClock::Ms(1000));
+        ProcessorSleep(TNClock::Ms(1000));
         try {
             EnterServiceMode();
             try {
@@ -802,11 +802,11 @@ void TTNStepProcessor::SetPhotometerSignalStrengths(const std::string& aLED, con
             ExitServiceMode();
         } catch (...) {
             SetTransparentMode(false);
-            Sleep(TNClock::Ms(2000));
+            ProcessorSleep(TNClock::Ms(2000));
             throw;
         }
         SetTransparentMode(false);
-        Sleep(TNClock::Ms(2000));
+        ProcessorSleep(TNClock::Ms(2000));
     } catch (BaseRuntime::ENelkoException& e) {
         e.SetMessage(Failed);
         throw;
@@ -1010,7 +1010,7 @@ void TTNTempProcessor::WaitForFanToStop() {
     const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(TNClock::Ms(30000));
     for (;;) {
-        Sleep(TNClock::Ms(200));
+        ProcessorSleep(TNClock::Ms(200));
         if (FanHasStopped()) return;
         if (std::chrono::steady_clock::now() - start > limit) break;
     }
@@ -1079,7 +1079,7 @@ void TTNTempProcessor::LockLid() {
         bool locked = false;
         DecodeLidLockPacket(reply.get(), locked);
         NotifyLidIsLocked(locked);
-        if (!locked) Sleep(TNClock::Ms(250));
+        if (!locked) ProcessorSleep(TNClock::Ms(250));
     }
     if (!FLidIsLocked) RaiseTN<EDallasProcessor>(9191, "Unable to lock instrument lid!");
 }
@@ -1098,14 +1098,14 @@ void TTNTempProcessor::UnlockLid() {
             NotifyLidIsLocked(locked);
             if (locked) {
                 ++attempts;
-                Sleep(TNClock::Ms(250));
+                ProcessorSleep(TNClock::Ms(250));
             }
         } catch (EReceiverTimeout&) {
             ++timeouts;
             UpdateLidLockStatus();
             if (FLidIsLocked) {
                 if (timeouts >= 3) throw;
-                Sleep(TNClock::Ms(250));
+                ProcessorSleep(TNClock::Ms(250));
             }
         }
     }
@@ -1266,13 +1266,13 @@ void TTNPicProcessor::SetActiveProc(ITNBaseDallasProcessor* aProc) {
 
 void TTNPicProcessor::EnableStep(std::int32_t aDelay) {
     if (GetActiveProcessor().get() == static_cast<ITNBaseDallasProcessor*>(FStep.get())) return;
-    if (aDelay > 0) Sleep(TNClock::Ms(aDelay));
+    if (aDelay > 0) ProcessorSleep(TNClock::Ms(aDelay));
     SetActiveProc(static_cast<ITNBaseDallasProcessor*>(FStep.get()));
 }
 
 void TTNPicProcessor::EnableTemp(std::int32_t aDelay) {
     if (GetActiveProcessor().get() == static_cast<ITNBaseDallasProcessor*>(FTemp.get())) return;
-    if (aDelay > 0) Sleep(TNClock::Ms(aDelay));
+    if (aDelay > 0) ProcessorSleep(TNClock::Ms(aDelay));
     SetActiveProc(static_cast<ITNBaseDallasProcessor*>(FTemp.get()));
 }
 
@@ -1310,7 +1310,7 @@ void TTNPicProcessor::StartUp(bool aLoadFirmware) {
             transaction->Commit(true);
         } else {
             EnableTemp(0);
-            if (FSeries == ser11) Sleep(TNClock::Ms(1000));
+            if (FSeries == ser11) ProcessorSleep(TNClock::Ms(1000));
             FTemp->Startup(aLoadFirmware);
             FTemp->SetRunLED(true);
             FTemp->SetCyclingLED(false);

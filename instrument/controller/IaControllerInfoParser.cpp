@@ -23,17 +23,17 @@ std::vector<std::string> SplitReplyLines(const std::string& text) {
 }
 
 namespace {
-const std::string& LineAt(const std::vector<std::string>& lines, int i) {
+const std::string& InfoLineAt(const std::vector<std::string>& lines, int i) {
     if (i < 0 || i >= static_cast<int>(lines.size()))
         throw Rtl::EListError(Rtl::Format(Rtl::Messages::ListIndexError, i));
     return lines[static_cast<std::size_t>(i)];
 }
-std::string Text(const std::vector<std::string>& lines, int i) { return Rtl::Trim(LineAt(lines, i)); }
-int Number(const std::vector<std::string>& lines, int i) { return IaStrings::StrToIntSave(LineAt(lines, i)); }
-int NumberDef(const std::vector<std::string>& lines, int i) {
-    return Rtl::StrToIntDef(Rtl::Trim(LineAt(lines, i)), 0);
+std::string InfoText(const std::vector<std::string>& lines, int i) { return Rtl::Trim(InfoLineAt(lines, i)); }
+int InfoNumber(const std::vector<std::string>& lines, int i) { return IaStrings::StrToIntSave(InfoLineAt(lines, i)); }
+int InfoNumberDef(const std::vector<std::string>& lines, int i) {
+    return Rtl::StrToIntDef(Rtl::Trim(InfoLineAt(lines, i)), 0);
 }
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> InfoWords(const std::string& line) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -54,7 +54,7 @@ void TRTControllerInfoList::ReadFromStringList(const std::vector<std::string>& l
     HeaderA = 0;
     HeaderB = 1;
     Format = -1;
-    const std::vector<std::string> w = lines.empty() ? std::vector<std::string>{} : Words(lines[0]);
+    const std::vector<std::string> w = lines.empty() ? std::vector<std::string>{} : InfoWords(lines[0]);
     auto num = [](const std::string& s, int otherwise) { return Rtl::StrToIntDef(s, otherwise); };
     if (w.size() == 1) {
         HeaderA = num(w[0], 0);
@@ -81,23 +81,23 @@ void TRTControllerInfoList::ReadBlocks(const std::vector<std::string>& lines, in
         TRTControllerInfo& c = CreateItem();
         int at = first + size * k;
         if (format >= 2) {
-            c.Name = Text(lines, at++);
-            c.Category = Number(lines, at++);
+            c.Name = InfoText(lines, at++);
+            c.Category = InfoNumber(lines, at++);
         }
-        c.FirstNumber = Number(lines, at++);
-        c.SecondNumber = Number(lines, at++);
-        c.StatusCode = Number(lines, at++);
+        c.FirstNumber = InfoNumber(lines, at++);
+        c.SecondNumber = InfoNumber(lines, at++);
+        c.StatusCode = InfoNumber(lines, at++);
         auto app = [&](TRTControllerAppInfo& a, bool number) {
-            a.Name = Text(lines, at++);
-            a.Version = Text(lines, at++);
-            a.Build = Text(lines, at++);
-            if (number) a.Number = NumberDef(lines, at++);
+            a.Name = InfoText(lines, at++);
+            a.Version = InfoText(lines, at++);
+            a.Build = InfoText(lines, at++);
+            if (number) a.Number = InfoNumberDef(lines, at++);
         };
         app(c.Found, true);
         app(c.Expected, true);
         if (format == 3) {
             app(c.Third, false);
-            for (auto& t : c.PrintInfo.Text) t = Text(lines, at++);
+            for (auto& t : c.PrintInfo.Text) t = InfoText(lines, at++);
         }
     }
 }

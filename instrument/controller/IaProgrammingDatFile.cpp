@@ -10,22 +10,22 @@ namespace VKTModel {
 
 namespace {
 
-std::string Folder(const std::string& file) {
+std::string DatFolder(const std::string& file) {
     const std::size_t slash = file.find_last_of('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
-std::string NameOnly(const std::string& file) {
+std::string DatNameOnly(const std::string& file) {
     const std::size_t slash = file.find_last_of('/');
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
-bool FileExists(const std::string& file) {
+bool DatFileExists(const std::string& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-[[noreturn]] void InvalidData(const TDatIniFile& ini, const std::string& section) {
-    throw EDatFileError("Invalid Data in File '" + NameOnly(ini.FileName()) + "', Section '[" + section + "]'");
+[[noreturn]] void DatInvalidData(const TDatIniFile& ini, const std::string& section) {
+    throw EDatFileError("Invalid Data in File '" + DatNameOnly(ini.FileName()) + "', Section '[" + section + "]'");
 }
-std::int32_t Number(const TDatIniFile& ini, const std::string& section, const std::string& key, const char* otherwise) {
+std::int32_t DatNumber(const TDatIniFile& ini, const std::string& section, const std::string& key, const char* otherwise) {
     return static_cast<std::int32_t>(Rtl::StrToInt64(ini.ReadString(section, key, otherwise)));
 }
 
@@ -72,23 +72,23 @@ std::string IaProgrammingDatFile::FileInFolder(const TDatIniFile& ini, const std
     for (char& c : name)
         if (c == '\\') c = '/';
     // Software files lie in the description's own folder: a name may not leave it.
-    if (!name.empty() && name[0] == '/') InvalidData(ini, section);
-    if (name.size() >= 2 && name[1] == ':') InvalidData(ini, section);
+    if (!name.empty() && name[0] == '/') DatInvalidData(ini, section);
+    if (name.size() >= 2 && name[1] == ':') DatInvalidData(ini, section);
     std::size_t from = 0;
     for (;;) {
         const std::size_t slash = name.find('/', from);
         if (name.substr(from, slash == std::string::npos ? std::string::npos : slash - from) == "..")
-            InvalidData(ini, section);
+            DatInvalidData(ini, section);
         if (slash == std::string::npos) break;
         from = slash + 1;
     }
-    return Folder(ini.FileName()) + name;
+    return DatFolder(ini.FileName()) + name;
 }
 
 // ---- controller sections
 
 void TDatFileCtrlInfoList::LoadFromFile(const std::string& fileName) {
-    if (!FileExists(fileName)) throw EDatFileError("File '" + fileName + "' doesn't exist");
+    if (!DatFileExists(fileName)) throw EDatFileError("File '" + fileName + "' doesn't exist");
     LoadFromFile(TDatIniFile(fileName));
 }
 
@@ -112,7 +112,7 @@ void TDatFileCtrlInfoList::ReadControllerInfo(const TDatIniFile& ini, const std:
     const int nSlots = IaStrings::GetNrOfStrConcated(slots, ",");
     if (IaStrings::GetNrOfStrConcated(protocols, ",") < n || IaStrings::GetNrOfStrConcated(files, ",") < n ||
         (nSlots >= 1 && nSlots < n))
-        InvalidData(ini, section);
+        DatInvalidData(ini, section);
     for (int i = 1; i <= n; ++i) {
         auto item = std::make_unique<TDatFileCtrlInfo>();
         item->SlaveAddress = slave;
@@ -162,16 +162,16 @@ TDatFileCtrlInfo& TDatFileCtrlInfoList::GetItem(int index) const {
 // ---- application sections
 
 void TDatFileRQCPUInfo::LoadFromFile(const std::string& fileName) {
-    if (!FileExists(fileName)) throw EDatFileError("File '" + fileName + "' doesn't exist");
+    if (!DatFileExists(fileName)) throw EDatFileError("File '" + fileName + "' doesn't exist");
     LoadFromFile(TDatIniFile(fileName));
 }
 
 void TDatFileRQCPUInfo::LoadFromFile(const TDatIniFile& ini) {
     const std::string s = GetSectionName();
-    InfoAddress = Number(ini, s, "InfoAddress", "0");
-    StartAddress = Number(ini, s, "StartAddress", "0");
-    Priority = Number(ini, s, "Priority", "100");
-    std::string own = NameOnly(ini.FileName());
+    InfoAddress = DatNumber(ini, s, "InfoAddress", "0");
+    StartAddress = DatNumber(ini, s, "StartAddress", "0");
+    Priority = DatNumber(ini, s, "Priority", "100");
+    std::string own = DatNameOnly(ini.FileName());
     const std::size_t dot = own.rfind('.');
     if (dot != std::string::npos) own.erase(dot);
     ProgramFile = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "ProgramFile", own + ".hex"));
@@ -182,9 +182,9 @@ void TDatFileRQCPUInfo::LoadFromFile(const TDatIniFile& ini) {
 void TDatFileRQCPU51Info::LoadFromFile(const TDatIniFile& ini) {
     TDatFileRQCPUInfo::LoadFromFile(ini);
     const std::string s = GetSectionName();
-    SumStart = Number(ini, s, "SumStart", "0");
-    SumSize = Number(ini, s, "SumSize", "0");
-    CheckSum = Number(ini, s, "CheckSum", "0");
+    SumStart = DatNumber(ini, s, "SumStart", "0");
+    SumSize = DatNumber(ini, s, "SumSize", "0");
+    CheckSum = DatNumber(ini, s, "CheckSum", "0");
     EpldA = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "EPLD_A", "???"));
     EpldB = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "EPLD_B", "???"));
     UES = ini.ReadString(s, "UES", "???");
@@ -196,12 +196,12 @@ void TDatFileRQCPU51Info::LoadFromFile(const TDatIniFile& ini) {
 void TDatFileRQCPU38Info::LoadFromFile(const TDatIniFile& ini) {
     TDatFileRQCPUInfo::LoadFromFile(ini);
     const std::string s = GetSectionName();
-    RomCRCStart = Number(ini, s, "RomCRCStart", "0");
-    RomCRCSize = Number(ini, s, "RomCRCSize", "0");
-    RomCRC32 = Number(ini, s, "RomCRC32", "0");
-    RamCRCStart = Number(ini, s, "RamCRCStart", "0");
-    RamCRCSize = Number(ini, s, "RamCRCSize", "0");
-    RamCRC32 = Number(ini, s, "RamCRC32", "0");
+    RomCRCStart = DatNumber(ini, s, "RomCRCStart", "0");
+    RomCRCSize = DatNumber(ini, s, "RomCRCSize", "0");
+    RomCRC32 = DatNumber(ini, s, "RomCRC32", "0");
+    RamCRCStart = DatNumber(ini, s, "RamCRCStart", "0");
+    RamCRCSize = DatNumber(ini, s, "RamCRCSize", "0");
+    RamCRC32 = DatNumber(ini, s, "RamCRC32", "0");
     BootSystem = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "RQ38_BootSystem", "???"));
     BootSystemLoader = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "RQ38_BootSystemLoader", "???"));
 }

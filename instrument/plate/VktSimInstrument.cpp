@@ -22,7 +22,7 @@ std::vector<std::int32_t> Numbers(const std::string& aText, std::size_t aSkipLin
     }
     return numbers;
 }
-std::int32_t At(const std::vector<std::int32_t>& v, std::size_t i) { return i < v.size() ? v[i] : 0; }
+std::int32_t NumberAt(const std::vector<std::int32_t>& v, std::size_t i) { return i < v.size() ? v[i] : 0; }
 } // namespace
 
 TVktSimInstrument::TVktSimInstrument(const TSettings& aSettings) : FSettings(aSettings) {
@@ -220,27 +220,27 @@ std::string TVktSimInstrument::ExeRun(std::int32_t aMsgId, const std::string& aP
     case 301: {
         FExperimentId = aParams.substr(0, aParams.find('\n'));
         const auto n = Numbers(aParams, 1);
-        FPrograms.assign(static_cast<std::size_t>(std::max(At(n, 2), 0)), TProgram{});
+        FPrograms.assign(static_cast<std::size_t>(std::max(NumberAt(n, 2), 0)), TProgram{});
         FAddedCycles.clear();
         break;
     }
     case 303: {
         const auto n = Numbers(aParams);
-        const std::size_t p = static_cast<std::size_t>(At(n, 0) - 1);
-        if (p < FPrograms.size()) FPrograms[p].Cycles = At(n, 1);
+        const std::size_t p = static_cast<std::size_t>(NumberAt(n, 0) - 1);
+        if (p < FPrograms.size()) FPrograms[p].Cycles = NumberAt(n, 1);
         break;
     }
     case 305: {
         const auto n = Numbers(aParams);
-        const std::size_t p = static_cast<std::size_t>(At(n, 0) - 1);
+        const std::size_t p = static_cast<std::size_t>(NumberAt(n, 0) - 1);
         // Positions on the wheels count from 1; the acquisition reports list positions from 0.
-        if (p < FPrograms.size()) FPrograms[p].Channels.push_back({At(n, 5) - 1, At(n, 6) - 1});
+        if (p < FPrograms.size()) FPrograms[p].Channels.push_back({NumberAt(n, 5) - 1, NumberAt(n, 6) - 1});
         break;
     }
     case 306: {
         const auto n = Numbers(aParams);
-        const std::size_t p = static_cast<std::size_t>(At(n, 0) - 1);
-        if (p < FPrograms.size()) FPrograms[p].Segments.push_back({At(n, 2), At(n, 9)});
+        const std::size_t p = static_cast<std::size_t>(NumberAt(n, 0) - 1);
+        if (p < FPrograms.size()) FPrograms[p].Segments.push_back({NumberAt(n, 2), NumberAt(n, 9)});
         break;
     }
     case 201:
@@ -256,7 +256,7 @@ std::string TVktSimInstrument::ExeRun(std::int32_t aMsgId, const std::string& aP
     case 203: FEndProgram = true; break;
     case 204: {
         const auto n = Numbers(aParams);
-        FAddedCycles[At(n, 0) - 1] += At(n, 1);
+        FAddedCycles[NumberAt(n, 0) - 1] += NumberAt(n, 1);
         break;
     }
     case 401:

@@ -18,6 +18,10 @@
 namespace VKTModel::VktSimInstrument {
 
 using namespace VktAnalyzerLink;
+// The link's filter types, not the controller's classes of the same names in VKTModel, which the directive above
+// would leave ambiguous wherever the controller's header is also seen.
+using VktAnalyzerLink::TVktFilter;
+using VktAnalyzerLink::TVktFilterWheel;
 
 class TVktSimInstrument : public TVktAnalyzerLink {
 public:

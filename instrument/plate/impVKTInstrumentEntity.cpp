@@ -23,15 +23,18 @@
 using namespace BaseRuntime;
 using namespace BaseModel;
 using namespace DeviceModel::intZDInstrument;
-using namespace DeviceModel::intXRL;
-using namespace VKTModel::intVKTDevice;
 using Rtl::Intf;
 
 namespace VKTModel::impVKTInstrument {
 
+// Inside the namespace, so that the files compiled after this one in a batch do not see the link's and the
+// device's names beside the model's.
+using namespace DeviceModel::intXRL;
+using namespace VKTModel::intVKTDevice;
+
 namespace {
 
-Intf<IEMExpModelService> Model() { return intDUDuvModelSvc::ExpModel(); }
+Intf<IEMExpModelService> EntityModel() { return intDUDuvModelSvc::ExpModel(); }
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -195,20 +198,20 @@ void TVKTInstrument::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owne
 // ---- Owned objects
 
 Intf<IEMContainer> TVKTInstrument::CreateContainer() {
-    return Rtl::As<IEMContainer>(Model()->CreateObject("VKTBlockType", AsEMRoot(), std::string()));
+    return Rtl::As<IEMContainer>(EntityModel()->CreateObject("VKTBlockType", AsEMRoot(), std::string()));
 }
 
 Intf<IEMSampleContainer> TVKTInstrument::CreateSampleContainer() {
-    return Rtl::As<IEMSampleContainer>(Model()->CreateObject(&TVKTTray::StaticClass(), nullptr, std::string()));
+    return Rtl::As<IEMSampleContainer>(EntityModel()->CreateObject(&TVKTTray::StaticClass(), nullptr, std::string()));
 }
 
 Intf<IEMOperationLog> TVKTInstrument::CreateOperationLog() {
-    return Rtl::As<IEMOperationLog>(Model()->CreateObject(&TVKTOperationLog::StaticClass(), AsEMRoot(), std::string()));
+    return Rtl::As<IEMOperationLog>(EntityModel()->CreateObject(&TVKTOperationLog::StaticClass(), AsEMRoot(), std::string()));
 }
 
 Intf<IEMInstrumentErrorLog> TVKTInstrument::InstantiateErrorLog() {
     return Rtl::As<IEMInstrumentErrorLog>(
-        Model()->CreateObject(&TVKTInstrumentErrorLog::StaticClass(), AsEMRoot(), std::string()));
+        EntityModel()->CreateObject(&TVKTInstrumentErrorLog::StaticClass(), AsEMRoot(), std::string()));
 }
 
 // ---- Block type
@@ -504,7 +507,7 @@ void TVKTInstrument::HandlePacketReceived(IController*, DeviceModel::intDataPack
 }
 
 void TVKTInstrument::HandleControllerError(Rtl::IInterface*, DeviceModel::intDataPacket::IDataPacket* aPacket) {
-    Intf<IEMRoot> made = Model()->CreateObject(&TVKTInstrumentError::StaticClass(), nullptr, std::string());
+    Intf<IEMRoot> made = EntityModel()->CreateObject(&TVKTInstrumentError::StaticClass(), nullptr, std::string());
     Intf<IEMInstrumentError> error = Rtl::As<IEMInstrumentError>(made);
     Intf<DeviceModel::intDataPacket::IDataPacket> packet(aPacket);
     if (Intf<IVKTDataPacket> plate = Rtl::Supports<IVKTDataPacket>(packet)) {

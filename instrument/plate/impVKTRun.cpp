@@ -30,7 +30,7 @@ using DeviceModel::intXRL::amStep;
 using Rtl::Intf;
 
 namespace {
-Intf<BaseModel::IEMExpModelService> Model() { return BaseModel::intDUDuvModelSvc::ExpModel(); }
+Intf<BaseModel::IEMExpModelService> RunModel() { return BaseModel::intDUDuvModelSvc::ExpModel(); }
 constexpr const char* Quantification = "Quantification";
 constexpr double MaxSegmentSlope = 4.8;
 } // namespace
@@ -99,7 +99,7 @@ void TVKTRunSegment::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::
 // ---- TVKTRunProgram
 
 Intf<IEMRunSegment> TVKTRunProgram::CreateSegment() {
-    return Rtl::As<IEMRunSegment>(Model()->CreateObject(&TVKTRunSegment::StaticClass(), AsEMRoot(), ""));
+    return Rtl::As<IEMRunSegment>(RunModel()->CreateObject(&TVKTRunSegment::StaticClass(), AsEMRoot(), ""));
 }
 
 void TVKTRunProgram::AnalysisModeChanged(const std::string& mode) {
@@ -170,20 +170,20 @@ double TVKTRunProgramList::DoCalculateSlope(double acqPerDegree, double maxSlope
 
 Intf<BaseModel::IEMRunProgram> TVKTRunProgramList::CreateProgram() {
     Intf<BaseModel::IEMRunProgram> program =
-        Rtl::As<BaseModel::IEMRunProgram>(Model()->CreateObject(&TVKTRunProgram::StaticClass(), nullptr, ""));
+        Rtl::As<BaseModel::IEMRunProgram>(RunModel()->CreateObject(&TVKTRunProgram::StaticClass(), nullptr, ""));
     InitNewObject(Rtl::As<IEMRoot>(program).get());
     return program;
 }
 
 Intf<BaseModel::IEMContainer> TVKTRunProgramList::CreateContainer() {
     return Rtl::As<BaseModel::IEMContainer>(
-        Model()->CreateObject(&impVKTInstrument::TVKTBlockType::StaticClass(), AsEMRoot(), ""));
+        RunModel()->CreateObject(&impVKTInstrument::TVKTBlockType::StaticClass(), AsEMRoot(), ""));
 }
 
 Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> TVKTRunProgramList::GetDefInstrumentSubClass() {
     if (Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> module = RunModuleDefaultSubClass()) return module;
     return Rtl::As<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
-        Model()->CreateObject(&impVKTInstrument::TVKTInstrumentSubClass::StaticClass(), nullptr, "VKT_VER_10"));
+        RunModel()->CreateObject(&impVKTInstrument::TVKTInstrumentSubClass::StaticClass(), nullptr, "VKT_VER_10"));
 }
 
 std::int32_t TVKTRunProgramList::GetMaxPossibleSamples() {
@@ -497,7 +497,7 @@ void TVKTRunProgramList::DoInitializeNew(Rtl::IInterface* instrument) {
 
 Intf<DeviceModel::intZDInstrument::IEMRunProgramList> TVKTRunProtocol::CreateRunProgramList() {
     return Rtl::As<DeviceModel::intZDInstrument::IEMRunProgramList>(
-        Model()->CreateObject(&TVKTRunProgramList::StaticClass(), AsEMRoot(), ""));
+        RunModel()->CreateObject(&TVKTRunProgramList::StaticClass(), AsEMRoot(), ""));
 }
 
 namespace {

@@ -13,8 +13,8 @@ namespace BaseModel {
 
 namespace {
 
-[[noreturn]] void Raise(std::int32_t no, const std::string& format, TNelkoFormatArgs args,
-                        const std::string& userMessage = {}) {
+[[noreturn]] void RaiseCalcError(std::int32_t no, const std::string& format, TNelkoFormatArgs args,
+                                  const std::string& userMessage = {}) {
     throw ECalcException(NelkoFmt, format, args, no, NelkoES_Warning, userMessage);
 }
 
@@ -34,7 +34,7 @@ TPositions ReadPositions(IQblStreamReader* reader, const std::string& name, cons
     return list;
 }
 
-TPositions PositionsOf(const Rtl::Intf<ISampleList>& list) { return list ? list->GetSamplePositions() : TPositions{}; }
+TPositions SamplePositionsOf(const Rtl::Intf<ISampleList>& list) { return list ? list->GetSamplePositions() : TPositions{}; }
 
 } // namespace
 
@@ -51,12 +51,12 @@ TPositions Intersection(const TPositions& a, const TPositions& b) {
 
 void TCalcInput::SetOldVersion(bool value) {
     if (value == FOldVersion) return;
-    if (FOldVersion && !value) Raise(1133, "%s.OldVersion is true, cannot set to false", {std::string(ClassName())});
+    if (FOldVersion && !value) RaiseCalcError(1133, "%s.OldVersion is true, cannot set to false", {std::string(ClassName())});
     FOldVersion = value;
 }
 
 void TCalcInput::GetCompareData() {
-    if (!FCalculated) Raise(1130, "Cannot call %s.GetCompareData when Calculated is false", {std::string(ClassName())});
+    if (!FCalculated) RaiseCalcError(1130, "Cannot call %s.GetCompareData when Calculated is false", {std::string(ClassName())});
 }
 
 bool TCalcInput::ReadyToCalculate(std::string& message) {
@@ -66,10 +66,10 @@ bool TCalcInput::ReadyToCalculate(std::string& message) {
 
 void TCalcInput::SetCalculated(const std::string& name) {
     if (FCalculated && FCalculatorName != name)
-        Raise(1131, "Input already used by %s calculator, cannot be re-used by %s calculator", {FCalculatorName, name});
+        RaiseCalcError(1131, "Input already used by %s calculator, cannot be re-used by %s calculator", {FCalculatorName, name});
     std::string message;
     if (!ReadyToCalculate(message))
-        Raise(1132, "Cannot Set %s to a Calculated state:  %s", {std::string(ClassName()), message},
+        RaiseCalcError(1132, "Cannot Set %s to a Calculated state:  %s", {std::string(ClassName()), message},
               "Not ready to calculate");
     FCalculated = true;
     FCalculatorName = name;
@@ -78,7 +78,7 @@ void TCalcInput::SetCalculated(const std::string& name) {
 
 void TCalcInput::CalcAlreadyError(const std::string& property) {
     if (FCalculated)
-        Raise(1129, "Cannot set %s, the %s has already been used in a calculation",
+        RaiseCalcError(1129, "Cannot set %s, the %s has already been used in a calculation",
               {"\"" + property + "\"", std::string(ClassName())});
 }
 
@@ -123,17 +123,17 @@ void TSubsetCalcInput::SetMaxPossibleSamples(std::int32_t value) {
 
 void TSubsetCalcInput::Initialize(ISampleSubset* subset) {
     if (FSubset)
-        Raise(1136, "Class %s already has a sample subset, Initialize cannot be called twice", {std::string(ClassName())});
-    if (!subset) Raise(1137, "Cannot call %s.Initialize with a nil sample subset", {std::string(ClassName())});
+        RaiseCalcError(1136, "Class %s already has a sample subset, Initialize cannot be called twice", {std::string(ClassName())});
+    if (!subset) RaiseCalcError(1137, "Cannot call %s.Initialize with a nil sample subset", {std::string(ClassName())});
     FSubset = subset;
 }
 
 void TSubsetCalcInput::GetCompareData() {
     TCalcInput::GetCompareData();
-    FSamplePositions = PositionsOf(FSubset ? FSubset->GetSampleList() : nullptr);
+    FSamplePositions = SamplePositionsOf(FSubset ? FSubset->GetSampleList() : nullptr);
     FMasterSamplePositions.clear();
     if (!FSubsetOnly) {
-        FMasterSamplePositions = PositionsOf(FSubset ? FSubset->GetMasterList() : nullptr);
+        FMasterSamplePositions = SamplePositionsOf(FSubset ? FSubset->GetMasterList() : nullptr);
         std::sort(FMasterSamplePositions.begin(), FMasterSamplePositions.end());
     }
 }
@@ -142,8 +142,8 @@ bool TSubsetCalcInput::ReadyToCalculate(std::string& message) {
     if (!TCalcInput::ReadyToCalculate(message)) return false;
     if (!FSubset) message = "No Subset";
     else if (FMaxPossibleSamples <= 0) message = "MaxPossibleSamples is not a valid value";
-    else if (PositionsOf(FSubset->GetMasterList()).empty()) message = "Subset's MasterList is empty";
-    else if (PositionsOf(FSubset->GetSampleList()).empty()) message = "Subset's SampleList is empty";
+    else if (SamplePositionsOf(FSubset->GetMasterList()).empty()) message = "Subset's MasterList is empty";
+    else if (SamplePositionsOf(FSubset->GetSampleList()).empty()) message = "Subset's SampleList is empty";
     return message.empty();
 }
 
@@ -329,7 +329,7 @@ std::uint32_t TAcqStoreCalcInput::AcquireLastAcqTime() {
     if (!FStore) return 0;
     // Only the writable store knows its acquisitions' times.
     Rtl::Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(FStore);
-    if (!store) Raise(1122, "Input to %s.Calculate does not support the %s interface", {std::string(ClassName()), "IAcquisitionStore"});
+    if (!store) RaiseCalcError(1122, "Input to %s.Calculate does not support the %s interface", {std::string(ClassName()), "IAcquisitionStore"});
     return store->GetLastAcqTime();
 }
 
@@ -343,7 +343,7 @@ void TAcqProvCalcInput::StopReading() {
 
 void TAcqProvCalcInput::Initialize(IAcquisitionProvider* provider, ISampleSubset* subset) {
     if (FProvider)
-        Raise(1120, "Class %s already has an acquisition provider, Initialize cannot be called twice",
+        RaiseCalcError(1120, "Class %s already has an acquisition provider, Initialize cannot be called twice",
               {std::string(ClassName())});
     Rtl::Assert(provider != nullptr, "Cannot call " + std::string(ClassName()) + ".Initialize with a nil acquisition provider",
                 "impCalculator");
@@ -389,7 +389,7 @@ void TAcqProvCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* own
 void TChannelCalcInput::SetDenominator(IChannel* channel) {
     CalcAlreadyError("Denominator");
     if (channel && SameFilter(channel, FNumerator.get()))
-        Raise(1126, "Denominator cannot be the same as the numerator", {});
+        RaiseCalcError(1126, "Denominator cannot be the same as the numerator", {});
     FDenominator = channel;
 }
 
@@ -400,8 +400,8 @@ void TChannelCalcInput::SetDetectionFormat(IDetectionFormat* format) {
 
 void TChannelCalcInput::SetNumerator(IChannel* channel) {
     CalcAlreadyError("Numerator");
-    if (!channel) Raise(1128, "Numerator cannot be nil", {});
-    if (SameFilter(channel, FDenominator.get())) Raise(1127, "Numerator cannot be the same as the denominator", {});
+    if (!channel) RaiseCalcError(1128, "Numerator cannot be nil", {});
+    if (SameFilter(channel, FDenominator.get())) RaiseCalcError(1127, "Numerator cannot be the same as the denominator", {});
     FNumerator = channel;
 }
 
@@ -500,7 +500,7 @@ void TProgramChannelCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObje
 void TCalcResults::SetOldVersion(bool value) {
     if (value == FOldVersion) return;
     if (FOldVersion && !value)
-        Raise(1139, "%s.OldVersion is true, cannot change it to false", {std::string(ClassName())});
+        RaiseCalcError(1139, "%s.OldVersion is true, cannot change it to false", {std::string(ClassName())});
     FOldVersion = value;
 }
 
@@ -516,7 +516,7 @@ void TCalcResults::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
 
 void TSampleErrorResults::SetErrorInfo(const TPositions& positions, const std::vector<std::string>& messages) {
     if (positions.size() != messages.size())
-        Raise(1138, "%s.SetErrorInfo:  Must have the same number of ErrorPositions and ErrorMessages",
+        RaiseCalcError(1138, "%s.SetErrorInfo:  Must have the same number of ErrorPositions and ErrorMessages",
               {std::string(ClassName())});
     FErrors = messages;
     FErrorPositions = positions;
@@ -599,7 +599,7 @@ bool TCalculationStore::HasCalculation(ICalcInput* input, Rtl::Intf<ICalcResults
 }
 
 void TCalculationStore::AddCalculation(ICalcInput* input, ICalcResults* results) {
-    if (IndexOfInput(input) != -1) Raise(1134, "Input already exists in calculated data", {});
+    if (IndexOfInput(input) != -1) RaiseCalcError(1134, "Input already exists in calculated data", {});
     Append(input, results);
 }
 
@@ -657,15 +657,15 @@ void TCalculator::Constructed() {
 }
 
 std::string TCalculator::GetDataVersion() {
-    Raise(1121, "%s must override the DataVersion class function", {std::string(ClassName())});
+    RaiseCalcError(1121, "%s must override the DataVersion class function", {std::string(ClassName())});
 }
 
 void TCalculator::InvalidInput(const std::string& interfaceName) {
-    Raise(1122, "Input to %s.Calculate does not support the %s interface", {std::string(ClassName()), interfaceName});
+    RaiseCalcError(1122, "Input to %s.Calculate does not support the %s interface", {std::string(ClassName()), interfaceName});
 }
 
 void TCalculator::InvalidResults(const std::string& interfaceName) {
-    Raise(1123, "Internal storage used by %s.Calculate does not support the %s interface",
+    RaiseCalcError(1123, "Internal storage used by %s.Calculate does not support the %s interface",
           {std::string(ClassName()), interfaceName});
 }
 
@@ -754,9 +754,9 @@ Rtl::Intf<ICalcOutput> TCalculator::FindOutput(ICalcInput* input) {
 
 void TCalculator::UseStoredOutput(ICalcInput* input) {
     if (!IsStoredSaveState(GetSaveState()))
-        Raise(1125, "Cannot call %s.UseStoredOutput, Calculator does not store data", {std::string(ClassName())});
+        RaiseCalcError(1125, "Cannot call %s.UseStoredOutput, Calculator does not store data", {std::string(ClassName())});
     Rtl::Intf<ICalcResults> results;
-    if (!FindResults(input, results)) Raise(1124, "Internal error calling %s.UseStoredOutput", {std::string(ClassName())});
+    if (!FindResults(input, results)) RaiseCalcError(1124, "Internal error calling %s.UseStoredOutput", {std::string(ClassName())});
     results->IncrementUseCount();
 }
 
@@ -816,7 +816,7 @@ Rtl::Intf<ICalcInput> TSubsetCalculator::CreateInput() {
 void TSubsetCalculator::SetUpSubsetPositions(ISubsetCalcInput* input) {
     FSubsetPositions.clear();
     if (Rtl::Intf<ISampleSubset> subset = input->GetSampleSubset())
-        FSubsetPositions = PositionsOf(subset->GetSampleList());
+        FSubsetPositions = SamplePositionsOf(subset->GetSampleList());
 }
 
 void TSubsetCalculator::BeforeCalculate(ICalcInput* input) {
@@ -897,12 +897,12 @@ void TChannelCalculator::BeforeCalculate(ICalcInput* input) {
 
 Rtl::Intf<ICalculator> CreateCalculator(const std::string& name) {
     Rtl::TClass cls = Rtl::GetClass(name);
-    if (!cls) Raise(1090, "No %s calculator has been registered", {name});
+    if (!cls) RaiseCalcError(1090, "No %s calculator has been registered", {name});
     Rtl::TObject* made = cls->Create();
     Rtl::Intf<ICalculator> calculator = made->GetInterface<ICalculator>();
     if (!calculator) {
         made->Free();
-        Raise(1090, "No %s calculator has been registered", {name});
+        RaiseCalcError(1090, "No %s calculator has been registered", {name});
     }
     return calculator;
 }

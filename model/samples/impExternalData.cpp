@@ -15,18 +15,18 @@ namespace BaseModel {
 namespace {
 constexpr TQblStreamOptions WithoutIdentity = 16;
 
-Intf<IEMExpModelService> Model() { return intDUDuvModelSvc::ExpModel(); }
+Intf<IEMExpModelService> ExternalDataModel() { return intDUDuvModelSvc::ExpModel(); }
 
-Intf<IEMRoot> RootOf(IInterface* i) { return i ? Rtl::Supports<IEMRoot>(i) : nullptr; }
+Intf<IEMRoot> ExternalRootOf(IInterface* i) { return i ? Rtl::Supports<IEMRoot>(i) : nullptr; }
 
-Intf<IQblStreamable> StreamableOf(IInterface* i) { return i ? Rtl::Supports<IQblStreamable>(i) : nullptr; }
+Intf<IQblStreamable> ExternalStreamableOf(IInterface* i) { return i ? Rtl::Supports<IQblStreamable>(i) : nullptr; }
 
 // A copy of the object with its identity, of its own class and owned by the given owner (the model's deep clone:
 // the object's stream read into a new instance).
 Intf<IEMRoot> DeepCopy(IInterface* from, IEMRoot* owner) {
-    Intf<IEMRoot> source = RootOf(from);
+    Intf<IEMRoot> source = ExternalRootOf(from);
     if (!source) return nullptr;
-    Intf<IEMRoot> made = Model()->CreateObject(&source->GetObject()->ClassType(), owner, "");
+    Intf<IEMRoot> made = ExternalDataModel()->CreateObject(&source->GetObject()->ClassType(), owner, "");
     const std::string xml = uZDXML::ObjectToXMLString(source.get(), true, true, false, 0);
     uZDXML::XMLStringToObject(xml, made.get(), nullptr, true, false, true);
     return made;
@@ -76,7 +76,7 @@ bool SourceIsPersistent(IExperimentDataSource* source) {
 // ---- the snapshot
 
 Intf<IEMList> TExpDataSource::NewSampleFacade() {
-    Intf<IEMList> facade = Rtl::As<IEMList>(Model()->CreateObject("SampleListFacade", AsEMRoot(), ""));
+    Intf<IEMList> facade = Rtl::As<IEMList>(ExternalDataModel()->CreateObject("SampleListFacade", AsEMRoot(), ""));
     Rtl::As<ISampleListFacade>(facade)->SetAnlsAndSampleInfo(FAnlsAndSampleInfo.get());
     return facade;
 }
@@ -85,7 +85,7 @@ void TExpDataSource::Constructed() {
     TEMRoot::Constructed();
     FCalculators = Rtl::As<ICalculatorMgr>(Schema()->CreateObject("Calculators", nullptr, ""));
     FUseCount = 0;
-    FAnlsAndSampleInfo = Rtl::As<IAnlsAndSampleInfo>(Model()->CreateObject("AnlsAndSampleInfo", AsEMRoot(), ""));
+    FAnlsAndSampleInfo = Rtl::As<IAnlsAndSampleInfo>(ExternalDataModel()->CreateObject("AnlsAndSampleInfo", AsEMRoot(), ""));
     intDUDuvModel::UpdateExpData(FAnlsAndSampleInfo.get(), this);
     FModelExtension = nullptr;
     FSamples = NewSampleFacade();
@@ -94,7 +94,7 @@ void TExpDataSource::Constructed() {
 void TExpDataSource::BeforeDestruction() {
     TEMRoot::BeforeDestruction();
     if (FAnlsAndSampleInfo) intDUDuvModel::UpdateExpData(FAnlsAndSampleInfo.get(), nullptr);
-    if (Intf<IEMRoot> run = RootOf(FRun.get())) run->Finalize();
+    if (Intf<IEMRoot> run = ExternalRootOf(FRun.get())) run->Finalize();
     FRun = nullptr;
     FSubsets = nullptr;
     FSamples = nullptr;
@@ -145,8 +145,8 @@ void TExpDataSource::Assign(Rtl::TPersistent* source) {
 
     // The default subset is rebuilt over the new samples; the others are added by name, flags and positions.
     Intf<IEMList> theirList = data->GetSubsets();
-    Intf<IEMRoot> theirRoot = RootOf(theirList.get());
-    FSubsets = Rtl::As<IEMList>(Model()->CreateObject(&theirRoot->GetObject()->ClassType(), AsEMRoot(), ""));
+    Intf<IEMRoot> theirRoot = ExternalRootOf(theirList.get());
+    FSubsets = Rtl::As<IEMList>(ExternalDataModel()->CreateObject(&theirRoot->GetObject()->ClassType(), AsEMRoot(), ""));
     Intf<ISampleSubsetList> subsets = Rtl::As<ISampleSubsetList>(FSubsets);
     subsets->CreateDefaultSubset(GetMasterList().get(), "");
     Intf<ISampleSubsetList> theirs = Rtl::As<ISampleSubsetList>(theirList);
@@ -163,7 +163,7 @@ void TExpDataSource::Assign(Rtl::TPersistent* source) {
                 made->AddSample(sample->GetPosition(), false);
     }
 
-    if (Intf<IEMRoot> run = RootOf(FRun.get())) run->Finalize();
+    if (Intf<IEMRoot> run = ExternalRootOf(FRun.get())) run->Finalize();
     FRun = Rtl::Supports<IBaseRun>(DeepCopy(data->GetRun().get(), AsEMRoot()));
     FLastModified = intExternalData::SourceLastModified(data.get());
     FColorCompensations = Rtl::Supports<IEMList>(DeepCopy(data->GetColorCompensations().get(), AsEMRoot()));
@@ -175,26 +175,26 @@ void TExpDataSource::Assign(Rtl::TPersistent* source) {
 
 void TExpDataSource::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TEMRoot::SaveToStream(writer, owner);
-    writer->WriteObject(StreamableOf(FAnlsAndSampleInfo.get()).get(), this, "AnlsAndSampleInfo");
-    writer->WriteObject(StreamableOf(FCalculators.get()).get(), this, "CalcSrc");
-    writer->WriteObject(StreamableOf(FColorCompensations.get()).get(), this, "ColorCompensations");
-    writer->WriteObject(StreamableOf(FRun.get()).get(), this, "run");
-    writer->WriteObject(StreamableOf(FSelectorInfo.get()).get(), this, "SelectorInfo");
+    writer->WriteObject(ExternalStreamableOf(FAnlsAndSampleInfo.get()).get(), this, "AnlsAndSampleInfo");
+    writer->WriteObject(ExternalStreamableOf(FCalculators.get()).get(), this, "CalcSrc");
+    writer->WriteObject(ExternalStreamableOf(FColorCompensations.get()).get(), this, "ColorCompensations");
+    writer->WriteObject(ExternalStreamableOf(FRun.get()).get(), this, "run");
+    writer->WriteObject(ExternalStreamableOf(FSelectorInfo.get()).get(), this, "SelectorInfo");
     writer->WriteString(FName, "SourceName");
     writer->WriteString(FUID, "SourceID");
-    writer->WriteObject(StreamableOf(FSubsets.get()).get(), this, "Subsets");
+    writer->WriteObject(ExternalStreamableOf(FSubsets.get()).get(), this, "Subsets");
     writer->WriteDateTime(FLastModified, "LastModified");
     writer->WriteInteger(FUseCount, "UseCount");
 }
 
 void TExpDataSource::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::LoadFromStream(reader, owner, version);
-    reader->ReadObject(StreamableOf(FAnlsAndSampleInfo.get()).get(), this, "AnlsAndSampleInfo");
+    reader->ReadObject(ExternalStreamableOf(FAnlsAndSampleInfo.get()).get(), this, "AnlsAndSampleInfo");
     if (!reader->OptionsAreSet(WithoutIdentity)) {
         if (Intf<ICalculatorMgr> calculators = ReadNew<ICalculatorMgr>(reader, this, "CalcSrc")) FCalculators = calculators;
         if (Intf<IEMList> ccs = ReadNew<IEMList>(reader, this, "ColorCompensations")) FColorCompensations = ccs;
     }
-    if (Intf<IEMRoot> run = RootOf(FRun.get())) run->Finalize();
+    if (Intf<IEMRoot> run = ExternalRootOf(FRun.get())) run->Finalize();
     FRun = ReadNew<IBaseRun>(reader, this, "run");
 
     Intf<IDetectionFormat> format;
@@ -238,7 +238,7 @@ void TExternalData::AddData(IExperimentDataSource* data) {
                            "External data with an ID of %s and a last modified date of %s has already been added to "
                            "the list.",
                            {uid, Rtl::DateTimeToStr(lastModified)}, 1208, NelkoES_Warning);
-    Add(RootOf(data).get(), true);
+    Add(ExternalRootOf(data).get(), true);
 }
 
 void TExternalData::DropUnused() {

@@ -12,7 +12,7 @@ using Rtl::Intf;
 namespace BaseModel {
 
 namespace {
-std::string JoinLines(const std::string& a, const std::string& b) { return a.empty() ? b : a + "\r\n" + b; }
+std::string JoinPropertyMessages(const std::string& a, const std::string& b) { return a.empty() ? b : a + "\r\n" + b; }
 
 Intf<IPropertyType> FindIn(const Intf<IPropertyTypeList>& list, const std::string& name) {
     return list ? list->FindByName(name) : nullptr;
@@ -99,7 +99,7 @@ void TSampleProperty::updateDefault() {
 bool TSampleProperty::IsValidString(const std::string& text, std::string& message) {
     bool ok = TExpDataProperty::IsValidString(text, message);
     if (GetReadOnly()) {
-        message = JoinLines(message, "Cannot assign a value to a read-only property.");
+        message = JoinPropertyMessages(message, "Cannot assign a value to a read-only property.");
         ok = false;
     }
     return ok;

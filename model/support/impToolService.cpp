@@ -105,7 +105,7 @@ TCreateDBStatusFormMethod& OnCreateDBCleanupForm() {
 namespace {
 
 // The persistence service's manager, or nil when no such service is loaded.
-Intf<IPersistenceMgr> ProviderManager() {
+Intf<IPersistenceMgr> ToolServicePersistenceMgr() {
     if (!NelkoInstalled()) return nullptr;
     Intf<IServiceManager> services = Nelko()->GetServiceManager();
     Intf<IService> service = services ? services->GetService(IEMExpProvider::IID) : nullptr;
@@ -115,7 +115,7 @@ Intf<IPersistenceMgr> ProviderManager() {
 
 // Without a persistence provider and a logged-in manager nobody may administer the database.
 bool MayAdminister() {
-    Intf<IPersistenceMgr> mgr = ProviderManager();
+    Intf<IPersistenceMgr> mgr = ToolServicePersistenceMgr();
     Intf<IQALoginContext> context = mgr ? mgr->GetLoginContext() : nullptr;
     return context && context->CheckPermission("Administration", "DatabaseAdministration", "Execute");
 }

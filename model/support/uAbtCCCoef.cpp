@@ -14,7 +14,7 @@ using namespace BaseRuntime;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string CCCoefLineEnd = "\r\n";
 
 // The next field of a tab-terminated text, read as a number and taken off the text; false when no tab is left.
 bool NextField(std::string& rest, double& value) {
@@ -40,7 +40,7 @@ TAbtCCCoef::TAbtCCCoef() : FLines(Rtl::NewOwned<Rtl::TStringList>()) {
 
 std::string TAbtCCCoef::GetAsABTString() {
     std::string text;
-    for (int i = 0; i < FLines->Count(); ++i) text += FLines->Get(i) + CRLF;
+    for (int i = 0; i < FLines->Count(); ++i) text += FLines->Get(i) + CCCoefLineEnd;
     return text;
 }
 
@@ -120,7 +120,7 @@ std::string TAbtCCCoefs::GetAsABTString() {
     std::lock_guard lock(FLock);
     std::string text;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
-        if (i > 0) text += "^CCC:" + CRLF;
+        if (i > 0) text += "^CCC:" + CCCoefLineEnd;
         text += FItems[i]->GetAsABTString();
     }
     return text;

@@ -11,7 +11,7 @@ using namespace uAbtXMLUtil;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string ExtStdLineEnd = "\r\n";
 const std::string ErrorStart = "Error importing external standards information from .ABT file. ";
 
 } // namespace
@@ -32,7 +32,7 @@ void TAbtExternalStandard::Clear() {
 
 void TAbtExternalStandard::SetAsABTString(const std::string& text) {
     Clear();
-    const TtcStringArray lines = Split(CRLF, Rtl::Trim(text));
+    const TtcStringArray lines = Split(ExtStdLineEnd, Rtl::Trim(text));
     if (lines.Length() != 5) {
         FErrorMessage = ErrorStart + "The section should have 5 lines of information but " +
                         Rtl::IntToStr(lines.Length()) + " were found.";
@@ -64,8 +64,8 @@ void TAbtExternalStandard::SetAsABTString(const std::string& text) {
 std::string TAbtExternalStandard::GetAsABTString() {
     if (!FErrorMessage.empty()) return {};
     // Menu name on the fourth line and comment on the fifth, where the reader takes them.
-    return FFileName + CRLF + Rtl::IntToStr(FChannel) + "\t" + Rtl::IntToStr(FMethod) + "\t" + FormatG(FThresh) + CRLF +
-           FormatG(FSlope) + "\t" + FormatG(FIntercept) + CRLF + FMenuName + CRLF + FComment + CRLF;
+    return FFileName + ExtStdLineEnd + Rtl::IntToStr(FChannel) + "\t" + Rtl::IntToStr(FMethod) + "\t" + FormatG(FThresh) + ExtStdLineEnd +
+           FormatG(FSlope) + "\t" + FormatG(FIntercept) + ExtStdLineEnd + FMenuName + ExtStdLineEnd + FComment + ExtStdLineEnd;
 }
 
 std::string TAbtExternalStandard::GetAsXML() {
@@ -128,7 +128,7 @@ void TAbtExternalStandards::SetAsABTString(const std::string& text) {
 std::string TAbtExternalStandards::GetAsABTString() {
     std::string text;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
-        if (i > 0) text += "^Ext. Std.:" + CRLF;
+        if (i > 0) text += "^Ext. Std.:" + ExtStdLineEnd;
         text += FItems[i]->GetAsABTString();
     }
     return text;

@@ -13,7 +13,7 @@ using namespace uAbtXMLUtil;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string ProgramsLineEnd = "\r\n";
 
 // The name without the extension that follows its last path delimiter.
 std::string WithoutExtension(const std::string& name) {
@@ -122,11 +122,11 @@ void TAbtSegments::ParseXML(IxmlReader* reader) {
 
 void TAbtSegments::SetAsABTString(const std::string& text) {
     Clear();
-    const TtcStringArray lines = Split(CRLF, text);
+    const TtcStringArray lines = Split(ProgramsLineEnd, text);
     for (std::int32_t p = 0; p < lines.Length(); ++p) {
         TAbtSegment* segment = Rtl::New<TAbtSegment>();
         auto keep = IntfOf<IAbtSegment>(segment);
-        segment->SetAsABTString(lines[p] + CRLF);
+        segment->SetAsABTString(lines[p] + ProgramsLineEnd);
         segment->SetValue(p + 1);
         if (!segment->GetIsEmpty()) Append(keep.get());
     }
@@ -269,7 +269,7 @@ bool TAbtPrograms::ParsePrograms2(const TtcStringArray& lines) {
         program->SetDenominator(static_cast<TAbtProgramFluor>(static_cast<std::uint8_t>(StrToTrunc(fields[4]))));
         ++i;
         std::string block;
-        for (; i < n && !Rtl::Trim(lines[i]).empty(); ++i) block += lines[i] + CRLF;
+        for (; i < n && !Rtl::Trim(lines[i]).empty(); ++i) block += lines[i] + ProgramsLineEnd;
         if (auto segments = Rtl::Supports<IAbtSegmentsImpl>(program->GetSegments())) segments->SetAsABTString(block);
         program->SetIsEmpty(false);
     }
@@ -277,7 +277,7 @@ bool TAbtPrograms::ParsePrograms2(const TtcStringArray& lines) {
 }
 
 void TAbtPrograms::SetAsABTString(const std::string& text) {
-    const TtcStringArray lines = Split(CRLF, Rtl::Trim(text));
+    const TtcStringArray lines = Split(ProgramsLineEnd, Rtl::Trim(text));
     const std::string upper = Rtl::UpperCase(text);
     bool complete = true;
     if (upper.find("^PROGRAMS:") != std::string::npos) complete = ParsePrograms(lines);
@@ -287,20 +287,20 @@ void TAbtPrograms::SetAsABTString(const std::string& text) {
 
 std::string TAbtPrograms::GetAsABTString() {
     if (!FErrorMessage.empty() || FItems.empty()) return {};
-    std::string text = "^Programs:" + CRLF;
+    std::string text = "^Programs:" + ProgramsLineEnd;
     for (auto& program : FItems)
-        text += program->GetProgramName() + "\t" + Rtl::IntToStr(program->GetProgramType()) + CRLF;
-    text += "^Programs2:" + CRLF;
+        text += program->GetProgramName() + "\t" + Rtl::IntToStr(program->GetProgramType()) + ProgramsLineEnd;
+    text += "^Programs2:" + ProgramsLineEnd;
     for (std::size_t k = 0; k < FItems.size(); ++k) {
         auto& program = FItems[k];
-        text += "[" + Rtl::IntToStr(static_cast<std::int64_t>(k)) + ",0,0]" + CRLF;
+        text += "[" + Rtl::IntToStr(static_cast<std::int64_t>(k)) + ",0,0]" + ProgramsLineEnd;
         text += Rtl::IntToStr(program->GetNumCycles()) + "\t0\t" + Rtl::IntToStr(program->GetAcquisitionTime()) +
-                "\t" + Rtl::IntToStr(program->GetNumerator()) + "\t" + Rtl::IntToStr(program->GetDenominator()) + CRLF;
+                "\t" + Rtl::IntToStr(program->GetNumerator()) + "\t" + Rtl::IntToStr(program->GetDenominator()) + ProgramsLineEnd;
         auto segments = program->GetSegments();
         for (std::int32_t s = 0; segments && s < segments->GetSize(); ++s) {
-            text += SegmentLine(segments->GetItem(s).get()) + CRLF;
+            text += SegmentLine(segments->GetItem(s).get()) + ProgramsLineEnd;
         }
-        text += CRLF;
+        text += ProgramsLineEnd;
     }
     return text;
 }

@@ -12,7 +12,7 @@ using namespace uAbtXMLUtil;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string SamplesLineEnd = "\r\n";
 
 TAbtSampleType TypeFromLetter(const std::string& field) {
     const std::string t = Rtl::UpperCase(Rtl::Trim(field));
@@ -118,7 +118,7 @@ void TAbtSamples::ReadDataRows(const TtcStringArray& lines) {
 void TAbtSamples::SetAsABTString(const std::string& text) {
     const std::string trimmed = Rtl::Trim(text);
     if (trimmed.empty()) return;
-    const TtcStringArray lines = Split(CRLF, trimmed);
+    const TtcStringArray lines = Split(SamplesLineEnd, trimmed);
     const std::string upper = Rtl::UpperCase(trimmed);
     if (upper.find("^SAMPLES:") != std::string::npos) ReadOlderRows(lines);
     else if (upper.find("^SAMPLE DATA:") != std::string::npos) ReadDataRows(lines);
@@ -130,7 +130,7 @@ std::string TAbtSamples::GetAsABTString() {
         auto& s = FItems[i];
         const std::int64_t position = s->GetHasRotorPosition() ? s->GetRotorPosition() : static_cast<std::int64_t>(i) + 1;
         text += s->GetName() + "\t" + Rtl::IntToStr(position) + "\t" + SampleTypeLetter(s->GetSampleType()) + "\t" +
-                Rtl::IntToStr(s->GetCopyOf()) + "\t" + FormatG(s->GetConcentration()) + "\t" + s->GetNotes() + CRLF;
+                Rtl::IntToStr(s->GetCopyOf()) + "\t" + FormatG(s->GetConcentration()) + "\t" + s->GetNotes() + SamplesLineEnd;
     }
     return text;
 }

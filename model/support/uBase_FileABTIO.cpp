@@ -12,7 +12,7 @@ using namespace uAbtText;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string AbtIOLineEnd = "\r\n";
 
 constexpr std::int32_t ioFileNotFound = 2;
 constexpr std::int32_t ioPathNotFound = 3;
@@ -102,7 +102,7 @@ bool TBase_FileABTReader::GetNextLine() {
     if (c == '\n' && !bytes.empty() && bytes.back() == '\r') bytes.pop_back();
     FCurrentLine = Win1252ToUtf8(bytes);
     ++FLineNumber;
-    FRaw += FCurrentLine + CRLF;
+    FRaw += FCurrentLine + AbtIOLineEnd;
     FIOError = std::ferror(FFile) ? ioReadError : 0;
     FIsDone = FIOError != 0;
     return !FIsDone;
@@ -141,7 +141,7 @@ void TBase_FileABTReader::ReadSection(const std::string& tag, TAbtSectionConfig 
     }
     while (GetNextLine() && FirstChar() != '^') {
         if (started) {
-            value += CRLF;
+            value += AbtIOLineEnd;
             value += FCurrentLine;
         } else {
             value = FCurrentLine;
@@ -189,7 +189,7 @@ void TBase_FileABTWriter::WriteStr(const std::string& tag, const std::string& va
         return;
     }
     if (FIOError != 0) return;
-    const std::string bytes = Utf8ToWin1252(tag + value + CRLF);
+    const std::string bytes = Utf8ToWin1252(tag + value + AbtIOLineEnd);
     if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size()) FIOError = ioWriteError;
 }
 

@@ -25,7 +25,7 @@ namespace tcXML = BaseRuntime::tcXML;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string AbtFileLineEnd = "\r\n";
 
 enum class TLineMode { Single, Optional, LinesOnly, Whole };
 
@@ -182,7 +182,7 @@ bool TBase_FileABT::ReadSection(IBase_FileABTReader* reader) {
     }
     for (const char* keyword : {"^Sample Data:", "^Samples:"}) {
         if (reader->SectionMatches(keyword)) {
-            FSamplesObject->SetAsABTString(ReadBody(reader, keyword, TLineMode::Whole) + CRLF);
+            FSamplesObject->SetAsABTString(ReadBody(reader, keyword, TLineMode::Whole) + AbtFileLineEnd);
             return true;
         }
     }
@@ -213,7 +213,7 @@ void TBase_FileABT::WriteSections(IBase_FileABTWriter* writer) {
     writer->WriteStr("^TN Carousel:", FTNCarousel);
     writer->WriteStr("^Post-Elution-Protocol:", FPostElutionProtocol);
     writer->WriteStr("^Protocol:", FProtocol);
-    writer->WriteStr("^Sample Data:", CRLF + FSamplesObject->GetAsABTString());
+    writer->WriteStr("^Sample Data:", AbtFileLineEnd + FSamplesObject->GetAsABTString());
     writer->WriteStr("^Sample-Volume:", FSampleVolume);
     writer->WriteStr("^Units:", FUnits);
 }
@@ -406,7 +406,7 @@ bool TFileABT::ReadSection(IBase_FileABTReader* reader) {
     }
     if (reader->SectionMatches("^Ext. Std.:")) {
         const std::string body = ReadBody(reader, "^Ext. Std.:", TLineMode::LinesOnly);
-        Rtl::Supports<IAbtExternalStandardsImpl>(FExternalStandards)->SetAsABTString(body + CRLF);
+        Rtl::Supports<IAbtExternalStandardsImpl>(FExternalStandards)->SetAsABTString(body + AbtFileLineEnd);
         CheckForError(FExternalStandards->GetErrorMessage(), line, "^Ext. Std.:");
         return true;
     }
@@ -423,7 +423,7 @@ bool TFileABT::ReadSection(IBase_FileABTReader* reader) {
         if (reader->SectionMatches(keyword)) {
             const bool first = std::string(keyword) == "^Programs:";
             const std::string body = ReadBody(reader, keyword, TLineMode::Whole);
-            Rtl::Supports<IAbtProgramsImpl>(FPrograms)->SetAsABTString(first ? body + CRLF : body);
+            Rtl::Supports<IAbtProgramsImpl>(FPrograms)->SetAsABTString(first ? body + AbtFileLineEnd : body);
             CheckForError(FPrograms->GetErrorMessage(), line, keyword);
             return true;
         }
@@ -448,17 +448,17 @@ void TFileABT::WriteSections(IBase_FileABTWriter* writer) {
     writer->WriteStr("^Analysis Version:", FAnalysisVersion);
     writer->WriteGain("^Calibration Gains:", GainArray(FCalibrationGains));
     writer->WriteStr("^Calibration LED:", FCalibrationLED);
-    writer->WriteStr("^CCC:", CRLF + FCC->GetAsABTString());
+    writer->WriteStr("^CCC:", AbtFileLineEnd + FCC->GetAsABTString());
     writer->WriteStr("^Comments:", FComments);
     writer->WriteStr("^Continous movement:", FContinuousMovement ? "Enabled" : "");
     writer->WriteDate("^Date:", FABTDateTime, true, true);
     writer->WriteStr("^Experimental Notes:", FExperimentalNotes);
-    writer->WriteStr("^Ext. Std.:", CRLF + FExternalStandards->GetAsABTString());
+    writer->WriteStr("^Ext. Std.:", AbtFileLineEnd + FExternalStandards->GetAsABTString());
     writer->WriteStr("^Editor:", FLastModBy);
     writer->WriteStr("^EditDate:", FLastModOn);
     writer->WriteStr("^GoF:", FGotF ? "Enabled" : "");
     writer->WriteStr("^LED Setting:", FLEDSetting);
-    writer->WriteStr("^Link:", CRLF + FLink);
+    writer->WriteStr("^Link:", AbtFileLineEnd + FLink);
     writer->WriteStr("^Machine #:", FMachineNum);
     writer->WriteStr("", FPrograms->GetAsABTString());
     writer->WriteStr("^Run Version:", FRunVersion);

@@ -20,7 +20,7 @@ using BaseRuntime::ItcVecFloatPair;
 
 namespace {
 
-const std::string CRLF = "\r\n";
+const std::string ExtractorLineEnd = "\r\n";
 
 // A ratio of two channel readings: a reading of 0 is reported, never turned into an infinity.
 double Ratio(double numerator, double denominator) {
@@ -322,19 +322,19 @@ std::string TatfDataExtractor::GetDescription() {
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.erase(dot);
 
-    std::string text = "Experiment: " + name + CRLF;
+    std::string text = "Experiment: " + name + ExtractorLineEnd;
     text += "There is a total of " + Plural(FData->GetFileFLO()->GetCount(), "fluorescence acquisition") +
-            " among " + Plural(m, "sample") + CRLF;
+            " among " + Plural(m, "sample") + ExtractorLineEnd;
     Rtl::Intf<IAbtPrograms> programs = abt->GetPrograms();
     const std::int32_t p = programs->GetSize();
-    text += p == 1 ? "There is one program:" + CRLF : "There are " + std::to_string(p) + " programs." + CRLF;
+    text += p == 1 ? "There is one program:" + ExtractorLineEnd : "There are " + std::to_string(p) + " programs." + ExtractorLineEnd;
     for (std::int32_t i = 0; i < p; ++i) {
         const std::string description = Rtl::Trim(programs->GetItem(i)->GetDescription());
         text += "\t" + (description.empty() ? "No description available for program number " + std::to_string(i + 1) + "."
                                             : description) +
-                CRLF;
+                ExtractorLineEnd;
     }
-    text += m == 1 ? "There is one sample." + CRLF : "There are " + std::to_string(m) + " samples." + CRLF;
+    text += m == 1 ? "There is one sample." + ExtractorLineEnd : "There are " + std::to_string(m) + " samples." + ExtractorLineEnd;
     const std::string units = Rtl::TrimRight(abt->GetUnits());
     for (std::int32_t i = 0; i < m; ++i) {
         Rtl::Intf<Itn3Sample> sample = samples->GetItem(i);
@@ -353,7 +353,7 @@ std::string TatfDataExtractor::GetDescription() {
         }
         if (type <= stPositive && sample->GetHasRotorPosition())
             text += "Rotor position = " + std::to_string(sample->GetRotorPosition());
-        text += CRLF;
+        text += ExtractorLineEnd;
     }
     return text;
 }

@@ -328,7 +328,7 @@ TEST(ZTNetPacket, WritesTheRecordWithAHandleValidDuringTheWrite) {
               Bytes({0x41, 0x48, 0x52, 0x53, 0x31, 0, 0, 0, 0, 0}));
     EXPECT_EQ(own->PayloadDuringWrite, "ab"); // the record carries text up to a zero byte
     EXPECT_EQ(ZTNetDefs::ResolvePayload(own->Handle), nullptr);
-    Rtl::Intf<IIOPort> plain(Rtl::New<TIOPort>("plain"));
+    Rtl::Intf<impAnyPort::IIOPort> plain(Rtl::New<impAnyPort::TIOPort>("plain"));
     EXPECT_THROW(packet->WriteToPort(plain.get()), Rtl::EAssertionFailed);
 }
 

@@ -43,8 +43,8 @@ void TCCCTargetSibling::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* own
 }
 
 namespace {
-const Rtl::TClassRegistrar RegisterSibling(TCCCTargetSibling::StaticClass());
-const Rtl::TClassRegistrar RegisterModule(TCCSampleModule::StaticClass());
+const Rtl::TClassRegistrar RegisterCCSibling(TCCCTargetSibling::StaticClass());
+const Rtl::TClassRegistrar RegisterCCModule(TCCSampleModule::StaticClass());
 const TModelClassIdsRegistrar ColorCompClassIds({
     {"CCCTargetSibling", "Color Compensation Calibration Sample Target", "Other", &TCCCTargetSibling::StaticClass()},
     {"CCSampleModule", "Color Compensation SampleModule", "Other", &TCCSampleModule::StaticClass()},

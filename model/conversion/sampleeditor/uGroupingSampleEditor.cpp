@@ -98,8 +98,8 @@ struct TGroupingRegistration {
         }
     }
 };
-const Rtl::TClassRegistrar RegisterSibling(TGroupingTargetSibling::StaticClass());
-const Rtl::TClassRegistrar RegisterModule(TEMGroupingSampleModule::StaticClass());
+const Rtl::TClassRegistrar RegisterGroupingSibling(TGroupingTargetSibling::StaticClass());
+const Rtl::TClassRegistrar RegisterGroupingModule(TEMGroupingSampleModule::StaticClass());
 const TGroupingRegistration GroupingRegistration;
 } // namespace
 

@@ -85,8 +85,8 @@ struct TRelQuantRegistration {
         }
     }
 };
-const Rtl::TClassRegistrar RegisterSibling(TRelQuantSampleSibling::StaticClass());
-const Rtl::TClassRegistrar RegisterModule(TRelQuantSampleModule::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantSibling(TRelQuantSampleSibling::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantModule(TRelQuantSampleModule::StaticClass());
 const TRelQuantRegistration RelQuantRegistration;
 } // namespace
 

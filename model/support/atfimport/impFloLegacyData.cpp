@@ -5,12 +5,12 @@
 namespace BaseModelSupport {
 
 namespace {
-[[noreturn]] void RangeError() { throw Rtl::ERangeError("Range check error"); }
+[[noreturn]] void FloRangeError() { throw Rtl::ERangeError("Range check error"); }
 
 // A number the file counts from 1, counted from 0.
 std::int32_t FromOne(const TtcWordArray& numbers, std::int32_t record) {
     const std::uint16_t stored = numbers[record];
-    if (stored == 0) RangeError();
+    if (stored == 0) FloRangeError();
     return static_cast<std::int32_t>(stored) - 1;
 }
 } // namespace
@@ -25,7 +25,7 @@ std::int32_t TFloLegacyData::GetCount() { return FFlo->GetCount(); }
 std::int32_t TFloLegacyData::GetCycleNo(std::int32_t record) { return FromOne(FFlo->GetCycleNumbers(), record); }
 
 double TFloLegacyData::GetGains(std::int32_t record, std::int32_t channel) {
-    if (channel < 0 || channel >= FFlo->GetChannelCount()) RangeError();
+    if (channel < 0 || channel >= FFlo->GetChannelCount()) FloRangeError();
     return FFlo->GetGains(channel)[record];
 }
 
@@ -38,7 +38,7 @@ double TFloLegacyData::GetRawFluor(std::int32_t record, std::int32_t channel) {
         for (std::int32_t c = 0; c < channels; ++c) cache[static_cast<std::size_t>(c)] = FFlo->GetItem(c).Copy();
         FCache = std::move(cache);
     }
-    if (channel < 0 || static_cast<std::size_t>(channel) >= FCache.size()) RangeError();
+    if (channel < 0 || static_cast<std::size_t>(channel) >= FCache.size()) FloRangeError();
     return FCache[static_cast<std::size_t>(channel)][record];
 }
 
