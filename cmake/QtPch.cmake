@@ -1,7 +1,8 @@
-# Precompiled Qt headers. A Qt unit spends most of its parse on Qt's widget headers, so the libraries that
-# compile with Qt's flags share one precompiled header with the standard library and the widget headers, and
-# the widget tests share another (their flags differ: -O0 and GoogleTest). Set once every target exists, since
-# a library learns that it compiles with Qt only from what it links.
+# Precompiled Qt headers, and the test executables' headers. A Qt unit spends most of its parse on Qt's widget
+# headers, so the libraries that compile with Qt's flags share one precompiled header with the standard library
+# and the widget headers, and the tests that do share another (their flags differ: -O0 and GoogleTest); the
+# other tests share one without Qt. Set once every target exists, since a target learns that it compiles with
+# Qt's flags only from what it links.
 set(TN_PCH_QT <QApplication> <QWidget> <QTimer> <QLabel> <QImage> <QLineEdit> <QPushButton> <QKeyEvent>
     <QMouseEvent> <QPainter> <QScreen> <QPlainTextEdit> <QVBoxLayout> <QHBoxLayout> <QMessageBox> <QDialog>
     <QCheckBox> <QTreeWidget> <QTreeView> <QFileDialog> <QEventLoop> <QScrollBar> <QPixmap> <QFontMetrics>
@@ -65,16 +66,18 @@ if(TN_PCH)
     endif()
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-    get_target_property(qt_test ${target} TN_QT_TEST)
+    get_target_property(test ${target} TN_TEST)
     # GoogleTest's definitions would make the libraries' header useless to the test main and the reverse.
     if(own OR reuse OR target STREQUAL "tn_qt_test_main")
       continue()
     endif()
     tn_uses_qt(${target} qt)
-    if(NOT qt)
+    if(test AND NOT qt)
+      set(family PLAIN_TEST)
+      set(headers ${TN_PCH_STD} ${TN_PCH_TESTS})
+    elseif(NOT qt)
       continue()
-    endif()
-    if(qt_test)
+    elseif(test)
       set(family TEST)
       set(headers ${TN_PCH_STD} ${TN_PCH_TESTS} ${TN_PCH_QT})
     elseif(type STREQUAL "EXECUTABLE")

@@ -64,6 +64,11 @@ set(TN_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 if(TN_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TN_UNITY_BATCH})
+  # GCC spares a source file's own anonymous types this warning (a test fixture that the tests derive from), but
+  # in a batch every source file is an included one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tn_warnings INTERFACE -Wno-subobject-linkage)
+  endif()
 endif()
 
 # Collects the sources of a module folder: every .cpp directly in each listed folder.
@@ -101,19 +106,9 @@ function(tn_add_test_suite)
   target_link_libraries(${T_TARGET} PRIVATE ${T_LIBS} tn_testsupport ${gtest} GTest::gmock tn_warnings)
   # Test code is compiled once and run once: optimising it costs more build time than it saves in the run.
   target_compile_options(${T_TARGET} PRIVATE -O0)
-  # Widget tests carry Qt's flags (position-independent executables, its definitions): they share a header of
-  # their own with Qt's widgets in it (cmake/QtPch.cmake).
-  if(T_QT_MAIN)
-    set_target_properties(${T_TARGET} PROPERTIES TN_QT_TEST ON)
-  elseif(TN_PCH)
-    get_property(donor GLOBAL PROPERTY TN_TEST_PCH_DONOR)
-    if(donor)
-      target_precompile_headers(${T_TARGET} REUSE_FROM ${donor})
-    else()
-      target_precompile_headers(${T_TARGET} PRIVATE ${TN_PCH_STD} ${TN_PCH_TESTS})
-      set_property(GLOBAL PROPERTY TN_TEST_PCH_DONOR ${T_TARGET})
-    endif()
-  endif()
+  # The test executables' precompiled headers are given once every target exists (cmake/QtPch.cmake): a test
+  # that links Qt's widgets, directly or through a library, compiles with their flags and needs the widget tests'.
+  set_target_properties(${T_TARGET} PROPERTIES TN_TEST ON)
   # One ctest test per GoogleTest suite: a process per test would spend more time starting, loading the
   # libraries and preparing fixtures than most tests take, and the suites do not depend on a fresh process
   # between their tests. ctest -R and -L select suites; --gtest_filter picks single tests inside one.

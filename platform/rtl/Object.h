@@ -212,7 +212,7 @@ TClassInfo MakeClassInfo(const char* name, const TClassInfo* parent) {
 //   class TFoo : public TBar, public IFoo { TN_CLASS(TFoo, TBar, IFoo) ... };
 #define TN_CLASS(Cls, Parent, ...)                                                                         \
 public:                                                                                                    \
-    using inherited = Parent;                                                                              \
+    using inherited [[maybe_unused]] = Parent; /* a class local to a function may not use it */            \
     static const ::Rtl::TClassInfo& StaticClass() noexcept {                                               \
         static const ::Rtl::TClassInfo info =                                                              \
             ::Rtl::detail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(#Cls, &Parent::StaticClass());    \

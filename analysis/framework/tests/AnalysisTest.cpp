@@ -1345,7 +1345,9 @@ TEST_F(SampleAnalysisTest, ProgramStreamsOfBothFormsAndTemplatesOfAnotherFamily)
                                        ? Rtl::As<IProgramAnalysis>(copy)->GetProgramInfo()
                                        : Rtl::As<ISampleProgramAnalysis>(copy)->GetProgramInfo();
         EXPECT_EQ(info->GetSelectedProgram(), 2) << id;
-        if (asProgram) EXPECT_EQ(asProgram->ProgramChanges, changesBefore);
+        if (asProgram) {
+            EXPECT_EQ(asProgram->ProgramChanges, changesBefore);
+        }
     }
     // The current form reads the program info object.
     Intf<IEMRoot> copy = Service->CreateObject("AnlsKitProgramAnalysis", nullptr, "");

@@ -634,10 +634,18 @@ TEST_F(xdmObjectsTest, LinksOfOneEndComeInOneStatementInTheBatchesOrder) {
             EXPECT_EQ(11, l->Revision()) << "K7 is row 11 (17 * 11 mod 45 = 7)";
             EXPECT_FALSE(l->LinkType()->IsDirectional());
         }
-        if (l->UUID() == "D short") EXPECT_EQ("short content", l->Text());
-        if (l->UUID() == "D long") EXPECT_EQ(longText, l->Text());
-        if (l->UUID() == "A xml") EXPECT_EQ(dtXML, l->LData()->DataType());
-        if (l->UUID() == "K3") EXPECT_EQ(dtNone, l->LData()->DataType());
+        if (l->UUID() == "D short") {
+            EXPECT_EQ("short content", l->Text());
+        }
+        if (l->UUID() == "D long") {
+            EXPECT_EQ(longText, l->Text());
+        }
+        if (l->UUID() == "A xml") {
+            EXPECT_EQ(dtXML, l->LData()->DataType());
+        }
+        if (l->UUID() == "K3") {
+            EXPECT_EQ(dtNone, l->LData()->DataType());
+        }
     }
     EXPECT_TRUE(found) << "an open link is handed out as it is";
     links.clear();
