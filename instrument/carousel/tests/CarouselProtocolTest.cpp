@@ -2,7 +2,7 @@
 // dispatcher's routing and receivers, the vocabulary, the error tables and the family's small classes.
 
 #include "model/impExpModelExtension.h"
-#include "instrument/carousel/tests/CarouselTestKit.h"
+#include "instrument/testsupport/CarouselTestKit.h"
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
