@@ -14,7 +14,7 @@
 #include "instrument/carousel/impTNInstrumentEntity.h"
 #include "instrument/carousel/impTNOperationLog.h"
 #include "instrument/carousel/impTNRunThread.h"
-#include "instrument/testsupport/CarouselTestKit.h"
+#include "instrument/carousel/testsupport/CarouselTestKit.h"
 #include "instrument/impInstrumentMgr.h"
 
 #include "foundation/testsupport/ErrorNo.h"

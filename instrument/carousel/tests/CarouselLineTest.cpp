@@ -3,7 +3,7 @@
 // (including one waiting on the other processor), error logs evaluated for another series, a measurement stream,
 // concurrent senders and a simulator that dies in the middle of a frame.
 
-#include "instrument/testsupport/CarouselTestKit.h"
+#include "instrument/carousel/testsupport/CarouselTestKit.h"
 #include "instrument/carousel/impTNExpModel.h"
 #include "instrument/carousel/impTNSubClasses.h"
 #include "instrument/carousel/impTNOperationLog.h"

@@ -2,7 +2,7 @@
 // dispatcher's routing and receivers, the vocabulary, the error tables and the family's small classes.
 
 #include "model/impExpModelExtension.h"
-#include "instrument/testsupport/CarouselTestKit.h"
+#include "instrument/carousel/testsupport/CarouselTestKit.h"
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"

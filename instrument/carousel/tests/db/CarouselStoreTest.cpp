@@ -8,7 +8,7 @@
 #include "instrument/carousel/impTNFirmware.h"
 #include "instrument/carousel/impTNInstrumentEntity.h"
 #include "instrument/carousel/impTNOperationLog.h"
-#include "instrument/testsupport/CarouselTestKit.h"
+#include "instrument/carousel/testsupport/CarouselTestKit.h"
 
 #include "instrument/carousel/impTNRunThread.h"
 #include "instrument/impATRun.h"
