@@ -189,6 +189,9 @@ TEST_F(Splash, TheWindowIsLaidOutAsDesigned) {
     EXPECT_EQ(form->pnlBorder->Color(), RGB(0, 110, 199));
     EXPECT_TRUE(form->pnlBorder->CustomColorScheme());
     EXPECT_EQ(form->pnlMain->BorderWidth(), 1);
+    // The border widths keep a frame of the panels free of aligned parts.
+    EXPECT_EQ(form->pnlBorder->AlignRect(), (UiKit::TRect{2, 2, 426, 393}));
+    EXPECT_EQ(form->pnlMain->AlignRect(), (UiKit::TRect{1, 1, 424, 391}));
     EXPECT_EQ(form->CUILogo1->LogoName(), "LOGO");
     EXPECT_EQ(form->CUILogo1->LogoSize(), 48);
     EXPECT_TRUE(form->imgSplash->Transparent());
