@@ -15,10 +15,12 @@
 #include "ui/viewkit/ViewKitPanels.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,11 @@ TEST_F(Splash, TheWindowOpensOverTheMainWindow) {
     std::unique_ptr<UiKit::TForm, TFreeObject> main(Rtl::New<UiKit::TForm>());
     main->SetBounds(40, 30, 900, 700);
     main->Show();
+    // Long on show, as a main window is when a splash comes up: placed and framed by the window system.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 200 || (!main->Widget()->windowHandle()->isExposed() && shown.elapsed() < 3000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     UiKit::TScreen::Instance().SetMainForm(main.get());
     StartSplashScreen(nullptr);
     UiKit::TScreen::Instance().ForgetMainForm(main.get());
