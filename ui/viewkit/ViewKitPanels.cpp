@@ -152,7 +152,7 @@ void TCUIPanel::SetFont(const TFontSpec& font) {
 void TCUIPanel::SetChildAnchors(UiKit::TControl* child, TAnchors anchors) {
     if (!child) return;
     auto it = std::find_if(FAnchored.begin(), FAnchored.end(), [&](const TAnchored& a) { return a.Control == child; });
-    const TAnchored entry{child, anchors, child->BoundsRect(), Width(), Height()};
+    const TAnchored entry{child, anchors, Width(), Height()};
     if (it != FAnchored.end()) {
         *it = entry;
         return;
@@ -169,10 +169,13 @@ TAnchors TCUIPanel::ChildAnchors(UiKit::TControl* child) const {
 
 void TCUIPanel::Resized() {
     const int w = Width(), h = Height();
-    for (const TAnchored& a : FAnchored) {
-        if (a.Control->Parent() != this || a.Control->Align() != UiKit::alNone) continue;
+    for (TAnchored& a : FAnchored) {
+        // From where the child is now: code may have moved it since.
         const int dw = w - a.ParentWidth, dh = h - a.ParentHeight;
-        UiKit::TRect r = a.Bounds;
+        a.ParentWidth = w;
+        a.ParentHeight = h;
+        if ((dw == 0 && dh == 0) || a.Control->Parent() != this || a.Control->Align() != UiKit::alNone) continue;
+        UiKit::TRect r = a.Control->BoundsRect();
         if ((a.Anchors & akRight) && (a.Anchors & akLeft))
             r.Width += dw;
         else if (a.Anchors & akRight)
@@ -181,7 +184,7 @@ void TCUIPanel::Resized() {
             r.Height += dh;
         else if (a.Anchors & akBottom)
             r.Top += dh;
-        if (!(a.Control->BoundsRect() == r)) a.Control->SetBounds(r.Left, r.Top, r.Width, r.Height);
+        a.Control->SetBounds(r.Left, r.Top, r.Width, r.Height);
     }
     UiKit::TPanel::Resized();
 }

@@ -53,8 +53,9 @@ public:
     const TFontSpec& Font() const { return FFont; }
     void SetFont(const TFontSpec& font);
 
-    // From now on the child keeps its present distance to the anchored sides of this panel: anchored on both
-    // sides of a direction it stretches, on the far side only it moves, else it stays.
+    // From now on the child keeps its distance to the anchored sides of this panel as the panel changes size:
+    // anchored on both sides of a direction it stretches, on the far side only it moves, else it stays. A
+    // child that code moves keeps its new place and follows from there.
     void SetChildAnchors(UiKit::TControl* child, TAnchors anchors);
     TAnchors ChildAnchors(UiKit::TControl* child) const;
 
@@ -68,8 +69,7 @@ private:
     struct TAnchored {
         UiKit::TControl* Control;
         TAnchors Anchors;
-        UiKit::TRect Bounds;     // the child's place when it was anchored
-        int ParentWidth, ParentHeight; // the panel's size then
+        int ParentWidth, ParentHeight; // the panel's size when the child was last placed by its anchors
     };
     std::vector<TAnchored> FAnchored;
     int FBorderWidth = 0;

@@ -261,6 +261,12 @@ TEST_F(Splash, AnchoredPartsFollowTheWindowsSize) {
                                     before[i].Width + grow(f.DWidth), before[i].Height + grow(f.DHeight)};
         EXPECT_EQ(f.Control->BoundsRect(), expected);
     }
+    // Moved by code, a part follows from its new place.
+    form->CUILogo1->SetBounds(300, 10, 60, 34);
+    form->lblAction->SetBounds(20, 400, 300, 22);
+    form->SetClientSize(430, 397);
+    EXPECT_EQ(form->CUILogo1->BoundsRect(), (UiKit::TRect{300 - dx, 10, 60, 34}));
+    EXPECT_EQ(form->lblAction->BoundsRect(), (UiKit::TRect{20, 400 - dy, 300 - dx, 22}));
 }
 
 TEST_F(Splash, TheVersionLineNamesTheProgramsVersionOrSaysNotFound) {
