@@ -133,7 +133,7 @@ void TCUIPanel::SetColor(std::uint32_t value) {
     }
 }
 
-void TCUIPanel::SetFont(const TFontSpec& font) {
+void TCUIPanel::SetFont(const TFontDef& font) {
     FFont = font;
     QWidget* w = Widget();
     if (!w) return;

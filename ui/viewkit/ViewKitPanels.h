@@ -28,7 +28,7 @@ inline constexpr TAnchors akTopLeft = akLeft | akTop;
 inline constexpr TAnchors akAll = akLeft | akTop | akRight | akBottom;
 
 // A font as a form states it: face, height in pixels, weight and colour.
-struct TFontSpec {
+struct TFontDef {
     std::string Name;
     int Height = 0; // pixels; 0 keeps the inherited size
     bool Bold = false;
@@ -50,8 +50,8 @@ public:
     // A panel with a custom colour scheme keeps its own colour whatever scheme the form is coloured with.
     bool CustomColorScheme() const { return FCustomColorScheme; }
     void SetCustomColorScheme(bool value) { FCustomColorScheme = value; }
-    const TFontSpec& Font() const { return FFont; }
-    void SetFont(const TFontSpec& font);
+    const TFontDef& Font() const { return FFont; }
+    void SetFont(const TFontDef& font);
 
     // From now on the child keeps its distance to the anchored sides of this panel as the panel changes size:
     // anchored on both sides of a direction it stretches, on the far side only it moves, else it stays. A
@@ -75,7 +75,7 @@ private:
     int FBorderWidth = 0;
     std::uint32_t FColor = 0xFFF0F0F0;
     bool FCustomColorScheme = false;
-    TFontSpec FFont;
+    TFontDef FFont;
 };
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
