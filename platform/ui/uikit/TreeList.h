@@ -47,8 +47,11 @@ struct TTreeListColumn {
     TEditorKind Editor = ekText;
     std::vector<std::string> PickItems;
     int SpinMin = 0, SpinMax = 1000000;
-    // For ekCustom: makes the editor widget inside the parent.
+    // For ekCustom: makes the editor widget inside the parent; for an editor that is no line, spin or pick box,
+    // how the cell's text goes into it and comes out of it.
     std::function<QWidget*(QWidget* parent)> EditorFactory;
+    std::function<void(QWidget* editor, const std::string& text)> SetEditorText;
+    std::function<std::string(QWidget* editor)> EditorText;
     TSortMark SortMark = smNone;
     // The grid's cell-paint hook draws this column's cells.
     bool CustomPaint = false;
@@ -116,6 +119,11 @@ public:
     std::string CellText(int row, int column);
     // The text as drawn: after the cell-draw hook.
     TCellStyle CellStyle(int row, int column);
+    // Whether the cell cannot be edited (the grid or its column is read-only).
+    bool CellReadOnly(int column);
+    // The hint the grid shows over a cell (empty: none), from OnCellHint.
+    std::string CellHint(int row, int column);
+    std::function<std::string(TTreeList* sender, int row, int column)> OnCellHint;
 
     // Editing
     bool ReadOnly = false;
@@ -170,6 +178,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    // Styles a cell before it is drawn: the base runs OnCustomDrawCell.
+    virtual void DoCustomDrawCell(int row, int column, TCellStyle& style);
 
 private:
     struct TImpl;
