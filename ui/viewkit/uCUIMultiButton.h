@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace AnalysisPanes {
+namespace ViewKit {
 
 struct TMultiButtonItem {
     std::string Name;
@@ -53,4 +53,4 @@ private:
     bool FOpen = false;
 };
 
-} // namespace AnalysisPanes
+} // namespace ViewKit
