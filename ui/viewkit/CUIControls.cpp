@@ -1,6 +1,7 @@
 #include "ui/viewkit/CUIControls.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "ui/viewkit/ViewKitControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,12 +20,16 @@
 namespace ViewKit {
 
 namespace {
-QComboBox* Box(UiKit::TControl* c) { return static_cast<QComboBox*>(c->Widget()); }
+QComboBox* Box(UiKit::TControl* c) {
+    return static_cast<QComboBox*>(c->Widget());
+}
 } // namespace
 
 // ---- TCUIComboBox
 
-TCUIComboBox::TCUIComboBox(Rtl::TComponent* owner) : UiKit::TControl(owner) { SetTabStop(true); }
+TCUIComboBox::TCUIComboBox(Rtl::TComponent* owner) : UiKit::TControl(owner) {
+    SetTabStop(true);
+}
 
 QWidget* TCUIComboBox::CreateWidget() {
     auto* box = new QComboBox;
@@ -58,17 +63,23 @@ void TCUIComboBox::Clear() {
     FFilling = false;
 }
 
-int TCUIComboBox::ItemCount() { return Box(this)->count(); }
-std::string TCUIComboBox::Items(int index) { return Box(this)->itemText(index).toStdString(); }
+int TCUIComboBox::ItemCount() {
+    return Box(this)->count();
+}
+std::string TCUIComboBox::Items(int index) {
+    return Box(this)->itemText(index).toStdString();
+}
 
 std::vector<std::string> TCUIComboBox::ItemTexts() {
     std::vector<std::string> texts;
-    for (int i = 0; i < ItemCount(); ++i) texts.push_back(Items(i));
+    for (int i = 0; i < ItemCount(); ++i)
+        texts.push_back(Items(i));
     return texts;
 }
 
 std::intptr_t TCUIComboBox::Objects(int index) {
-    if (index < 0 || index >= ItemCount()) throw Rtl::EListError(Rtl::Format("List index out of bounds (%d)", index));
+    if (index < 0 || index >= ItemCount())
+        throw Rtl::EListError(Rtl::Format("List index out of bounds (%d)", index));
     return static_cast<std::intptr_t>(Box(this)->itemData(index).toLongLong());
 }
 
@@ -78,10 +89,18 @@ int TCUIComboBox::IndexOfObject(std::intptr_t object) {
     return -1;
 }
 
-int TCUIComboBox::IndexOf(const std::string& text) { return Box(this)->findText(QString::fromStdString(text)); }
-int TCUIComboBox::ItemIndex() { return Box(this)->currentIndex(); }
-void TCUIComboBox::SetItemIndex(int index) { Box(this)->setCurrentIndex(index < ItemCount() ? index : -1); }
-std::string TCUIComboBox::Text() { return Box(this)->currentText().toStdString(); }
+int TCUIComboBox::IndexOf(const std::string& text) {
+    return Box(this)->findText(QString::fromStdString(text));
+}
+int TCUIComboBox::ItemIndex() {
+    return Box(this)->currentIndex();
+}
+void TCUIComboBox::SetItemIndex(int index) {
+    Box(this)->setCurrentIndex(index < ItemCount() ? index : -1);
+}
+std::string TCUIComboBox::Text() {
+    return Box(this)->currentText().toStdString();
+}
 
 void TCUIComboBox::SetDropDownCount(int value) {
     FDropDownCount = std::max(1, value);
@@ -120,14 +139,36 @@ void TCUIStatusBar::AddPanel(int width, const std::string& text, bool centred) {
     FPanels.push_back({width, text, centred, label});
 }
 
-int TCUIStatusBar::PanelWidth(int index) { return FPanels.at(static_cast<std::size_t>(index)).Width; }
+int TCUIStatusBar::PanelWidth(int index) {
+    return FPanels.at(static_cast<std::size_t>(index)).Width;
+}
 
-std::string TCUIStatusBar::PanelText(int index) { return FPanels.at(static_cast<std::size_t>(index)).Text; }
+std::string TCUIStatusBar::PanelText(int index) {
+    return FPanels.at(static_cast<std::size_t>(index)).Text;
+}
 
 void TCUIStatusBar::SetPanelText(int index, const std::string& text) {
     TPanelRec& panel = FPanels.at(static_cast<std::size_t>(index));
     panel.Text = text;
     static_cast<QLabel*>(panel.Label)->setText(QString::fromStdString(text));
+}
+
+// ---- TZtCUIPanel
+
+TZtCUIPanel::TZtCUIPanel(Rtl::TComponent* owner) : UiKit::TPanel(owner) {
+    SetColorScheme(FScheme);
+}
+
+void TZtCUIPanel::SetColorScheme(const std::string& name) {
+    const int index = TCUI::IndexOfScheme(name);
+    if (index < 0) throw Rtl::EConvertError("Unknown colour scheme " + name);
+    FScheme = TCUI::Scheme(index).Name;
+    QWidget* w = Widget();
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(TCUI::Scheme(index).Background));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(TCUI::Scheme(index).Foreground));
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
 }
 
 // ---- TCUICheckBox
@@ -151,11 +192,14 @@ namespace {
 constexpr int RadioTop = 20, RadioLeft = 10, RadioLine = 22;
 }
 
-QWidget* TCUIRadioGroup::CreateWidget() { return UiKit::TGroupBox::CreateWidget(); }
+QWidget* TCUIRadioGroup::CreateWidget() {
+    return UiKit::TGroupBox::CreateWidget();
+}
 
 void TCUIRadioGroup::SetItems(const std::vector<std::string>& items) {
     QWidget* frame = Widget();
-    for (QWidget* b : FButtons) delete b;
+    for (QWidget* b : FButtons)
+        delete b;
     FButtons.clear();
     FItems = items;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -202,7 +246,9 @@ void TCUIRadioGroup::ClickItem(int index) {
     static_cast<QRadioButton*>(FButtons[static_cast<std::size_t>(index)])->click();
 }
 
-QWidget* TCUIRadioGroup::ItemButton(int index) { return FButtons.at(static_cast<std::size_t>(index)); }
+QWidget* TCUIRadioGroup::ItemButton(int index) {
+    return FButtons.at(static_cast<std::size_t>(index));
+}
 
 // ---- TCUIPageControl
 
@@ -221,7 +267,9 @@ QWidget* TCUIPageControl::CreateWidget() {
     return w;
 }
 
-QTabBar* TCUIPageControl::Tabs() { return Widget()->findChild<QTabBar*>("Tabs", Qt::FindDirectChildrenOnly); }
+QTabBar* TCUIPageControl::Tabs() {
+    return Widget()->findChild<QTabBar*>("Tabs", Qt::FindDirectChildrenOnly);
+}
 
 UiKit::TPanel* TCUIPageControl::AddPage(const std::string& caption) {
     auto* page = Rtl::New<UiKit::TPanel>(this);
@@ -252,7 +300,8 @@ void TCUIPageControl::ShowActivePage() {
     FSyncing = true;
     if (FActive >= 0) Tabs()->setCurrentIndex(FActive);
     FSyncing = false;
-    for (int i = 0; i < PageCount(); ++i) Pages(i)->SetVisible(i == FActive);
+    for (int i = 0; i < PageCount(); ++i)
+        Pages(i)->SetVisible(i == FActive);
     Realign();
 }
 
@@ -392,8 +441,8 @@ public:
         if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
         auto* e = static_cast<QMouseEvent*>(event);
         const QPoint global = e->globalPosition().toPoint();
-        // A press the widget did not take goes on to its parents (as a copy at the same place and time): the first
-        // widget counts.
+        // A press the widget did not take goes on to its parents (as a copy at the same place and time): the
+        // first widget counts.
         auto* receiver = static_cast<QWidget*>(watched);
         if (Widget && receiver != Widget && receiver->isAncestorOf(Widget) && global == Global &&
             e->timestamp() == Timestamp)

@@ -1,8 +1,8 @@
 #pragma once
-// The styled controls of the package that forms of every area share: drop-down lists whose items carry a number,
-// check box and radio group that tell user clicks from code, the page control, the bottom tool bar, buttons
-// bound to actions, the status bar of fixed panels, the font definitions by settings key, and the pop-up list
-// click filter. No Qt header is needed to use them.
+// The styled controls of the package that forms of every area share: drop-down lists whose items carry a
+// number, check box and radio group that tell user clicks from code, the page control, the bottom tool bar,
+// buttons bound to actions, the status bar of fixed panels, the font definitions by settings key, and the
+// pop-up list click filter. No Qt header is needed to use them.
 
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/EditControls.h"
@@ -49,8 +49,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    // The base panes' list: every change of the picked item is announced, also one made in code, and the first
-    // item added to an empty list is picked.
+    // The base panes' list: every change of the picked item is announced, also one made in code, and the
+    // first item added to an empty list is picked.
     bool FAnnounceCodeChanges = false;
     bool FPickFirstItem = false;
 
@@ -59,8 +59,8 @@ private:
     int FDropDownCount = 8;
 };
 
-// The drop-down list of the base panes and their dialogs: as TCUIComboBox, but a change of the picked item made
-// in code runs OnChange too, and the first item added is picked.
+// The drop-down list of the base panes and their dialogs: as TCUIComboBox, but a change of the picked item
+// made in code runs OnChange too, and the first item added is picked.
 class TComboBox : public TCUIComboBox {
     TN_CLASS(TComboBox, TCUIComboBox)
 public:
@@ -105,6 +105,20 @@ public:
     using UiKit::TSplitter::TSplitter;
 };
 
+// The styled panel: its background and text take the colours of a named colour scheme of the style object
+// ("csDefault" to start with).
+class TZtCUIPanel : public UiKit::TPanel {
+    TN_CLASS(TZtCUIPanel, UiKit::TPanel)
+public:
+    explicit TZtCUIPanel(Rtl::TComponent* owner = nullptr);
+    std::string ColorScheme() const { return FScheme; }
+    // Raises EConvertError "Unknown colour scheme <name>" for a name the style object does not know.
+    void SetColorScheme(const std::string& name);
+
+private:
+    std::string FScheme = "csDefault";
+};
+
 // A check box whose OnClick runs on the user's clicks only: SetChecked in code runs nothing.
 class TCUICheckBox : public UiKit::TCheckBox {
     TN_CLASS(TCUICheckBox, UiKit::TCheckBox)
@@ -115,8 +129,8 @@ public:
     UiKit::TNotifyEvent OnClick;
 };
 
-// A framed group of round buttons, one of them checked. OnClick runs when the user checks one (ClickItem does as
-// the user does); SetItemIndex in code runs nothing.
+// A framed group of round buttons, one of them checked. OnClick runs when the user checks one (ClickItem does
+// as the user does); SetItemIndex in code runs nothing.
 class TCUIRadioGroup : public UiKit::TGroupBox {
     TN_CLASS(TCUIRadioGroup, UiKit::TGroupBox)
 public:
@@ -142,8 +156,8 @@ private:
     std::vector<QWidget*> FButtons;
 };
 
-// Pages under a row of tabs, one page shown at a time; the pages are panels that fill the room under the tabs.
-// A tab height of 0 hides the tabs (the pages are then switched in code only).
+// Pages under a row of tabs, one page shown at a time; the pages are panels that fill the room under the
+// tabs. A tab height of 0 hides the tabs (the pages are then switched in code only).
 class TCUIPageControl : public UiKit::TWinControl {
     TN_CLASS(TCUIPageControl, UiKit::TWinControl)
 public:
@@ -193,8 +207,8 @@ protected:
     void Resized() override;
 };
 
-// A push button bound to an action: it shows the action's caption and its enabled and visible states whenever the
-// action is updated, and a click executes the action.
+// A push button bound to an action: it shows the action's caption and its enabled and visible states whenever
+// the action is updated, and a click executes the action.
 class TCUIActionButton : public UiKit::TButton {
     TN_CLASS(TCUIActionButton, UiKit::TButton)
 public:
@@ -238,9 +252,9 @@ private:
     std::map<std::string, TCUIFontDef> FFonts;
 };
 
-// Did a click only close a pop-up list? A press while a pop-up (a drop-down list, a menu) is open closes it; the
-// control under the mouse must not take that press as its own click. The program's presses are watched from the
-// first call of either routine on (a form that asks calls ResetMousePos when it is made).
+// Did a click only close a pop-up list? A press while a pop-up (a drop-down list, a menu) is open closes it;
+// the control under the mouse must not take that press as its own click. The program's presses are watched
+// from the first call of either routine on (a form that asks calls ResetMousePos when it is made).
 namespace BetterPopupList {
 // True when the last mouse press landed in the control and no pop-up was open at the time.
 bool WasControlClicked(UiKit::TControl* control);

@@ -21,23 +21,39 @@ TKind KindOf(UiKit::TControl* c) {
 
 Rtl::Variant ControlValue(UiKit::TControl* c) {
     switch (KindOf(c)) {
-    case kEdit: return Rtl::Variant(static_cast<UiKit::TEdit*>(c)->Text());
-    case kSpin: return Rtl::Variant(static_cast<UiKit::TSpinEdit*>(c)->Value());
-    case kCheck: return Rtl::Variant(static_cast<UiKit::TCheckBox*>(c)->Checked());
-    case kCombo: return Rtl::Variant(static_cast<TCUIComboBox*>(c)->ItemIndex());
-    default: return {};
+    case kEdit:
+        return Rtl::Variant(static_cast<UiKit::TEdit*>(c)->Text());
+    case kSpin:
+        return Rtl::Variant(static_cast<UiKit::TSpinEdit*>(c)->Value());
+    case kCheck:
+        return Rtl::Variant(static_cast<UiKit::TCheckBox*>(c)->Checked());
+    case kCombo:
+        return Rtl::Variant(static_cast<TCUIComboBox*>(c)->ItemIndex());
+    default:
+        return {};
     }
 }
 
-bool Blank(const Rtl::Variant& v) { return v.IsEmpty() || v.IsNull(); }
+bool Blank(const Rtl::Variant& v) {
+    return v.IsEmpty() || v.IsNull();
+}
 
 void ShowValue(UiKit::TControl* c, const Rtl::Variant& v) {
     switch (KindOf(c)) {
-    case kEdit: static_cast<UiKit::TEdit*>(c)->SetText(Blank(v) ? std::string() : Rtl::VarToStr(v)); break;
-    case kSpin: static_cast<UiKit::TSpinEdit*>(c)->SetValue(Blank(v) ? 0 : v.AsInteger()); break;
-    case kCheck: static_cast<UiKit::TCheckBox*>(c)->SetChecked(!Blank(v) && v.AsBoolean()); break;
-    case kCombo: static_cast<TCUIComboBox*>(c)->SetItemIndex(Blank(v) ? -1 : v.AsInteger()); break;
-    default: break;
+    case kEdit:
+        static_cast<UiKit::TEdit*>(c)->SetText(Blank(v) ? std::string() : Rtl::VarToStr(v));
+        break;
+    case kSpin:
+        static_cast<UiKit::TSpinEdit*>(c)->SetValue(Blank(v) ? 0 : v.AsInteger());
+        break;
+    case kCheck:
+        static_cast<UiKit::TCheckBox*>(c)->SetChecked(!Blank(v) && v.AsBoolean());
+        break;
+    case kCombo:
+        static_cast<TCUIComboBox*>(c)->SetItemIndex(Blank(v) ? -1 : v.AsInteger());
+        break;
+    default:
+        break;
     }
 }
 
@@ -52,7 +68,8 @@ bool SameValue(UiKit::TControl* c, const Rtl::Variant& a, const Rtl::Variant& b)
 
 TOSGUIBroker::~TOSGUIBroker() {
     if (FSource) FSource->RemoveNotifiee(this);
-    for (const TOSGUIDataPoint& p : FPoints) Hook(p.Control, false);
+    for (const TOSGUIDataPoint& p : FPoints)
+        Hook(p.Control, false);
 }
 
 void TOSGUIBroker::SetObjectSource(TQblObjectSource* source) {
@@ -94,13 +111,21 @@ void TOSGUIBroker::RemoveDataPoint(UiKit::TControl* control) {
 void TOSGUIBroker::Hook(UiKit::TControl* c, bool on) {
     auto commit = [this, c](Rtl::TObject*) { Commit(c); };
     switch (KindOf(c)) {
-    case kEdit: static_cast<UiKit::TEdit*>(c)->OnEditingDone = on ? UiKit::TNotifyEvent(commit) : nullptr; break;
-    case kSpin: static_cast<UiKit::TSpinEdit*>(c)->OnSpinned = on ? UiKit::TNotifyEvent(commit) : nullptr; break;
-    case kCheck:
-        if (auto* box = dynamic_cast<TCUICheckBox*>(c)) box->OnClick = on ? UiKit::TNotifyEvent(commit) : nullptr;
+    case kEdit:
+        static_cast<UiKit::TEdit*>(c)->OnEditingDone = on ? UiKit::TNotifyEvent(commit) : nullptr;
         break;
-    case kCombo: static_cast<TCUIComboBox*>(c)->OnChange = on ? UiKit::TNotifyEvent(commit) : nullptr; break;
-    default: break;
+    case kSpin:
+        static_cast<UiKit::TSpinEdit*>(c)->OnSpinned = on ? UiKit::TNotifyEvent(commit) : nullptr;
+        break;
+    case kCheck:
+        if (auto* box = dynamic_cast<TCUICheckBox*>(c))
+            box->OnClick = on ? UiKit::TNotifyEvent(commit) : nullptr;
+        break;
+    case kCombo:
+        static_cast<TCUIComboBox*>(c)->OnChange = on ? UiKit::TNotifyEvent(commit) : nullptr;
+        break;
+    default:
+        break;
     }
 }
 
@@ -146,7 +171,8 @@ void TOSGUIBroker::DisplayPoint(const TOSGUIDataPoint& p, int row) {
 
 void TOSGUIBroker::Display() {
     const int row = Row();
-    for (const TOSGUIDataPoint& p : FPoints) DisplayPoint(p, row);
+    for (const TOSGUIDataPoint& p : FPoints)
+        DisplayPoint(p, row);
 }
 
 void TOSGUIBroker::Commit(UiKit::TControl* control) {

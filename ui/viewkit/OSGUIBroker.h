@@ -1,10 +1,10 @@
 #pragma once
-// The broker between an object source and the edit controls of a form: each data point binds one control to one
-// property of the row a named cursor stands on (row 0 without a cursor name). The controls show the values and
-// follow the source's changes; what the user changes in a control goes back to the source (an edit when it is
-// left or Enter is pressed, a spin edit at each step, a check box at each click, a drop-down list at each pick:
-// its item index). In view mode the controls only show: edits are read-only, other controls disabled, and
-// nothing goes back. No Qt header is needed to use it.
+// The broker between an object source and the edit controls of a form: each data point binds one control to
+// one property of the row a named cursor stands on (row 0 without a cursor name). The controls show the
+// values and follow the source's changes; what the user changes in a control goes back to the source (an edit
+// when it is left or Enter is pressed, a spin edit at each step, a check box at each click, a drop-down list
+// at each pick: its item index). In view mode the controls only show: edits are read-only, other controls
+// disabled, and nothing goes back. No Qt header is needed to use it.
 
 #include "platform/ui/uikit/Controls.h"
 #include "ui/viewkit/QblObjectSource.h"
@@ -29,8 +29,8 @@ public:
     std::string CursorName;
 
     // Binds the control (an edit, spin edit, check box or drop-down list of the kit or the package) to the
-    // property; a control bound already takes the new property. Raises EComponentError for a control of another
-    // kind.
+    // property; a control bound already takes the new property. Raises EComponentError for a control of
+    // another kind.
     void AddDataPoint(UiKit::TControl* control, const std::string& propertyName);
     void RemoveDataPoint(UiKit::TControl* control);
     int DataPointCount() const { return static_cast<int>(FPoints.size()); }
@@ -45,13 +45,14 @@ public:
     int Row();
     // Shows every data point's value (controls without a row are emptied and disabled).
     void Display();
-    // Writes the control's value back (nothing in view mode, or when it equals the source's); a refusal puts the
-    // source's value back into the control and keeps the message.
+    // Writes the control's value back (nothing in view mode, or when it equals the source's); a refusal puts
+    // the source's value back into the control and keeps the message.
     void Commit(UiKit::TControl* control);
     std::string LastError;
     UiKit::TNotifyEvent OnDataChanged;
 
-    void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) override;
+    void SourceChanged(TQblObjectSource* sender, int kind, int row, int column,
+                       const Rtl::Variant& data) override;
     void SourceFreed(TQblObjectSource* sender) override;
 
 protected:

@@ -20,7 +20,9 @@ struct TPDFDocument::TImpl {
 
 TPDFDocument::TPDFDocument(Rtl::TComponent* owner) : UiKit::TUiComponent(owner) {}
 
-TPDFDocument::~TPDFDocument() { Abort(); }
+TPDFDocument::~TPDFDocument() {
+    Abort();
+}
 
 void TPDFDocument::BeginDoc() {
     if (Printing()) throw Rtl::EComponentError("Printing in progress");
@@ -60,7 +62,8 @@ void TPDFDocument::EndDoc() {
     const QByteArray data = FImpl->Data;
     FImpl.reset();
     QFile file(QString::fromStdString(FileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        !file.flush())
         throw Rtl::EFCreateError("Cannot create file \"" + FileName + "\"");
 }
 

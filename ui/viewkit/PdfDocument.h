@@ -1,7 +1,7 @@
 #pragma once
-// A PDF document drawn like a printer's page: name the file, begin the document, draw on its canvas (a new page
-// when one is full), and end it: the end writes the file (a document given up before its end writes nothing).
-// No Qt header is needed to use it.
+// A PDF document drawn like a printer's page: name the file, begin the document, draw on its canvas (a new
+// page when one is full), and end it: the end writes the file (a document given up before its end writes
+// nothing). No Qt header is needed to use it.
 
 #include "platform/ui/uikit/Controls.h"
 

@@ -57,13 +57,17 @@ void TBaseContainer::FitToControl() {
     LayoutChanged();
 }
 
-int TBaseContainer::OptimalWidth() const { return 2 * Margin + LabelSize + FColumns * FSocketSize; }
-int TBaseContainer::OptimalHeight() const { return 2 * Margin + LabelSize + FRows * FSocketSize; }
+int TBaseContainer::OptimalWidth() const {
+    return 2 * Margin + LabelSize + FColumns * FSocketSize;
+}
+int TBaseContainer::OptimalHeight() const {
+    return 2 * Margin + LabelSize + FRows * FSocketSize;
+}
 
 void TBaseContainer::SizeToSockets() {
     const bool fit = FAutoFit;
-    // The new size is made for the present sockets: fitting them to it again changes nothing, but rounding must
-    // not shrink them.
+    // The new size is made for the present sockets: fitting them to it again changes nothing, but rounding
+    // must not shrink them.
     FAutoFit = false;
     SetBounds(Left(), Top(), OptimalWidth(), OptimalHeight());
     FAutoFit = fit;
@@ -71,8 +75,8 @@ void TBaseContainer::SizeToSockets() {
 
 UiKit::TRect TBaseContainer::SocketRect(int index) const {
     if (index < 0 || index >= SocketCount()) return {};
-    return {Margin + LabelSize + SocketColumn(index) * FSocketSize, Margin + LabelSize + SocketRow(index) * FSocketSize,
-            FSocketSize, FSocketSize};
+    return {Margin + LabelSize + SocketColumn(index) * FSocketSize,
+            Margin + LabelSize + SocketRow(index) * FSocketSize, FSocketSize, FSocketSize};
 }
 
 int TBaseContainer::SocketAt(int x, int y) const {
@@ -111,9 +115,13 @@ private:
     TSampleTray* FTray;
 };
 
-TSampleTray::TSampleTray(Rtl::TComponent* owner) : TBaseContainer(owner) { SetLayout(8, 12); }
+TSampleTray::TSampleTray(Rtl::TComponent* owner) : TBaseContainer(owner) {
+    SetLayout(8, 12);
+}
 
-QWidget* TSampleTray::CreateWidget() { return new TSampleTrayWidget(this); }
+QWidget* TSampleTray::CreateWidget() {
+    return new TSampleTrayWidget(this);
+}
 
 void TSampleTray::SetLayout(int rows, int columns) {
     FSockets.assign(static_cast<std::size_t>(std::max(0, rows) * std::max(0, columns)), TTraySocket{});
@@ -126,10 +134,16 @@ const TTraySocket& TSampleTray::Socket(int index) const {
     return FSockets[static_cast<std::size_t>(index)];
 }
 
-TTraySocket& TSampleTray::At(int index) { return const_cast<TTraySocket&>(Socket(index)); }
+TTraySocket& TSampleTray::At(int index) {
+    return const_cast<TTraySocket&>(Socket(index));
+}
 
-void TSampleTray::Changed() { Repaint(); }
-void TSampleTray::LayoutChanged() { Changed(); }
+void TSampleTray::Changed() {
+    Repaint();
+}
+void TSampleTray::LayoutChanged() {
+    Changed();
+}
 
 void TSampleTray::SetHasWell(int index, bool value) {
     TTraySocket& s = At(index);
@@ -144,7 +158,8 @@ void TSampleTray::SetHasWell(int index, bool value) {
 }
 
 void TSampleTray::SetAllWells(bool value) {
-    for (int i = 0; i < SocketCount(); ++i) SetHasWell(i, value);
+    for (int i = 0; i < SocketCount(); ++i)
+        SetHasWell(i, value);
 }
 
 void TSampleTray::SetChecked(int index, bool value) {

@@ -1,9 +1,10 @@
 #pragma once
-// The plate control: a container of sockets in rows and columns (row letters and column numbers along its edges)
-// that fits itself to its room or takes a socket size, and the sample tray on it, whose sockets may hold a well
-// and are checked, enabled and coloured one by one. A user's click on an enabled socket with a well checks or
-// unchecks it and tells OnSocketModified; code does the same through SetChecked. The tray paints itself, tells
-// OnAfterDraw with the painter when it has, and prints. No Qt header is needed to use it.
+// The plate control: a container of sockets in rows and columns (row letters and column numbers along its
+// edges) that fits itself to its room or takes a socket size, and the sample tray on it, whose sockets may
+// hold a well and are checked, enabled and coloured one by one. A user's click on an enabled socket with a
+// well checks or unchecks it and tells OnSocketModified; code does the same through SetChecked. The tray
+// paints itself, tells OnAfterDraw with the painter when it has, and prints. No Qt header is needed to use
+// it.
 
 #include "platform/ui/uikit/Controls.h"
 
@@ -119,8 +120,8 @@ public:
     bool ClickSocket(int index);
     // Draws the tray into the area (scaled to fit it), as on the screen; OnAfterDraw follows.
     void PaintTo(QPainter* painter, const UiKit::TRect& area);
-    // Prints the tray on one page of the printer of that name (the default printer when empty); with a file name,
-    // into that PDF file instead. False when there is no such printer or the page cannot be begun.
+    // Prints the tray on one page of the printer of that name (the default printer when empty); with a file
+    // name, into that PDF file instead. False when there is no such printer or the page cannot be begun.
     bool Print(const std::string& printerName = {}, const std::string& pdfFile = {});
 
     std::function<void(TSampleTray* sender, int index)> OnSocketModified;

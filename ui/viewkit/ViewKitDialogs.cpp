@@ -25,20 +25,25 @@ std::string CUIMessageText(const std::string& text) {
 
 void CUIShowMessage(const std::string& text, bool information) {
     using namespace BaseRuntime::QblForms;
-    FormHost().MessageDialog(CUIMessageText(text), information ? TMsgDlgType::Information : TMsgDlgType::Warning,
-                             mbOK, -1, -1, nullptr);
+    FormHost().MessageDialog(CUIMessageText(text),
+                             information ? TMsgDlgType::Information : TMsgDlgType::Warning, mbOK, -1, -1,
+                             nullptr);
 }
 
 void CUIShowMessageFmt(const std::string& format, std::initializer_list<Core::TFormatArg> args) {
     CUIShowMessage(Core::Format(format, args), true);
 }
 
-TModalResult CUIMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+TModalResult CUIMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                           int helpContext) {
     LastHelpContext = helpContext;
-    return BaseRuntime::QblForms::FormHost().MessageDialog(CUIMessageText(text), type, buttons, -1, -1, nullptr);
+    return BaseRuntime::QblForms::FormHost().MessageDialog(CUIMessageText(text), type, buttons, -1, -1,
+                                                           nullptr);
 }
 
-int CUILastHelpContext() { return LastHelpContext; }
+int CUILastHelpContext() {
+    return LastHelpContext;
+}
 
 bool CUIYesNo(const std::string& text) {
     using namespace BaseRuntime::QblForms;
@@ -47,9 +52,9 @@ bool CUIYesNo(const std::string& text) {
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    QPointer<QDialog> dialog = new QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint |
-                                                                             Qt::WindowCloseButtonHint |
-                                                                             Qt::CustomizeWindowHint);
+    QPointer<QDialog> dialog =
+        new QDialog(QApplication::activeWindow(),
+                    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     dialog->setObjectName(InputQueryName);
     dialog->setWindowTitle(QString::fromStdString(caption));
     dialog->setWindowModality(Qt::ApplicationModal);

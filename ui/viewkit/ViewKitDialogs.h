@@ -23,18 +23,20 @@ void CUIShowMessage(const std::string& text, bool information = true);
 // Shows the formatted text (the platform's format strings) as CUIShowMessage does.
 void CUIShowMessageFmt(const std::string& format, std::initializer_list<Core::TFormatArg> args);
 
-// A message box of the kind and buttons given; the help context names the topic of the box's help (the kit has
-// no help viewer: it is kept for the caller's record only). The result is the button's modal result (mrYes = 6).
-TModalResult CUIMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+// A message box of the kind and buttons given; the help context names the topic of the box's help (the kit
+// has no help viewer: it is kept for the caller's record only). The result is the button's modal result
+// (mrYes = 6).
+TModalResult CUIMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                           int helpContext = 0);
 // The help context of the last CUIMessageDlg.
 int CUILastHelpContext();
 
 // A question with Yes and No: true when the answer was Yes.
 bool CUIYesNo(const std::string& text);
 
-// Asks for one line of text: the box shows the caption, the prompt and the value; on OK the value takes what was
-// typed and the result is true; Cancel (or closing the box) leaves the value as it was and gives false. Without
-// an application object there is nobody to ask: false.
+// Asks for one line of text: the box shows the caption, the prompt and the value; on OK the value takes what
+// was typed and the result is true; Cancel (or closing the box) leaves the value as it was and gives false.
+// Without an application object there is nobody to ask: false.
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 
 // Names of the parts of the input box, by which programs and tests find them.

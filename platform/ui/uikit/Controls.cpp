@@ -1090,7 +1090,8 @@ void TAction::RemoveClient(TUiComponent* client) {
 void TAction::Notification(TUiComponent* component, TOperation operation) {
     TUiComponent::Notification(component, operation);
     if (operation != opRemove) return;
-    FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [component](auto& c) { return c.first == component; }),
+    FClients.erase(std::remove_if(FClients.begin(), FClients.end(),
+                                  [component](auto& c) { return c.first == component; }),
                    FClients.end());
 }
 

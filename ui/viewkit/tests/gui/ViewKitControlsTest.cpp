@@ -1,13 +1,14 @@
-// The package's controls on Qt's offscreen platform: the message routines answered in the real dialogs of the Qt
-// form host, check box, radio group, page control, bottom tool bar, action buttons, drop-down lists and fonts by
-// key; the plate control's states, events, fitting and printing; the PDF document; the grid broker's hints and row
-// updates, the read-only colour and the grid columns; the broker of edit controls; the pop-up list click filter.
+// The package's controls on Qt's offscreen platform: the message routines answered in the real dialogs of the
+// Qt form host, check box, radio group, page control, bottom tool bar, action buttons, drop-down lists and
+// fonts by key; the plate control's states, events, fitting and printing; the PDF document; the grid broker's
+// hints and row updates, the read-only colour and the grid columns; the broker of edit controls; the pop-up
+// list click filter.
 
+#include "ui/viewkit/ViewKitControls.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/OSGUIBroker.h"
 #include "ui/viewkit/PdfDocument.h"
 #include "ui/viewkit/SampleTray.h"
-#include "ui/viewkit/ViewKitControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -83,9 +84,11 @@ struct TAnswer {
 // Records the message and the buttons of the dialog and clicks the named one.
 void Answer(const char* button, TAnswer& seen) {
     WhenModal([button, &seen](QWidget* window) {
-        if (auto* text = window->findChild<QLabel*>(QblFormsQt::MessageName)) seen.Message = text->text().toStdString();
+        if (auto* text = window->findChild<QLabel*>(QblFormsQt::MessageName))
+            seen.Message = text->text().toStdString();
         seen.Title = window->windowTitle().toStdString();
-        for (QPushButton* b : window->findChildren<QPushButton*>()) seen.Buttons.push_back(b->objectName().toStdString());
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            seen.Buttons.push_back(b->objectName().toStdString());
         std::sort(seen.Buttons.begin(), seen.Buttons.end());
         auto* target = window->findChild<QPushButton*>(button);
         ASSERT_NE(target, nullptr) << button;
@@ -110,14 +113,18 @@ TEST_F(ViewKitDialogs, MessageDialogsGiveTheButtonsModalResult) {
     const TCase cases[] = {
         {mbYes | mbNo, QblFormsQt::YesButtonName, mrYes, {"NoButton", "YesButton"}},
         {mbYes | mbNo, QblFormsQt::NoButtonName, mrNo, {"NoButton", "YesButton"}},
-        {mbYes | mbNo | mbCancel, QblFormsQt::CancelButtonName, mrCancel, {"CancelButton", "NoButton", "YesButton"}},
+        {mbYes | mbNo | mbCancel,
+         QblFormsQt::CancelButtonName,
+         mrCancel,
+         {"CancelButton", "NoButton", "YesButton"}},
         {mbOK | mbCancel, QblFormsQt::OkButtonName, mrOk, {"CancelButton", "OkButton"}},
     };
     int help = 40;
     for (const TCase& c : cases) {
         TAnswer seen;
         Answer(c.Click, seen);
-        EXPECT_EQ(CUIMessageDlg("First line|second line", TMsgDlgType::Confirmation, c.Buttons, ++help), c.Expected)
+        EXPECT_EQ(CUIMessageDlg("First line|second line", TMsgDlgType::Confirmation, c.Buttons, ++help),
+                  c.Expected)
             << c.Click;
         EXPECT_EQ(seen.Message, "First line\nsecond line");
         EXPECT_EQ(seen.Buttons, c.Shown);
@@ -147,7 +154,10 @@ TEST_F(ViewKitDialogs, ShownMessagesBreakLinesAtBarsAndFormat) {
     };
     const TCase cases[] = {
         {[] { CUIShowMessage("One|two|three"); }, "One\ntwo\nthree"},
-        {[] { CUIShowMessageFmt("%d of %s|done", {3, "five"}); }, "3 of five\ndone"},
+        {[] {
+             CUIShowMessageFmt("%d of %s|done", {3, "five"});
+         },
+         "3 of five\ndone"},
         {[] { CUIShowMessageFmt("%.1f%%", {12.34}); }, "12.3%"},
     };
     for (const TCase& c : cases) {
@@ -202,11 +212,26 @@ struct TOwnerForm {
     UiKit::TForm* Form;
 };
 
-template <class T>
-T* NewControl(UiKit::TWinControl* parent) {
+template <class T> T* NewControl(UiKit::TWinControl* parent) {
     auto* c = Rtl::New<T>(parent);
     c->SetParent(parent);
     return c;
+}
+
+TEST(ViewKitControls, PanelTakesTheColoursOfItsScheme) {
+    TOwnerForm f;
+    auto* panel = NewControl<TZtCUIPanel>(f.Form);
+    for (const char* scheme : {"csDefault", "csHeader", "csWarning"}) {
+        panel->SetColorScheme(scheme);
+        const TCUI::TColorScheme& expected = TCUI::Scheme(TCUI::IndexOfScheme(scheme));
+        EXPECT_EQ(panel->ColorScheme(), scheme);
+        EXPECT_EQ(panel->Widget()->palette().color(QPalette::Window).rgba(), expected.Background) << scheme;
+        EXPECT_EQ(panel->Widget()->palette().color(QPalette::WindowText).rgba(), expected.Foreground)
+            << scheme;
+    }
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EConvertError>([&] { panel->SetColorScheme("csNoSuch"); }),
+              "Unknown colour scheme csNoSuch");
+    EXPECT_EQ(panel->ColorScheme(), "csWarning");
 }
 
 TEST(ViewKitControls, CheckBoxRunsItsClickHandlerForClicksOnly) {
@@ -223,9 +248,15 @@ TEST(ViewKitControls, CheckBoxRunsItsClickHandlerForClicksOnly) {
         int Clicks;
     };
     const TStep steps[] = {
-        {[&] { box->SetChecked(true); }, true, 0},   {[&] { box->SetChecked(false); }, false, 0},
-        {[&] { box->Click(); }, true, 1},            {[&] { box->Click(); }, false, 2},
-        {[&] { box->SetEnabled(false); box->Click(); }, false, 2},
+        {[&] { box->SetChecked(true); }, true, 0},
+        {[&] { box->SetChecked(false); }, false, 0},
+        {[&] { box->Click(); }, true, 1},
+        {[&] { box->Click(); }, false, 2},
+        {[&] {
+             box->SetEnabled(false);
+             box->Click();
+         },
+         false, 2},
     };
     for (const TStep& s : steps) {
         s.Do();
@@ -258,7 +289,8 @@ TEST(ViewKitControls, PageControlWithTabHeightZeroHidesItsTabs) {
     TOwnerForm f;
     auto* pages = NewControl<TCUIPageControl>(f.Form);
     pages->SetAlign(UiKit::alClient);
-    for (const char* caption : {"Setup", "Run", "Results"}) pages->AddPage(caption);
+    for (const char* caption : {"Setup", "Run", "Results"})
+        pages->AddPage(caption);
     int changes = 0;
     pages->OnChange = [&](Rtl::TObject*) { ++changes; };
     auto* tabs = pages->Widget()->findChild<QTabBar*>();
@@ -284,7 +316,8 @@ TEST(ViewKitControls, PageControlWithTabHeightZeroHidesItsTabs) {
     pages->ClickTab(2);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(pages->ActivePageIndex(), 2);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pages->Pages(i)->Visible(), i == 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pages->Pages(i)->Visible(), i == 2);
     // Without tabs there is nothing to click.
     pages->SetTabHeight(0);
     pages->ClickTab(0);
@@ -307,7 +340,8 @@ TEST(ViewKitControls, BottomToolBarSetsItsShownButtonsFromTheRight) {
         UiKit::TButton* Button;
         int Left;
     };
-    const TCase all[] = {{buttons[0], right - 75}, {buttons[1], right - 75 - gap - 85},
+    const TCase all[] = {{buttons[0], right - 75},
+                         {buttons[1], right - 75 - gap - 85},
                          {buttons[2], right - 75 - gap - 85 - gap - 95}};
     for (const TCase& c : all) {
         EXPECT_EQ(c.Button->Left(), c.Left);
@@ -338,7 +372,8 @@ TEST(ViewKitControls, ActionButtonFollowsItsAction) {
         bool Enabled;
         int Runs;
     };
-    const TStep steps[] = {{false, "Start Run", false, 0}, {true, "Stop Run", true, 1}, {false, "Start", false, 1}};
+    const TStep steps[] = {
+        {false, "Start Run", false, 0}, {true, "Stop Run", true, 1}, {false, "Start", false, 1}};
     for (const TStep& s : steps) {
         runnable = s.Runnable;
         action->Caption = s.Caption;
@@ -382,7 +417,8 @@ TEST(ViewKitControls, DropDownListsTellPicksAsTheirAreaExpects) {
         EXPECT_EQ(c.Box->IndexOfObject(20), 1);
         EXPECT_EQ(c.Box->IndexOf("ROX"), 2);
         EXPECT_EQ(c.Box->IndexOfObject(99), -1);
-        EXPECT_EQ(TnTest::MessageOf<Rtl::EListError>([&] { c.Box->Objects(3); }), "List index out of bounds (3)");
+        EXPECT_EQ(TnTest::MessageOf<Rtl::EListError>([&] { c.Box->Objects(3); }),
+                  "List index out of bounds (3)");
     }
 }
 
@@ -397,7 +433,9 @@ TEST(ViewKitControls, FontsComeFromTheSettingsByKey) {
         bool Bold;
         int Points;
     };
-    const TCase cases[] = {{"header", true, true, 12}, {"Warning", true, true, 11}, {"NoSuchKey", false, true, 11},
+    const TCase cases[] = {{"header", true, true, 12},
+                           {"Warning", true, true, 11},
+                           {"NoSuchKey", false, true, 11},
                            {"Default", true, false, 9}};
     for (const TCase& c : cases) {
         EXPECT_EQ(settings.InitFontDef(label, c.Key), c.Known) << c.Key;
@@ -430,13 +468,13 @@ TEST(SampleTray, SocketsKeepTheirStatesAndTellChanges) {
     };
     const TStep steps[] = {
         {[&] { tray->SetChecked(5, true); }, {5}, {5}},
-        {[&] { tray->SetChecked(5, true); }, {5}, {}},                 // no change, no event
-        {[&] { tray->SetChecked(7, true); }, {5}, {}},                 // no well, nothing to check
-        {[&] { EXPECT_FALSE(tray->ClickSocket(8)); }, {5}, {}},        // disabled
+        {[&] { tray->SetChecked(5, true); }, {5}, {}},          // no change, no event
+        {[&] { tray->SetChecked(7, true); }, {5}, {}},          // no well, nothing to check
+        {[&] { EXPECT_FALSE(tray->ClickSocket(8)); }, {5}, {}}, // disabled
         {[&] { EXPECT_TRUE(tray->ClickSocket(9)); }, {5, 9}, {9}},
         {[&] { EXPECT_TRUE(tray->ClickSocket(5)); }, {9}, {5}},
-        {[&] { tray->SetHasWell(9, false); }, {}, {9}},                // an emptied socket is unchecked
-        {[&] { tray->CheckAll(true); }, {}, {}},                       // filled below
+        {[&] { tray->SetHasWell(9, false); }, {}, {9}}, // an emptied socket is unchecked
+        {[&] { tray->CheckAll(true); }, {}, {}},        // filled below
     };
     for (std::size_t i = 0; i + 1 < std::size(steps); ++i) {
         modified.clear();
@@ -455,8 +493,8 @@ TEST(SampleTray, SocketsKeepTheirStatesAndTellChanges) {
     modified.clear();
     const UiKit::TRect r = tray->SocketRect(13);
     const QPointF at(r.Left + r.Width / 2, r.Top + r.Height / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, tray->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, tray->Widget()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tray->Widget(), &press);
     EXPECT_EQ(modified, std::vector<int>{13});
     EXPECT_FALSE(tray->Checked(13));
@@ -477,9 +515,9 @@ TEST(SampleTray, ColoursFollowTheSocketsStates) {
         std::uint32_t Socket, Well;
     };
     const TCase cases[] = {
-        {0, tray->SocketColor, tray->WellColor},    {1, tray->SocketColor, tray->CheckedColor},
-        {2, tray->DisabledColor, tray->WellColor},  {3, tray->SocketColor, 0xFF00FF00},
-        {4, tray->SocketColor, tray->SocketColor},  {5, 0xFF0000FF, tray->WellColor},
+        {0, tray->SocketColor, tray->WellColor},   {1, tray->SocketColor, tray->CheckedColor},
+        {2, tray->DisabledColor, tray->WellColor}, {3, tray->SocketColor, 0xFF00FF00},
+        {4, tray->SocketColor, tray->SocketColor}, {5, 0xFF0000FF, tray->WellColor},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(tray->DrawnSocketColor(c.Index), c.Socket) << c.Index;
@@ -495,8 +533,10 @@ TEST(SampleTray, FitsItsRoomOrTakesASocketSize) {
         int Width, Height, SocketSize;
     };
     // The smaller of the two fits decides.
-    const TCase cases[] = {{frame + 12 * 20, frame + 8 * 20, 20}, {frame + 12 * 30, frame + 8 * 20 + 5, 20},
-                           {frame + 12 * 15 + 11, frame + 8 * 40, 15}, {10, 10, TBaseContainer::MinSocketSize}};
+    const TCase cases[] = {{frame + 12 * 20, frame + 8 * 20, 20},
+                           {frame + 12 * 30, frame + 8 * 20 + 5, 20},
+                           {frame + 12 * 15 + 11, frame + 8 * 40, 15},
+                           {10, 10, TBaseContainer::MinSocketSize}};
     for (const TCase& c : cases) {
         tray->SetBounds(0, 0, c.Width, c.Height);
         EXPECT_EQ(tray->SocketSize(), c.SocketSize) << c.Width << "x" << c.Height;
@@ -562,7 +602,8 @@ TEST(PdfDocument, TheEndWritesTheFile) {
         TPDFDocument* Doc;
         ~TGuard() { Doc->Free(); }
     } guard{doc};
-    EXPECT_EQ(TnTest::MessageOf<Rtl::EComponentError>([&] { doc->BeginDoc(); }), "The PDF document has no file name");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EComponentError>([&] { doc->BeginDoc(); }),
+              "The PDF document has no file name");
     doc->FileName = folder.File("report.pdf");
     doc->Title = "Run report";
     struct TCase {
@@ -594,10 +635,12 @@ TEST(PdfDocument, TheEndWritesTheFile) {
     const QByteArray data = pdf.readAll();
     EXPECT_TRUE(data.startsWith("%PDF"));
     EXPECT_TRUE(data.contains("/Count 2"));
-    EXPECT_EQ(TnTest::MessageOf<Rtl::EComponentError>([&] { doc->EndDoc(); }), "Printer is not currently printing");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EComponentError>([&] { doc->EndDoc(); }),
+              "Printer is not currently printing");
     doc->FileName = folder.File("no/such/folder/report.pdf");
     doc->BeginDoc();
-    EXPECT_EQ(TnTest::MessageOf<Rtl::EFCreateError>([&] { doc->EndDoc(); }), "Cannot create file \"" + doc->FileName + "\"");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EFCreateError>([&] { doc->EndDoc(); }),
+              "Cannot create file \"" + doc->FileName + "\"");
 }
 
 // ---- Sources, brokers and grids
@@ -676,12 +719,15 @@ TEST(ViewKitGrid, AChangedValueShowsItsWholeRowAgain) {
         ASSERT_NE(model, nullptr);
         std::vector<std::pair<QModelIndex, QModelIndex>> changes;
         QObject::connect(model, &QAbstractItemModel::dataChanged,
-                         [&](const QModelIndex& a, const QModelIndex& b) { changes.push_back({a, b}); });
+                         [&](const QModelIndex& a, const QModelIndex& b) {
+                             changes.push_back({a, b});
+                         });
         g.Source->UpdateValue(nullptr, 1, "Count", Rtl::Variant(21));
         ASSERT_EQ(changes.size(), 1u) << c.RowUpdate;
         EXPECT_EQ(changes[0].first.row(), 1);
         EXPECT_EQ(changes[0].second.row(), 1);
-        EXPECT_EQ(std::make_pair(changes[0].first.column(), changes[0].second.column()), c.Columns) << c.RowUpdate;
+        EXPECT_EQ(std::make_pair(changes[0].first.column(), changes[0].second.column()), c.Columns)
+            << c.RowUpdate;
         EXPECT_EQ(g.Grid->CellText(1, 2), "42");
     }
 }
@@ -719,7 +765,8 @@ TEST(ViewKitGrid, ReadOnlyCellsHaveTheirColour) {
         std::uint32_t Color;
     };
     const TCase cases[] = {{0, 0xFFFFFFFF}, {1, g.Grid->ReadOnlyColor}, {2, 0xFFFFFFFF}};
-    for (const TCase& c : cases) EXPECT_EQ(g.Grid->CellStyle(0, c.Column).Color, c.Color) << c.Column;
+    for (const TCase& c : cases)
+        EXPECT_EQ(g.Grid->CellStyle(0, c.Column).Color, c.Color) << c.Column;
     // The cell-draw hook has the last word; a read-only grid colours every cell.
     g.Grid->OnCustomDrawCell = [](int, int column, UiKit::TCellStyle& style) {
         if (column == 2) style.Color = 0xFFFF0000;
@@ -829,12 +876,26 @@ TEST(OSGUIBroker, ControlsShowTheSourceAndWriteBack) {
         {"shown", [] {}, "beta/2/on", "beta/2/on"},
         {"source changed", [&] { source->UpdateValue(nullptr, 1, "Count", Rtl::Variant(7)); }, "beta/7/on",
          "beta/7/on"},
-        {"edit left", [&] { edit->SetText("delta"); edit->OnEditingDone(edit); }, "delta/7/on", "delta/7/on"},
+        {"edit left",
+         [&] {
+             edit->SetText("delta");
+             edit->OnEditingDone(edit);
+         },
+         "delta/7/on", "delta/7/on"},
         {"spun", [&] { spin->Spin(1); }, "delta/8/on", "delta/8/on"},
         {"clicked", [&] { check->Click(); }, "delta/8/off", "delta/8/off"},
-        {"refused", [&] { edit->SetText("refuse"); edit->OnEditingDone(edit); }, "delta/8/off", "delta/8/off"},
-        {"cursor moved", [&] { source->CursorByName("Current")->SetCurrentRow(2); broker->Display(); }, "gamma/3/off",
-         "delta/8/off"},
+        {"refused",
+         [&] {
+             edit->SetText("refuse");
+             edit->OnEditingDone(edit);
+         },
+         "delta/8/off", "delta/8/off"},
+        {"cursor moved",
+         [&] {
+             source->CursorByName("Current")->SetCurrentRow(2);
+             broker->Display();
+         },
+         "gamma/3/off", "delta/8/off"},
     };
     for (const TStep& s : steps) {
         s.Do();
@@ -925,6 +986,96 @@ TEST(BetterPopupList, APressThatClosesAPopupIsNoClick) {
     press(other->Widget());
     EXPECT_TRUE(BetterPopupList::WasControlClicked(other));
     EXPECT_FALSE(BetterPopupList::WasControlClicked(button));
+}
+
+} // namespace ViewKitControlsTests
+
+namespace ViewKitControlsTests {
+
+// A window of the package's controls for a person (or xdotool) to use under a display: run with
+// --gtest_also_run_disabled_tests and TN_SHOW_SECONDS set. It prints where the tray's first wells are on the
+// screen, waits, then asks a question in the real message dialog (left to the person, answered after the
+// wait).
+TEST(ViewKitShowcase, DISABLED_TrayAndMessageDialog) {
+    const int seconds =
+        qEnvironmentVariableIsSet("TN_SHOW_SECONDS") ? qEnvironmentVariableIntValue("TN_SHOW_SECONDS") : 1;
+    QblFormsQt::TQtFormHost host;
+    BaseRuntime::QblForms::TFormHostRegistration registration(&host);
+    TOwnerForm f;
+    f.Form->SetCaption("Plate");
+    f.Form->Widget()->setWindowTitle("Plate");
+    f.Form->SetClientSize(560, 420);
+    auto* bar = NewControl<TCUIBottomToolBar>(f.Form);
+    bar->SetAlign(UiKit::alBottom);
+    auto* list = Rtl::New<UiKit::TActionList>(f.Form);
+    auto* tray = static_cast<TSampleTray*>(nullptr);
+    for (const char* caption : {"Check All", "Clear"}) {
+        auto* action = Rtl::New<UiKit::TAction>(f.Form);
+        action->SetActionList(list);
+        action->Caption = caption;
+        const bool all = std::string(caption) == "Check All";
+        action->OnExecute = [&tray, all](Rtl::TObject*) { tray->CheckAll(all); };
+        auto* button = NewControl<TCUIActionButton>(bar);
+        button->SetBounds(0, 0, 90, 25);
+        button->SetAction(action);
+    }
+    auto* status = NewControl<TCUIStatusBar>(f.Form);
+    status->SetAlign(UiKit::alBottom);
+    status->SetBounds(0, 0, 560, 22);
+    status->AddPanel(160, "Checked: 0");
+    status->AddPanel(200, "");
+    auto* pages = NewControl<TCUIPageControl>(f.Form);
+    pages->SetAlign(UiKit::alClient);
+    UiKit::TPanel* page = pages->AddPage("Tray");
+    pages->AddPage("Notes");
+    tray = NewControl<TSampleTray>(page);
+    tray->SetAlign(UiKit::alClient);
+    tray->SetAllWells(true);
+    for (int i : {7, 19, 31})
+        tray->SetHasWell(i, false);
+    for (int i : {44, 45, 46, 47})
+        tray->SetSocketEnabled(i, false);
+    for (int i : {0, 1, 12, 13})
+        tray->SetChecked(i, true);
+    tray->SetWellColor(60, 0xFFFFC040);
+    tray->SetWellColor(61, 0xFFFFC040);
+    tray->SetSocketCaption(95, "NTC");
+    tray->OnSocketModified = [&](TSampleTray* sender, int) {
+        status->SetPanelText(0, "Checked: " + std::to_string(sender->CheckedSockets().size()));
+    };
+    status->SetPanelText(0, "Checked: " + std::to_string(tray->CheckedSockets().size()));
+    f.Form->Show();
+    bar->RecalcControls();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i : {2, 25, 50}) {
+        const UiKit::TRect r = tray->SocketRect(i);
+        const QPoint at = tray->Widget()->mapToGlobal(QPoint(r.Left + r.Width / 2, r.Top + r.Height / 2));
+        std::printf("socket %s at %d %d\n", tray->SocketName(i).c_str(), at.x(), at.y());
+    }
+    for (int i = 0; i < bar->ControlCount(); ++i) {
+        QWidget* w = bar->Controls(i)->Widget();
+        const QPoint at = w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2));
+        std::printf("button %s at %d %d\n", bar->Controls(i)->Caption().c_str(), at.x(), at.y());
+    }
+    std::fflush(stdout);
+    clock.restart();
+    while (clock.elapsed() < seconds * 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            if (auto* b = w->findChild<QPushButton*>(QblFormsQt::NoButtonName)) b->click();
+        timer->deleteLater();
+    });
+    timer->start(seconds * 1000);
+    const TModalResult answer =
+        CUIMessageDlg("The run was stopped.|Do you want to save the data?",
+                      BaseRuntime::QblForms::TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
+    std::printf("answer %d, checked %zu\n", answer, tray->CheckedSockets().size());
 }
 
 } // namespace ViewKitControlsTests
