@@ -27,6 +27,7 @@ TQblDxTableBroker::~TQblDxTableBroker() {
         FTreeList->OnEditorOpened = nullptr;
         FTreeList->OnEditorCommitted = nullptr;
         FTreeList->OnCellHint = nullptr;
+        FTreeList->OnFocusedRowChanged = nullptr;
     }
 }
 
@@ -38,6 +39,7 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
         FTreeList->OnEditorOpened = nullptr;
         FTreeList->OnEditorCommitted = nullptr;
         FTreeList->OnCellHint = nullptr;
+        FTreeList->OnFocusedRowChanged = nullptr;
     }
     FTreeList = treeList;
     if (FTreeList) {
@@ -67,6 +69,7 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
             return true;
         };
         FTreeList->OnCellHint = [this](UiKit::TTreeList*, int row, int column) { return CellHint(row, column); };
+        FTreeList->OnFocusedRowChanged = [this](UiKit::TTreeList*, int row) { CurrentRowChanged(row); };
         DoRebuildColumnMap();
         FTreeList->SetData(this);
     }
@@ -115,10 +118,46 @@ std::string TQblDxTableBroker::CellHint(int row, int column) {
     return hint;
 }
 
+void TQblDxTableBroker::CurrentRowChanged(int row) {
+    if (FRefreshing) return;
+    TQblObjectSource* s = ObjectSource();
+    if (!FFollowingCursor && s && !CursorName.empty()) {
+        FFollowingCursor = true;
+        try {
+            s->CursorByName(CursorName)->SetCurrentRow(row);
+        } catch (...) {
+            FFollowingCursor = false;
+            throw;
+        }
+        FFollowingCursor = false;
+    }
+    if (OnCurrentRowChanged) OnCurrentRowChanged(this, row);
+}
+
+void TQblDxTableBroker::FocusCursorRow() {
+    TQblObjectSource* s = ObjectSource();
+    if (!FTreeList || !s || CursorName.empty()) return;
+    const int row = s->CursorByName(CursorName)->CurrentRow();
+    if (row == FTreeList->FocusedRow()) return;
+    FFollowingCursor = true;
+    try {
+        FTreeList->SetFocusedRow(row);
+    } catch (...) {
+        FFollowingCursor = false;
+        throw;
+    }
+    FFollowingCursor = false;
+}
+
 void TQblDxTableBroker::HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column,
                                             const Rtl::Variant& data) {
     if (kind == sckValue && RowUpdateOnValueChange) {
         DisplayRow(row);
+        return;
+    }
+    if (kind == sckCursorMoved) {
+        if (!FFollowingCursor && !CursorName.empty() && Rtl::SameText(Rtl::VarToStr(data), CursorName))
+            FocusCursorRow();
         return;
     }
     TQblTableBroker::HandleSourceChanges(sender, kind, row, column, data);
@@ -318,7 +357,17 @@ void TQblDxTableBroker::doHandleEditing(UiKit::TTreeList* sender, int row, int c
 
 void TQblDxTableBroker::DisplayTable() {
     TQblTableBroker::DisplayTable();
-    if (FTreeList) FTreeList->Refresh();
+    if (!FTreeList) return;
+    // The grid loses its current row while it is shown again and gets the cursor's back: no move to tell.
+    FRefreshing = true;
+    try {
+        FTreeList->Refresh();
+        FocusCursorRow();
+    } catch (...) {
+        FRefreshing = false;
+        throw;
+    }
+    FRefreshing = false;
 }
 
 void TQblDxTableBroker::DisplayRow(int row) {

@@ -38,6 +38,11 @@ public:
     // A changed value shows its whole row again, so that calculated cells and cells that depend on the row's
     // other properties follow it; off, only the value's own cell is shown again.
     bool RowUpdateOnValueChange = true;
+    // The grid's current row: the source's cursor of that name (none without a name) follows it, and the grid
+    // follows the cursor; OnCurrentRowChanged tells every change of the grid's current row (-1: none), also one
+    // that came from the cursor. A grid shown again keeps the cursor's row.
+    std::string CursorName;
+    std::function<void(TQblDxTableBroker* sender, int row)> OnCurrentRowChanged;
 
 protected:
     void HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column,
@@ -50,7 +55,11 @@ protected:
     virtual void doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow);
 
 private:
+    void CurrentRowChanged(int row);
+    void FocusCursorRow();
     UiKit::TTreeList* FTreeList = nullptr;
+    bool FFollowingCursor = false;
+    bool FRefreshing = false;
 };
 
 // The package's tree list: cells that cannot be edited are drawn in ReadOnlyColor (0 draws them as the others);

@@ -296,6 +296,10 @@ QWidget* TTreeList::CreateWidget() {
     QObject::connect(FImpl->View, &QAbstractItemView::clicked, FImpl->View, [this](const QModelIndex&) {
         if (OnClick) OnClick(this);
     });
+    QObject::connect(FImpl->View->selectionModel(), &QItemSelectionModel::currentRowChanged, FImpl->View,
+                     [this](const QModelIndex& current, const QModelIndex&) {
+                         if (OnFocusedRowChanged) OnFocusedRowChanged(this, current.isValid() ? current.row() : -1);
+                     });
     QObject::connect(FImpl->View->selectionModel(), &QItemSelectionModel::selectionChanged, FImpl->View,
                      [this](const QItemSelection& selected, const QItemSelection& deselected) {
                          if (FUpdate > 0 || !OnSelectionChanged) return;

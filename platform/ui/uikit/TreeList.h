@@ -162,6 +162,8 @@ public:
     std::function<void(TTreeList* sender)> OnColumnWidthChanged;
     std::function<bool(TTreeList* sender, int column)> OnIncludeColumn;
     std::function<void(int row, bool selected)> OnSelectionChanged;
+    // The focused row changed (-1: none), by the user or by SetFocusedRow.
+    std::function<void(TTreeList* sender, int row)> OnFocusedRowChanged;
     // A key was pressed in the grid (the Qt key code and the TShiftKey states); setting the key to 0 swallows it.
     std::function<void(TTreeList* sender, int& key, unsigned shift)> OnKeyDown;
     // As a person presses a key in the grid.

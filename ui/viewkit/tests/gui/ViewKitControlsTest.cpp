@@ -732,6 +732,37 @@ TEST(ViewKitGrid, AChangedValueShowsItsWholeRowAgain) {
     }
 }
 
+TEST(ViewKitGrid, TheCurrentRowAndTheCursorFollowEachOther) {
+    TGrid g;
+    g.Broker->CursorName = "Current";
+    TQblCursor* cursor = g.Source->CursorByName("Current");
+    std::vector<int> told;
+    g.Broker->OnCurrentRowChanged = [&](TQblDxTableBroker* sender, int row) {
+        EXPECT_EQ(sender, g.Broker);
+        told.push_back(row);
+    };
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+        int Focused, Cursor;
+        std::vector<int> Told;
+    };
+    const TStep steps[] = {
+        {"grid row", [&] { g.Grid->SetFocusedRow(2); }, 2, 2, {2}},
+        {"cursor", [&] { cursor->SetCurrentRow(0); }, 0, 0, {0}},
+        {"shown again", [&] { g.Broker->Refresh(); }, 0, 0, {}},
+        {"other cursor", [&] { g.Source->CursorByName("Other")->SetCurrentRow(1); }, 0, 0, {}},
+        {"grid row again", [&] { g.Grid->SetFocusedRow(1); }, 1, 1, {1}},
+    };
+    for (const TStep& s : steps) {
+        told.clear();
+        s.Do();
+        EXPECT_EQ(g.Grid->FocusedRow(), s.Focused) << s.What;
+        EXPECT_EQ(cursor->CurrentRow(), s.Cursor) << s.What;
+        EXPECT_EQ(told, s.Told) << s.What;
+    }
+}
+
 TEST(ViewKitGrid, CellsShowHints) {
     TGrid g;
     QAbstractItemModel* model = g.Model();
