@@ -1,66 +1,11 @@
 #include "app/basepanes/bpControls.h"
 
-#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextDocument>
 
 namespace BasePanes {
-
-namespace {
-QComboBox* Box(UiKit::TControl* c) { return static_cast<QComboBox*>(c->Widget()); }
-} // namespace
-
-// ---- TComboBox
-
-TComboBox::TComboBox(Rtl::TComponent* owner) : UiKit::TControl(owner) { SetTabStop(true); }
-
-QWidget* TComboBox::CreateWidget() {
-    auto* box = new QComboBox;
-    QObject::connect(box, &QComboBox::currentIndexChanged, box, [this](int) {
-        if (!FFilling && OnChange) OnChange(this);
-    });
-    return box;
-}
-
-int TComboBox::AddItem(const std::string& text, std::intptr_t object) {
-    FFilling = true;
-    Box(this)->addItem(QString::fromStdString(text), QVariant::fromValue<qlonglong>(object));
-    FFilling = false;
-    return Box(this)->count() - 1;
-}
-
-void TComboBox::Clear() {
-    FFilling = true;
-    Box(this)->clear();
-    FFilling = false;
-}
-
-int TComboBox::Count() { return Box(this)->count(); }
-std::string TComboBox::Items(int index) { return Box(this)->itemText(index).toStdString(); }
-
-std::vector<std::string> TComboBox::ItemTexts() {
-    std::vector<std::string> result;
-    for (int i = 0; i < Count(); ++i) result.push_back(Items(i));
-    return result;
-}
-
-std::intptr_t TComboBox::Objects(int index) {
-    return static_cast<std::intptr_t>(Box(this)->itemData(index).toLongLong());
-}
-
-int TComboBox::IndexOfObject(std::intptr_t object) {
-    for (int i = 0; i < Count(); ++i)
-        if (Objects(i) == object) return i;
-    return -1;
-}
-
-int TComboBox::IndexOf(const std::string& text) { return Box(this)->findText(QString::fromStdString(text)); }
-int TComboBox::ItemIndex() { return Box(this)->currentIndex(); }
-void TComboBox::SetItemIndex(int index) { Box(this)->setCurrentIndex(index < Count() ? index : -1); }
-std::string TComboBox::Text() { return Box(this)->currentText().toStdString(); }
-void TComboBox::SetDropDownCount(int value) { Box(this)->setMaxVisibleItems(value > 0 ? value : 1); }
 
 // ---- TRadioButton
 

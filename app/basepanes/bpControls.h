@@ -1,9 +1,10 @@
 #pragma once
-// Small controls the base panes and their dialogs are built from, beside the kit's own: a drop-down list whose
-// items carry a number (the index of the entry they stand for), a radio button, a multi-line text and a status
-// line. No Qt header is needed to use them.
+// Small controls the base panes and their dialogs are built from, beside the kit's own and the control
+// library's (whose drop-down list, with items that carry a number, the panes use): a radio button and a
+// multi-line text. No Qt header is needed to use them.
 
 #include "platform/ui/uikit/Controls.h"
+#include "ui/viewkit/CUIControls.h"
 
 #include <cstdint>
 #include <string>
@@ -11,33 +12,8 @@
 
 namespace BasePanes {
 
-// A drop-down list of texts, each with a number; OnChange when the user (or SetItemIndex) picks another item.
-class TComboBox : public UiKit::TControl {
-    TN_CLASS(TComboBox, UiKit::TControl)
-public:
-    explicit TComboBox(Rtl::TComponent* owner = nullptr);
-    int AddItem(const std::string& text, std::intptr_t object = 0);
-    void Clear();
-    int Count();
-    std::string Items(int index);
-    std::vector<std::string> ItemTexts();
-    std::intptr_t Objects(int index);
-    // The position of the first item with that number, -1 when none has it.
-    int IndexOfObject(std::intptr_t object);
-    int IndexOf(const std::string& text);
-    // -1 when nothing is picked.
-    int ItemIndex();
-    void SetItemIndex(int index);
-    std::string Text();
-    void SetDropDownCount(int value);
-    UiKit::TNotifyEvent OnChange;
-
-protected:
-    QWidget* CreateWidget() override;
-
-private:
-    bool FFilling = false;
-};
+// The drop-down list of the panes lives in the control library.
+using ViewKit::TComboBox;
 
 // A round check mark that excludes its siblings of the same parent; OnClick when the user checks it.
 class TRadioButton : public UiKit::TControl {

@@ -23,10 +23,14 @@ class TCheckBox;
 class TEdit;
 } // namespace UiKit
 
+namespace ViewKit {
+class TComboBox;
+}
+
 namespace BasePanes {
 
 class TMemo;
-class TComboBox;
+using ViewKit::TComboBox;
 
 // A page of the export wizard.
 class TBaseExportPane : public TBasePane {

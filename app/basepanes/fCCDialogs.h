@@ -21,9 +21,13 @@ namespace BaseModel {
 struct ISampleSubset;
 }
 
+namespace ViewKit {
+class TComboBox;
+}
+
 namespace BasePanes {
 
-class TComboBox;
+using ViewKit::TComboBox;
 class TRadioButton;
 
 // The compensations of the experiment's list; OK with one chosen that fits the run's channels.

@@ -17,9 +17,13 @@ class TLabel;
 class TPanel;
 } // namespace UiKit
 
+namespace ViewKit {
+class TComboBox;
+}
+
 namespace BasePanes {
 
-class TComboBox;
+using ViewKit::TComboBox;
 
 // One value of the filter: a check box with its caption and a colour mark.
 class TCUIFilterValue : public BaseViews::TBaseFilterValue {

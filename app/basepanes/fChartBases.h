@@ -19,9 +19,13 @@ namespace BaseViews {
 class TZDFloatEdit;
 }
 
+namespace ViewKit {
+class TComboBox;
+}
+
 namespace BasePanes {
 
-class TComboBox;
+using ViewKit::TComboBox;
 
 // The scale of one axis: automatic, or minimum, maximum and increment.
 class TZDAxisScalePane : public UiKit::TFrame {

@@ -10,9 +10,13 @@
 #include <functional>
 #include <string>
 
+namespace ViewKit {
+class TComboBox;
+}
+
 namespace BasePanes {
 
-class TComboBox;
+using ViewKit::TComboBox;
 
 // An overview's request: add an item made from the object (a type, a class or nothing), or open the item.
 using TListItemEvent = std::function<void(Rtl::IInterface* object)>;

@@ -3,9 +3,14 @@
 #include "ui/viewkit/ViewKitControls.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/uikit/EditControls.h"
 
 #include <QColorDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTime>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +26,8 @@ TQblDxTableBroker::~TQblDxTableBroker() {
         FTreeList->OnEditing = nullptr;
         FTreeList->OnEditorOpened = nullptr;
         FTreeList->OnEditorCommitted = nullptr;
+        FTreeList->OnCellHint = nullptr;
+        FTreeList->OnFocusedRowChanged = nullptr;
     }
 }
 
@@ -31,6 +38,8 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
         FTreeList->OnEditing = nullptr;
         FTreeList->OnEditorOpened = nullptr;
         FTreeList->OnEditorCommitted = nullptr;
+        FTreeList->OnCellHint = nullptr;
+        FTreeList->OnFocusedRowChanged = nullptr;
     }
     FTreeList = treeList;
     if (FTreeList) {
@@ -59,6 +68,8 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
             }
             return true;
         };
+        FTreeList->OnCellHint = [this](UiKit::TTreeList*, int row, int column) { return CellHint(row, column); };
+        FTreeList->OnFocusedRowChanged = [this](UiKit::TTreeList*, int row) { CurrentRowChanged(row); };
         DoRebuildColumnMap();
         FTreeList->SetData(this);
     }
@@ -100,6 +111,141 @@ void TQblDxTableBroker::MoveColumns(int from, int to) {
     if (FTreeList) FTreeList->MoveColumn(from, to);
 }
 
+std::string TQblDxTableBroker::CellHint(int row, int column) {
+    if (!ShowHints) return {};
+    std::string hint = CellText(row, column);
+    if (OnGetHint) OnGetHint(this, row, column, hint);
+    return hint;
+}
+
+void TQblDxTableBroker::CurrentRowChanged(int row) {
+    if (FRefreshing) return;
+    TQblObjectSource* s = ObjectSource();
+    if (!FFollowingCursor && s && !CursorName.empty()) {
+        FFollowingCursor = true;
+        try {
+            s->CursorByName(CursorName)->SetCurrentRow(row);
+        } catch (...) {
+            FFollowingCursor = false;
+            throw;
+        }
+        FFollowingCursor = false;
+    }
+    if (OnCurrentRowChanged) OnCurrentRowChanged(this, row);
+}
+
+void TQblDxTableBroker::FocusCursorRow() {
+    TQblObjectSource* s = ObjectSource();
+    if (!FTreeList || !s || CursorName.empty()) return;
+    const int row = s->CursorByName(CursorName)->CurrentRow();
+    if (row == FTreeList->FocusedRow()) return;
+    FFollowingCursor = true;
+    try {
+        FTreeList->SetFocusedRow(row);
+    } catch (...) {
+        FFollowingCursor = false;
+        throw;
+    }
+    FFollowingCursor = false;
+}
+
+void TQblDxTableBroker::HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column,
+                                            const Rtl::Variant& data) {
+    if (kind == sckValue && RowUpdateOnValueChange) {
+        DisplayRow(row);
+        return;
+    }
+    if (kind == sckCursorMoved) {
+        if (!FFollowingCursor && !CursorName.empty() && Rtl::SameText(Rtl::VarToStr(data), CursorName))
+            FocusCursorRow();
+        return;
+    }
+    TQblTableBroker::HandleSourceChanges(sender, kind, row, column, data);
+}
+
+// ---- TZtCUIDxTreeList
+
+void TZtCUIDxTreeList::DoCustomDrawCell(int row, int column, UiKit::TCellStyle& style) {
+    if (ReadOnlyColor && CellReadOnly(column)) style.Color = ReadOnlyColor;
+    UiKit::TTreeList::DoCustomDrawCell(row, column, style);
+}
+
+// ---- Grid columns
+
+void TQbcDxTreeListColumn::Setup(UiKit::TTreeListColumn& column) const {
+    column.Name = ColumnName;
+    column.Caption = Caption;
+    column.FieldName = FieldName;
+    column.Width = Width;
+    column.ReadOnly = ReadOnly;
+    column.Editor = UiKit::ekText;
+}
+
+int TQbcDxTreeListColumn::AddTo(UiKit::TTreeList* treeList) const {
+    UiKit::TTreeListColumn column;
+    Setup(column);
+    return treeList->AddColumn(column);
+}
+
+void TQbcDxTreeListSpinColumn::Setup(UiKit::TTreeListColumn& column) const {
+    TQbcDxTreeListColumn::Setup(column);
+    column.Editor = UiKit::ekCustom;
+    column.SpinMin = MinValue;
+    column.SpinMax = MaxValue;
+    const int minValue = MinValue, maxValue = MaxValue, step = std::max(1, Increment);
+    column.EditorFactory = [minValue, maxValue, step](QWidget* parent) -> QWidget* {
+        auto* spin = new QSpinBox(parent);
+        spin->setRange(minValue, maxValue);
+        spin->setSingleStep(step);
+        return spin;
+    };
+    column.SetEditorText = [](QWidget* editor, const std::string& text) {
+        static_cast<QSpinBox*>(editor)->setValue(QString::fromStdString(text).toInt());
+    };
+    column.EditorText = [](QWidget* editor) {
+        auto* spin = static_cast<QSpinBox*>(editor);
+        spin->interpretText();
+        return std::to_string(spin->value());
+    };
+}
+
+void TQbcDxMemoColumn::Setup(UiKit::TTreeListColumn& column) const {
+    TQbcDxTreeListColumn::Setup(column);
+    column.Editor = UiKit::ekCustom;
+    const int height = EditorHeight;
+    column.EditorFactory = [height](QWidget* parent) -> QWidget* {
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setMinimumHeight(height);
+        memo->setTabChangesFocus(true);
+        return memo;
+    };
+    column.SetEditorText = [](QWidget* editor, const std::string& text) {
+        static_cast<QPlainTextEdit*>(editor)->setPlainText(QString::fromStdString(text));
+    };
+    column.EditorText = [](QWidget* editor) {
+        return static_cast<QPlainTextEdit*>(editor)->toPlainText().toStdString();
+    };
+}
+
+void TZDTreeListTimeColumn::Setup(UiKit::TTreeListColumn& column) const {
+    TQbcDxTreeListColumn::Setup(column);
+    column.Editor = UiKit::ekCustom;
+    const QString format = QString::fromStdString(TimeFormat);
+    column.EditorFactory = [format](QWidget* parent) -> QWidget* {
+        auto* edit = new QTimeEdit(parent);
+        edit->setDisplayFormat(format);
+        return edit;
+    };
+    // A text that is no time of the format starts the editor at midnight.
+    column.SetEditorText = [format](QWidget* editor, const std::string& text) {
+        const QTime time = QTime::fromString(QString::fromStdString(text), format);
+        static_cast<QTimeEdit*>(editor)->setTime(time.isValid() ? time : QTime(0, 0));
+    };
+    column.EditorText = [format](QWidget* editor) {
+        return static_cast<QTimeEdit*>(editor)->time().toString(format).toStdString();
+    };
+}
+
 // ---- Representatives
 
 bool TQblTextEditRep::Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented) {
@@ -121,6 +267,30 @@ void TQblTextEditRep::SetDataPrim(const Rtl::Variant& value) {
         edit->SetText(text);
     else if (auto* line = Control() ? qobject_cast<QLineEdit*>(Control()->Widget()) : nullptr)
         line->setText(QString::fromStdString(text));
+}
+
+bool TQblSpinEditRep::Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented) {
+    if (!cls.InheritsFrom(UiKit::TSpinEdit::StaticClass())) return false;
+    if (represented) *represented = &UiKit::TSpinEdit::StaticClass();
+    return true;
+}
+
+Rtl::Variant TQblSpinEditRep::GetData() { return Rtl::Variant(static_cast<UiKit::TSpinEdit*>(Control())->Value()); }
+
+void TQblSpinEditRep::SetDataPrim(const Rtl::Variant& value) {
+    static_cast<UiKit::TSpinEdit*>(Control())->SetValue(value.IsEmpty() || value.IsNull() ? 0 : value.AsInteger());
+}
+
+bool TQblCheckBoxRep::Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented) {
+    if (!cls.InheritsFrom(UiKit::TCheckBox::StaticClass())) return false;
+    if (represented) *represented = &UiKit::TCheckBox::StaticClass();
+    return true;
+}
+
+Rtl::Variant TQblCheckBoxRep::GetData() { return Rtl::Variant(static_cast<UiKit::TCheckBox*>(Control())->Checked()); }
+
+void TQblCheckBoxRep::SetDataPrim(const Rtl::Variant& value) {
+    static_cast<UiKit::TCheckBox*>(Control())->SetChecked(!value.IsEmpty() && !value.IsNull() && value.AsBoolean());
 }
 
 void TQblComponentRepFactory::Register(TQblRepClass rep) {
@@ -152,6 +322,8 @@ TQblComponentRepFactory& ComponentRepFactory() {
     static TQblComponentRepFactory factory = [] {
         TQblComponentRepFactory f;
         f.Register(RepClass<TQblTextEditRep>());
+        f.Register(RepClass<TQblSpinEditRep>());
+        f.Register(RepClass<TQblCheckBoxRep>());
         return f;
     }();
     return factory;
@@ -185,7 +357,17 @@ void TQblDxTableBroker::doHandleEditing(UiKit::TTreeList* sender, int row, int c
 
 void TQblDxTableBroker::DisplayTable() {
     TQblTableBroker::DisplayTable();
-    if (FTreeList) FTreeList->Refresh();
+    if (!FTreeList) return;
+    // The grid loses its current row while it is shown again and gets the cursor's back: no move to tell.
+    FRefreshing = true;
+    try {
+        FTreeList->Refresh();
+        FocusCursorRow();
+    } catch (...) {
+        FRefreshing = false;
+        throw;
+    }
+    FRefreshing = false;
 }
 
 void TQblDxTableBroker::DisplayRow(int row) {

@@ -30,7 +30,23 @@ public:
     std::string CellText(int row, int column) override;
     bool SetCellText(int row, int column, const std::string& text) override;
 
+    // Hints over the cells: a cell's text (so that a cut-off text can be read whole), which OnGetHint may change
+    // or clear (empty: no hint); none at all while ShowHints is off.
+    bool ShowHints = true;
+    std::function<void(TQblDxTableBroker* sender, int row, int column, std::string& hint)> OnGetHint;
+    std::string CellHint(int row, int column);
+    // A changed value shows its whole row again, so that calculated cells and cells that depend on the row's
+    // other properties follow it; off, only the value's own cell is shown again.
+    bool RowUpdateOnValueChange = true;
+    // The grid's current row: the source's cursor of that name (none without a name) follows it, and the grid
+    // follows the cursor; OnCurrentRowChanged tells every change of the grid's current row (-1: none), also one
+    // that came from the cursor. A grid shown again keeps the cursor's row.
+    std::string CursorName;
+    std::function<void(TQblDxTableBroker* sender, int row)> OnCurrentRowChanged;
+
 protected:
+    void HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column,
+                             const Rtl::Variant& data) override;
     void DisplayTable() override;
     void DisplayRow(int row) override;
     void DisplayCell(int row, int column) override;
@@ -39,7 +55,68 @@ protected:
     virtual void doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow);
 
 private:
+    void CurrentRowChanged(int row);
+    void FocusCursorRow();
     UiKit::TTreeList* FTreeList = nullptr;
+    bool FFollowingCursor = false;
+    bool FRefreshing = false;
+};
+
+// The package's tree list: cells that cannot be edited are drawn in ReadOnlyColor (0 draws them as the others);
+// the cell-draw hook still has the last word.
+class TZtCUIDxTreeList : public UiKit::TTreeList {
+    TN_CLASS(TZtCUIDxTreeList, UiKit::TTreeList)
+public:
+    using UiKit::TTreeList::TTreeList;
+    std::uint32_t ReadOnlyColor = 0xFFECECEC;
+
+protected:
+    void DoCustomDrawCell(int row, int column, UiKit::TCellStyle& style) override;
+};
+
+// ---- Grid columns: components that set up a column of a tree list with their editor.
+
+class TQbcDxTreeListColumn : public UiKit::TUiComponent {
+    TN_CLASS(TQbcDxTreeListColumn, UiKit::TUiComponent)
+public:
+    explicit TQbcDxTreeListColumn(Rtl::TComponent* owner = nullptr) : UiKit::TUiComponent(owner) {}
+    std::string ColumnName;
+    std::string Caption;
+    std::string FieldName;
+    int Width = 80;
+    bool ReadOnly = false;
+    virtual void Setup(UiKit::TTreeListColumn& column) const;
+    // Adds the column, set up, to the grid; its index.
+    int AddTo(UiKit::TTreeList* treeList) const;
+};
+
+// Whole numbers with up and down buttons, in a range, by a step.
+class TQbcDxTreeListSpinColumn : public TQbcDxTreeListColumn {
+    TN_CLASS(TQbcDxTreeListSpinColumn, TQbcDxTreeListColumn)
+public:
+    using TQbcDxTreeListColumn::TQbcDxTreeListColumn;
+    int MinValue = 0;
+    int MaxValue = 100;
+    int Increment = 1;
+    void Setup(UiKit::TTreeListColumn& column) const override;
+};
+
+// Text of several lines, edited in a box that takes line breaks.
+class TQbcDxMemoColumn : public TQbcDxTreeListColumn {
+    TN_CLASS(TQbcDxMemoColumn, TQbcDxTreeListColumn)
+public:
+    using TQbcDxTreeListColumn::TQbcDxTreeListColumn;
+    int EditorHeight = 80;
+    void Setup(UiKit::TTreeListColumn& column) const override;
+};
+
+// A time of day, edited field by field in the column's format (hours, minutes, seconds: "hh:mm:ss").
+class TZDTreeListTimeColumn : public TQbcDxTreeListColumn {
+    TN_CLASS(TZDTreeListTimeColumn, TQbcDxTreeListColumn)
+public:
+    using TQbcDxTreeListColumn::TQbcDxTreeListColumn;
+    std::string TimeFormat = "hh:mm:ss";
+    void Setup(UiKit::TTreeListColumn& column) const override;
 };
 
 // ---- Representatives: how a broker reads and writes the value of one kind of control (a cell's in-place
@@ -105,7 +182,31 @@ private:
     std::vector<TQblRepClass> FReps;
 };
 
-// The process-wide factory; the text-edit representative is registered from the start.
+// Spin edits: the whole number.
+class TQblSpinEditRep : public TQblComponentRep {
+public:
+    using TQblComponentRep::TQblComponentRep;
+    static constexpr const char* RepName = "TQblSpinEditRep";
+    static bool Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented);
+    Rtl::Variant GetData() override;
+
+protected:
+    void SetDataPrim(const Rtl::Variant& value) override;
+};
+
+// Check boxes: the check as a Boolean.
+class TQblCheckBoxRep : public TQblComponentRep {
+public:
+    using TQblComponentRep::TQblComponentRep;
+    static constexpr const char* RepName = "TQblCheckBoxRep";
+    static bool Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented);
+    Rtl::Variant GetData() override;
+
+protected:
+    void SetDataPrim(const Rtl::Variant& value) override;
+};
+
+// The process-wide factory; the text-edit, spin-edit and check-box representatives are registered from the start.
 TQblComponentRepFactory& ComponentRepFactory();
 
 // The representative of a single control on a source: an edit showing one property of the row a named cursor

@@ -1,70 +1,12 @@
 #include "analysis/ui/panes/AnalysisControls.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QTextBlock>
 
 #include <algorithm>
 
 namespace AnalysisPanes {
-
-// ---- Combo box
-
-QWidget* TCUIComboBox::CreateWidget() {
-    auto* box = new QComboBox;
-    box->setEditable(false);
-    box->setMaxVisibleItems(FDropDownCount);
-    QObject::connect(box, &QComboBox::activated, box, [this](int) {
-        if (OnChange) OnChange(this);
-    });
-    return box;
-}
-
-void TCUIComboBox::Clear() {
-    FObjects.clear();
-    if (auto* box = qobject_cast<QComboBox*>(Widget())) box->clear();
-}
-
-void TCUIComboBox::AddItem(const std::string& text, std::int32_t object) {
-    auto* box = qobject_cast<QComboBox*>(Widget());
-    const bool keepNone = box->currentIndex() < 0;
-    FObjects.push_back(object);
-    box->addItem(QString::fromStdString(text));
-    // A list that had nothing selected keeps nothing selected: adding is no choice.
-    if (keepNone) box->setCurrentIndex(-1);
-}
-
-int TCUIComboBox::ItemCount() { return qobject_cast<QComboBox*>(Widget())->count(); }
-
-std::string TCUIComboBox::Items(int index) { return qobject_cast<QComboBox*>(Widget())->itemText(index).toStdString(); }
-
-std::vector<std::string> TCUIComboBox::ItemTexts() {
-    std::vector<std::string> texts;
-    for (int i = 0; i < ItemCount(); ++i) texts.push_back(Items(i));
-    return texts;
-}
-
-std::int32_t TCUIComboBox::Objects(int index) { return FObjects.at(static_cast<std::size_t>(index)); }
-
-int TCUIComboBox::ItemIndex() { return qobject_cast<QComboBox*>(Widget())->currentIndex(); }
-
-void TCUIComboBox::SetItemIndex(int index) {
-    auto* box = qobject_cast<QComboBox*>(Widget());
-    box->setCurrentIndex(index < box->count() ? index : -1);
-}
-
-void TCUIComboBox::SetDropDownCount(int value) {
-    FDropDownCount = std::max(1, value);
-    qobject_cast<QComboBox*>(Widget())->setMaxVisibleItems(FDropDownCount);
-}
-
-void TCUIComboBox::SelectItem(int index) {
-    SetItemIndex(index);
-    if (OnChange) OnChange(this);
-}
 
 // ---- Memo
 
@@ -121,35 +63,6 @@ std::uint32_t TCUIMemo::FontColor() {
 
 int TCUIMemo::TextHeight(const std::string& text) {
     return QFontMetrics(Widget()->font()).boundingRect(QString::fromStdString(text)).height();
-}
-
-// ---- Status bar
-
-QWidget* TCUIStatusBar::CreateWidget() {
-    auto* bar = new QStatusBar;
-    bar->setSizeGripEnabled(false);
-    return bar;
-}
-
-void TCUIStatusBar::AddPanel(int width, const std::string& text, bool centred) {
-    auto* bar = qobject_cast<QStatusBar*>(Widget());
-    auto* label = new QLabel(QString::fromStdString(text));
-    label->setFixedWidth(width);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    if (centred) label->setAlignment(Qt::AlignCenter);
-    bar->addWidget(label);
-    FPanels.push_back({width, text, centred, label});
-}
-
-int TCUIStatusBar::PanelWidth(int index) { return FPanels.at(static_cast<std::size_t>(index)).Width; }
-
-std::string TCUIStatusBar::PanelText(int index) { return FPanels.at(static_cast<std::size_t>(index)).Text; }
-
-void TCUIStatusBar::SetPanelText(int index, const std::string& text) {
-    TPanelRec& panel = FPanels.at(static_cast<std::size_t>(index));
-    panel.Text = text;
-    static_cast<QLabel*>(panel.Label)->setText(QString::fromStdString(text));
 }
 
 // ---- Notebook

@@ -1,9 +1,10 @@
 #pragma once
-// The few controls the analysis panes and dialogs need beyond the kit's: a drop-down list whose items carry an
-// index into the list they came from, a multi-line edit, a status bar of fixed panels and a notebook of pages.
+// The few controls the analysis panes and dialogs need beyond the kit's and the control library's (whose drop-down
+// list and status bar they use): a multi-line edit and a notebook of pages.
 // No Qt header is needed to use them.
 
 #include "platform/ui/uikit/Controls.h"
+#include "ui/viewkit/CUIControls.h"
 
 #include <cstdint>
 #include <string>
@@ -11,34 +12,9 @@
 
 namespace AnalysisPanes {
 
-// A drop-down list (no free text). OnChange runs when the user picks an item (SelectItem does as the user does);
-// setting the item index in code runs nothing.
-class TCUIComboBox : public UiKit::TControl {
-    TN_CLASS(TCUIComboBox, UiKit::TControl)
-public:
-    explicit TCUIComboBox(Rtl::TComponent* owner = nullptr) : UiKit::TControl(owner) {}
-    void Clear();
-    void AddItem(const std::string& text, std::int32_t object);
-    int ItemCount();
-    std::string Items(int index);
-    std::vector<std::string> ItemTexts();
-    std::int32_t Objects(int index);
-    int ItemIndex();
-    void SetItemIndex(int index);
-    int DropDownCount() const { return FDropDownCount; }
-    void SetDropDownCount(int value);
-    // Picks the item as a person does: the index changes and OnChange runs.
-    void SelectItem(int index);
-    bool Mandatory = false;
-    UiKit::TNotifyEvent OnChange;
-
-protected:
-    QWidget* CreateWidget() override;
-
-private:
-    std::vector<std::int32_t> FObjects;
-    int FDropDownCount = 8;
-};
+// The drop-down list and the status bar live in the control library.
+using ViewKit::TCUIComboBox;
+using ViewKit::TCUIStatusBar;
 
 // A multi-line text edit.
 class TCUIMemo : public UiKit::TControl {
@@ -61,31 +37,6 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-};
-
-// A status bar of panels of fixed width (the last one takes what is left).
-class TCUIStatusBar : public UiKit::TControl {
-    TN_CLASS(TCUIStatusBar, UiKit::TControl)
-public:
-    explicit TCUIStatusBar(Rtl::TComponent* owner = nullptr) : UiKit::TControl(owner) {}
-    // Adds a panel; centred panels show their text in the middle.
-    void AddPanel(int width, const std::string& text = {}, bool centred = false);
-    int PanelCount() const { return static_cast<int>(FPanels.size()); }
-    int PanelWidth(int index);
-    std::string PanelText(int index);
-    void SetPanelText(int index, const std::string& text);
-
-protected:
-    QWidget* CreateWidget() override;
-
-private:
-    struct TPanelRec {
-        int Width;
-        std::string Text;
-        bool Centred;
-        QWidget* Label;
-    };
-    std::vector<TPanelRec> FPanels;
 };
 
 // Pages on top of each other, one shown at a time. Pages are panels made by AddPage, filling the notebook.

@@ -25,8 +25,11 @@ class TCUIGroupBox;
 namespace BaseViews {
 class TZDSaveDialog;
 }
-namespace BasePanes {
+namespace ViewKit {
 class TComboBox;
+}
+namespace BasePanes {
+using ViewKit::TComboBox;
 }
 
 namespace AnalysisPanes {

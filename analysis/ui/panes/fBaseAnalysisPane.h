@@ -19,10 +19,14 @@ class TLabel;
 class TTimer;
 } // namespace UiKit
 
+namespace ViewKit {
+class TCUIStatusBar;
+}
+
 namespace AnalysisPanes {
 
 class TCUIMemo;
-class TCUIStatusBar;
+using ViewKit::TCUIStatusBar;
 
 enum TCalcAnimationPos : std::uint8_t { cap1, cap2 };
 

@@ -16,9 +16,13 @@ namespace BaseViews {
 class TfrmSampleSelector;
 }
 
+namespace ViewKit {
+class TCUIComboBox;
+}
+
 namespace AnalysisPanes {
 
-class TCUIComboBox;
+using ViewKit::TCUIComboBox;
 class TNotebook;
 
 class TfrmCreateAnalysisDlg : public BasePanes::TBaseModalDlg {

@@ -5,9 +5,13 @@
 
 #include "analysis/ui/panes/fBaseAnalysisPane.h"
 
+namespace ViewKit {
+class TZtCUIMultiButton;
+}
+
 namespace AnalysisPanes {
 
-class TZtCUIMultiButton;
+using ViewKit::TZtCUIMultiButton;
 
 class TSubsetAnalysisPane : public TEMBaseAnalysisPane {
     TN_CLASS(TSubsetAnalysisPane, TEMBaseAnalysisPane)

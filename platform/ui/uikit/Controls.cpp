@@ -1061,6 +1061,38 @@ bool TAction::Execute() {
 
 void TAction::Update() {
     if (OnUpdate) OnUpdate(this);
+    // A client's handler may remove clients.
+    std::vector<TUiComponent*> clients;
+    for (auto& c : FClients) clients.push_back(c.first);
+    for (TUiComponent* client : clients) {
+        auto it = std::find_if(FClients.begin(), FClients.end(), [client](auto& c) { return c.first == client; });
+        if (it != FClients.end() && it->second) {
+            std::function<void()> changed = it->second;
+            changed();
+        }
+    }
+}
+
+void TAction::AddClient(TUiComponent* client, std::function<void()> changed) {
+    if (!client) return;
+    RemoveClient(client);
+    FClients.emplace_back(client, std::move(changed));
+    FreeNotification(client);
+}
+
+void TAction::RemoveClient(TUiComponent* client) {
+    auto it = std::find_if(FClients.begin(), FClients.end(), [client](auto& c) { return c.first == client; });
+    if (it == FClients.end()) return;
+    FClients.erase(it);
+    RemoveFreeNotification(client);
+}
+
+void TAction::Notification(TUiComponent* component, TOperation operation) {
+    TUiComponent::Notification(component, operation);
+    if (operation != opRemove) return;
+    FClients.erase(std::remove_if(FClients.begin(), FClients.end(),
+                                  [component](auto& c) { return c.first == component; }),
+                   FClients.end());
 }
 
 bool TEditAction::HandlesTarget(Rtl::TObject* target) {

@@ -485,10 +485,18 @@ public:
     virtual bool HandlesTarget(Rtl::TObject* target) { return false; }
     virtual void ExecuteTarget(Rtl::TObject* target) {}
     virtual void UpdateTarget(Rtl::TObject* target) {}
+    // Controls that show the action (buttons bound to it) are told after each update; a client removes itself
+    // (or goes, which removes it: clients are free-notified).
+    void AddClient(TUiComponent* client, std::function<void()> changed);
+    void RemoveClient(TUiComponent* client);
+
+protected:
+    void Notification(TUiComponent* component, TOperation operation) override;
 
 private:
     friend class TActionList;
     TActionList* FList = nullptr;
+    std::vector<std::pair<TUiComponent*, std::function<void()>>> FClients;
 };
 
 // The standard edit actions on the edit control that is their target.

@@ -42,6 +42,10 @@ public:
                 return QVariant(Qt::AlignCenter);
             return {};
         }
+        if (role == Qt::ToolTipRole) {
+            const std::string hint = FList->CellHint(index.row(), index.column());
+            return hint.empty() ? QVariant() : QVariant(QString::fromStdString(hint));
+        }
         if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::BackgroundRole ||
             role == Qt::ForegroundRole || role == Qt::FontRole) {
             if (index.row() != FCachedRow || index.column() != FCachedColumn) {
@@ -157,7 +161,10 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (FList->OnEditorOpened && FList->OnEditorOpened(editor, index.row(), index.column())) return;
         QString text = index.data(Qt::EditRole).toString();
-        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+        const TTreeListColumn& c = FList->Column(index.column());
+        if (c.Editor == ekCustom && c.SetEditorText)
+            c.SetEditorText(editor, text.toStdString());
+        else if (auto* spin = qobject_cast<QSpinBox*>(editor))
             spin->setValue(text.toInt());
         else if (auto* pick = qobject_cast<QComboBox*>(editor))
             pick->setCurrentIndex(pick->findText(text));
@@ -180,7 +187,10 @@ public:
             return;
         }
         QString text;
-        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+        const TTreeListColumn& c = FList->Column(index.column());
+        if (c.Editor == ekCustom && c.EditorText)
+            text = QString::fromStdString(c.EditorText(editor));
+        else if (auto* spin = qobject_cast<QSpinBox*>(editor))
             text = QString::number(spin->value());
         else if (auto* pick = qobject_cast<QComboBox*>(editor))
             text = pick->currentText();
@@ -286,6 +296,10 @@ QWidget* TTreeList::CreateWidget() {
     QObject::connect(FImpl->View, &QAbstractItemView::clicked, FImpl->View, [this](const QModelIndex&) {
         if (OnClick) OnClick(this);
     });
+    QObject::connect(FImpl->View->selectionModel(), &QItemSelectionModel::currentRowChanged, FImpl->View,
+                     [this](const QModelIndex& current, const QModelIndex&) {
+                         if (OnFocusedRowChanged) OnFocusedRowChanged(this, current.isValid() ? current.row() : -1);
+                     });
     QObject::connect(FImpl->View->selectionModel(), &QItemSelectionModel::selectionChanged, FImpl->View,
                      [this](const QItemSelection& selected, const QItemSelection& deselected) {
                          if (FUpdate > 0 || !OnSelectionChanged) return;
@@ -474,8 +488,20 @@ std::string TTreeList::CellText(int row, int column) {
 TCellStyle TTreeList::CellStyle(int row, int column) {
     TCellStyle style;
     style.Text = CellText(row, column);
-    if (OnCustomDrawCell) OnCustomDrawCell(row, column, style);
+    DoCustomDrawCell(row, column, style);
     return style;
+}
+
+void TTreeList::DoCustomDrawCell(int row, int column, TCellStyle& style) {
+    if (OnCustomDrawCell) OnCustomDrawCell(row, column, style);
+}
+
+bool TTreeList::CellReadOnly(int column) {
+    return ReadOnly || column < 0 || column >= ColumnCount() || Column(column).ReadOnly;
+}
+
+std::string TTreeList::CellHint(int row, int column) {
+    return OnCellHint && FData && row >= 0 && row < FData->RowCount() ? OnCellHint(this, row, column) : std::string();
 }
 
 bool TTreeList::EditCell(int row, int column) {

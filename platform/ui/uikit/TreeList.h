@@ -47,8 +47,11 @@ struct TTreeListColumn {
     TEditorKind Editor = ekText;
     std::vector<std::string> PickItems;
     int SpinMin = 0, SpinMax = 1000000;
-    // For ekCustom: makes the editor widget inside the parent.
+    // For ekCustom: makes the editor widget inside the parent; for an editor that is no line, spin or pick box,
+    // how the cell's text goes into it and comes out of it.
     std::function<QWidget*(QWidget* parent)> EditorFactory;
+    std::function<void(QWidget* editor, const std::string& text)> SetEditorText;
+    std::function<std::string(QWidget* editor)> EditorText;
     TSortMark SortMark = smNone;
     // The grid's cell-paint hook draws this column's cells.
     bool CustomPaint = false;
@@ -116,6 +119,11 @@ public:
     std::string CellText(int row, int column);
     // The text as drawn: after the cell-draw hook.
     TCellStyle CellStyle(int row, int column);
+    // Whether the cell cannot be edited (the grid or its column is read-only).
+    bool CellReadOnly(int column);
+    // The hint the grid shows over a cell (empty: none), from OnCellHint.
+    std::string CellHint(int row, int column);
+    std::function<std::string(TTreeList* sender, int row, int column)> OnCellHint;
 
     // Editing
     bool ReadOnly = false;
@@ -154,6 +162,8 @@ public:
     std::function<void(TTreeList* sender)> OnColumnWidthChanged;
     std::function<bool(TTreeList* sender, int column)> OnIncludeColumn;
     std::function<void(int row, bool selected)> OnSelectionChanged;
+    // The focused row changed (-1: none), by the user or by SetFocusedRow.
+    std::function<void(TTreeList* sender, int row)> OnFocusedRowChanged;
     // A key was pressed in the grid (the Qt key code and the TShiftKey states); setting the key to 0 swallows it.
     std::function<void(TTreeList* sender, int& key, unsigned shift)> OnKeyDown;
     // As a person presses a key in the grid.
@@ -170,6 +180,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    // Styles a cell before it is drawn: the base runs OnCustomDrawCell.
+    virtual void DoCustomDrawCell(int row, int column, TCellStyle& style);
 
 private:
     struct TImpl;

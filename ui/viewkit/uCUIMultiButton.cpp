@@ -1,12 +1,12 @@
 // The multi-button over a QToolButton with a drop-down QMenu.
 
-#include "analysis/ui/panes/uCUIMultiButton.h"
+#include "ui/viewkit/uCUIMultiButton.h"
 
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
-namespace AnalysisPanes {
+namespace ViewKit {
 
 namespace {
 QString DisplayText(const std::string& caption, bool wordWrap) {
@@ -101,4 +101,4 @@ QWidget* TZtCUIMultiButton::CreateWidget() {
     return button;
 }
 
-} // namespace AnalysisPanes
+} // namespace ViewKit
