@@ -35,6 +35,11 @@ TKORALAboutBox* GShownBox = nullptr;
 
 } // namespace
 
+std::function<int(TBaseModalDlg*)>& ModalDialogRunner() {
+    static std::function<int(TBaseModalDlg*)> runner;
+    return runner;
+}
+
 bool SaveObjectOverTree(BaseViews::IEMApplication* app, Rtl::IInterface* object, const std::string& className,
                         const std::string& title, std::string& name) {
     Intf<BaseViews::IEMGUIResources> resources = ServiceOf<BaseViews::IEMGUIResources>();
@@ -186,7 +191,7 @@ void TKORALAboutDialog::Execute() {
     TKORALAboutBox* previous = GShownBox;
     GShownBox = box.get();
     try {
-        FResult = box->ShowModal();
+        FResult = ModalDialogRunner() ? ModalDialogRunner()(box.get()) : box->ShowModal();
     } catch (...) {
         GShownBox = previous;
         throw;

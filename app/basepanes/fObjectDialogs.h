@@ -8,6 +8,7 @@
 #include "ui/shell/intZDApplication.h"
 #include "ui/shell/intZDGUIService.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class TListBox;
 } // namespace UiKit
 
 namespace BasePanes {
+
+// How the package's dialogs that others start (the about box) run their modal loop: the main window has them run
+// as its own dialogs (known as the active one, cancelled when the program ends); unset, by ShowModal.
+std::function<int(TBaseModalDlg* dialog)>& ModalDialogRunner();
 
 // Files a new object under the chosen name in the folder the user picks over the navigator tree (the GUI
 // resources' save dialog, starting at the default folder of the class); false when the user cancelled. Raises

@@ -177,6 +177,8 @@ TfrmMainWindow::TfrmMainWindow(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     FUpdateTimer->SetInterval(250);
     FUpdateTimer->OnTimer = [this](Rtl::TObject*) { UpdateCommands(); };
 
+    // The package's dialogs that others start run as the window's dialogs.
+    ModalDialogRunner() = fMainDialogs::Execute;
     if (MainWindowHooks::RegisterProblemReportForm) {
         MainWindowHooks::RegisterProblemReportForm();
         FProblemReportRegistered = true;
