@@ -5,6 +5,7 @@
 #include "foundation/framework/services/intService.h"
 #include "model/intDUDuvModel.h"
 #include "platform/rtl/Owned.h"
+#include "platform/sys/BuildInfo.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/shell/intZDCoreUI.h"
 
@@ -167,7 +168,7 @@ TKORALAboutBox::TKORALAboutBox(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
     lblVersion = NewLabel(this, this, "lblVersion", 50, "");
     // Nothing to cancel: OK alone closes the box.
     btnCancel->SetVisible(false);
-    SetProgram("Thermion 7", "");
+    SetProgram(Sys::ProductName(), Sys::BuildVersion());
 }
 
 void TKORALAboutBox::SetProgram(const std::string& name, const std::string& version) {

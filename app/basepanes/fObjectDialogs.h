@@ -80,7 +80,7 @@ class TKORALAboutBox : public TBaseModalDlg {
     TN_CLASS(TKORALAboutBox, TBaseModalDlg)
 public:
     explicit TKORALAboutBox(Rtl::TComponent* owner = nullptr);
-    // The texts of the program (the application's title and version when there is one).
+    // The texts of the program: the application's title and version when there is one, else the build's.
     void SetProgram(const std::string& name, const std::string& version);
     std::string ProgramName() const;
     std::string VersionText() const;

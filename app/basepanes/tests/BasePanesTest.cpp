@@ -14,6 +14,7 @@
 #include "foundation/base/objects/QblForms.h"
 #include "model/impDUDuvModel.h"
 #include "platform/rtl/Owned.h"
+#include "platform/sys/BuildInfo.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/TreeView.h"
 #include "ui/charts/impZDChartBaseProperties.h"
@@ -705,12 +706,13 @@ TEST_F(BasePanesTest, TheMacroChoiceClosesWithOkOnlyOverAChosenMacro) {
 
 TEST_F(BasePanesTest, TheAboutDialogShowsItsBoxModallyUntilOk) {
     TKORALAboutDialog dialog;
-    std::string program, version;
+    std::string program, version, buildVersion;
     bool cancelShown = true;
     QTimer::singleShot(0, [&] {
         TKORALAboutBox* box = TKORALAboutDialog::ShownBox();
         ASSERT_NE(box, nullptr);
         program = box->ProgramName();
+        buildVersion = box->VersionText();
         cancelShown = box->btnCancel->Visible();
         box->SetProgram("Thermion 7", "7.1.2");
         version = box->VersionText();
@@ -719,7 +721,9 @@ TEST_F(BasePanesTest, TheAboutDialogShowsItsBoxModallyUntilOk) {
     });
     dialog.Execute();
     EXPECT_EQ(dialog.LastResult(), mrOk);
-    EXPECT_EQ(program, "Thermion 7");
+    // Without an application the build's texts.
+    EXPECT_EQ(program, Sys::ProductName());
+    EXPECT_EQ(buildVersion, "Version " + Sys::BuildVersion());
     EXPECT_EQ(version, "Version 7.1.2");
     EXPECT_FALSE(cancelShown);
     EXPECT_EQ(TKORALAboutDialog::ShownBox(), nullptr);

@@ -36,6 +36,7 @@
 #include "model/intZDMacro.h"
 #include "platform/core/MainLoop.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/sys/BuildInfo.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "ui/reports/testsupport/ReportFakes.h"
@@ -1154,10 +1155,10 @@ TEST_F(GUIServiceStore, AboutShowsTheAboutDialogOfTheClassTheServiceKeepsElseThe
         std::string BoxText; // the package's box, answered in its loop; empty when it did not show
     };
     const TCase cases[] = {
-        {nullptr, 0, "Thermion 7"},
+        {nullptr, 0, Sys::ProductName()},
         {&TMwFamilyAbout::StaticClass(), 1, ""},
         {&TMwFamilyAbout::StaticClass(), 2, ""},
-        {nullptr, 2, "Thermion 7"},
+        {nullptr, 2, Sys::ProductName()},
     };
     TMwFamilyAbout::Shown = 0;
     for (const TCase& c : cases) {
