@@ -103,7 +103,11 @@ TChartLineSettingsPane::TChartLineSettingsPane(Rtl::TComponent* owner) : TChartS
     seWidth->SetBounds(100, 64, 70, 26);
     seWidth->SetRange(1, 10);
     seWidth->OnSpinned = [this](Rtl::TObject*) { ControlChanged(); };
-    seWidth->OnExit = [this](Rtl::TObject*) { ControlChanged(); };
+    // A width typed in is taken when the field is left; leaving it unchanged changes nothing.
+    seWidth->OnExit = [this](Rtl::TObject*) {
+        if (Intf<BaseModel::IChartLineProperty> line = LineSettings(); line && line->GetWidth() != seWidth->Value())
+            ControlChanged();
+    };
     EnableControls(false);
 }
 

@@ -772,6 +772,14 @@ TEST_F(BasePanesTest, ChartSettingsPanesShowTheirSettingAndWriteEveryChangeIntoI
         EXPECT_TRUE(c.Took());
     }
     EXPECT_EQ(changes, 4);
+    // Leaving the width field unchanged changes nothing; a width typed in is taken when it is left.
+    linePane->seWidth->OnExit(linePane->seWidth);
+    EXPECT_EQ(changes, 4);
+    linePane->seWidth->SetValue(7);
+    linePane->seWidth->OnExit(linePane->seWidth);
+    EXPECT_EQ(line->GetWidth(), 7);
+    EXPECT_EQ(changes, 5);
+    changes = 4;
     // A colour not offered shows as "Custom".
     line->SetColor(0x123456);
     linePane->refreshDisplay();
