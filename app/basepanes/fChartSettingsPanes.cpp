@@ -3,6 +3,10 @@
 #include "app/basepanes/fChartSettingsPanes.h"
 
 #include "app/basepanes/bpControls.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/uZDutils.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/EditControls.h"
 
 #include <QCheckBox>
@@ -33,15 +37,26 @@ TComboBox* NewCombo(UiKit::TFrame* pane, const std::string& name, int top, const
 
 } // namespace
 
+namespace {
+// The value texts of the model's enumeration (the same the sample display preferences offer), the first count.
+std::vector<std::string> EnumTexts(Rtl::PTypeInfo type, int count) {
+    Rtl::TOwned<Rtl::TStringList> list = Rtl::NewOwned<Rtl::TStringList>();
+    BaseModel::uZDutils::ClearTextEnums(type, list.get());
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->Count() && i < count; ++i) texts.push_back(list->Get(i));
+    return texts;
+}
+} // namespace
+
 const std::vector<std::string>& LineStyleNames() {
-    static const std::vector<std::string> names{"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"};
+    // Solid to dash dot dot: "Clear" is the line's visibility, which the pane offers of its own.
+    static const std::vector<std::string> names = EnumTexts(BaseModel::PenStyleTypeInfo(), BaseModel::psClear);
     return names;
 }
 
 const std::vector<std::string>& PointStyleNames() {
-    static const std::vector<std::string> names{"Rectangle", "Circle",     "Triangle",  "Down Triangle",
-                                                "Cross",     "Diag Cross", "Star",      "Diamond",
-                                                "Small Dot", "Nothing",    "Left Triangle"};
+    static const std::vector<std::string> names =
+        EnumTexts(BaseModel::SeriesPointerStyleTypeInfo(), BaseModel::psLeftTriangle + 1);
     return names;
 }
 

@@ -21,7 +21,7 @@ namespace BasePanes {
 class TComboBox;
 
 // The names the panes offer for the line styles (solid to dash dot dot) and the point styles (rectangle to left
-// triangle), in the order of their values.
+// triangle), in the order of their values: the model's texts of its pen and pointer style enumerations.
 const std::vector<std::string>& LineStyleNames();
 const std::vector<std::string>& PointStyleNames();
 

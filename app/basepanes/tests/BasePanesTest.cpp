@@ -13,6 +13,8 @@
 
 #include "foundation/base/objects/QblForms.h"
 #include "model/impDUDuvModel.h"
+#include "model/samples/impSampleProperties.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
 #include "platform/sys/BuildInfo.h"
 #include "platform/ui/uikit/EditControls.h"
@@ -755,6 +757,11 @@ TEST_F(BasePanesTest, ChartSettingsPanesShowTheirSettingAndWriteEveryChangeIntoI
     EXPECT_EQ(linePane->seWidth->Value(), 3);
     EXPECT_EQ(linePane->cbColor->Text(), "Red");
     EXPECT_EQ(pointPane->cbPointStyle->Text(), PointStyleNames()[4]);
+    // The model's texts of its style enumerations, solid to dash dot dot and rectangle to left triangle.
+    ASSERT_EQ(LineStyleNames().size(), 5u);
+    EXPECT_EQ(LineStyleNames().back(), "DashDotDot");
+    ASSERT_EQ(PointStyleNames().size(), 11u);
+    EXPECT_EQ(PointStyleNames()[9], "Nothing");
     // A line setting in the point pane: nothing to edit there but visibility.
     struct Change {
         std::function<void()> Do;
@@ -887,6 +894,31 @@ TEST_F(BasePanesTest, PropertyEditorsShowTheCommonValueAndWriteAllOrNothing) {
     text->edtValue->SetText("Q");
     EXPECT_FALSE(text->ApplyText());
     EXPECT_EQ(p1->Value, "A");
+}
+
+// The pen styles as an enumeration property type.
+class TPenStyleType : public BaseModel::TEnumSamplePropertyType {
+    TN_CLASS(TPenStyleType, BaseModel::TEnumSamplePropertyType)
+public:
+    Rtl::PTypeInfo GetEnumTypeInfo() override { return BaseModel::PenStyleTypeInfo(); }
+};
+
+TEST_F(BasePanesTest, TheEnumerationEditorOffersTheTypesValues) {
+    Intf<BaseModel::IPropertyType> type(static_cast<BaseModel::ISamplePropertyType*>(Rtl::New<TPenStyleType>()));
+    auto* p = Rtl::New<TTextProperty>();
+    Intf<BaseModel::IProperty> keep(p);
+    p->Type = type;
+    p->Value = "Dot";
+    auto* editor = Rtl::New<TPropEditorEnum>(Form);
+    EXPECT_TRUE(editor->GetItems().empty());
+    editor->AddProperty(keep.get());
+    Rtl::TOwned<Rtl::TStringList> expected = Rtl::NewOwned<Rtl::TStringList>();
+    Rtl::Supports<BaseModel::IEnumPropertyType>(type)->DescriptionsToStrings(expected.get());
+    ASSERT_EQ(editor->cbValue->Count(), expected->Count());
+    for (int i = 0; i < expected->Count(); ++i) EXPECT_EQ(editor->cbValue->Items(i), expected->Get(i));
+    EXPECT_EQ(editor->cbValue->Text(), "Dot");
+    editor->cbValue->SetItemIndex(editor->cbValue->IndexOf("Dash"));
+    EXPECT_EQ(p->Value, "Dash");
 }
 
 class TPlate : public Rtl::TInterfacedObject, public BaseModel::IEMContainer {
