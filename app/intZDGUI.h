@@ -36,13 +36,9 @@ enum TNumberFormatType { nfGeneric, nfCP, nfTM, nfConc, nfScoreRes, nfEff };
 // The newly selected object of a query pane.
 using TQuerySelectedChangedEvent = Rtl::TMethod<void(BaseStore::IPersistentProxy* aSelected)>;
 
-// The about dialog: the instrument-family packages derive from it and hand their class to the GUI service.
-class TAboutDialog {
-public:
-    virtual ~TAboutDialog() = default;
-    // Shows the dialog.
-    virtual void Execute() = 0;
-};
+// The about dialog (ui/shell/intZDGUIService.h): the instrument-family packages derive from it and hand their class
+// to the GUI service.
+using BaseViews::TAboutDialog;
 
 // ---- Pane abilities
 

@@ -3,6 +3,7 @@
 #include "app/basepanes/fBasePane.h"
 
 #include "app/basepanes/bpControls.h"
+#include "app/basepanes/fObjectDialogs.h"
 #include "foundation/framework/services/intService.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/intZDDatabase.h"
@@ -64,6 +65,49 @@ TBasePane::TBasePane(Rtl::TComponent* owner) : BaseViews::TViPane(owner), FObjec
     lblTitle->SetBounds(6, 4, 400, 16);
     lblTitle->SetAlign(UiKit::alLeft);
     pnlBody = NewPanel(this, this, UiKit::alClient, 0, "pnlBody");
+    aclBase = Rtl::New<UiKit::TActionList>(this);
+    aclBase->SetName("aclBase");
+    actClose = Rtl::New<UiKit::TAction>(this);
+    actClose->SetName("actClose");
+    actClose->Caption = "Close";
+    actClose->SetActionList(aclBase);
+    actClose->OnExecute = [this](Rtl::TObject*) {
+        if (OkToClose()) CloseRequested();
+    };
+}
+
+void TBasePane::CloseQuery(Rtl::TObject* sender, bool& canClose) {
+    BaseViews::TViPane::CloseQuery(sender, canClose);
+    if (canClose) canClose = OkToClose();
+}
+
+bool TBasePane::SubscribeArticle(const std::string& author, const std::string& articleName) {
+    if (!FPublisher) {
+        if (Intf<BaseViews::IViApplication> vi = GetViApplication())
+            FPublisher = vi->GetViPublisher();
+        else if (Intf<BaseViews::IEMApplication> app = GetExpApp())
+            FPublisher = app->GetViPublisher();
+    }
+    if (!FPublisher) return false;
+    for (const auto& a : FArticles)
+        if (a.first == author && a.second == articleName) return true;
+    FPublisher->Subscribe(author, articleName, BaseRuntime::TArticleHandler::Bind<&TBasePane::HandleArticle>(this));
+    FArticles.emplace_back(author, articleName);
+    return true;
+}
+
+void TBasePane::UnsubscribeArticles() {
+    if (FPublisher)
+        for (const auto& a : FArticles)
+            FPublisher->Unsubscribe(a.first, a.second, BaseRuntime::TArticleHandler::Bind<&TBasePane::HandleArticle>(this));
+    FArticles.clear();
+    FPublisher = nullptr;
+}
+
+void TBasePane::BeforeDestruction() {
+    // No article may reach a pane that is going.
+    UnsubscribeArticles();
+    BaseViews::TViPane::BeforeDestruction();
 }
 
 void TBasePane::AfterInsertIntoFrame(BaseViews::IViPaneManager*) { ++FInsertCount; }
@@ -184,12 +228,15 @@ void TBaseExpModelPane::EvaluateAccessRights() {
     Intf<BaseStore::IEMPersistent> subject = RightsPersistent();
     if (!subject) {
         FObjectRights = AllAccessRights();
-        return;
+    } else {
+        TAccessTypeSet rights;
+        for (int t = BaseStore::atCreate; t < BaseStore::atUnknown; ++t)
+            if (subject->CanAccess(static_cast<BaseStore::TAccessType>(t)))
+                rights.Include(static_cast<BaseStore::TAccessType>(t));
+        FObjectRights = rights;
     }
-    TAccessTypeSet rights;
-    for (int t = BaseStore::atCreate; t < BaseStore::atUnknown; ++t)
-        if (subject->CanAccess(static_cast<BaseStore::TAccessType>(t))) rights.Include(static_cast<BaseStore::TAccessType>(t));
-    FObjectRights = rights;
+    const std::string right = EditRightName();
+    SetReadOnly(!CanModifyObject() || (!right.empty() && !HasGUIRight(BaseStore::atModify, right)));
 }
 
 bool TBaseExpModelPane::CanModifyObject() {
@@ -300,30 +347,12 @@ bool TBaseTemplateAwarePane::SaveAsTemplate() {
     Intf<BaseStore::IEMRoot> root = GetEMRoot();
     Intf<BaseViews::IEMApplication> app = GetExpApp();
     if (!root || !app || !AllowSaveTemplate()) return false;
-    Intf<BaseViews::IEMGUIResources> resources = ServiceOf<BaseViews::IEMGUIResources>();
-    if (!resources) resources = BaseViews::intZDCoreUI::GUIResources();
-    if (!resources)
-        throw BaseModel::EEMException("GUI Service was not available!", 8059, BaseRuntime::NelkoES_Warning);
     auto tpl = Rtl::As<BaseStore::IEMTemplate>(
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(TemplateClassNames().front(), nullptr, ""));
     tpl->ExtractFrom(root.get(), "");
     std::string name = tpl->GetOriginalSource();
-    Intf<BaseViews::ISaveObjectDialog> dialog = resources->GetSaveDialog();
-    dialog->SetObjectName(name.empty() ? "Template" : name + " Template");
-    dialog->SetTitle("Save As Template");
-    dialog->SetStartNode(app->FindDefaultFolderNode(TemplateClassNames().front()).get());
-    if (!dialog->Execute()) return false;
-    Intf<BaseViews::IViTreeNode> node(dialog->GetSelectedNode().get());
-    Intf<BaseViews::IEMTreeNode> folderNode;
-    for (; node && !folderNode; node = node->GetParent())
-        if (auto n = Rtl::Supports<BaseViews::IEMTreeNode>(node); n && n->GetIsFolder()) folderNode = n;
-    auto folder = folderNode ? Rtl::Supports<BaseStore::IFolder>(folderNode->GetTargetObj()) : nullptr;
-    if (!folder)
-        throw BaseModel::EEMException("No folder was chosen for the template.", 1140, BaseRuntime::NelkoES_Warning);
-    tpl->SetName(dialog->GetObjectName());
-    app->InitNewPersistentObject(tpl.get());
-    folder->AddEntry(tpl.get(), "");
-    return true;
+    name = name.empty() ? "Template" : name + " Template";
+    return SaveObjectOverTree(app.get(), tpl.get(), TemplateClassNames().front(), "Save As Template", name);
 }
 
 // ---- TTemplateAwarePane

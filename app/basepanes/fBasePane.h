@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace UiKit {
 class TLabel;
@@ -66,18 +68,35 @@ public:
     // How many times the pane was put into a frame and taken out of one.
     int InsertCount() const { return FInsertCount; }
 
+    // The pane manager asks whether the pane may go: inherited, then OkToClose (a pane that refuses keeps the
+    // window open).
+    void CloseQuery(Rtl::TObject* sender, bool& canClose) override;
+    // Articles of the application's publisher the pane hears: ArticleHandler gets them until the pane goes
+    // (or Unsubscribe). False without an application publisher to subscribe at.
+    bool SubscribeArticle(const std::string& author, const std::string& articleName);
+    void UnsubscribeArticles();
+    // An article the pane subscribed to arrived.
+    virtual void ArticleHandler(BaseRuntime::IPubArticle* article) {}
+    void BeforeDestruction() override;
+
     UiKit::TPanel* pnlTitle = nullptr;
     UiKit::TLabel* lblTitle = nullptr;
     UiKit::TPanel* pnlBody = nullptr;
+    // The pane's own commands: "Close" asks the pane (OkToClose) and then its host (OnCloseRequested).
+    UiKit::TActionList* aclBase = nullptr;
+    UiKit::TAction* actClose = nullptr;
 
 protected:
     void DoTitleChange() override;
     TAccessTypeSet FObjectRights;
 
 private:
+    void HandleArticle(BaseRuntime::IPubArticle* article) { ArticleHandler(article); }
     bool FInitialized = false;
     int FInsertCount = 0;
     std::string FAppPropertyPath;
+    Rtl::Intf<BaseRuntime::IPublisher> FPublisher;
+    std::vector<std::pair<std::string, std::string>> FArticles;
 };
 
 // ---- TExpChildPane: one model object
@@ -153,12 +172,19 @@ public:
     // Whether the active user holds the GUI right (e.g. atModify on "Analysis"). Without an application object
     // there is no user to ask and nothing is restricted; with one, security switched off grants it, a logged-in
     // user is asked through the login context, and no login grants nothing.
-    bool HasGUIRight(BaseStore::TAccessType access, const std::string& rightName);
+    virtual bool HasGUIRight(BaseStore::TAccessType access, const std::string& rightName);
     // The write lock is held and the object grants modification.
     bool CanModifyObject();
+    // The GUI right (atModify) the user must hold to edit in the pane; empty: none is asked for.
+    virtual std::string EditRightName() { return {}; }
+    // Whether the pane shows its object without letting the user change it. EvaluateAccessRights sets it: read-only
+    // unless the pane holds the write lock, the object grants modification and the user holds the edit right.
+    virtual void SetReadOnly(bool value) { FReadOnly = value; }
+    bool ReadOnly() const { return FReadOnly; }
 
 private:
     TLockStateSet FLockState;
+    bool FReadOnly = false;
 };
 
 // ---- Template-aware panes

@@ -2,6 +2,7 @@
 
 #include "app/ZDFormAdapters.h"
 #include "app/basepanes/fBaseExportPane.h"
+#include "app/basepanes/fObjectDialogs.h"
 #include "app/kitrunner/impExpKitRunner.h"
 #include "app/mainwindow/fMainDialogs.h"
 #include "app/mainwindow/fNavigatorPane.h"
@@ -152,6 +153,7 @@ TfrmMainWindow::TfrmMainWindow(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     tools->OnClick = [this, tools](Rtl::TObject*) { FToolsMenu->Popup(tools, 0, tools->Height()); };
     AddToolButton("Run Kit...", [this](Rtl::TObject*) { StartKit(); });
     AddToolButton("Cont. Macro", [this](Rtl::TObject*) { ContinueMacro(); });
+    AddToolButton("About", [this](Rtl::TObject*) { ShowAbout(); });
 
     FLeft = Rtl::New<UiKit::TPanel>(this);
     FLeft->SetName("NavigatorPanel");
@@ -175,6 +177,8 @@ TfrmMainWindow::TfrmMainWindow(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     FUpdateTimer->SetInterval(250);
     FUpdateTimer->OnTimer = [this](Rtl::TObject*) { UpdateCommands(); };
 
+    // The package's dialogs that others start run as the window's dialogs.
+    ModalDialogRunner() = fMainDialogs::Execute;
     if (MainWindowHooks::RegisterProblemReportForm) {
         MainWindowHooks::RegisterProblemReportForm();
         FProblemReportRegistered = true;
@@ -533,6 +537,30 @@ void TfrmMainWindow::StartKit() {
     }
     try {
         MainWindowHooks::StartExperimentKit(FApp.get(), this);
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+void TfrmMainWindow::ShowAbout() {
+    if (FQuiet) return;
+    Intf<BaseViews::IZD_GUIService> service(GUIService);
+    if (!service && BaseRuntime::NelkoInstalled())
+        if (Intf<BaseRuntime::IServiceManager> manager = BaseRuntime::Nelko()->GetServiceManager())
+            service = Rtl::Supports<BaseViews::IZD_GUIService>(manager->GetService(BaseViews::IZD_GUIService::IID));
+    Rtl::TClass cls = service ? service->GetAboutDialogClass() : nullptr;
+    try {
+        Rtl::TOwned<BaseViews::TAboutDialog> dialog;
+        if (cls && cls->CanCreate()) {
+            Rtl::TObject* made = cls->Create();
+            if (auto* about = dynamic_cast<BaseViews::TAboutDialog*>(made))
+                dialog.reset(about);
+            else if (made)
+                made->Free();
+        }
+        // No family registered one (or it cannot be made): the package's own box.
+        if (!dialog) dialog.reset(Rtl::New<TKORALAboutDialog>());
+        dialog->Execute();
     } catch (const std::exception& e) {
         ShowError(e);
     }

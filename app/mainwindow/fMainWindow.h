@@ -95,6 +95,10 @@ public:
     bool Quiet() const { return FQuiet; }
     // Closing the window ends the program (the program's own window; a test's window only hides).
     bool EndsProgram = false;
+    // The GUI service that made the window (else the loaded one is asked): its about dialog class.
+    BaseViews::IZD_GUIService* GUIService = nullptr;
+    // "About": the about dialog of the class the GUI service keeps, else the package's own about box.
+    void ShowAbout();
 
     // ---- Login
     // Logs on through the login dialog (the application's login context); false when the user cancelled or the

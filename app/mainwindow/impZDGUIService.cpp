@@ -78,6 +78,12 @@ void LogLine(const std::string& line) {
 
 TZDGUIService::~TZDGUIService() = default;
 
+void TZDGUIService::SetAboutDialogClass(Rtl::TClass value) {
+    if (value && !value->InheritsFrom(BaseViews::TAboutDialog::StaticClass()))
+        throw Rtl::EConvertError(std::string(value->ClassName()) + " is no about dialog.");
+    FAboutDialogClass = value;
+}
+
 void TZDGUIService::AfterConstruction() {
     BaseRuntime::TService::AfterConstruction();
     FVersionDescription = "KORAL main window GUI service";
@@ -109,6 +115,7 @@ void TZDGUIService::DoAllServicesLoaded() {
     if (QApplication::instance() && dynamic_cast<QApplication*>(QApplication::instance())) {
         FWindow = Rtl::New<TfrmMainWindow>(nullptr);
         FWindow->EndsProgram = true;
+        FWindow->GUIService = this;
         FWindow->SetApplication(FApp.get());
         FWindow->Show();
         // The end of the program while a dialog runs its loop waits until that loop has returned: the dialogs

@@ -32,6 +32,11 @@ public:
     bool CanExportObject(BaseStore::IEMPersistent* object) override;
     bool CanExportCategory(const std::string& category) override;
     bool ExportObject(BaseStore::IEMPersistent* object) override;
+    // The about dialog's class; EConvertError-like Exception for a class that is no about dialog.
+    Rtl::TClass GetAboutDialogClass() override { return FAboutDialogClass; }
+    void SetAboutDialogClass(Rtl::TClass value) override;
+    std::string GetOverviewPaneClassName() override { return FOverviewPaneClassName; }
+    void SetOverviewPaneClassName(const std::string& value) override { FOverviewPaneClassName = value; }
 
     // IEMGUIResources
     Rtl::Intf<BaseViews::IEMCategoryImages> GetCategoryImages() override { return nullptr; }
@@ -68,6 +73,8 @@ private:
     TfrmMainWindow* FWindow = nullptr;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     int FTerminateProc = 0;
+    Rtl::TClass FAboutDialogClass = nullptr;
+    std::string FOverviewPaneClassName;
 };
 
 } // namespace BasePanes

@@ -5,12 +5,22 @@
 #include "app/basepanes/bpControls.h"
 #include "app/basepanes/fBaseModalDlg.h"
 #include "app/basepanes/fBasePane.h"
+#include "app/basepanes/fChartSettingsPanes.h"
 #include "app/basepanes/fExpChildListPane.h"
+#include "app/basepanes/fExpModelPanes.h"
+#include "app/basepanes/fObjectDialogs.h"
+#include "app/basepanes/fPropEditors.h"
 
 #include "foundation/base/objects/QblForms.h"
 #include "model/impDUDuvModel.h"
+#include "model/samples/impSampleProperties.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
+#include "platform/sys/BuildInfo.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/TreeView.h"
+#include "ui/charts/impZDChartBaseProperties.h"
+#include "ui/shell/intViApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -460,6 +470,495 @@ TEST(BasePanesReasons, ReasonTextsSplitAndJoinByCrLf) {
     EXPECT_EQ(text, "one\r\ntwo");
     EXPECT_EQ(SplitReasonLines(text), (std::vector<std::string>{"one", "two"}));
     EXPECT_TRUE(SplitReasonLines("").empty());
+}
+
+} // namespace BasePanesTests
+
+namespace BasePanesTests {
+
+// ---- The hooks of the chain around frames, articles, the remote controller and closing
+
+// A pane on the model-pane chain that writes down every hook the base calls, in order.
+class THookPane : public TATExperimentPane {
+    TN_CLASS(THookPane, TATExperimentPane)
+public:
+    using TATExperimentPane::TATExperimentPane;
+    std::vector<std::string> Calls;
+    bool AllowClose = true;
+    bool Right = true;
+    std::string RightName;
+    void Initialize() override {
+        Calls.push_back("Initialize");
+        TATExperimentPane::Initialize();
+    }
+    void EMRootChanging(IEMRoot* o) override {
+        TATExperimentPane::EMRootChanging(o);
+        Calls.push_back("Changing");
+    }
+    void EMRootChanged(IEMRoot* o) override {
+        TATExperimentPane::EMRootChanged(o);
+        Calls.push_back("Changed");
+    }
+    void DoTransferFromObject() override {
+        TATExperimentPane::DoTransferFromObject();
+        Calls.push_back("TransferFrom");
+    }
+    void DoTransferToObject() override {
+        TATExperimentPane::DoTransferToObject();
+        Calls.push_back("TransferTo");
+    }
+    void AfterInsertIntoFrame(BaseViews::IViPaneManager* m) override {
+        TATExperimentPane::AfterInsertIntoFrame(m);
+        Calls.push_back("AfterInsert");
+    }
+    void BeforeRemoveFromFrame(BaseViews::IViPaneManager* m) override {
+        TATExperimentPane::BeforeRemoveFromFrame(m);
+        Calls.push_back("BeforeRemove");
+    }
+    void CloseQuery(Rtl::TObject* sender, bool& canClose) override {
+        Calls.push_back("CloseQuery");
+        TATExperimentPane::CloseQuery(sender, canClose);
+    }
+    bool OkToClose() override {
+        Calls.push_back("OkToClose");
+        return TATExperimentPane::OkToClose() && AllowClose;
+    }
+    void ArticleHandler(BaseRuntime::IPubArticle* article) override {
+        TATExperimentPane::ArticleHandler(article);
+        Calls.push_back("Article " + article->GetName());
+    }
+    void RemoteControllerChanged(BaseViews::IPaneRemoteController* c) override {
+        Calls.push_back(c ? "Controller" : "NoController");
+        TATExperimentPane::RemoteControllerChanged(c);
+    }
+    void EvaluateAccessRights() override {
+        TATExperimentPane::EvaluateAccessRights();
+        Calls.push_back("Rights");
+    }
+    void SetReadOnly(bool value) override {
+        TATExperimentPane::SetReadOnly(value);
+        Calls.push_back(value ? "ReadOnly" : "Editable");
+    }
+    std::string EditRightName() override { return RightName; }
+    bool HasGUIRight(BaseStore::TAccessType access, const std::string& name) override {
+        return TATExperimentPane::HasGUIRight(access, name) && Right;
+    }
+};
+
+class TController : public Rtl::TInterfacedObject, public BaseViews::IPaneRemoteController {
+    TN_CLASS(TController, Rtl::TInterfacedObject, BaseViews::IPaneRemoteController)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetPolicies() override { return 0; }
+    void PaneRemoving(BaseViews::IViPane*) override {}
+};
+
+TEST_F(BasePanesTest, TheBaseCallsItsHooksInOrderFromTheObjectToTheFrameArticlesTheControllerAndClosing) {
+    Intf<BaseViews::IViApplication> app(Rtl::New<BaseViews::TLegacyViApplication>());
+    Intf<BaseRuntime::IPublisher> publisher = app->GetViPublisher();
+    auto* manager = Rtl::New<BaseViews::TViPaneManager>(Form);
+    manager->SetFrameControl(Form);
+    auto* pane = Rtl::New<THookPane>(Form);
+    pane->SetViApplication(app.get());
+    Intf<IEMRoot> a = Named("Run A");
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+        std::vector<std::string> Calls;
+    };
+    bool canClose = true;
+    int closeRequests = 0;
+    pane->SetOnCloseRequested([&](BaseViews::IViPane*) { ++closeRequests; });
+    Intf<BaseViews::IPaneRemoteController> controller(Rtl::New<TController>());
+    const Step steps[] = {
+        {"the object is set", [&] { pane->SetEMRoot(a.get()); }, {"Changing", "Changed"}},
+        {"initialized once the object is set", [&] { pane->Initialize(); },
+         {"Initialize", "Editable", "Rights", "TransferFrom"}},
+        {"the edits go back", [&] { pane->TransferToObject(); }, {"TransferTo"}},
+        {"into the frame", [&] { manager->AddPane(pane); }, {"AfterInsert"}},
+        {"an article it subscribed to", [&] {
+             ASSERT_TRUE(pane->SubscribeArticle("AUT_TEST", "ART_ONE"));
+             EXPECT_EQ(publisher->PublishSimple("AUT_TEST", "ART_ONE"), 1);
+             EXPECT_EQ(publisher->PublishSimple("AUT_TEST", "ART_TWO"), 0);
+         },
+         {"Article ART_ONE"}},
+        {"a controller drives it: read-only", [&] { pane->SetRemoteController(controller.get()); },
+         {"Controller", "Editable", "ReadOnly", "Rights"}},
+        {"the controller leaves", [&] { pane->SetRemoteController(nullptr); },
+         {"NoController", "Editable", "Rights"}},
+        {"the manager asks, the pane agrees", [&] { manager->CloseQuery(nullptr, canClose); },
+         {"CloseQuery", "OkToClose"}},
+        {"the manager asks, the pane refuses", [&] {
+             pane->AllowClose = false;
+             manager->CloseQuery(nullptr, canClose);
+             EXPECT_FALSE(canClose);
+         },
+         {"CloseQuery", "OkToClose"}},
+        {"Close refused by the pane", [&] { pane->actClose->Execute(); }, {"OkToClose"}},
+        {"Close agreed", [&] {
+             pane->AllowClose = true;
+             pane->actClose->Execute();
+         },
+         {"OkToClose"}},
+        {"out of the frame", [&] { pane->SetPaneManager(nullptr); }, {"BeforeRemove"}},
+    };
+    for (const Step& step : steps) {
+        pane->Calls.clear();
+        step.Do();
+        EXPECT_EQ(pane->Calls, step.Calls) << step.What;
+    }
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(pane->GetTitle(), "Run A");
+    EXPECT_EQ(pane->lblTitle->Caption(), "Run A");
+    EXPECT_EQ(pane->actClose->Caption, "Close");
+    // A pane that went hears no more articles.
+    pane->Free();
+    EXPECT_EQ(publisher->PublishSimple("AUT_TEST", "ART_ONE"), 0);
+}
+
+TEST_F(BasePanesTest, APaneIsReadOnlyUnlessItHoldsTheWriteLockTheObjectMayBeEditedAndTheUserHoldsTheRight) {
+    auto* pane = Rtl::New<THookPane>(Form);
+    auto* object = Rtl::New<TLockedObject>();
+    Intf<IEMRoot> root(object->AsEMRoot());
+    pane->SetEMRoot(root.get());
+    pane->Initialize();
+    struct Case {
+        BaseStore::TLockStateSet Locks;
+        BaseStore::TAccessTypeSet Rights;
+        std::string RightName;
+        bool Right;
+        bool Controlled;
+        bool ReadOnly;
+    } cases[] = {
+        {{BaseStore::lsActiveWrite}, AllAccessRights(), "", false, false, false},
+        {{BaseStore::lsActiveWrite}, AllAccessRights(), "Experiment", true, false, false},
+        {{BaseStore::lsActiveWrite}, AllAccessRights(), "Experiment", false, false, true},
+        {{BaseStore::lsActiveRead}, AllAccessRights(), "", true, false, true},
+        {{BaseStore::lsActiveWrite, BaseStore::lsOtherRead}, {BaseStore::atRead}, "", true, false, true},
+        {{BaseStore::lsActiveWrite}, {BaseStore::atRead, BaseStore::atModify}, "", true, false, false},
+        {{BaseStore::lsActiveWrite}, AllAccessRights(), "", true, true, true},
+    };
+    Intf<BaseViews::IPaneRemoteController> controller(Rtl::New<TController>());
+    for (const Case& c : cases) {
+        object->Locks = c.Locks;
+        object->Rights = c.Rights;
+        pane->RightName = c.RightName;
+        pane->Right = c.Right;
+        pane->SetRemoteController(c.Controlled ? controller.get() : nullptr);
+        pane->EvaluateAccessRights();
+        EXPECT_EQ(pane->ReadOnly(), c.ReadOnly) << c.RightName << " " << c.Right << " " << c.Controlled;
+    }
+}
+
+// ---- The model panes
+
+TEST_F(BasePanesTest, ModelPanesTakeTheirObjectsNameAndTheTreePaneShowsItsObject) {
+    auto* tree = Rtl::New<TExpTreePane>(Form);
+    Intf<IEMRoot> a = Named("Plate A"), b = Named("Plate B");
+    tree->SetEMRoot(a.get());
+    tree->Initialize();
+    ASSERT_EQ(tree->tvObjects->NodeCount(), 1);
+    EXPECT_EQ(tree->tvObjects->Nodes().front()->Text(), "Plate A");
+    tree->SetEMRoot(b.get());
+    EXPECT_EQ(tree->GetTitle(), "Plate B");
+    ASSERT_EQ(tree->tvObjects->NodeCount(), 1);
+    EXPECT_EQ(tree->tvObjects->Nodes().front()->Text(), "Plate B");
+    auto* overview = Rtl::New<TOverviewPane>(Form);
+    overview->SetEMRoot(a.get());
+    EXPECT_EQ(overview->GetTitle(), "Plate A");
+}
+
+// ---- The macro choice and the about box
+
+TEST_F(BasePanesTest, TheMacroChoiceClosesWithOkOnlyOverAChosenMacro) {
+    Rtl::TOwned<TCreateExpFromMacro> dlg = Rtl::NewOwned<TCreateExpFromMacro>(nullptr);
+    struct Case {
+        std::vector<std::string> Macros;
+        int Pick;           // -2: leave as offered
+        bool PressOk;       // else Cancel
+        int Result;
+        std::string Chosen;
+        std::string Reason; // shown while OK is disabled
+    } cases[] = {
+        {{}, -2, false, mrCancel, "", "No macro is available."},
+        {{"Melt", "Quant"}, -2, true, mrOk, "Melt", ""},
+        {{"Melt", "Quant"}, 1, true, mrOk, "Quant", ""},
+        {{"Melt", "Quant"}, 1, false, mrCancel, "", ""},
+        {{"Melt", "Quant"}, -1, false, mrCancel, "", "Choose a macro."},
+    };
+    for (const Case& c : cases) {
+        dlg->SetAvailableMacros(c.Macros);
+        std::string reason;
+        QTimer::singleShot(0, [&] {
+            if (c.Pick != -2) dlg->lbMacros->SetItemIndex(c.Pick);
+            UiKit::ProcessIdle();
+            reason = dlg->ReasonText();
+            if (c.PressOk)
+                dlg->btnOK->Click();
+            else {
+                EXPECT_FALSE(dlg->ClickOK() && !c.Reason.empty());
+                if (dlg->IsModal()) dlg->btnCancel->Click();
+            }
+        });
+        EXPECT_EQ(dlg->ShowModal(), c.Result);
+        EXPECT_EQ(dlg->SelectedMacro(), c.Chosen);
+        EXPECT_EQ(reason, c.Reason);
+    }
+}
+
+TEST_F(BasePanesTest, TheAboutDialogShowsItsBoxModallyUntilOk) {
+    TKORALAboutDialog dialog;
+    std::string program, version, buildVersion;
+    bool cancelShown = true;
+    QTimer::singleShot(0, [&] {
+        TKORALAboutBox* box = TKORALAboutDialog::ShownBox();
+        ASSERT_NE(box, nullptr);
+        program = box->ProgramName();
+        buildVersion = box->VersionText();
+        cancelShown = box->btnCancel->Visible();
+        box->SetProgram("Thermion 7", "7.1.2");
+        version = box->VersionText();
+        Shoot(box->Widget(), "about-box");
+        box->btnOK->Click();
+    });
+    dialog.Execute();
+    EXPECT_EQ(dialog.LastResult(), mrOk);
+    // Without an application the build's texts.
+    EXPECT_EQ(program, Sys::ProductName());
+    EXPECT_EQ(buildVersion, "Version " + Sys::BuildVersion());
+    EXPECT_EQ(version, "Version 7.1.2");
+    EXPECT_FALSE(cancelShown);
+    EXPECT_EQ(TKORALAboutDialog::ShownBox(), nullptr);
+}
+
+// ---- Chart settings panes
+
+TEST_F(BasePanesTest, ChartSettingsPanesShowTheirSettingAndWriteEveryChangeIntoIt) {
+    Intf<BaseModel::IChartLineProperty> line(Rtl::New<BaseViews::TChartLineProperty>());
+    Intf<BaseModel::IChartPointProperty> points(Rtl::New<BaseViews::TChartPointProperty>());
+    line->SetStyle(2);
+    line->SetWidth(3);
+    line->SetColor(0x0000FF);
+    points->SetPointStyle(4);
+    auto* linePane = Rtl::New<TChartLineSettingsPaneEx>(Form);
+    linePane->SetParent(Form);
+    auto* pointPane = Rtl::New<TChartPointSettingsPane>(Form);
+    pointPane->SetParent(Form);
+    pointPane->SetTop(150);
+    int changes = 0;
+    linePane->OnSettingsChanged = [&](Rtl::TObject*) { ++changes; };
+    // Nothing to edit: the controls are off.
+    EXPECT_FALSE(linePane->cbStyle->Enabled());
+    linePane->SetSettingsBeingEdited(line.get());
+    pointPane->SetSettingsBeingEdited(points.get());
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(linePane->cbStyle->Enabled());
+    EXPECT_EQ(linePane->cbStyle->Text(), LineStyleNames()[2]);
+    EXPECT_EQ(linePane->seWidth->Value(), 3);
+    EXPECT_EQ(linePane->cbColor->Text(), "Red");
+    EXPECT_EQ(pointPane->cbPointStyle->Text(), PointStyleNames()[4]);
+    // The model's texts of its style enumerations, solid to dash dot dot and rectangle to left triangle.
+    ASSERT_EQ(LineStyleNames().size(), 5u);
+    EXPECT_EQ(LineStyleNames().back(), "DashDotDot");
+    ASSERT_EQ(PointStyleNames().size(), 11u);
+    EXPECT_EQ(PointStyleNames()[9], "Nothing");
+    // A line setting in the point pane: nothing to edit there but visibility.
+    struct Change {
+        std::function<void()> Do;
+        std::function<bool()> Took;
+    } changesMade[] = {
+        {[&] { linePane->cbStyle->SetItemIndex(4); }, [&] { return line->GetStyle() == 4; }},
+        {[&] { linePane->seWidth->Spin(2); }, [&] { return line->GetWidth() == 5; }},
+        {[&] { linePane->cbColor->SetItemIndex(linePane->cbColor->IndexOf("Blue")); },
+         [&] { return line->GetColor() == 0xFF0000; }},
+        {[&] { linePane->chkVisible->SetChecked(false); }, [&] { return !line->GetVisible(); }},
+        {[&] { pointPane->cbPointStyle->SetItemIndex(1); }, [&] { return points->GetPointStyle() == 1; }},
+    };
+    for (const Change& c : changesMade) {
+        c.Do();
+        EXPECT_TRUE(c.Took());
+    }
+    EXPECT_EQ(changes, 4);
+    // Leaving the width field unchanged changes nothing; a width typed in is taken when it is left.
+    linePane->seWidth->OnExit(linePane->seWidth);
+    EXPECT_EQ(changes, 4);
+    linePane->seWidth->SetValue(7);
+    linePane->seWidth->OnExit(linePane->seWidth);
+    EXPECT_EQ(line->GetWidth(), 7);
+    EXPECT_EQ(changes, 5);
+    changes = 4;
+    // A colour not offered shows as "Custom".
+    line->SetColor(0x123456);
+    linePane->refreshDisplay();
+    EXPECT_EQ(linePane->cbColor->Text(), "Custom");
+    EXPECT_EQ(changes, 4);
+    Form->Widget()->resize(300, 300);
+    Shoot(Form->Widget(), "chart-settings-panes");
+
+    // The preference page hands its property to its pane and enables it while editing is allowed.
+    auto* page = Rtl::New<TChartBaseCUIPrefEditor>(Form);
+    auto* hosted = Rtl::New<TChartLineSettingsPane>(page);
+    page->SetSettingsPane(hosted);
+    EXPECT_FALSE(hosted->Enabled());
+    page->SetEditProperty(Rtl::Supports<BaseStore::IAppProperty>(line).get());
+    EXPECT_EQ(hosted->SettingsBeingEdited().get(), Rtl::Supports<BaseStore::IAppProperty>(line).get());
+    EXPECT_EQ(hosted->cbStyle->Text(), LineStyleNames()[4]);
+    page->SetAllowEditing(true);
+    EXPECT_TRUE(hosted->Enabled());
+}
+
+// ---- Property editors and the plate
+
+class TTextProperty : public Rtl::TInterfacedObject, public BaseModel::IProperty {
+    TN_CLASS(TTextProperty, Rtl::TInterfacedObject, BaseModel::IProperty)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string Value;
+    std::string Refuse; // a text the property does not take
+    bool ReadOnly = false;
+    Intf<BaseModel::IPropertyType> Type;
+    Intf<BaseModel::IPropertyType> GetPropertyType() override { return Type; }
+    void SetPropertyType(BaseModel::IPropertyType* t) override { Type = t; }
+    std::string GetPropertyTypeName() override { return "Name"; }
+    std::string GetAsString() override { return Value; }
+    void SetAsString(const std::string& text) override { Value = text; }
+    bool IsValidString(const std::string& text, std::string& message) override {
+        if (text != Refuse || Refuse.empty()) return true;
+        message = "Not " + text;
+        return false;
+    }
+    void ValidateString(const std::string&) override {}
+    bool GetReadOnly() override { return ReadOnly; }
+    bool IsEquivalentString(const std::string& text) override { return text == Value; }
+};
+
+TEST_F(BasePanesTest, PropertyEditorsShowTheCommonValueAndWriteAllOrNothing) {
+    auto* p1 = Rtl::New<TTextProperty>();
+    auto* p2 = Rtl::New<TTextProperty>();
+    Intf<BaseModel::IProperty> k1(p1), k2(p2);
+    p1->Value = "A";
+    p2->Value = "A";
+    auto* text = Rtl::New<TPropEditorText>(Form);
+    text->SetCaption("Name");
+    text->AddProperty(k1.get());
+    text->AddProperty(k2.get());
+    auto* drop = Rtl::New<TPropEditorDropDown>(Form);
+    drop->SetItems({"A", "B", "C"});
+    drop->AddProperty(k1.get());
+    drop->AddProperty(k2.get());
+    EXPECT_EQ(text->GetCaption(), "Name");
+    EXPECT_EQ(text->edtValue->Text(), "A");
+    EXPECT_EQ(drop->cbValue->Text(), "A");
+    struct Case {
+        std::function<bool()> Do; // whether the editor wrote
+        bool Written;
+        std::string V1, V2;
+    } cases[] = {
+        {[&] { text->edtValue->SetText("B"); return text->ApplyText(); }, true, "B", "B"},
+        // One refuses: none changes and the edit shows the values again.
+        {[&] {
+             p2->Refuse = "C";
+             text->edtValue->SetText("C");
+             const bool written = text->ApplyText();
+             EXPECT_EQ(text->edtValue->Text(), "B");
+             return written;
+         },
+         false, "B", "B"},
+        {[&] {
+             drop->cbValue->SetItemIndex(2);
+             EXPECT_EQ(drop->cbValue->Text(), "B");
+             return p1->Value == "C";
+         },
+         false, "B", "B"},
+        {[&] {
+             p2->Refuse.clear();
+             drop->cbValue->SetItemIndex(0);
+             return p1->Value == "A";
+         },
+         true, "A", "A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.Do(), c.Written);
+        EXPECT_EQ(p1->Value, c.V1);
+        EXPECT_EQ(p2->Value, c.V2);
+    }
+    EXPECT_EQ(text->LastError(), "Not C");
+    // Differing values show none.
+    p2->Value = "Z";
+    text->RefreshControl();
+    drop->RefreshControl();
+    EXPECT_EQ(text->edtValue->Text(), "");
+    EXPECT_EQ(drop->cbValue->ItemIndex(), -1);
+    // Read-only editors write nothing.
+    text->SetReadOnly(true);
+    text->edtValue->SetText("Q");
+    EXPECT_FALSE(text->ApplyText());
+    EXPECT_EQ(p1->Value, "A");
+}
+
+// The pen styles as an enumeration property type.
+class TPenStyleType : public BaseModel::TEnumSamplePropertyType {
+    TN_CLASS(TPenStyleType, BaseModel::TEnumSamplePropertyType)
+public:
+    Rtl::PTypeInfo GetEnumTypeInfo() override { return BaseModel::PenStyleTypeInfo(); }
+};
+
+TEST_F(BasePanesTest, TheEnumerationEditorOffersTheTypesValues) {
+    Intf<BaseModel::IPropertyType> type(static_cast<BaseModel::ISamplePropertyType*>(Rtl::New<TPenStyleType>()));
+    auto* p = Rtl::New<TTextProperty>();
+    Intf<BaseModel::IProperty> keep(p);
+    p->Type = type;
+    p->Value = "Dot";
+    auto* editor = Rtl::New<TPropEditorEnum>(Form);
+    EXPECT_TRUE(editor->GetItems().empty());
+    editor->AddProperty(keep.get());
+    Rtl::TOwned<Rtl::TStringList> expected = Rtl::NewOwned<Rtl::TStringList>();
+    Rtl::Supports<BaseModel::IEnumPropertyType>(type)->DescriptionsToStrings(expected.get());
+    ASSERT_EQ(editor->cbValue->Count(), expected->Count());
+    for (int i = 0; i < expected->Count(); ++i) EXPECT_EQ(editor->cbValue->Items(i), expected->Get(i));
+    EXPECT_EQ(editor->cbValue->Text(), "Dot");
+    editor->cbValue->SetItemIndex(editor->cbValue->IndexOf("Dash"));
+    EXPECT_EQ(p->Value, "Dash");
+}
+
+class TPlate : public Rtl::TInterfacedObject, public BaseModel::IEMContainer {
+    TN_CLASS(TPlate, Rtl::TInterfacedObject, BaseModel::IEMContainer)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TPlate(int count = 0) : Count(count) {}
+    int Count;
+    std::string CalcPosAsStr(std::int32_t p) override { return "P" + std::to_string(p); }
+    std::int32_t CalcPosFromStr(const std::string&) override { return 0; }
+    bool ValidPosFromStr(const std::string&, std::string&) override { return true; }
+    std::int32_t Order(std::int32_t p, std::int32_t) override { return p; }
+    std::int32_t GetSampleCount() override { return Count; }
+};
+
+TEST_F(BasePanesTest, ThePlateTakesItsRowsAndColumnsFromTheSampleCount) {
+    auto* plate = Rtl::New<TMTPSampleContainer>(Form);
+    struct Case {
+        int Count, Rows, Cols;
+    } cases[] = {{96, 8, 12}, {384, 16, 24}, {48, 6, 8}, {24, 4, 6}, {32, 4, 8}, {17, 1, 17}, {1, 1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        Intf<BaseModel::IEMContainer> container(Rtl::New<TPlate>(c.Count));
+        plate->SetContainer(container.get());
+        EXPECT_EQ(plate->GetRowCount(), c.Rows) << c.Count;
+        EXPECT_EQ(plate->GetColCount(), c.Cols) << c.Count;
+        EXPECT_EQ(plate->PositionAt(c.Rows - 1, c.Cols - 1), c.Count - 1);
+        EXPECT_EQ(plate->PositionAt(c.Rows, 0), -1);
+    }
+    plate->SetContainer(nullptr);
+    EXPECT_EQ(plate->GetRowCount(), 0);
+    Intf<BaseModel::IEMContainer> container(Rtl::New<TPlate>(96));
+    plate->SetContainer(container.get());
+    std::vector<int> told;
+    plate->OnSampleSelectedChanged = [&](Rtl::TObject*, int position, bool) { told.push_back(position); };
+    plate->ChangeSampleSelected(13, true);
+    plate->ChangeSampleSelected(13, true);
+    plate->ChangeSampleSelected(96, true);
+    EXPECT_EQ(told, std::vector<int>{13});
+    EXPECT_TRUE(plate->IsSelected(13));
+    EXPECT_EQ(plate->PositionName(plate->PositionAt(1, 1)), "P13");
 }
 
 } // namespace BasePanesTests

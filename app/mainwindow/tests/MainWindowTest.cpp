@@ -12,6 +12,7 @@
 #include "app/basepanes/bpControls.h"
 #include "app/basepanes/fBaseExportPane.h"
 #include "app/basepanes/fBasePane.h"
+#include "app/basepanes/fObjectDialogs.h"
 #include "app/intZDGUI.h"
 #include "app/navtools/fBaseProblemReport.h"
 #include "app/navtools/impProblemReport.h"
@@ -35,6 +36,7 @@
 #include "model/intZDMacro.h"
 #include "platform/core/MainLoop.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/sys/BuildInfo.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "ui/reports/testsupport/ReportFakes.h"
@@ -1119,6 +1121,64 @@ TEST_F(GUIServiceStore, TheServiceShowsTheWindowAnswersExportsAndRunsTheUnattend
     const std::vector<std::string> top = impl->RunUnattendedSession();
     EXPECT_NE(std::find(top.begin(), top.end(), "Data"), top.end());
     EXPECT_FALSE(impl->Application()->GetLoginContext() && impl->Application()->GetLoginContext()->GetLoggedIn());
+}
+
+// An about dialog of a family: it notes that it was shown.
+class TMwFamilyAbout : public BaseViews::TAboutDialog {
+    TN_CLASS(TMwFamilyAbout, BaseViews::TAboutDialog)
+public:
+    static inline int Shown = 0;
+    void Execute() override { ++Shown; }
+};
+
+TEST_F(GUIServiceStore, AboutShowsTheAboutDialogOfTheClassTheServiceKeepsElseThePackagesBox) {
+    TZDGUIService::LogInAtStart = false;
+    Store.Start({"KORAL_GUI"});
+    TZDGUIService::LogInAtStart = true;
+    Intf<IZD_GUIService> service =
+        Rtl::Supports<IZD_GUIService>(Store.Framework.Manager->GetService(IZD_GUIService::IID));
+    ASSERT_TRUE(service);
+    auto* impl = dynamic_cast<TZDGUIService*>(service.get());
+    ASSERT_NE(impl, nullptr);
+    TfrmMainWindow* window = impl->MainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(service->GetAboutDialogClass(), nullptr);
+    EXPECT_EQ(service->GetOverviewPaneClassName(), "");
+    service->SetOverviewPaneClassName("FamilyOverview");
+    EXPECT_EQ(service->GetOverviewPaneClassName(), "FamilyOverview");
+    // A class that is no about dialog is refused and the kept one stays.
+    EXPECT_THROW(service->SetAboutDialogClass(&TfrmMainWindow::StaticClass()), Rtl::EConvertError);
+    EXPECT_EQ(service->GetAboutDialogClass(), nullptr);
+    struct TCase {
+        Rtl::TClass Registered;
+        int FamilyShown;     // how often the family's dialog has been shown afterwards
+        std::string BoxText; // the package's box, answered in its loop; empty when it did not show
+    };
+    const TCase cases[] = {
+        {nullptr, 0, Sys::ProductName()},
+        {&TMwFamilyAbout::StaticClass(), 1, ""},
+        {&TMwFamilyAbout::StaticClass(), 2, ""},
+        {nullptr, 2, Sys::ProductName()},
+    };
+    TMwFamilyAbout::Shown = 0;
+    for (const TCase& c : cases) {
+        service->SetAboutDialogClass(c.Registered);
+        EXPECT_EQ(service->GetAboutDialogClass(), c.Registered);
+        std::string boxText = "";
+        QTimer::singleShot(0, [&] {
+            TKORALAboutBox* box = TKORALAboutDialog::ShownBox();
+            if (!box) return;
+            // It runs as the window's dialog: the end of the program cancels it.
+            EXPECT_EQ(fMainDialogs::ActiveDialog(), box);
+            boxText = box->ProgramName();
+            box->btnOK->Click();
+        });
+        window->ToolButton("About")->Click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TMwFamilyAbout::Shown, c.FamilyShown);
+        EXPECT_EQ(boxText, c.BoxText);
+        EXPECT_EQ(fMainDialogs::ActiveDialog(), nullptr);
+    }
 }
 
 // ---- The program's services together: the window over the application service's object, the problem-report

@@ -5,6 +5,7 @@
 #include "app/basepanes/bpControls.h"
 #include "app/basepanes/fBaseExportPane.h"
 #include "app/basepanes/fBasePane.h"
+#include "app/basepanes/fObjectDialogs.h"
 
 #include "model/intDUDuvModelSvc.h"
 #include "model/testsupport/StoreHarness.h"
@@ -161,6 +162,47 @@ TEST_F(BasePanesStore, ATemplateIsSavedIntoAFolderAndAppliedFromTheNodeChoice) {
     ShellTest::TTestEMApplication::SelectNodePath = "Data/Work";
     EXPECT_THROW(other->ChooseAndApplyTemplate(), BaseModel::EEMException);
     EXPECT_EQ(other->Applied, 1);
+}
+
+TEST_F(BasePanesStore, TheObjectDialogSavesItsObjectIntoTheFolderChosenOverTheTree) {
+    ShellTest::TTestEMApplication::DefaultFolders["BPPlate"] = "Data/Work";
+    Intf<IEMRoot> plate = NewPlate("Plate C");
+    auto persistent = Rtl::Supports<BaseStore::IEMPersistent>(plate);
+    ASSERT_TRUE(persistent);
+    Rtl::TOwned<TEMObjectDialog> dlg = Rtl::NewOwned<TEMObjectDialog>(nullptr);
+    dlg->SetObject(persistent.get(), "BPPlate");
+    EXPECT_EQ(dlg->edtName->Text(), "Plate C");
+    // Cancel files nothing and asks for no folder.
+    QTimer::singleShot(0, [&] { dlg->btnCancel->Click(); });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    EXPECT_EQ(Resources->Dialog->Runs, 0);
+    // OK: refused without a name; the folder choice cancelled keeps the dialog open; then filed where chosen.
+    std::string reason;
+    bool openAfterCancelledChoice = false;
+    QTimer::singleShot(0, [&] {
+        dlg->edtName->SetText("");
+        UiKit::ProcessIdle();
+        reason = dlg->ReasonText();
+        EXPECT_FALSE(dlg->ClickOK());
+        dlg->edtName->SetText("Plate C");
+        UiKit::ProcessIdle();
+        EXPECT_FALSE(dlg->ClickOK());
+        openAfterCancelledChoice = dlg->IsModal() && dlg->Widget()->isVisible();
+        Resources->Dialog->Script.push_back({true, "Data/Work", "Plate C saved"});
+        dlg->btnOK->Click();
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_EQ(reason, "Enter a name.");
+    EXPECT_TRUE(openAfterCancelledChoice);
+    EXPECT_EQ(Resources->Dialog->Runs, 2);
+    EXPECT_EQ(Resources->Dialog->ProposedName, "Plate C");
+    EXPECT_EQ(Resources->Dialog->Title, "Save As");
+    EXPECT_EQ(Resources->Dialog->StartPath, Folders->Find("Data/Work")->GetPath());
+    Intf<BaseStore::IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->FindEntryByPath("Plate C saved", "/"));
+    EXPECT_FALSE(work->FindEntryByPath("Plate C", "/"));
+    EXPECT_EQ(dlg->edtName->Text(), "Plate C saved");
 }
 
 TEST_F(BasePanesStore, GuiRightsAreThoseOfTheLoggedInUser) {
