@@ -22,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -238,16 +242,41 @@ protected:
         Answerer->setInterval(10);
         QObject::connect(Answerer.get(), &QTimer::timeout, [this] {
             auto* message = dynamic_cast<BasePanes::TfrmMessage*>(BasePanes::fMainDialogs::ActiveDialog());
-            if (!message) return;
+            if (!message || message->Widget()->property("tnClicked").toBool()) return;
             Boxes.push_back({message->Caption(), message->Text(), message->ButtonCaptions()});
             const std::string press = Presses.empty() ? std::string("(none)") : Presses.front();
             if (!Presses.empty()) Presses.pop_front();
+            if (ClickOnScreen(message, press)) return;
             if (!message->Press(press)) {
                 ADD_FAILURE() << "no button \"" << press << "\" on \"" << message->Text() << "\"";
                 BasePanes::fMainDialogs::CancelDialog(message);
             }
         });
         Answerer->start();
+    }
+
+    // On a real display (TN_FINDER_SHOTS names a folder), the box is photographed and its button clicked through
+    // the X server as a person's mouse does, instead of being pressed from inside.
+    bool ClickOnScreen(BasePanes::TfrmMessage* message, const std::string& press) {
+        const char* shots = std::getenv("TN_FINDER_SHOTS");
+        if (!shots || !*shots) return false;
+        QWidget* button = nullptr;
+        for (QPushButton* b : message->Widget()->findChildren<QPushButton*>())
+            if (b->text().remove('&').toStdString() == press) button = b;
+        if (!button) return false;
+        message->Widget()->setProperty("tnClicked", true);
+        // Once the window manager has placed and the box has drawn itself: photograph, then click.
+        const std::string shot = std::string(shots) + "/" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                 std::to_string(++ShotCount) + ".png";
+        QTimer::singleShot(800, [button = QPointer<QWidget>(button), shot] {
+            if (!button) return;
+            const QPoint at = button->mapToGlobal(button->rect().center());
+            const std::string command = "(import -window root '" + shot + "'; xdotool mousemove " +
+                                        std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1) &";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        });
+        return true;
     }
 
     // A simulated carousel of the series on the port; the computer lists the port from now on.
@@ -326,6 +355,7 @@ protected:
     std::vector<std::unique_ptr<TCarouselSim>> Sims;
     std::vector<Intf<IEMInstrument>> Instruments;
     std::unique_ptr<QTimer> Answerer;
+    int ShotCount = 0;
     TClockScale Clock{5};
     // The scripted answers and what was shown.
     std::deque<std::string> Presses;
