@@ -86,7 +86,7 @@ void TStdInstrumentFinder::RepaintOwner() {
 }
 
 void TStdInstrumentFinder::AutoDetectInstruments(bool aIncludeOpenPorts) {
-    Intf<BaseModel::ISaveCursor> cursor = BaseModel::uZDutils::ChangeCursor(QF::crHourGlass);
+    Intf<BaseModel::ISaveCursor> cursor = BaseModel::uZDutils::ChangeCursor(BaseRuntime::tcGUI::crHourGlass);
     Intf<IInstrumentManager> manager = InstrumentManager();
     Intf<IEMComputer> computer = manager->GetComputer();
     std::vector<Intf<DeviceModel::IIOPort>> ports;

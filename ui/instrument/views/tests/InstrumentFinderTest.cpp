@@ -9,6 +9,7 @@
 #include "app/application/impZDApplication.h"
 #include "app/mainwindow/fMainDialogs.h"
 #include "foundation/base/objects/QblForms.h"
+#include "foundation/util/system/tcGUI.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/services/uService.h"
 #include "instrument/carousel/impTNSubClasses.h"
@@ -97,12 +98,14 @@ const Rtl::TClassRegistrar RegisterProgress(TRecordingProgress::StaticClass());
 
 // Detectors behind the family's: one that notes the ports it is asked about, one that raises.
 std::vector<std::string> AskedPorts;
+std::vector<BaseRuntime::tcGUI::TCursor> CursorsWhileAsked;
 class TNotingDetector : public DeviceModel::impZDInstrument::TEMInstrumentDetector {
     TN_CLASS(TNotingDetector, DeviceModel::impZDInstrument::TEMInstrumentDetector)
 public:
     bool Detect(Intf<IEMInstrumentSubClass>&, const std::string& portName, BaseRuntime::IQblDispatcherThread*,
                 std::string&) override {
         AskedPorts.push_back(portName);
+        CursorsWhileAsked.push_back(BaseRuntime::tcGUI::GuiHost().ScreenCursor());
         return false;
     }
 };
@@ -469,9 +472,15 @@ TEST_F(InstrumentFinder, DetectionSkipsOpenPortsUnlessIncludedAndSwallowsADetect
         SCOPED_TRACE(c.IncludeOpenPorts);
         Progress = TProgressLog();
         AskedPorts.clear();
+        CursorsWhileAsked.clear();
         Raised = 0;
+        const BaseRuntime::tcGUI::TCursor before = BaseRuntime::tcGUI::GuiHost().ScreenCursor();
+        ASSERT_NE(before, BaseRuntime::tcGUI::crHourGlass);
         NewFinder()->AutoDetectInstruments(c.IncludeOpenPorts);
         EXPECT_EQ(AskedPorts, c.Asked);
+        // The hourglass shows while the detectors work, and goes afterwards.
+        EXPECT_EQ(CursorsWhileAsked, std::vector<BaseRuntime::tcGUI::TCursor>(c.Asked.size(), BaseRuntime::tcGUI::crHourGlass));
+        EXPECT_EQ(BaseRuntime::tcGUI::GuiHost().ScreenCursor(), before);
         EXPECT_EQ(Raised, c.Raised);
         EXPECT_EQ(Progress.Calls, (std::vector<std::string>{"start Searching for instruments...|Finder Test",
                                                             "close at " + std::to_string(3 * detectors - 1)}));
