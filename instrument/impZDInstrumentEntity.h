@@ -441,6 +441,8 @@ class TInstrumentFinder : public Rtl::TInterfacedObject, public IInstrumentFinde
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     bool Execute() override { return false; }
+    // How the finder names a known instrument to the user; a finder that asks nobody names none.
+    virtual std::string FormatInstrStr(IEMKnownInstrument*) { return std::string(); }
     std::string GetDefaultId() override { return FDefaultId; }
     std::string GetDefaultIOPortName() override { return FDefaultIOPortName; }
     std::string GetDefaultName() override { return FDefaultName; }

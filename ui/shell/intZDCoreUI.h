@@ -93,6 +93,11 @@ struct IFirmwareLoaderDlg : Rtl::IInterface {
 
 struct IZTProgressDlg : Rtl::IInterface {
     TN_INTERFACE(IZTProgressDlg, "{11C746B1-5ED0-49AE-92D9-D8FD0337ABEF}");
+    // Shows the dialog with the text and the caption, at position 0 of the maximum.
+    virtual void Start(const std::string& text, const std::string& caption, std::int32_t maximum) = 0;
+    virtual void StepIt() = 0;
+    virtual void StepBy(std::int32_t count) = 0;
+    virtual void Close() = 0;
 };
 
 struct ISelfAwareUI : Rtl::IInterface {

@@ -118,6 +118,10 @@ public:
     std::string GetVersion() override { return {}; }
     void SetCaption(const std::string&) override {}
     void SetVersion(const std::string&) override {}
+    void Start(const std::string&, const std::string&, std::int32_t) override {}
+    void StepIt() override {}
+    void StepBy(std::int32_t) override {}
+    void Close() override {}
     Rtl::TObject* GetSelf() override { return this; }
 };
 
