@@ -239,8 +239,9 @@ TEST_F(FirmwareLoader, ARefreshRunsTheCallsWorkersWaitFor) {
 }
 
 // The window without the suite's loader: the package on its own.
-TEST(DevicePanesPackage, TheLoaderClassIsSetWhileThePackageIsLoaded) {
+TEST(DevicePanesPackage, TheLoaderAndProgressClassesAreSetWhileThePackageIsLoaded) {
     EXPECT_EQ(CoreUI::FirmwareLoaderClass, nullptr);
+    EXPECT_EQ(CoreUI::ZTProgressDlgClass, nullptr);
     EXPECT_EQ(Rtl::GetClass("TfrmFirmwareLoader"), nullptr);
     const std::string file = PackageFile();
     Rtl::HMODULE module = Rtl::LoadPackage(file);
@@ -250,11 +251,49 @@ TEST(DevicePanesPackage, TheLoaderClassIsSetWhileThePackageIsLoaded) {
     EXPECT_TRUE(CoreUI::FirmwareLoaderClass->Supports(IFirmwareLoaderDlg::IID));
     EXPECT_TRUE(CoreUI::FirmwareLoaderClass->Supports(ISelfAwareUI::IID));
     EXPECT_NE(Rtl::GetClass("TRunSimulationDlg"), nullptr);
+    ASSERT_NE(CoreUI::ZTProgressDlgClass, nullptr);
+    EXPECT_TRUE(CoreUI::ZTProgressDlgClass->Supports(BaseViews::IZTProgressDlg::IID));
     Rtl::UnloadPackage(module);
     EXPECT_EQ(dlopen(file.c_str(), RTLD_NOLOAD | RTLD_LAZY), nullptr) << "the library stayed loaded";
     EXPECT_EQ(CoreUI::FirmwareLoaderClass, nullptr);
+    EXPECT_EQ(CoreUI::ZTProgressDlgClass, nullptr);
+    EXPECT_ANY_THROW(CoreUI::CreateZTProgressDialog(nullptr));
     EXPECT_EQ(Rtl::GetClass("TRunSimulationDlg"), nullptr);
     EXPECT_ANY_THROW(CoreUI::CreateAndDisplayFirmwareLoader(nullptr)) << "nothing left to make the window of";
+}
+
+// The progress window the instrument search shows, made through the shell as the finder makes it.
+TEST_F(FirmwareLoader, TheProgressWindowShowsItsTextAndStepsWithinItsMaximumUntilClosed) {
+    Intf<BaseViews::IZTProgressDlg> progress = CoreUI::CreateZTProgressDialog(nullptr);
+    ASSERT_TRUE(progress);
+    auto* form = dynamic_cast<UiKit::TForm*>(Rtl::Supports<ISelfAwareUI>(progress)->GetSelf());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->Widget()->isVisible()) << "shown by its start only";
+    progress->Start("Searching for instruments...", "Thermion", 6);
+    EXPECT_TRUE(form->Widget()->isVisible());
+    EXPECT_EQ(form->Caption(), "Thermion");
+    auto* text = dynamic_cast<UiKit::TLabel*>(form->FindComponent("lblText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Caption(), "Searching for instruments...");
+    auto* bar = qobject_cast<QProgressBar*>(dynamic_cast<UiKit::TControl*>(form->FindComponent("ProgressBar"))->Widget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 6);
+    EXPECT_EQ(bar->value(), 0);
+    progress->StepIt();
+    EXPECT_EQ(bar->value(), 1);
+    progress->StepBy(3);
+    EXPECT_EQ(bar->value(), 4);
+    progress->StepBy(5);
+    EXPECT_EQ(bar->value(), 6) << "kept within its maximum";
+    // A second search starts from nothing.
+    progress->Start("Searching for instruments...", "Thermion", 2);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 2);
+    progress->Close();
+    EXPECT_FALSE(form->Widget()->isVisible());
+    Intf<Rtl::IInterface> plain(progress.get());
+    progress = nullptr;
+    CoreUI::FreeInterface(plain);
 }
 
 class RunSimulation : public FirmwareLoader {
