@@ -281,8 +281,13 @@ Intf<ItcIFF> DataRecord(IxdmImmutableData* data)
     record->SetNextChunk(CharChunk(IFF_DTYP, LetterOfDataType(dataType)).get());
     if (dataType != dtNone) {
         Intf<ImemReadOnly> bytes = data->Data();
-        record->SetNextChunk(
-            TextChunk(dataType == dtBinary ? IFF_BODY : IFF_TEXT, bytes ? bytes->GetAsString() : std::string()).get());
+        // The stored bytes go into their chunk from the block itself, not through a string copy of them.
+        Intf<ItcIFF> content = CotcIFF::CreateInstance(dataType == dtBinary ? IFF_BODY : IFF_TEXT);
+        if (Intf<ItcMemoryBlock> block = Rtl::Supports<ItcMemoryBlock>(bytes))
+            content->SetNextUPRaw(block.get());
+        else if (bytes)
+            content->SetNextString(bytes->GetAsString());
+        record->SetNextChunk(content.get());
     }
     return record;
 }

@@ -497,11 +497,15 @@ void ThlvConnectionThread::SendIFF(ItcIFF* chunk)
     if (!chunk || chunk->GetIsEmpty())
         return;
     try {
-        const std::string bytes = pirnUtil::ChunkBytes(chunk);
-        if (FShmStatus != hlvWire::shmDisabled && bytes.size() > std::size_t(hlvWire::ShmReplyLimit))
+        // The size decides the way; a reply through shared memory is copied from the chunk there, not first here.
+        const std::int64_t size = chunk->GetChunkSize();
+        if (FShmStatus != hlvWire::shmDisabled && size > std::int64_t(hlvWire::ShmReplyLimit)) {
             SendThroughSharedMemory(chunk);
-        else if (!hlvWire::WriteAll(FSocket, bytes.data(), bytes.size()))
-            Lost();
+        } else {
+            const std::string bytes = pirnUtil::ChunkBytes(chunk);
+            if (!hlvWire::WriteAll(FSocket, bytes.data(), bytes.size()))
+                Lost();
+        }
         if (FShmStatus != hlvWire::shmDisabled)
             FHandleQueue->Purge();
     } catch (...) {

@@ -224,11 +224,14 @@ Rtl::Intf<ItcError> ShmSendIFF(const std::string& name, ItcIFF* chunk, Rtl::Intf
         return CopirnError::CreateInstance(E_PIRN_SharedMemoryCreate, "Shared memory name must not be empty.");
     if (!chunk || chunk->GetIsEmpty())
         return CopirnError::CreateInstance(E_PIRN_SharedMemoryCreate, "IFF packet must be valid.");
-    std::string bytes;
+    // The chunk's own bytes go straight into the region: a copy of them on the way would double the traffic.
+    Rtl::Intf<ItcMemoryBlock> bytes;
+    std::size_t size = 0;
     Rtl::Intf<ItcSharedMemory> created;
     try {
-        bytes = ChunkBytes(chunk);
-        created = CotcSharedMemory::CreateInstance(name, static_cast<std::uint32_t>(bytes.size()));
+        bytes = chunk->GetChunk();
+        size = static_cast<std::size_t>(bytes->GetSize());
+        created = CotcSharedMemory::CreateInstance(name, static_cast<std::uint32_t>(size));
         created->Create();
     } catch (const Rtl::Exception& e) {
         return CopirnError::CreateInstance(E_PIRN_SharedMemoryCreate, e.Message(), name);
@@ -236,9 +239,9 @@ Rtl::Intf<ItcError> ShmSendIFF(const std::string& name, ItcIFF* chunk, Rtl::Intf
     if (!created->GetIsValid())
         return CopirnError::CreateInstance(E_PIRN_SharedMemoryCreate, "SharedMemory.IsValid is false.", name);
     try {
-        if (created->GetSize() < static_cast<std::int32_t>(bytes.size()) || !created->GetData())
+        if (std::size_t(std::max(created->GetSize(), 0)) < size || !created->GetData() || !bytes->GetRawPointer())
             throw Rtl::Exception("the region is smaller than the chunk");
-        std::memcpy(created->GetData(), bytes.data(), bytes.size());
+        std::memcpy(created->GetData(), bytes->GetRawPointer(), size);
         created->Flush();
     } catch (const Rtl::Exception& e) {
         return CopirnError::CreateInstance(E_PIRN_SharedMemoryWrite, e.Message(), name);
@@ -348,7 +351,18 @@ void ReserveChunk(ItcIFF* chunk, std::int64_t bytes)
     memory->SetCapacity(static_cast<std::int32_t>(wanted));
 }
 
-Rtl::Intf<ItcIFF> ShmWrapIFF(ItcIFF* chunk)
+namespace {
+
+void PutBigEndian32(std::uint8_t* p, std::uint32_t value)
+{
+    p[0] = static_cast<std::uint8_t>(value >> 24);
+    p[1] = static_cast<std::uint8_t>(value >> 16);
+    p[2] = static_cast<std::uint8_t>(value >> 8);
+    p[3] = static_cast<std::uint8_t>(value);
+}
+
+// The wrapped form built from chunk objects: the reply is copied into "FORMPXYR", and that again into the form.
+Rtl::Intf<ItcIFF> WrapByChunks(ItcIFF* chunk)
 {
     auto reply = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYR);
     if (chunk && !chunk->GetIsEmpty()) {
@@ -362,6 +376,37 @@ Rtl::Intf<ItcIFF> ShmWrapIFF(ItcIFF* chunk)
     wrapped->SetNextChunk(marker.get());
     wrapped->SetNextChunk(reply.get());
     return wrapped;
+}
+
+} // namespace
+
+Rtl::Intf<ItcIFF> ShmWrapIFF(ItcIFF* chunk)
+{
+    // The same bytes as WrapByChunks, written into one block of the final size, so a large reply is copied once.
+    Rtl::Intf<ItcMemoryBlock> inner;
+    if (chunk && !chunk->GetIsEmpty())
+        inner = chunk->GetChunk();
+    const std::int64_t innerSize = inner ? inner->GetSize() : 0; // a whole chunk: even, pad included
+    const std::int64_t replySize = 4 + innerSize;                // "PXYR" and the chunk
+    const std::int64_t formSize = 4 + 12 + 8 + replySize;        // "PXYX", the marker chunk, the reply
+    if (8 + formSize > INT32_MAX || (innerSize & 1) != 0)
+        return WrapByChunks(chunk); // it raises as the chunk objects do
+    auto* raw = Rtl::New<TtcMemoryBlock>();
+    Rtl::Intf<ItcMemoryBlock> block(static_cast<ItcMemoryBlock*>(raw));
+    raw->SetSizeUncleared(static_cast<std::int32_t>(8 + formSize)); // every byte is written below
+    auto* p = static_cast<std::uint8_t*>(raw->GetRawPointer());
+    std::memcpy(p, pirnHeaders::IFF_PXYX, 4);
+    PutBigEndian32(p + 4, static_cast<std::uint32_t>(formSize));
+    std::memcpy(p + 8, pirnHeaders::IFF_PXYX + 4, 4);
+    std::memcpy(p + 12, pirnHeaders::IFF_PXYC, 4);
+    PutBigEndian32(p + 16, 4);
+    PutBigEndian32(p + 20, 0);
+    std::memcpy(p + 24, pirnHeaders::IFF_PXYR, 4);
+    PutBigEndian32(p + 28, static_cast<std::uint32_t>(replySize));
+    std::memcpy(p + 32, pirnHeaders::IFF_PXYR + 4, 4);
+    if (innerSize > 0)
+        std::memcpy(p + 36, inner->GetRawPointer(), static_cast<std::size_t>(innerSize));
+    return CotcIFF::CreateInstance(block.get());
 }
 
 std::string ByteRate(std::int64_t count, ItcStopWatch* stopWatch, const std::string& text)

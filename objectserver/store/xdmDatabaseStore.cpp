@@ -184,10 +184,20 @@ Intf<ItcError> TxdmCustomDatabaseStore::ReadBinaryRow(const std::string& id, boo
 
 Intf<ItcError> TxdmCustomDatabaseStore::ReadTextRows(const std::string& id, std::string& text) {
     Intf<ItcQuery> q = FDatabase->Query("select seq, data from data_text where id=:id order by seq", {"id"}, {id});
-    text.clear();
+    // The rows are gathered first so the text is made in one allocation of its final size.
+    std::vector<std::string> rows;
+    std::size_t length = 0;
     while (!q->GetEof()) {
-        text += q->FieldByName("data")->AsString();
+        rows.push_back(q->FieldByName("data")->AsString());
+        length += rows.back().size();
         q->Next();
+    }
+    text.clear();
+    if (rows.size() == 1) {
+        text = std::move(rows.front());
+    } else {
+        text.reserve(length);
+        for (const std::string& row : rows) text += row;
     }
     return CoxdmError::CreateInstance(S_XDP_DataRead, "[text, db]", id);
 }

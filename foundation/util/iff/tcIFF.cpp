@@ -450,7 +450,13 @@ void TtcIFF::Extend(std::int32_t n) {
     const std::int64_t total = TotalLength(size);
     if (total > INT32_MAX) Raise(ekRange, "Extend", "The chunk would exceed 2 GiB.");
     if (FBlock->GetSize() < total) {
-        FBlock->SetSize(static_cast<std::int32_t>(total));
+        // Callers write n bytes at the cursor straight away: with the cursor at the end those are exactly the
+        // new bytes, which then need no clearing first.
+        auto* own = FPosition == EOT() ? dynamic_cast<TtcMemoryBlock*>(FBlock.get()) : nullptr;
+        if (own)
+            own->SetSizeUncleared(static_cast<std::int32_t>(total));
+        else
+            FBlock->SetSize(static_cast<std::int32_t>(total));
         if (size & 1) static_cast<std::uint8_t*>(FBlock->GetRawPointer())[total - 1] = 0;
     }
     FSize = static_cast<std::int32_t>(size);

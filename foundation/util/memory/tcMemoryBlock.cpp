@@ -55,10 +55,17 @@ void TtcMemoryBlock::SetCapacity(std::int32_t value) {
     if (!FStorage) FStorage = CotcMemoryBlockData::CreateInstance();
     if (std::int64_t(value) + FOffset > INT32_MAX)
         throw Rtl::ERangeError(std::string(ClassName()) + ".SetCapacity: aValue is too large");
-    FStorage->SetSize(value + FOffset);
+    if (auto* heap = dynamic_cast<TtcMemoryBlockData*>(FStorage.get()))
+        heap->SetSizeUncleared(value + FOffset);
+    else
+        FStorage->SetSize(value + FOffset);
 }
 
-void TtcMemoryBlock::SetSize(std::int32_t value) {
+void TtcMemoryBlock::SetSize(std::int32_t value) { Resize(value, true); }
+
+void TtcMemoryBlock::SetSizeUncleared(std::int32_t value) { Resize(value, false); }
+
+void TtcMemoryBlock::Resize(std::int32_t value, bool clear) {
     CheckWritable();
     if (value < 0) throw Rtl::ERangeError(std::string(ClassName()) + ".SetSize: Value must be non-negative.");
     if (value == 0) {
@@ -71,14 +78,19 @@ void TtcMemoryBlock::SetSize(std::int32_t value) {
         while (capacity < value) capacity *= 2;
         SetCapacity(static_cast<std::int32_t>(std::min<std::int64_t>(capacity, INT32_MAX - std::int64_t(FOffset))));
     }
+    // The room past the old size may hold bytes of an earlier, longer content, or none written at all.
+    if (clear && value > FSize)
+        std::memset(static_cast<std::uint8_t*>(FStorage->GetPointer()) + FOffset + FSize, 0,
+                    static_cast<std::size_t>(value - FSize));
     FSize = value;
 }
 
 void TtcMemoryBlock::MakePrivate() {
     if (!FStorage) return;
     if (FOffset == 0 && !FStorage->GetFixedSize() && !FStorage->GetIsReadOnly()) return;
-    Rtl::Intf<ItcMemoryBlockData> own = CotcMemoryBlockData::CreateInstance();
-    own->SetSize(Capacity());
+    auto* heap = Rtl::New<TtcMemoryBlockData>();
+    Rtl::Intf<ItcMemoryBlockData> own(heap);
+    heap->SetSizeUncleared(Capacity()); // the bytes past the size are cleared when they join the block
     if (FSize > 0) own->WriteData(Bytes(), FSize, 0);
     FStorage = own;
     FOffset = 0;
@@ -110,14 +122,15 @@ void TtcMemoryBlock::AssignData(ItcMemoryBlockData* data) {
 void TtcMemoryBlock::AssignMemory(const void* buffer, std::int32_t count) {
     Clear();
     if (!buffer || count < 1) return;
-    SetSize(count);
+    SetSizeUncleared(count);
     std::memcpy(GetRawPointer(), buffer, static_cast<std::size_t>(count));
 }
 
 void TtcMemoryBlock::CopyInto(TtcMemoryBlock* target) {
     if (FSize == 0) return;
-    Rtl::Intf<ItcMemoryBlockData> copy = CotcMemoryBlockData::CreateInstance();
-    copy->SetSize(FSize);
+    auto* heap = Rtl::New<TtcMemoryBlockData>();
+    Rtl::Intf<ItcMemoryBlockData> copy(heap);
+    heap->SetSizeUncleared(FSize);
     copy->WriteData(Bytes(), FSize, 0);
     target->AssignData(copy.get());
 }
@@ -292,7 +305,7 @@ Rtl::Intf<ItcMemoryBlock> CotcMemoryBlock::CreateInstance(ItcMemoryBlock* source
     TtcMemoryBlock* target = InstanceOf(result.get());
     if (copy) {
         if (size > 0) {
-            target->SetSize(size);
+            target->SetSizeUncleared(size);
             std::memcpy(target->GetRawPointer(), src->Bytes() + offset, static_cast<std::size_t>(size));
         }
     } else {

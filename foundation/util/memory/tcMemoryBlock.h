@@ -126,13 +126,16 @@ public:
     void SetAsByte64(const std::string& value) override;
     void SetAsByteArray(const TtcByteArray& value) override;
     void SetAsString(const std::string& value) override;
-    // Grows the capacity to at least 1024 and then by doubling; new bytes are undefined. 0 releases the
-    // storage. Refused on a read-only block (EmemReadOnly); a negative value raises Rtl::ERangeError.
+    // Grows the capacity to at least 1024 and then by doubling; new bytes are zero. 0 releases the storage.
+    // Refused on a read-only block (EmemReadOnly); a negative value raises Rtl::ERangeError.
     void SetSize(std::int32_t value) override;
+    // SetSize for a caller that writes every new byte before anything reads it: the new bytes are not cleared.
+    void SetSizeUncleared(std::int32_t value);
     Rtl::TObject* GetInstance() override { return this; }
 
     // Storage size less the offset; 0 without storage.
     std::int32_t Capacity() const;
+    // Room past the size is not cleared here: SetSize clears bytes as they become part of the block.
     void SetCapacity(std::int32_t value);
     std::int32_t Offset() const { return FOffset; }
     ItcMemoryBlockData* Storage() const { return FStorage.get(); }
@@ -149,6 +152,7 @@ private:
     // Gives the block heap storage of its own (offset 0) unless it already has writable, growable storage
     // at offset 0.
     void MakePrivate();
+    void Resize(std::int32_t value, bool clear);
 
     std::int32_t FOffset = 0;
     Rtl::Intf<ItcMemoryBlockData> FStorage;

@@ -7,14 +7,14 @@ namespace BaseRuntime {
 TtcMemoryBlockData::TtcMemoryBlockData(const std::string& data) {
     if (data.size() > static_cast<std::size_t>(INT32_MAX))
         throw Rtl::ERangeError(std::string(ClassName()) + ".Create: Data is too long.");
-    SetSize(static_cast<std::int32_t>(data.size()));
+    Resize(static_cast<std::int32_t>(data.size()), false);
     if (FSize > 0) std::memcpy(FBytes.get(), data.data(), data.size());
 }
 
 Rtl::Intf<ItcMemoryBlockData> TtcMemoryBlockData::Clone() {
     auto* copy = Rtl::New<TtcMemoryBlockData>();
     Rtl::Intf<ItcMemoryBlockData> result(copy);
-    copy->SetSize(FSize);
+    copy->Resize(FSize, false);
     if (FSize > 0) std::memcpy(copy->FBytes.get(), FBytes.get(), static_cast<std::size_t>(FSize));
     return result;
 }
@@ -24,16 +24,21 @@ void* TtcMemoryBlockData::GetPointer() {
     return FBytes.get();
 }
 
-void TtcMemoryBlockData::SetSize(std::int32_t count) {
+void TtcMemoryBlockData::SetSize(std::int32_t count) { Resize(count, true); }
+
+void TtcMemoryBlockData::SetSizeUncleared(std::int32_t count) { Resize(count, false); }
+
+void TtcMemoryBlockData::Resize(std::int32_t count, bool clear) {
     if (count < 0) throw Rtl::ERangeError(std::string(ClassName()) + ".SetSize: Count must be non-negative.");
     if (count > FAllocated) {
-        auto grown = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(count)); // zeroed
+        // Only the bytes past the kept ones are cleared (when asked): clearing the whole new buffer first would
+        // write the kept bytes twice.
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(count));
         if (FSize > 0) std::memcpy(grown.get(), FBytes.get(), static_cast<std::size_t>(FSize));
         FBytes = std::move(grown);
         FAllocated = count;
-    } else if (count > FSize) {
-        std::memset(FBytes.get() + FSize, 0, static_cast<std::size_t>(count - FSize));
     }
+    if (clear && count > FSize) std::memset(FBytes.get() + FSize, 0, static_cast<std::size_t>(count - FSize));
     FSize = count;
 }
 

@@ -25,8 +25,8 @@ struct ItcMemoryBlockData : Rtl::IInterface {
     virtual void WriteData(const void* source, std::int32_t count, std::uint32_t offset) = 0;
 };
 
-// Heap storage: neither fixed in size nor read-only. Growing keeps the leading bytes; the new ones are
-// zero here, though callers may not rely on it.
+// Heap storage: neither fixed in size nor read-only. Growing keeps the leading bytes; SetSize makes the new
+// ones zero, though callers may not rely on it.
 class TtcMemoryBlockData : public Rtl::TInterfacedObject, public ItcMemoryBlockData {
     TN_CLASS(TtcMemoryBlockData, Rtl::TInterfacedObject, ItcMemoryBlockData)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
@@ -44,10 +44,14 @@ public:
     void ReadData(void* dest, std::int32_t count, std::uint32_t offset) override;
     // A negative count raises Rtl::ERangeError.
     void SetSize(std::int32_t count) override;
+    // SetSize for a caller that writes every new byte before anything reads it: the new bytes are left as the
+    // allocator gives them, so growing a large buffer does not clear what is about to be overwritten.
+    void SetSizeUncleared(std::int32_t count);
     void WriteData(const void* source, std::int32_t count, std::uint32_t offset) override;
 
 private:
     void CheckRange(std::int32_t count, std::uint32_t offset, const char* operation, const char* what);
+    void Resize(std::int32_t count, bool clear);
 
     std::unique_ptr<std::uint8_t[]> FBytes;
     std::int32_t FSize = 0;

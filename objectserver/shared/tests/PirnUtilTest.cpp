@@ -113,6 +113,54 @@ TEST(PirnUtil, WrappedRegionSetsItsReleaseMarker)
     EXPECT_EQ(data[23], 1);
 }
 
+// The wrapped form and the region hold exactly the bytes the chunk objects give: the form as nested chunks
+// ("PXYC" with its long, then "FORMPXYR" around the reply), the region as the chunk's whole bytes.
+TEST(PirnUtil, WrappedFormsAndRegionsHoldTheChunkObjectsBytes)
+{
+    auto group = CotcIFF::CreateInstance("FORMNTT ");
+    group->SetNextChunk(TextChunk("id").get());
+    group->SetNextChunk(TextChunk(std::string(70001, 'q')).get());
+    const struct {
+        const char* Name;
+        Rtl::Intf<ItcIFF> Chunk;
+    } cases[] = {
+        {"nil", nullptr},
+        {"empty object", CotcIFF::CreateInstance()},
+        {"no data", TextChunk("")},
+        {"even text", TextChunk("reply!")},
+        {"odd text (padded)", TextChunk("odd")},
+        {"group", group},
+        {"large text", TextChunk(std::string(300000, 'z') + "end")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto reply = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYR);
+        if (c.Chunk && !c.Chunk->GetIsEmpty())
+            reply->SetNextChunk(c.Chunk.get());
+        auto marker = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYC);
+        marker->SetNextLong(0);
+        auto expected = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYX);
+        expected->SetNextChunk(marker.get());
+        expected->SetNextChunk(reply.get());
+
+        auto wrapped = pirnUtil::ShmWrapIFF(c.Chunk.get());
+        const std::string bytes = pirnUtil::ChunkBytes(wrapped.get());
+        EXPECT_EQ(bytes.size(), pirnUtil::ChunkBytes(expected.get()).size());
+        EXPECT_TRUE(bytes == pirnUtil::ChunkBytes(expected.get()));
+
+        for (const auto& sent : {wrapped, c.Chunk}) {
+            if (!sent || sent->GetIsEmpty())
+                continue;
+            const std::string name = UniquePirnName("bytes");
+            Rtl::Intf<ItcSharedMemory> region;
+            ASSERT_EQ(pirnUtil::ShmSendIFF(name, sent.get(), region)->GetSeverity(), esSuccess);
+            const std::string whole = pirnUtil::ChunkBytes(sent.get());
+            ASSERT_EQ(region->GetSize(), static_cast<std::int32_t>(whole.size()));
+            EXPECT_EQ(std::memcmp(region->GetData(), whole.data(), whole.size()), 0);
+        }
+    }
+}
+
 TEST(PirnUtil, MalformedWrappedRegions)
 {
     // Without the marker: the reply still arrives, with a warning.

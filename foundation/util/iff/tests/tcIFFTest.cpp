@@ -261,6 +261,23 @@ TEST(tcIFF, TruncateEndsTheChunkAtTheCursor) {
 
 // ---- Nested chunks
 
+// An append with the cursor before the end writes there and lengthens the chunk by as many bytes: those at the
+// end are zero, also where the block's room still holds bytes of a longer earlier content.
+TEST(tcIFF, AnAppendBeforeTheEndLengthensTheChunkWithZeros) {
+    Rtl::Intf<ItcIFF> c = CotcIFF::CreateInstance("TEXT");
+    c->SetNextString(std::string(16, 'x'));
+    Rtl::Intf<ItcMemoryBlock> block = dynamic_cast<TtcIFF*>(c.get())->Block();
+    c->Seek(0, smAbsolute);
+    c->Truncate();
+    block->SetSize(8); // the room past the header still holds the sixteen 'x'
+    c->SetNextString("abcdefgh");
+    c->Seek(0, smAbsolute);
+    c->SetNextString("12");
+    EXPECT_EQ(c->GetChunkSize(), 18);
+    c->Rewind();
+    EXPECT_EQ(c->GetNextUPString(), std::string("12cdefgh\0\0", 10));
+}
+
 TEST(tcIFF, GoldenFormMatchesItsFixtureAndReadsBack) {
     IFF form = CotcIFF::CreateInstance("FORMTEST");
     IFF ntid = CotcIFF::CreateInstance("NTID");

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 
@@ -63,6 +65,78 @@ TEST(tcMemoryBlock, AppendingKeepsTheBytesAndGrowsByDoubling) {
     EXPECT_EQ(Impl(b)->Capacity(), 8192);
     const auto* p = static_cast<const std::uint8_t*>(b->GetRawPointer());
     for (int i = 0; i < 5000; ++i) ASSERT_EQ(p[i], static_cast<std::uint8_t>(i * 7));
+}
+
+// Growing leaves no earlier or unwritten bytes where a reader sees them: bytes that join a block are zero unless
+// the grower writes them itself. A shrink keeps the old bytes in the block's room, so regrowing shows them
+// unless they are cleared.
+TEST(tcMemoryBlock, BytesThatJoinABlockAreZero) {
+    const struct {
+        const char* Name;
+        std::function<std::string(const Block&)> Grow; // returns the bytes it expects at the block's start
+    } cases[] = {
+        {"SetSize after a shrink", [](const Block& b) { b->SetSize(8); b->SetSize(3000); return std::string(); }},
+        {"SetSize into reserved room",
+         [](const Block& b) {
+             b->SetSize(8);
+             Impl(b)->SetCapacity(16384);
+             b->SetSize(3000);
+             return std::string();
+         }},
+        {"a stream writing past the end",
+         [](const Block& b) {
+             b->SetSize(4);
+             auto* s = Rtl::New<TtcMemoryBlockStream>(b.get());
+             s->Seek(2999, Rtl::soFromBeginning);
+             s->WriteBuffer("!", 1);
+             s->Free();
+             static_cast<std::uint8_t*>(b->GetRawPointer())[2999] = 0; // the one byte written
+             return std::string();
+         }},
+        {"SetSizeUncleared then written",
+         [](const Block& b) {
+             b->SetSize(8);
+             Impl(b)->SetSizeUncleared(3000);
+             std::memset(static_cast<std::uint8_t*>(b->GetRawPointer()) + 8, 0, 2992);
+             return std::string();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Block b = CotcMemoryBlock::CreateInstance();
+        b->SetSize(4000);
+        std::memset(b->GetRawPointer(), 0xAB, 4000);
+        c.Grow(b);
+        ASSERT_EQ(b->GetSize(), 3000);
+        const auto* p = static_cast<const std::uint8_t*>(b->GetRawPointer());
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(p[i], 0xAB) << i; // kept
+        int stale = 0;
+        for (int i = 8; i < 3000; ++i) stale += p[i] != 0;
+        EXPECT_EQ(stale, 0);
+    }
+}
+
+TEST(tcMemoryBlockData, HeapStorageKeepsItsBytesAndClearsOnlyWhatSetSizeAdds) {
+    auto* heap = Rtl::New<TtcMemoryBlockData>();
+    Rtl::Intf<ItcMemoryBlockData> d(heap);
+    d->SetSize(100);
+    std::memset(d->GetPointer(), 0xCD, 100);
+    d->SetSize(10);
+    d->SetSize(50); // within the allocation
+    d->SetSize(5000); // a new allocation
+    const auto* p = static_cast<const std::uint8_t*>(d->GetPointer());
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(p[i], 0xCD) << i;
+    for (int i = 10; i < 5000; ++i) ASSERT_EQ(p[i], 0) << i;
+    heap->SetSizeUncleared(9000);
+    EXPECT_EQ(d->GetSize(), 9000);
+    p = static_cast<const std::uint8_t*>(d->GetPointer());
+    EXPECT_EQ(p[9], 0xCD);
+    EXPECT_EQ(p[4999], 0);
+    Rtl::Intf<ItcMemoryBlockData> copy = d->Clone();
+    EXPECT_EQ(std::memcmp(copy->GetPointer(), d->GetPointer(), 5000), 0);
+    const std::string text(3000, 'w');
+    Rtl::Intf<ItcMemoryBlockData> made = CotcMemoryBlockData::CreateInstance(text);
+    EXPECT_EQ(std::string(static_cast<const char*>(made->GetPointer()), 3000), text);
 }
 
 TEST(tcMemoryBlock, StringsBytesAndBase64) {
