@@ -84,14 +84,16 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         } release{reuse};
         spare.InUse = true;
         TPrepared& prepared = reuse ? spare.Prepared : own;
-        CachePrepare(cycle, fluor, M, S, prepared);
+        // The saturation estimate needs the raw curves only: it is worked out beside the preparation.
+        TVec saturation, sn;
+        const bool scaled =
+            CachePrepare(cycle, fluor, M, S, prepared, [&] { ScaleSample(fluor, M, S, saturation, sn); });
         const TPrepared& p = prepared;
         r.CP.assign(S, 1.0);
         r.Empty = false;
         std::vector<TVec>& status = r.Status;
         status.assign(S, TVec{cpsUnknown});
-        TVec saturation, sn;
-        ScaleSample(fluor, M, S, saturation, sn);
+        if (!scaled) ScaleSample(fluor, M, S, saturation, sn);
         const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
         // Each sample on its own: the wells may be shared among threads.
         const auto sample = [&](std::size_t i) {

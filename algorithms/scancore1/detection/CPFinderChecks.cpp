@@ -51,11 +51,15 @@ void Dydt(const TVec& scale, double eff, double& energy, const TVec& fdata, std:
     energy /= ms;
 }
 
-void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVec& sn) {
+void ScaleSample(const TVec& fluor, std::size_t m, std::size_t s, TVec& saturation, TVec& sn) {
     constexpr std::size_t NUM_SN_POINTS = 10;
     constexpr double MAX_ITER = 20000, TOLERANCE = 0.001, h = 0.002, MinEff = 0.6, SATURATION_THRESHOLD = 0.35,
                      MAX_2D_SATURATION_CYCLES = 100, Growth = 0.35;
-    if (m < NUM_SN_POINTS || fdata.size() != m * s) mlfError("Index exceeds matrix dimensions.");
+    if (m < NUM_SN_POINTS || fluor.size() != m * s) mlfError("Index exceeds matrix dimensions.");
+    // The working copy of the plate is kept per thread: a plate-sized block mapped afresh each call costs more
+    // than filling it.
+    thread_local TVec fdata;
+    fdata.assign(fluor.begin(), fluor.end());
     for (std::size_t j = 0; j < s; ++j) {
         double* f = &fdata[j * m];
         const double lo = Extreme<false>(f, m).first;
@@ -98,7 +102,10 @@ void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVe
     }
 }
 
-TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
+namespace {
+
+// The 1-based row where TrimInitialGarbage's result begins.
+std::size_t TrimmedStart(const double* data, std::size_t m) {
     std::size_t i = 6;
     if (m < i) mlfError("Index exceeds matrix dimensions.");
     const auto d = [&](std::size_t k) { return data[k - 1]; };
@@ -107,6 +114,13 @@ TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
     } else {
         while (i + 1 < m && d(i) >= d(i + 1) && SignOf(d(i)) == SignOf(d(i + 1))) ++i;
     }
+    return i;
+}
+
+} // namespace
+
+TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
+    const std::size_t i = TrimmedStart(data, m);
     index = static_cast<double>(i);
     return TVec(data + (i - 1), data + m);
 }
@@ -115,12 +129,12 @@ TMinMax CalculateMinMax(const double* fy, const double* f1y, const double* f2y, 
     TMinMax r{};
     r.FMin = RowOf<false>(fy, m);
     r.FMax = RowOf<true>(fy, m);
-    double index = 0;
-    TVec t = TrimInitialGarbage(f1y, m, index);
-    r.F1Max = RowOf<true>(t.data(), t.size()) + index - 1;
-    t = TrimInitialGarbage(f2y, m, index);
-    r.F2Max = RowOf<true>(t.data(), t.size()) + index - 1;
-    r.F2Min = RowOf<false>(t.data(), t.size()) + index - 1;
+    // The trimmed stretches are read in place.
+    std::size_t i = TrimmedStart(f1y, m);
+    r.F1Max = RowOf<true>(f1y + i - 1, m - i + 1) + static_cast<double>(i) - 1;
+    i = TrimmedStart(f2y, m);
+    r.F2Max = RowOf<true>(f2y + i - 1, m - i + 1) + static_cast<double>(i) - 1;
+    r.F2Min = RowOf<false>(f2y + i - 1, m - i + 1) + static_cast<double>(i) - 1;
     const double M = static_cast<double>(m);
     if (r.F2Min < r.F2Max) {
         // The minimum moves behind the maximum only when the second derivative keeps falling to row M - 5.
