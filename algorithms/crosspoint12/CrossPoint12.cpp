@@ -101,8 +101,10 @@ TInterfaceResult Interface(mxArray* const* in) {
         const std::size_t cycleM = mxGetM(cycleA), cycleS = mxGetN(cycleA);
         r.CP.assign(S, 0.0);
         r.SampleFlag.assign(S, 0.0);
-        const std::vector<double> cycle = Doubles(cycleA), fluor = Doubles(fluorA), call = Doubles(callA),
-                                  early = Doubles(earlyA);
+        TKeptInputs<2> kept;
+        const std::vector<double>& cycle = kept.Of(0, cycleA);
+        const std::vector<double>& fluor = kept.Of(1, fluorA);
+        const std::vector<double> call = Doubles(callA), early = Doubles(earlyA);
         const double minC = Extreme<false>(cycle.data(), cycle.size()).first;
         const double maxC = Extreme<true>(cycle.data(), cycle.size()).first;
         const double Md = static_cast<double>(M);
@@ -142,14 +144,14 @@ TInterfaceResult Interface(mxArray* const* in) {
                 r.CP[j] = Md - 5;
             } else if (e == 0 && At(call, j) > -1) {
                 if (j >= cycleS) mlfError("Index exceeds matrix dimensions.");
-                const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
-                                              fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
                 const TFinderResult& f = finder[next++];
                 r.ErrMsg = f.ErrMsg;
                 // A finder that placed nothing (its data checks failed) leaves this sample undefined; the later
                 // samples keep their own places.
                 r.CP[j] = f.Empty || f.CP.empty() ? NaN() : f.CP[0];
                 if (r.CP[j] < minC || r.CP[j] > maxC) {
+                    const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
+                                                  fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
                     const std::vector<double> fast = FastCp(flu);
                     if (fast.empty()) mlfError("Index exceeds matrix dimensions.");
                     r.CP[j] = fast[0];

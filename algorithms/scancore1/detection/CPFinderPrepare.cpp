@@ -149,7 +149,7 @@ bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
     r.Fy.resize(M * S);
     r.F1y.resize(M * S);
     r.F2y.resize(M * S);
-    TVec line(2 * S, 0.0), error(S, 0.0);
+    TVec line(2 * S, 0.0), error(S, 0.0), extent(2 * S, 0.0);
     bool asideDone = false;
     r.BGStart.assign(S, 0.0);
     r.BGStop.assign(S, 0.0);
@@ -167,6 +167,15 @@ bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
         PseudoSavitzkyGolay(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M], scratch.data(), scratch.data());
         TVec fy(&r.Fy[i * M], &r.Fy[i * M] + M);
         PseudoSavitzkyGolay(fy.data(), M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+        // The sample's extent of smoothed values (NaN left out), for the test for long flat curves.
+        double most = -PrepareInf, least = PrepareInf;
+        for (double v : fy) {
+            if (std::isnan(v)) continue;
+            most = std::max(most, v);
+            least = std::min(least, v);
+        }
+        extent[i] = most;
+        extent[i + S] = least;
     };
     const auto window = [&](std::size_t i) {
         const double* x = &r.Fx[i * M];
@@ -281,15 +290,18 @@ bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
         });
         asideDone = !asideFailed;
     }
-    // Long flat curves: a straight middle takes the background window to its end.
+    // Long flat curves: a straight middle takes the background window to its end. The plate's extent of the
+    // smoothed values is the samples' extents taken in sample order: of equal values the first is kept, as in one
+    // pass over all of them.
     double fyMax = -PrepareInf, fyMin = PrepareInf;
-    for (double v : r.Fy) {
-        if (std::isnan(v)) continue;
-        fyMax = std::max(fyMax, v);
-        fyMin = std::min(fyMin, v);
-    }
     for (std::size_t i = 0; i < S; ++i) {
-        if (!(error[i] > 0)) continue;
+        fyMax = std::max(fyMax, extent[i]);
+        fyMin = std::min(fyMin, extent[i + S]);
+    }
+    // Only this sample's values are read or set, so the samples are taken in the same pass as their baselines (the
+    // baseline pass raises no error, so a failing polynomial fit here is still the first error in sample order).
+    const auto flat = [&](std::size_t i) {
+        if (!(error[i] > 0)) return;
         const std::size_t lo = M / 10 + 1, hi = M - std::max<std::size_t>(lo, 8) + 1;
         const double* x = &r.Fx[i * M];
         const double* y = &r.Fy[i * M];
@@ -307,8 +319,9 @@ bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
             line[i] = p[0];
             line[i + S] = p[1];
         }
-    }
+    };
     ForEachWell(S, [&](std::size_t i) {
+        flat(i);
         for (std::size_t k = 0; k < M; ++k) {
             const double base = line[i] * r.Fx[i * M + k] + line[i + S];
             r.Fraw[i * M + k] -= base;
