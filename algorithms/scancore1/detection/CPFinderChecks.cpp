@@ -228,7 +228,14 @@ bool RiseWithinNoise(const double* fx, const double* fraw, std::size_t m) {
     // of deviation s the second difference has deviation s * sqrt(6).
     TVec d2(m - 2);
     for (std::size_t k = 0; k + 2 < m; ++k) d2[k] = std::fabs(fraw[k] - 2 * fraw[k + 1] + fraw[k + 2]);
-    const double noise = MedianOf(d2) / (MadToSd * std::sqrt(6.0));
+    // Their median: magnitudes of finite readings hold no NaN and no -0, so the middle values a partial sort
+    // finds are those of a whole sort, bit for bit.
+    const std::size_t half = d2.size() / 2;
+    std::nth_element(d2.begin(), d2.begin() + static_cast<std::ptrdiff_t>(half), d2.end());
+    const double upper = d2[half];
+    const auto lowerHalfEnd = d2.begin() + static_cast<std::ptrdiff_t>(half);
+    const double median = d2.size() % 2 ? upper : (*std::max_element(d2.begin(), lowerHalfEnd) + upper) / 2;
+    const double noise = median / (MadToSd * std::sqrt(6.0));
     // Readings without noise (exact or coarsely quantised values) give nothing to judge by.
     if (!(noise > 0)) return false;
     double p[2];
