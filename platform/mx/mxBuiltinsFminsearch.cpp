@@ -118,21 +118,25 @@ int Search(mclObjectiveFcn fun, void* data, mwSize count, double* x, double tol,
         k += 1;
         if (k > maxIter) break;
         if (nf >= maxFun) break;
-        // Converged when the simplex is small against its best vertex and its values agree.
-        const double* v1 = vertex(0);
-        double size = 0, norm1 = 0, step = 0;
-        for (mwSize j = 1; j <= n; ++j) {
-            const double* vj = vertex(j);
-            double col = 0;
-            for (mwSize i = 0; i < n; ++i) col += std::fabs(vj[i] - v1[i]);
-            size = std::max(size, col);
-            step = std::max(step, std::fabs(f[0] - f[j]));
-        }
-        for (mwSize i = 0; i < n; ++i) norm1 += std::fabs(v1[i]);
-        size /= std::max(1.0, norm1);
-        if (size <= tol && step <= tolF) {
-            exitflag = 1;
-            break;
+        // Converged when the simplex is small against its best vertex and its values agree. The values are
+        // compared first: while they differ (most passes) the simplex's size is not needed.
+        double step = 0;
+        for (mwSize j = 1; j <= n; ++j) step = std::max(step, std::fabs(f[0] - f[j]));
+        if (step <= tolF) {
+            const double* v1 = vertex(0);
+            double size = 0, norm1 = 0;
+            for (mwSize j = 1; j <= n; ++j) {
+                const double* vj = vertex(j);
+                double col = 0;
+                for (mwSize i = 0; i < n; ++i) col += std::fabs(vj[i] - v1[i]);
+                size = std::max(size, col);
+            }
+            for (mwSize i = 0; i < n; ++i) norm1 += std::fabs(v1[i]);
+            size /= std::max(1.0, norm1);
+            if (size <= tol) {
+                exitflag = 1;
+                break;
+            }
         }
         for (mwSize i = 0; i < n; ++i) {
             double s = 0;
