@@ -240,9 +240,9 @@ bool RiseWithinNoise(const double* fx, const double* fraw, std::size_t m) {
     if (!(noise > 0)) return false;
     double p[2];
     mclPolyfit(fx, fraw, m, 1, p, nullptr);
-    TVec departure(m), smooth(m), d1s(m), d2s(m);
+    TVec departure(m), smooth(m);
     for (std::size_t k = 0; k < m; ++k) departure[k] = fraw[k] - mclPolyval(p, 1, fx[k]);
-    PseudoSavitzkyGolay(departure.data(), m, 2, 9, smooth.data(), d1s.data(), d2s.data());
+    mclSgolayfilt(departure.data(), m, 2, 9, smooth.data()); // the smoothing alone (m >= 11 is past the frame)
     const double span = Extreme<true>(smooth.data(), m).first - Extreme<false>(smooth.data(), m).first;
     return span <= NOISE_SPAN_LIMIT * noise;
 }

@@ -73,8 +73,12 @@ void Line(const double* x, const double* y, std::size_t n, double* p) { mclPolyf
 
 void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, double* sY, double* sYp,
                          double* sYpp) {
-    const std::size_t half = static_cast<std::size_t>(frame / 2), f = static_cast<std::size_t>(frame);
     mclSgolayfilt(y, m, degree, frame, sY);
+    SavitzkyGolayDerivatives(y, m, degree, frame, sYp, sYpp);
+}
+
+void SavitzkyGolayDerivatives(const double* y, std::size_t m, int degree, int frame, double* sYp, double* sYpp) {
+    const std::size_t half = static_cast<std::size_t>(frame / 2), f = static_cast<std::size_t>(frame);
     // The derivative filters of the degree and frame this thread last used are kept: every curve takes the same.
     struct TFilters {
         int Degree = -1, Frame = -1;
@@ -158,18 +162,19 @@ bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
     const auto smooth = [&](std::size_t i) {
         std::copy(&cycle[i * M], &cycle[i * M] + M, &r.Fx[i * M]);
         std::copy(&fluor[i * M], &fluor[i * M] + M, &r.Fraw[i * M]);
-        TVec scratch(M);
         double* raw = &r.Fraw[i * M];
         double mean = 0;
         for (std::size_t k = 1; k <= 5; ++k) mean += raw[k];
         mean /= 5;
         for (std::size_t k = 0; k < M; ++k) raw[k] -= mean;
-        PseudoSavitzkyGolay(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M], scratch.data(), scratch.data());
-        TVec fy(&r.Fy[i * M], &r.Fy[i * M] + M);
-        PseudoSavitzkyGolay(fy.data(), M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+        // The smoothed curve, then its derivatives (the plate is long enough for the frame: M >= 9).
+        const double* fy = &r.Fy[i * M];
+        mclSgolayfilt(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M]);
+        SavitzkyGolayDerivatives(fy, M, SmoothDegree, SmoothFrame, &r.F1y[i * M], &r.F2y[i * M]);
         // The sample's extent of smoothed values (NaN left out), for the test for long flat curves.
         double most = -PrepareInf, least = PrepareInf;
-        for (double v : fy) {
+        for (std::size_t k = 0; k < M; ++k) {
+            const double v = fy[k];
             if (std::isnan(v)) continue;
             most = std::max(most, v);
             least = std::min(least, v);
@@ -327,8 +332,7 @@ bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
             r.Fraw[i * M + k] -= base;
             r.Fy[i * M + k] -= base;
         }
-        TVec scratch(M);
-        PseudoSavitzkyGolay(&r.Fy[i * M], M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+        SavitzkyGolayDerivatives(&r.Fy[i * M], M, SmoothDegree, SmoothFrame, &r.F1y[i * M], &r.F2y[i * M]);
     });
     // The pooled background noise of all samples around one line: the points of every sample's window, taken in
     // place sample after sample.

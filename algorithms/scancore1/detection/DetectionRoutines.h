@@ -70,6 +70,8 @@ struct TPrepared {
 };
 void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, double* sY, double* sYp,
                          double* sYpp);
+// Its two derivatives alone (sYp, sYpp), for a caller that has the smoothed curve or does not need it.
+void SavitzkyGolayDerivatives(const double* y, std::size_t m, int degree, int frame, double* sYp, double* sYpp);
 double SampledSNRatio(const double* y, std::size_t n);
 TVec DiffusionFilter2(const TVec& data, double iter, double scale);
 TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s);
