@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 TN_EXPORT_FILE_VERSION(TN_LIBRARY_VERSION);
@@ -101,8 +102,10 @@ TInterfaceResult Interface(mxArray* const* in) {
         const std::size_t cycleM = mxGetM(cycleA), cycleS = mxGetN(cycleA);
         r.CP.assign(S, 0.0);
         r.SampleFlag.assign(S, 0.0);
-        const std::vector<double> cycle = Doubles(cycleA), fluor = Doubles(fluorA), call = Doubles(callA),
-                                  early = Doubles(earlyA);
+        TKeptInputs<2> kept;
+        const std::vector<double>& cycle = kept.Of(0, cycleA);
+        const std::vector<double>& fluor = kept.Of(1, fluorA);
+        const std::vector<double> call = Doubles(callA), early = Doubles(earlyA);
         const double minC = Extreme<false>(cycle.data(), cycle.size()).first;
         const double maxC = Extreme<true>(cycle.data(), cycle.size()).first;
         const double Md = static_cast<double>(M);
@@ -118,14 +121,25 @@ TInterfaceResult Interface(mxArray* const* in) {
             if (j >= cycleS) break;
             found.push_back(j);
         }
-        std::vector<TFinderResult> finder(found.size());
+        // Of each finder's result what the loop below reads; the rest is let go on the thread that made it.
+        struct TFound {
+            double CP = 0;
+            bool Placed = false;
+            std::string ErrMsg, Trapped;
+        };
+        std::vector<TFound> finder(found.size());
         ForEachWell(found.size(), [&](std::size_t k) {
             const std::size_t j = found[k];
             const std::vector<double> cyc(cycle.begin() + static_cast<std::ptrdiff_t>(j * cycleM),
                                           cycle.begin() + static_cast<std::ptrdiff_t>((j + 1) * cycleM));
             const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
                                           fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
-            finder[k] = CPFinder(cyc, flu, M, 1, cycleM, 1);
+            TFinderResult f = CPFinder(cyc, flu, M, 1, cycleM, 1);
+            TFound& to = finder[k];
+            to.Placed = !f.Empty && !f.CP.empty();
+            if (to.Placed) to.CP = f.CP[0];
+            to.ErrMsg = std::move(f.ErrMsg);
+            to.Trapped = std::move(f.Trapped);
         });
         // The last failure the finder trapped is this thread's last error, as when the wells are taken in turn.
         for (std::size_t k = found.size(); k-- > 0;)
@@ -142,14 +156,14 @@ TInterfaceResult Interface(mxArray* const* in) {
                 r.CP[j] = Md - 5;
             } else if (e == 0 && At(call, j) > -1) {
                 if (j >= cycleS) mlfError("Index exceeds matrix dimensions.");
-                const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
-                                              fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
-                const TFinderResult& f = finder[next++];
+                const TFound& f = finder[next++];
                 r.ErrMsg = f.ErrMsg;
                 // A finder that placed nothing (its data checks failed) leaves this sample undefined; the later
                 // samples keep their own places.
-                r.CP[j] = f.Empty || f.CP.empty() ? NaN() : f.CP[0];
+                r.CP[j] = f.Placed ? f.CP : NaN();
                 if (r.CP[j] < minC || r.CP[j] > maxC) {
+                    const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
+                                                  fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
                     const std::vector<double> fast = FastCp(flu);
                     if (fast.empty()) mlfError("Index exceeds matrix dimensions.");
                     r.CP[j] = fast[0];

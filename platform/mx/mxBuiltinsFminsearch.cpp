@@ -16,19 +16,26 @@ namespace MxBuiltinsFminsearch {
 namespace {
 
 // Ascending with NaN last, equal values in their order; then reversed: descending, and of equal values the later
-// first. The simplex is small and nearly in order after each pass, so an insertion sort in place does it.
+// first. The simplex is small and nearly in order after each pass, so an insertion sort in place does it. The
+// vertices stay where they are: the sort moves their places in the order (at), which the values decide alone.
 bool Less(double a, double b) {
     if (std::isnan(b)) return !std::isnan(a);
     return a < b;
 }
 
-template <std::size_t N> void SortDescending(std::vector<double>& f, std::vector<double>& V, std::size_t count) {
-    const std::size_t n = N ? N : count, m = n + 1;
-    for (std::size_t i = 1; i < m; ++i)
-        for (std::size_t k = i; k > 0 && !Less(f[k], f[k - 1]); --k) {
-            std::swap(f[k], f[k - 1]);
-            std::swap_ranges(&V[k * n], &V[k * n] + n, &V[(k - 1) * n]);
+template <std::size_t N> void SortDescending(std::vector<double>& f, std::vector<std::size_t>& at, std::size_t count) {
+    const std::size_t m = (N ? N : count) + 1;
+    for (std::size_t i = 1; i < m; ++i) {
+        const double fi = f[i];
+        const std::size_t ai = at[i];
+        std::size_t k = i;
+        for (; k > 0 && !Less(fi, f[k - 1]); --k) {
+            f[k] = f[k - 1];
+            at[k] = at[k - 1];
         }
+        f[k] = fi;
+        at[k] = ai;
+    }
 }
 
 double Option(const mclFminsearchOptions* o, double mclFminsearchOptions::*field, double fallback) {
@@ -81,8 +88,12 @@ int Search(mclObjectiveFcn fun, void* data, mwSize count, double* x, double tol,
     const mwSize n = N ? N : count;
     const double dn = static_cast<double>(n);
     const double dirn = -1;
-    // V holds the n + 1 vertices by columns; f the negated objective at each.
+    // V holds the n + 1 vertices by columns, the one in place j of the order at column at[j]; f the negated
+    // objective of the vertex in place j.
     std::vector<double> V((n + 1) * n, 0.0), f(n + 1, 0.0), trial(n);
+    std::vector<std::size_t> at(n + 1);
+    for (mwSize j = 0; j <= n; ++j) at[j] = j;
+    const auto vertex = [&](mwSize j) { return &V[at[j] * n]; };
     auto eval = [&](const double* v) { return dirn * fun(v, data); };
     std::memcpy(V.data(), x, n * sizeof(double));
     f[0] = eval(x);
@@ -99,7 +110,7 @@ int Search(mclObjectiveFcn fun, void* data, mwSize count, double* x, double tol,
         f[j] = eval(vj);
     }
     nf += dn;
-    SortDescending<N>(f, V, n);
+    SortDescending<N>(f, at, n);
     int exitflag = 0;
     double k = 0;
     std::vector<double> vbar(n), vr(n), ve(n), vc(n), vk(n);
@@ -107,27 +118,32 @@ int Search(mclObjectiveFcn fun, void* data, mwSize count, double* x, double tol,
         k += 1;
         if (k > maxIter) break;
         if (nf >= maxFun) break;
-        // Converged when the simplex is small against its best vertex and its values agree.
-        const double* v1 = V.data();
-        double size = 0, norm1 = 0, step = 0;
-        for (mwSize j = 1; j <= n; ++j) {
-            double col = 0;
-            for (mwSize i = 0; i < n; ++i) col += std::fabs(V[j * n + i] - v1[i]);
-            size = std::max(size, col);
-            step = std::max(step, std::fabs(f[0] - f[j]));
-        }
-        for (mwSize i = 0; i < n; ++i) norm1 += std::fabs(v1[i]);
-        size /= std::max(1.0, norm1);
-        if (size <= tol && step <= tolF) {
-            exitflag = 1;
-            break;
+        // Converged when the simplex is small against its best vertex and its values agree. The values are
+        // compared first: while they differ (most passes) the simplex's size is not needed.
+        double step = 0;
+        for (mwSize j = 1; j <= n; ++j) step = std::max(step, std::fabs(f[0] - f[j]));
+        if (step <= tolF) {
+            const double* v1 = vertex(0);
+            double size = 0, norm1 = 0;
+            for (mwSize j = 1; j <= n; ++j) {
+                const double* vj = vertex(j);
+                double col = 0;
+                for (mwSize i = 0; i < n; ++i) col += std::fabs(vj[i] - v1[i]);
+                size = std::max(size, col);
+            }
+            for (mwSize i = 0; i < n; ++i) norm1 += std::fabs(v1[i]);
+            size /= std::max(1.0, norm1);
+            if (size <= tol) {
+                exitflag = 1;
+                break;
+            }
         }
         for (mwSize i = 0; i < n; ++i) {
             double s = 0;
-            for (mwSize j = 0; j < n; ++j) s += V[j * n + i];
+            for (mwSize j = 0; j < n; ++j) s += vertex(j)[i];
             vbar[i] = s / dn;
         }
-        const double* worst = &V[n * n];
+        double* const worst = vertex(n);
         for (mwSize i = 0; i < n; ++i) vr[i] = 2 * vbar[i] - worst[i];
         const double fr = eval(vr.data());
         nf += 1;
@@ -157,21 +173,23 @@ int Search(mclObjectiveFcn fun, void* data, mwSize count, double* x, double tol,
                 std::copy(vc.begin(), vc.end(), vk.begin());
                 fk = fc;
             } else {
+                const double* best = vertex(0);
                 for (mwSize j = 1; j < n; ++j) {
-                    for (mwSize i = 0; i < n; ++i) V[j * n + i] = (V[i] + V[j * n + i]) / 2;
-                    f[j] = eval(&V[j * n]);
+                    double* vj = vertex(j);
+                    for (mwSize i = 0; i < n; ++i) vj[i] = (best[i] + vj[i]) / 2;
+                    f[j] = eval(vj);
                 }
                 nf += dn - 1;
-                for (mwSize i = 0; i < n; ++i) vk[i] = (V[i] + V[n * n + i]) / 2;
+                for (mwSize i = 0; i < n; ++i) vk[i] = (best[i] + worst[i]) / 2;
                 fk = eval(vk.data());
                 nf += 1;
             }
         }
-        std::memcpy(&V[n * n], vk.data(), n * sizeof(double));
+        std::memcpy(worst, vk.data(), n * sizeof(double));
         f[n] = fk;
-        SortDescending<N>(f, V, n);
+        SortDescending<N>(f, at, n);
     }
-    std::memcpy(x, V.data(), n * sizeof(double));
+    std::memcpy(x, vertex(0), n * sizeof(double));
     if (fval) *fval = dirn * f[0];
     if (iterations) *iterations = static_cast<int>(k);
     if (funcCount) *funcCount = static_cast<int>(nf);

@@ -5,6 +5,7 @@
 #include "platform/mx/mx.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,9 +27,9 @@ bool IsPolyVector(const mxArray* a) {
     return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
 }
 
-// Least squares by Householder QR of A (m x c, by columns, overwritten): b (m values, overwritten) gives the
-// solution in its first c values; R (c x c by columns) when wanted. Rank deficiency is refused.
-void SolveQR(std::vector<double>& A, std::size_t m, std::size_t c, std::vector<double>& b, double* R) {
+// Householder QR of A (m x c, by columns, overwritten): above the diagonal R, on it R's diagonal, below it each
+// reflector v without its first element, which goes to head[k]; vv[k] = v'v. Rank deficiency is refused.
+void FactorQR(double* A, std::size_t m, std::size_t c, double* head, double* vv) {
     double largest = 0;
     for (std::size_t k = 0; k < c; ++k) {
         double* ak = &A[k * m];
@@ -40,37 +41,42 @@ void SolveQR(std::vector<double>& A, std::size_t m, std::size_t c, std::vector<d
         const double alpha = ak[k] > 0 ? -norm : norm;
         // v = a_k(k:m) - alpha e_1, stored in place; beta = 2 / (v'v)
         ak[k] -= alpha;
-        double vv = 0;
-        for (std::size_t i = k; i < m; ++i) vv += ak[i] * ak[i];
+        double s2 = 0;
+        for (std::size_t i = k; i < m; ++i) s2 += ak[i] * ak[i];
+        vv[k] = s2;
         for (std::size_t j = k + 1; j < c; ++j) {
             double* aj = &A[j * m];
             double s = 0;
             for (std::size_t i = k; i < m; ++i) s += ak[i] * aj[i];
-            s = 2 * s / vv;
+            s = 2 * s / s2;
             for (std::size_t i = k; i < m; ++i) aj[i] -= s * ak[i];
         }
+        head[k] = ak[k];
+        ak[k] = alpha; // the diagonal of R
+    }
+}
+
+// The least-squares solution from a factorisation: b (m values, overwritten) gives it in its first c values. Each
+// reflector acts on b as it would have within the factorisation (a reflector only ever meets b after the columns
+// it changes, so the order of operations on b is the same).
+void SolveFactored(const double* A, std::size_t m, std::size_t c, const double* head, const double* vv, double* b) {
+    for (std::size_t k = 0; k < c; ++k) {
+        const double* ak = &A[k * m];
         double s = 0;
-        for (std::size_t i = k; i < m; ++i) s += ak[i] * b[i];
-        s = 2 * s / vv;
-        for (std::size_t i = k; i < m; ++i) b[i] -= s * ak[i];
-        ak[k] = alpha; // the diagonal of R; below it the reflector is no longer needed
+        s += head[k] * b[k];
+        for (std::size_t i = k + 1; i < m; ++i) s += ak[i] * b[i];
+        s = 2 * s / vv[k];
+        b[k] -= s * head[k];
+        for (std::size_t i = k + 1; i < m; ++i) b[i] -= s * ak[i];
     }
     for (std::size_t k = c; k-- > 0;) {
         double s = b[k];
         for (std::size_t j = k + 1; j < c; ++j) s -= A[j * m + k] * b[j];
         b[k] = s / A[k * m + k];
     }
-    if (R)
-        for (std::size_t j = 0; j < c; ++j)
-            for (std::size_t i = 0; i < c; ++i) R[i + j * c] = i <= j ? A[j * m + i] : 0.0;
 }
 
-void FitPolynomial(const double* x, const double* y, std::size_t n, int degree, double* p, double* normr,
-                   double* R) {
-    if (degree < 0) mlfError("polyfit: the degree must be a non-negative integer.");
-    const std::size_t c = static_cast<std::size_t>(degree) + 1;
-    if (n < c) mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
-    std::vector<double> A(n * c), b(y, y + n);
+void Vandermonde(const double* x, std::size_t n, std::size_t c, double* A) {
     for (std::size_t i = 0; i < n; ++i) {
         double v = 1;
         for (std::size_t j = c; j-- > 0;) {
@@ -78,7 +84,63 @@ void FitPolynomial(const double* x, const double* y, std::size_t n, int degree, 
             v *= x[i];
         }
     }
-    SolveQR(A, n, c, b, R);
+}
+
+// The factorisations of the abscissae this thread fitted lately. A plate's curves share their cycles, so its fits
+// meet the same few stretches of abscissae again and again; the factorisation depends on them and the degree only.
+struct TFactored {
+    std::size_t N = 0, C = 0;
+    std::vector<double> X, A, Head, VV;
+};
+
+constexpr std::size_t KeptFactorisations = 128;
+
+std::size_t Slot(const double* x, std::size_t n, std::size_t c) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, &x[0], sizeof a);
+    std::memcpy(&b, &x[n - 1], sizeof b);
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) ^ (n * 131 + c);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h % KeptFactorisations);
+}
+
+const TFactored& Factored(const double* x, std::size_t n, std::size_t c) {
+    thread_local std::vector<TFactored> kept(KeptFactorisations);
+    TFactored& f = kept[Slot(x, n, c)];
+    if (f.N == n && f.C == c && std::memcmp(f.X.data(), x, n * sizeof(double)) == 0) return f;
+    // Built aside first: a refused fit leaves the slot as it was.
+    std::vector<double> A(n * c), head(c), vv(c);
+    Vandermonde(x, n, c, A.data());
+    FactorQR(A.data(), n, c, head.data(), vv.data());
+    f.X.assign(x, x + n);
+    f.A = std::move(A);
+    f.Head = std::move(head);
+    f.VV = std::move(vv);
+    f.N = n;
+    f.C = c;
+    return f;
+}
+
+void FitPolynomial(const double* x, const double* y, std::size_t n, int degree, double* p, double* normr,
+                   double* R) {
+    if (degree < 0) mlfError("polyfit: the degree must be a non-negative integer.");
+    const std::size_t c = static_cast<std::size_t>(degree) + 1;
+    if (n < c) mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
+    thread_local std::vector<double> b;
+    b.assign(y, y + n);
+    if (R) {
+        std::vector<double> A(n * c), head(c), vv(c);
+        Vandermonde(x, n, c, A.data());
+        FactorQR(A.data(), n, c, head.data(), vv.data());
+        SolveFactored(A.data(), n, c, head.data(), vv.data(), b.data());
+        for (std::size_t j = 0; j < c; ++j)
+            for (std::size_t i = 0; i < c; ++i) R[i + j * c] = i <= j ? A[j * n + i] : 0.0;
+    } else {
+        const TFactored& f = Factored(x, n, c);
+        SolveFactored(f.A.data(), n, c, f.Head.data(), f.VV.data(), b.data());
+    }
     for (std::size_t j = 0; j < c; ++j) p[j] = b[j];
     if (normr) {
         double s = 0;

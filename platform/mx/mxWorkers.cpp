@@ -5,6 +5,10 @@
 // process may run on at the call; the call returns once every piece has ended. A piece may start pieces of its own
 // (its thread then works on those and idle helpers join in), and several threads may start work at once.
 //
+// A plate's analysis hands out its wells in a few passes with short serial steps between them, and a helper woken
+// from its sleep by the system takes longer to start than such a step lasts. So a helper that runs out of work,
+// and a caller waiting for its helpers, first watch for a short while (WatchFor) before they sleep.
+//
 // A thread the system will not give (no room for its stack, too many threads) only leaves its share to the others,
 // the calling thread among them. A process made by fork has none of its parent's threads: it starts helpers of its
 // own for each call and joins them before the call returns.
@@ -16,8 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -31,10 +37,35 @@ struct TJob {
     std::size_t N;
     void (*Task)(void*, std::size_t);
     void* Data;
-    std::size_t HelpersLeft; // helpers that may still join
-    std::size_t Helping = 0; // helpers working on it now
+    std::size_t HelpersLeft;              // helpers that may still join
+    std::atomic<std::size_t> Helping{0}; // helpers working on it now (changed under the pool's lock)
     std::atomic<std::size_t> Next{0};
 };
+
+// How long a thread out of work watches before it sleeps.
+constexpr std::chrono::microseconds WatchFor{150};
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches until done() holds or the watch is over; whether it held.
+template <class F> bool Watch(F&& done) {
+    const auto until = std::chrono::steady_clock::now() + WatchFor;
+    for (unsigned k = 1;; ++k) {
+        if (done()) return true;
+        Relax();
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+// The pool's lock is held for a few instructions at a time: one that finds it taken retries for a while instead
+// of being put to sleep and woken again.
+void Take(std::unique_lock<std::mutex>& lock) {
+    if (!Watch([&] { return lock.try_lock(); })) lock.lock();
+}
 
 void Work(TJob& job) {
     for (std::size_t i; (i = job.Next.fetch_add(1, std::memory_order_relaxed)) < job.N;) job.Task(job.Data, i);
@@ -64,6 +95,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(FLock);
             FStop = true;
+            FStopping.store(true);
         }
         FWake.notify_all();
         for (std::thread& t : FThreads) t.join();
@@ -88,12 +120,19 @@ public:
             while (FThreads.size() < helpers + FBusy)
                 if (!Start(FThreads, [this] { Serve(); })) break;
             FJobs.push_back(&job);
+            FPosted.fetch_add(1, std::memory_order_release);
         }
         FWake.notify_all();
         Work(job);
-        std::unique_lock<std::mutex> lock(FLock);
+        std::unique_lock<std::mutex> lock(FLock, std::defer_lock);
+        Take(lock);
         Drop(job);
-        FDone.wait(lock, [&] { return job.Helping == 0; });
+        // No helper joins it now: those on it are counted, and the last to leave it wakes this thread.
+        lock.unlock();
+        // A helper leaves the job with its last touch of it (the count going down), so it may go once that is 0.
+        if (Watch([&] { return job.Helping.load(std::memory_order_acquire) == 0; })) return;
+        lock.lock();
+        FDone.wait(lock, [&] { return job.Helping.load(std::memory_order_relaxed) == 0; });
     }
 
 private:
@@ -104,6 +143,12 @@ private:
     void Serve() {
         std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
+            if (!FStop && FJobs.empty()) {
+                const std::uint64_t seen = FPosted.load(std::memory_order_acquire);
+                lock.unlock();
+                Watch([&] { return FPosted.load(std::memory_order_acquire) != seen || FStopping.load(); });
+                Take(lock);
+            }
             FWake.wait(lock, [&] { return FStop || !FJobs.empty(); });
             if (FStop) return;
             TJob* job = FJobs.front();
@@ -112,9 +157,9 @@ private:
             ++FBusy;
             lock.unlock();
             Work(*job);
-            lock.lock();
+            Take(lock);
             --FBusy;
-            if (--job->Helping == 0) FDone.notify_all();
+            if (job->Helping.fetch_sub(1, std::memory_order_acq_rel) == 1) FDone.notify_all();
         }
     }
 
@@ -125,6 +170,8 @@ private:
     std::vector<std::thread> FThreads;
     std::size_t FBusy = 0;
     bool FStop = false;
+    std::atomic<bool> FStopping{false};
+    std::atomic<std::uint64_t> FPosted{0}; // jobs posted so far, watched by helpers out of work
 };
 
 TPool& Pool() {

@@ -84,14 +84,16 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         } release{reuse};
         spare.InUse = true;
         TPrepared& prepared = reuse ? spare.Prepared : own;
-        CachePrepare(cycle, fluor, M, S, prepared);
+        // The saturation estimate needs the raw curves only: it is worked out beside the preparation.
+        TVec saturation, sn;
+        const bool scaled =
+            CachePrepare(cycle, fluor, M, S, prepared, [&] { ScaleSample(fluor, M, S, saturation, sn); });
         const TPrepared& p = prepared;
         r.CP.assign(S, 1.0);
         r.Empty = false;
         std::vector<TVec>& status = r.Status;
         status.assign(S, TVec{cpsUnknown});
-        TVec saturation, sn;
-        ScaleSample(fluor, M, S, saturation, sn);
+        if (!scaled) ScaleSample(fluor, M, S, saturation, sn);
         const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
         // Each sample on its own: the wells may be shared among threads.
         const auto sample = [&](std::size_t i) {
@@ -107,8 +109,17 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
                 status[i] = {cpsNegative};
                 return;
             }
+            // The curve's characteristic rows are worked out where they are first needed (for a saturated curve
+            // after its spline estimate, whose effects an error here must follow) and read again after.
+            TMinMax characteristic{};
+            bool known = false;
+            const auto rows = [&]() -> const TMinMax& {
+                if (!known) characteristic = CalculateMinMax(fy, f1y, f2y, M);
+                known = true;
+                return characteristic;
+            };
             const auto risingAtEnd = [&] {
-                const TMinMax mm = CalculateMinMax(fy, f1y, f2y, M);
+                const TMinMax& mm = rows();
                 return mm.FMax == static_cast<double>(M) && mm.F1Max == mm.F2Max &&
                        mm.F1Max >= static_cast<double>(M) - WindowSize2;
             };
@@ -133,8 +144,8 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
                 status[i] = {cpsIncomplete};
                 return;
             }
-            double reaction = 0;
-            const double f2Max = CheckCompleteReaction(reaction, fy, f1y, f2y, M, true);
+            // The relaxed test for a complete reaction is the second derivative's peak row.
+            const double f2Max = rows().F2Max;
             const TPulse pulse = FitF2Pulse(fx.data(), f2y, M, f2Max);
             status[i] = {pulse.Status};
             r.CP[i] = pulse.CP;

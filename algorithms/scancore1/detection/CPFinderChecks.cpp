@@ -51,11 +51,15 @@ void Dydt(const TVec& scale, double eff, double& energy, const TVec& fdata, std:
     energy /= ms;
 }
 
-void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVec& sn) {
+void ScaleSample(const TVec& fluor, std::size_t m, std::size_t s, TVec& saturation, TVec& sn) {
     constexpr std::size_t NUM_SN_POINTS = 10;
     constexpr double MAX_ITER = 20000, TOLERANCE = 0.001, h = 0.002, MinEff = 0.6, SATURATION_THRESHOLD = 0.35,
                      MAX_2D_SATURATION_CYCLES = 100, Growth = 0.35;
-    if (m < NUM_SN_POINTS || fdata.size() != m * s) mlfError("Index exceeds matrix dimensions.");
+    if (m < NUM_SN_POINTS || fluor.size() != m * s) mlfError("Index exceeds matrix dimensions.");
+    // The working copy of the plate is kept per thread: a plate-sized block mapped afresh each call costs more
+    // than filling it.
+    thread_local TVec fdata;
+    fdata.assign(fluor.begin(), fluor.end());
     for (std::size_t j = 0; j < s; ++j) {
         double* f = &fdata[j * m];
         const double lo = Extreme<false>(f, m).first;
@@ -98,7 +102,10 @@ void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVe
     }
 }
 
-TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
+namespace {
+
+// The 1-based row where TrimInitialGarbage's result begins.
+std::size_t TrimmedStart(const double* data, std::size_t m) {
     std::size_t i = 6;
     if (m < i) mlfError("Index exceeds matrix dimensions.");
     const auto d = [&](std::size_t k) { return data[k - 1]; };
@@ -107,6 +114,13 @@ TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
     } else {
         while (i + 1 < m && d(i) >= d(i + 1) && SignOf(d(i)) == SignOf(d(i + 1))) ++i;
     }
+    return i;
+}
+
+} // namespace
+
+TVec TrimInitialGarbage(const double* data, std::size_t m, double& index) {
+    const std::size_t i = TrimmedStart(data, m);
     index = static_cast<double>(i);
     return TVec(data + (i - 1), data + m);
 }
@@ -115,12 +129,12 @@ TMinMax CalculateMinMax(const double* fy, const double* f1y, const double* f2y, 
     TMinMax r{};
     r.FMin = RowOf<false>(fy, m);
     r.FMax = RowOf<true>(fy, m);
-    double index = 0;
-    TVec t = TrimInitialGarbage(f1y, m, index);
-    r.F1Max = RowOf<true>(t.data(), t.size()) + index - 1;
-    t = TrimInitialGarbage(f2y, m, index);
-    r.F2Max = RowOf<true>(t.data(), t.size()) + index - 1;
-    r.F2Min = RowOf<false>(t.data(), t.size()) + index - 1;
+    // The trimmed stretches are read in place.
+    std::size_t i = TrimmedStart(f1y, m);
+    r.F1Max = RowOf<true>(f1y + i - 1, m - i + 1) + static_cast<double>(i) - 1;
+    i = TrimmedStart(f2y, m);
+    r.F2Max = RowOf<true>(f2y + i - 1, m - i + 1) + static_cast<double>(i) - 1;
+    r.F2Min = RowOf<false>(f2y + i - 1, m - i + 1) + static_cast<double>(i) - 1;
     const double M = static_cast<double>(m);
     if (r.F2Min < r.F2Max) {
         // The minimum moves behind the maximum only when the second derivative keeps falling to row M - 5.
@@ -214,14 +228,21 @@ bool RiseWithinNoise(const double* fx, const double* fraw, std::size_t m) {
     // of deviation s the second difference has deviation s * sqrt(6).
     TVec d2(m - 2);
     for (std::size_t k = 0; k + 2 < m; ++k) d2[k] = std::fabs(fraw[k] - 2 * fraw[k + 1] + fraw[k + 2]);
-    const double noise = MedianOf(d2) / (MadToSd * std::sqrt(6.0));
+    // Their median: magnitudes of finite readings hold no NaN and no -0, so the middle values a partial sort
+    // finds are those of a whole sort, bit for bit.
+    const std::size_t half = d2.size() / 2;
+    std::nth_element(d2.begin(), d2.begin() + static_cast<std::ptrdiff_t>(half), d2.end());
+    const double upper = d2[half];
+    const auto lowerHalfEnd = d2.begin() + static_cast<std::ptrdiff_t>(half);
+    const double median = d2.size() % 2 ? upper : (*std::max_element(d2.begin(), lowerHalfEnd) + upper) / 2;
+    const double noise = median / (MadToSd * std::sqrt(6.0));
     // Readings without noise (exact or coarsely quantised values) give nothing to judge by.
     if (!(noise > 0)) return false;
     double p[2];
     mclPolyfit(fx, fraw, m, 1, p, nullptr);
-    TVec departure(m), smooth(m), d1s(m), d2s(m);
+    TVec departure(m), smooth(m);
     for (std::size_t k = 0; k < m; ++k) departure[k] = fraw[k] - mclPolyval(p, 1, fx[k]);
-    PseudoSavitzkyGolay(departure.data(), m, 2, 9, smooth.data(), d1s.data(), d2s.data());
+    mclSgolayfilt(departure.data(), m, 2, 9, smooth.data()); // the smoothing alone (m >= 11 is past the frame)
     const double span = Extreme<true>(smooth.data(), m).first - Extreme<false>(smooth.data(), m).first;
     return span <= NOISE_SPAN_LIMIT * noise;
 }

@@ -25,33 +25,47 @@ struct TSums {
     double N = 0, X = 0, Y = 0, XX = 0, YY = 0, XY = 0;
 };
 
-TSums Sums(const double* x, const double* y, std::size_t n) {
+// The sums and the residual sum of squares visit the points through visit(fn), which hands fn each point's
+// abscissa and value in order: the points of a stretch, or those of several stretches one after the other.
+template <class V> TSums SumsOf(std::size_t n, const V& visit) {
     TSums s;
     s.N = static_cast<double>(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        s.X += x[k];
-        s.Y += y[k];
-        s.XX += x[k] * x[k];
-        s.YY += y[k] * y[k];
-        s.XY += x[k] * y[k];
-    }
+    visit([&](double x, double y) {
+        s.X += x;
+        s.Y += y;
+        s.XX += x * x;
+        s.YY += y * y;
+        s.XY += x * y;
+    });
     return s;
 }
 
+// The points of a stretch.
+auto Stretch(const double* x, const double* y, std::size_t n) {
+    return [=](auto&& fn) {
+        for (std::size_t k = 0; k < n; ++k) fn(x[k], y[k]);
+    };
+}
+
+TSums Sums(const double* x, const double* y, std::size_t n) { return SumsOf(n, Stretch(x, y, n)); }
+
 // The residual sum of squares of the least-squares line through the points, or Inf when the abscissae do not
 // differ or the values are constant.
-double FitError(const double* x, const double* y, std::size_t n) {
-    const TSums s = Sums(x, y, n);
+template <class V> double FitErrorFrom(const TSums& s, const V& visit) {
     const double d1 = s.N * s.XX - s.X * s.X;
     if (d1 == 0 || d1 * (s.N * s.YY - s.Y * s.Y) <= 0) return PrepareInf;
     const double slope = (s.N * s.XY - s.X * s.Y) / d1, intercept = (s.Y - slope * s.X) / s.N;
     double ssr = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double r = y[k] - (slope * x[k] + intercept);
+    visit([&](double x, double y) {
+        const double r = y - (slope * x + intercept);
         ssr += r * r;
-    }
+    });
     return ssr;
 }
+
+template <class V> double FitErrorOf(std::size_t n, const V& visit) { return FitErrorFrom(SumsOf(n, visit), visit); }
+
+double FitError(const double* x, const double* y, std::size_t n) { return FitErrorOf(n, Stretch(x, y, n)); }
 
 void Line(const double* x, const double* y, std::size_t n, double* p) { mclPolyfit(x, y, n, 1, p, nullptr); }
 
@@ -59,8 +73,12 @@ void Line(const double* x, const double* y, std::size_t n, double* p) { mclPolyf
 
 void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, double* sY, double* sYp,
                          double* sYpp) {
-    const std::size_t half = static_cast<std::size_t>(frame / 2), f = static_cast<std::size_t>(frame);
     mclSgolayfilt(y, m, degree, frame, sY);
+    SavitzkyGolayDerivatives(y, m, degree, frame, sYp, sYpp);
+}
+
+void SavitzkyGolayDerivatives(const double* y, std::size_t m, int degree, int frame, double* sYp, double* sYpp) {
+    const std::size_t half = static_cast<std::size_t>(frame / 2), f = static_cast<std::size_t>(frame);
     // The derivative filters of the degree and frame this thread last used are kept: every curve takes the same.
     struct TFilters {
         int Degree = -1, Frame = -1;
@@ -120,29 +138,49 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
 }
 
 void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, TPrepared& r) {
+    CachePrepare(cycle, fluor, M, S, r, {});
+}
+
+bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, TPrepared& r,
+                  const std::function<void()>& aside) {
     if (M < 9 || cycle.size() != M * S || fluor.size() != M * S) mlfError("Index exceeds matrix dimensions.");
     r.M = M;
     r.S = S;
-    r.Fx = cycle;
-    r.Fraw = fluor;
-    r.Fy.assign(M * S, 0.0);
-    r.F1y.assign(M * S, 0.0);
-    r.F2y.assign(M * S, 0.0);
-    TVec line(2 * S, 0.0), error(S, 0.0);
+    // Every value of the plate-sized buffers is set below, each sample's by its own pass (so by the thread that
+    // takes the sample): kept buffers of the plate's size are not cleared first.
+    r.Fx.resize(M * S);
+    r.Fraw.resize(M * S);
+    r.Fy.resize(M * S);
+    r.F1y.resize(M * S);
+    r.F2y.resize(M * S);
+    TVec line(2 * S, 0.0), error(S, 0.0), extent(2 * S, 0.0);
+    bool asideDone = false;
     r.BGStart.assign(S, 0.0);
     r.BGStop.assign(S, 0.0);
     // A sample's smoothing, then its background window: each sample on its own (the samples may be shared among
     // threads; the smoothing raises no error, so a failing window is the first in sample order either way).
     const auto smooth = [&](std::size_t i) {
-        TVec scratch(M);
+        std::copy(&cycle[i * M], &cycle[i * M] + M, &r.Fx[i * M]);
+        std::copy(&fluor[i * M], &fluor[i * M] + M, &r.Fraw[i * M]);
         double* raw = &r.Fraw[i * M];
         double mean = 0;
         for (std::size_t k = 1; k <= 5; ++k) mean += raw[k];
         mean /= 5;
         for (std::size_t k = 0; k < M; ++k) raw[k] -= mean;
-        PseudoSavitzkyGolay(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M], scratch.data(), scratch.data());
-        TVec fy(&r.Fy[i * M], &r.Fy[i * M] + M);
-        PseudoSavitzkyGolay(fy.data(), M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+        // The smoothed curve, then its derivatives (the plate is long enough for the frame: M >= 9).
+        const double* fy = &r.Fy[i * M];
+        mclSgolayfilt(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M]);
+        SavitzkyGolayDerivatives(fy, M, SmoothDegree, SmoothFrame, &r.F1y[i * M], &r.F2y[i * M]);
+        // The sample's extent of smoothed values (NaN left out), for the test for long flat curves.
+        double most = -PrepareInf, least = PrepareInf;
+        for (std::size_t k = 0; k < M; ++k) {
+            const double v = fy[k];
+            if (std::isnan(v)) continue;
+            most = std::max(most, v);
+            least = std::min(least, v);
+        }
+        extent[i] = most;
+        extent[i + S] = least;
     };
     const auto window = [&](std::size_t i) {
         const double* x = &r.Fx[i * M];
@@ -172,14 +210,25 @@ void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
         const double eStart = FitError(x + lo - 1, y + lo - 1, windowEnd() - lo + 1) / static_cast<double>(n);
         std::size_t lohi = hi;
         double loe = PrepareInf;
+        // The window's sums grow with it: the points come in the order the sums of the whole window take them.
+        TSums s;
+        std::size_t summed = 0;
         do {
             const std::size_t cnt = windowEnd() - lo + 1;
-            const TSums s = Sums(x + lo - 1, y + lo - 1, cnt);
+            for (; summed < cnt; ++summed) {
+                const double xk = x[lo - 1 + summed], yk = y[lo - 1 + summed];
+                s.X += xk;
+                s.Y += yk;
+                s.XX += xk * xk;
+                s.YY += yk * yk;
+                s.XY += xk * yk;
+            }
+            s.N = static_cast<double>(cnt);
             const double pearson =
                 (s.N * s.XY - s.X * s.Y) /
                 std::sqrt((s.N * s.XX - s.X * s.X) * (s.N * s.YY - s.Y * s.Y) + PrepareGuard);
             const double rr = 1 - std::fabs(pearson);
-            const double e = FitError(x + lo - 1, y + lo - 1, cnt) / static_cast<double>(n);
+            const double e = FitErrorFrom(s, Stretch(x + lo - 1, y + lo - 1, cnt)) / static_cast<double>(n);
             if (rr < loe && e < 10 * eStart) {
                 loe = rr;
                 lohi = hi;
@@ -220,19 +269,44 @@ void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
         }
         error[i] = std::sqrt(ssr / static_cast<double>(b - a + 1));
     };
-    ForEachWell(S, [&](std::size_t i) {
-        smooth(i);
-        window(i);
-    });
-    // Long flat curves: a straight middle takes the background window to its end.
-    double fyMax = -PrepareInf, fyMin = PrepareInf;
-    for (double v : r.Fy) {
-        if (std::isnan(v)) continue;
-        fyMax = std::max(fyMax, v);
-        fyMin = std::min(fyMin, v);
+    if (!aside || WellWorkers(S) <= 1) {
+        ForEachWell(S, [&](std::size_t i) {
+            smooth(i);
+            window(i);
+        });
+    } else {
+        // The work aside is the first piece, so that it ends with the samples. Its failure is not reported
+        // here: the caller does it again in its own place, to fail there.
+        bool asideFailed = false;
+        ForEachWell(S + 1, [&](std::size_t k) {
+            if (k > 0) {
+                smooth(k - 1);
+                window(k - 1);
+                return;
+            }
+            const int token = mclEnterTryContext();
+            try {
+                aside();
+                mclLeaveTryContext(token);
+            } catch (...) {
+                mclCatchTryContext(token);
+                asideFailed = true;
+            }
+        });
+        asideDone = !asideFailed;
     }
+    // Long flat curves: a straight middle takes the background window to its end. The plate's extent of the
+    // smoothed values is the samples' extents taken in sample order: of equal values the first is kept, as in one
+    // pass over all of them.
+    double fyMax = -PrepareInf, fyMin = PrepareInf;
     for (std::size_t i = 0; i < S; ++i) {
-        if (!(error[i] > 0)) continue;
+        fyMax = std::max(fyMax, extent[i]);
+        fyMin = std::min(fyMin, extent[i + S]);
+    }
+    // Only this sample's values are read or set, so the samples are taken in the same pass as their baselines (the
+    // baseline pass raises no error, so a failing polynomial fit here is still the first error in sample order).
+    const auto flat = [&](std::size_t i) {
+        if (!(error[i] > 0)) return;
         const std::size_t lo = M / 10 + 1, hi = M - std::max<std::size_t>(lo, 8) + 1;
         const double* x = &r.Fx[i * M];
         const double* y = &r.Fy[i * M];
@@ -250,30 +324,29 @@ void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size
             line[i] = p[0];
             line[i + S] = p[1];
         }
-    }
+    };
     ForEachWell(S, [&](std::size_t i) {
+        flat(i);
         for (std::size_t k = 0; k < M; ++k) {
             const double base = line[i] * r.Fx[i * M + k] + line[i + S];
             r.Fraw[i * M + k] -= base;
             r.Fy[i * M + k] -= base;
         }
-        TVec scratch(M);
-        PseudoSavitzkyGolay(&r.Fy[i * M], M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+        SavitzkyGolayDerivatives(&r.Fy[i * M], M, SmoothDegree, SmoothFrame, &r.F1y[i * M], &r.F2y[i * M]);
     });
-    // The pooled background noise of all samples around one line.
-    TVec px, py;
+    // The pooled background noise of all samples around one line: the points of every sample's window, taken in
+    // place sample after sample.
     std::size_t points = 0;
     for (std::size_t i = 0; i < S; ++i)
         if (r.BGStop[i] >= r.BGStart[i]) points += static_cast<std::size_t>(r.BGStop[i] - r.BGStart[i]) + 1;
-    px.reserve(points);
-    py.reserve(points);
-    for (std::size_t i = 0; i < S; ++i)
-        for (std::size_t k = static_cast<std::size_t>(r.BGStart[i]); k <= static_cast<std::size_t>(r.BGStop[i]); ++k) {
-            px.push_back(r.Fx[i * M + k - 1]);
-            py.push_back(r.Fraw[i * M + k - 1]);
-        }
-    const double ssr = FitError(px.data(), py.data(), px.size());
-    r.AllSampleBGSD = std::isinf(ssr) ? PrepareInf : std::sqrt(ssr / static_cast<double>(px.size()));
+    const double ssr = FitErrorOf(points, [&](auto&& fn) {
+        for (std::size_t i = 0; i < S; ++i)
+            for (std::size_t k = static_cast<std::size_t>(r.BGStart[i]); k <= static_cast<std::size_t>(r.BGStop[i]);
+                 ++k)
+                fn(r.Fx[i * M + k - 1], r.Fraw[i * M + k - 1]);
+    });
+    r.AllSampleBGSD = std::isinf(ssr) ? PrepareInf : std::sqrt(ssr / static_cast<double>(points));
+    return asideDone;
 }
 
 } // namespace ScanCore::Detection

@@ -79,8 +79,9 @@ const TRoutine CPFinderR{LibraryName, "CPFinder2", 1, 2, 2, CPFinderOut, CPFinde
 void CPFinderBody(int, mxArray** out, mxArray* const* in) {
     mxArray* cycle = Input(CPFinderR, in, 0);
     mxArray* fluor = Input(CPFinderR, in, 1);
-    const TFinderResult r = CPFinder2(Doubles(cycle), Doubles(fluor), mxGetM(fluor), mxGetN(fluor), mxGetM(cycle),
-                                      mxGetN(cycle));
+    TKeptInputs<2> kept;
+    const TFinderResult r = CPFinder2(kept.Of(0, cycle), kept.Of(1, fluor), mxGetM(fluor), mxGetN(fluor),
+                                      mxGetM(cycle), mxGetN(cycle));
     Set(out[0], r.Empty ? mclCreateEmptyArray() : NewRow(r.CP));
     Set(out[1], mxCreateString(r.ErrMsg.c_str()));
 }

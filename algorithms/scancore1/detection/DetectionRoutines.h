@@ -6,6 +6,7 @@
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,14 +70,21 @@ struct TPrepared {
 };
 void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, double* sY, double* sYp,
                          double* sYpp);
+// Its two derivatives alone (sYp, sYpp), for a caller that has the smoothed curve or does not need it.
+void SavitzkyGolayDerivatives(const double* y, std::size_t m, int degree, int frame, double* sYp, double* sYpp);
 double SampledSNRatio(const double* y, std::size_t n);
 TVec DiffusionFilter2(const TVec& data, double iter, double scale);
 TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s);
 // The same into r, whose buffers are reused (every field is set).
 void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, TPrepared& r);
+// The same, with aside() done beside the first pass over the samples when the plate is shared among threads (work
+// of the caller's that needs none of the preparation and raises no error here). Whether aside() was done: when
+// not (one thread, or it failed), the caller does it in its own place.
+bool CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, TPrepared& r,
+                  const std::function<void()>& aside);
 void Dydt(const TVec& scale, double eff, double& energy, const TVec& fdata, std::size_t m, std::size_t s,
           TVec& dScale, double& dEff);
-void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVec& sn);
+void ScaleSample(const TVec& fluor, std::size_t m, std::size_t s, TVec& saturation, TVec& sn);
 
 struct TMinMax {
     double FMin, FMax, F1Max, F2Min, F2Max;

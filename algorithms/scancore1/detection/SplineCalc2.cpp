@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace ScanCore::Detection {
 
@@ -177,19 +178,31 @@ double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, i
                    bool noMaximumPositive) {
     const std::size_t m = x.size();
     if (y.size() < m) mlfError("Index exceeds matrix dimensions.");
-    // Residual weights: where the resampled signal bends strongly.
-    TVec weight = SampledSecondDerivative(FourierSmoothingThreshhold(y, 0));
-    if (weight.size() != m) mlfError("Matrix dimensions must agree.");
-    weight[0] = 0;
-    weight[m - 2] = weight[m - 3] / 2;
-    weight[m - 1] = 0;
-    double sum = 0;
-    for (double& w : weight) {
-        w = std::fabs(w);
-        sum += w;
+    // Residual weights: where the resampled signal bends strongly. They depend on the readings alone, and a
+    // curve's second estimate (started elsewhere) fits the same readings: the last weights are kept per thread.
+    struct TWeights {
+        TVec Y, Weight;
+    };
+    thread_local TWeights last;
+    if (last.Y.size() != y.size() || last.Weight.size() != m ||
+        (!y.empty() && std::memcmp(last.Y.data(), y.data(), y.size() * sizeof(double)) != 0)) {
+        last.Y.clear();
+        TVec weight = SampledSecondDerivative(FourierSmoothingThreshhold(y, 0));
+        if (weight.size() != m) mlfError("Matrix dimensions must agree.");
+        weight[0] = 0;
+        weight[m - 2] = weight[m - 3] / 2;
+        weight[m - 1] = 0;
+        double sum = 0;
+        for (double& w : weight) {
+            w = std::fabs(w);
+            sum += w;
+        }
+        const double lift = sum / static_cast<double>(m) / 4;
+        for (double& w : weight) w += lift;
+        last.Weight = std::move(weight);
+        last.Y = y;
     }
-    const double lift = sum / static_cast<double>(m) / 4;
-    for (double& w : weight) w += lift;
+    const TVec weight = last.Weight;
 
     const bool calc1 = Method(whichCall, "Calc1"), calc2 = Method(whichCall, "Calc2");
     if (calc2) special = 0;

@@ -24,14 +24,16 @@ inline double NaN() {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-// The values of a numeric, logical or character array.
-inline std::vector<double> Doubles(const mxArray* a) {
+// The values of a numeric, logical or character array, into v (its room is reused).
+inline void DoublesInto(const mxArray* a, std::vector<double>& v) {
     const mwSize n = mxGetNumberOfElements(a);
     if (mxIsDouble(a)) { // copied as they are, without clearing the room first
         const double* p = mxGetPr(a);
-        return n ? std::vector<double>(p, p + n) : std::vector<double>();
+        if (n) v.assign(p, p + n);
+        else v.clear();
+        return;
     }
-    std::vector<double> v(n);
+    v.assign(n, 0.0);
     if (mxIsLogical(a)) {
         for (mwSize i = 0; i < n; ++i)
             v[i] = mxGetLogicals(a)[i];
@@ -41,8 +43,46 @@ inline std::vector<double> Doubles(const mxArray* a) {
     } else {
         mlfError("Operands must be numeric, logical or character arrays.");
     }
+}
+
+// The values of a numeric, logical or character array.
+inline std::vector<double> Doubles(const mxArray* a) {
+    std::vector<double> v;
+    DoublesInto(a, v);
     return v;
 }
+
+// Plate-sized copies of a routine's inputs kept per thread for its next call: mapped afresh each call, such blocks
+// cost more than their filling. A call within a call on the same thread takes copies of its own.
+template <std::size_t N> class TKeptInputs {
+public:
+    TKeptInputs() : Reuse(!Slot().InUse) {
+        if (Reuse) Slot().InUse = true;
+    }
+    ~TKeptInputs() {
+        if (Reuse) Slot().InUse = false;
+    }
+    TKeptInputs(const TKeptInputs&) = delete;
+    TKeptInputs& operator=(const TKeptInputs&) = delete;
+    // Input k's values.
+    const std::vector<double>& Of(std::size_t k, const mxArray* a) {
+        std::vector<double>& v = Reuse ? Slot().Values[k] : Own[k];
+        DoublesInto(a, v);
+        return v;
+    }
+
+private:
+    struct TSlot {
+        std::vector<double> Values[N];
+        bool InUse = false;
+    };
+    static TSlot& Slot() {
+        thread_local TSlot slot;
+        return slot;
+    }
+    const bool Reuse;
+    std::vector<double> Own[N];
+};
 
 inline mxArray* NewMatrix(mwSize m, mwSize n, const std::vector<double>& v) {
     return mclCreateDoubleMatrixFrom(m, n, m != 0 && n != 0 ? v.data() : nullptr);

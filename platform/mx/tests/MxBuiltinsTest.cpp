@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -763,6 +764,58 @@ TEST_F(MxCrossingBuiltins, PolynomialFitsOfDegreeOneTwoAndFourAndTheirResidualNo
     EXPECT_THROW(mlfPolyfit(nullptr, Row({1, 1, 1}), Row({1, 2, 3}), mlfScalar(1)), Mx::ERunTime);
     EXPECT_THROW(mlfPolyfit(nullptr, Row({1, 2}), Row({1, 2, 3}), mlfScalar(1)), Mx::ERunTime);
     EXPECT_THROW(mlfPolyfit(nullptr, Row({1, 2, 3}), Row({1, 2, 3}), mlfScalar(-1)), Mx::ERunTime);
+}
+
+// The plain form keeps the factorisations of abscissae it met before; the form with the structure factors afresh
+// every time. Fits over stretches of one run's cycles that share their length, their ends or their degree, met
+// again after others, must give the same bits either way.
+TEST_F(MxCrossingBuiltins, AFitOverAbscissaeMetBeforeGivesTheBitsOfAFreshOne) {
+    std::vector<double> cycles, fluor;
+    for (int k = 1; k <= 45; ++k) {
+        cycles.push_back(k);
+        fluor.push_back(800 + 2 * k + 3000 / (1 + std::pow(1.9, 22.5 - k)) + 4 * std::sin(3.7 * k));
+    }
+    std::vector<double> shifted(cycles), scaled(cycles);
+    for (double& v : shifted) v += 0.5;
+    for (double& v : scaled) v *= 1.25;
+    scaled.back() = cycles.back(); // the same ends as the cycles, other values between
+    scaled.front() = cycles.front();
+    struct TCase {
+        const std::vector<double>* X;
+        std::size_t From, N;
+        int Degree;
+    };
+    const TCase cases[] = {{&cycles, 0, 45, 1}, {&shifted, 0, 45, 1}, {&scaled, 0, 45, 1}, {&cycles, 2, 10, 1},
+                           {&cycles, 3, 10, 1}, {&cycles, 2, 11, 1}, {&cycles, 2, 10, 2}, {&shifted, 2, 10, 2},
+                           {&cycles, 17, 5, 2},  {&cycles, 18, 5, 2},  {&cycles, 0, 6, 4},   {&scaled, 0, 45, 4}};
+    const auto bits = [](const std::vector<double>& v) {
+        std::string s(v.size() * sizeof(double), '\0');
+        std::memcpy(s.data(), v.data(), s.size());
+        return s;
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            // Each pass its own readings: a factorisation met before must not carry the readings it was met with.
+            std::vector<double> y(fluor.begin() + static_cast<std::ptrdiff_t>(c.From),
+                                  fluor.begin() + static_cast<std::ptrdiff_t>(c.From + c.N));
+            for (std::size_t k = 0; k < y.size(); ++k) y[k] += pass * std::cos(static_cast<double>(k + i));
+            const std::vector<double> x(c.X->begin() + static_cast<std::ptrdiff_t>(c.From),
+                                        c.X->begin() + static_cast<std::ptrdiff_t>(c.From + c.N));
+            mxArray* S = nullptr;
+            mxArray* fresh = mlfPolyfit(&S, Row(x), Row(y), mlfScalar(c.Degree));
+            std::vector<double> kept(static_cast<std::size_t>(c.Degree) + 1);
+            mclPolyfit(x.data(), y.data(), x.size(), c.Degree, kept.data(), nullptr);
+            EXPECT_EQ(bits(kept), bits(All(fresh))) << "case " << i << ", pass " << pass;
+            mxDestroyArray(S);
+            mxDestroyArray(fresh);
+        }
+    // A refused fit is refused again: nothing of it is kept.
+    const std::vector<double> same = {3, 3, 3, 3}, y = {1, 2, 3, 4};
+    for (int k = 0; k < 2; ++k) {
+        double p[2];
+        EXPECT_THROW(mclPolyfit(same.data(), y.data(), same.size(), 1, p, nullptr), Mx::ERunTime);
+    }
 }
 
 TEST_F(MxCrossingBuiltins, SavitzkyGolayDesignAndFilterWithFittedEndFrames) {
