@@ -199,11 +199,26 @@ struct TPlateWorld {
         OtherContext->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
         OtherContext->Login();
     }
+    // The services unload while the store still answers them (the user logs out and is saved on the way), and
+    // before the process's own clean-up takes what they stand on.
+    ~TPlateWorld() {
+        OtherContext->Logout();
+        Context->Logout();
+        Bench = nullptr;
+        Other = nullptr;
+        Mgr = nullptr;
+        OtherContext = nullptr;
+        Context = nullptr;
+        Framework.reset();
+        Server.reset();
+    }
 };
 
+TPlateWorld* World = nullptr;
+
 TPlateWorld& PlateWorld() {
-    static TPlateWorld* world = new TPlateWorld();
-    return *world;
+    if (!World) World = new TPlateWorld();
+    return *World;
 }
 
 // A 96-well experiment of 45 cycles: named samples, a subset, the temperature log and every acquisition.
@@ -279,4 +294,11 @@ BENCHMARK(BM_Load96WellExperiment)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete World;
+    return 0;
+}
