@@ -6,7 +6,9 @@
 
 #include "analysis/endpointgeno/DLLEndPointGenotypingAlgorithm.h"
 #include "analysis/endpointgeno/impEndPointGenotypingAlgorithm.h"
+#include "analysis/endpointgeno/impEndptGenoCalc.h"
 #include "analysis/endpointgeno/intEndPointGenotypingAlgorithm.h"
+#include "analysis/endpointgeno/intEndptGenoCalc.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 
 #include "foundation/framework/services/uService.h"
@@ -25,6 +27,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -34,6 +38,7 @@ namespace EndptGenoCalculationTests {
 
 using namespace AnalysisKit;
 using namespace EndpointGenoModel;
+using AnalysisModel::IProgramSetupInfo;
 
 // ---- what the probe library saw
 
@@ -444,6 +449,388 @@ TEST(EndptGenoMissingInput, AnInputWithoutArrayGivesTheTextAndTheLibraryIsNotCal
     EXPECT_THROW(a->Calculate(), EMatLabExpModel);
     TEndPointGenotypingDLL::SetFileNameForTests("EndpointGeno1");
     ResetMathBridgeForTests();
+}
+
+// ---- the calculator, on an experiment of the analysis tests' family
+
+// The samples of a calculation, by location: X and Y (with the probe library X is the call value answered and Y
+// the score), the standard class and the name; the included locations in the order added.
+struct TSamples {
+    std::vector<std::vector<double>> Flors;
+    std::vector<std::int32_t> Groups;
+    std::vector<std::string> Names;
+    std::vector<std::int32_t> Included;
+    TReagent Reagent = rVeltra;
+};
+TSamples SamplesOf(std::int32_t count, std::vector<std::int32_t> included) {
+    TSamples s;
+    for (std::int32_t l = 0; l < count; ++l) {
+        s.Flors.push_back({static_cast<double>(l % 5), 0.1 * (l + 1)});
+        s.Groups.push_back(l % 5);
+        s.Names.push_back("S" + std::to_string(l));
+    }
+    s.Included = std::move(included);
+    return s;
+}
+
+class EndptGenoCalcTest : public EndptGenoBindingTest {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        RegisterKitSampleAnalysisTypes();
+        TKitChannelAnalysis::Excluded.clear();
+        TKitRun::ProgramCount = 2;
+        EndptGenoBindingTest::SetUp();
+    }
+    void TearDown() override {
+        Experiments.clear();
+        UnregisterKitSampleAnalysisTypes();
+        Service = nullptr;
+        EndptGenoBindingTest::TearDown();
+    }
+    // An experiment of that many samples with a channel analysis over its default subset.
+    TKitChannelAnalysis* NewAnalysis(std::int32_t samples) {
+        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
+        Experiments.push_back(root);
+        WriteKitAcquisitions(e, samples);
+        Experiment = e;
+        Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                          e->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get());
+        return ObjectOf<TKitChannelAnalysis>(a);
+    }
+    Intf<IChannel> Channel(std::int32_t index) {
+        return Rtl::As<IChannelList>(Experiment->Run()->Format)->GetActiveItems(index);
+    }
+    static Intf<ICalculator> NewCalculator() { return CreateCalculator("TEndptGenoCalc"); }
+    // An input of the analysis (wild-type channel 0), mutant channel 1, with the samples; positions are the
+    // locations (the default subset's sample list holds every position in order).
+    Intf<ICalcInput> NewInput(ICalculator* calculator, TKitChannelAnalysis* a, const TSamples& s) {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Fill(input.get(), s);
+        return input;
+    }
+    void Fill(ICalcInput* input, const TSamples& s) {
+        Intf<IEndptGenoInput> g = Rtl::As<IEndptGenoInput>(Intf<ICalcInput>(input));
+        g->SetMutNumerator(Channel(1).get());
+        std::vector<std::vector<double>> base;
+        for (std::size_t l = 0; l < s.Flors.size(); ++l) base.push_back({10.0 + static_cast<double>(l), 20});
+        if (!s.Flors.empty()) {
+            g->SetEpFluors(MatrixOf(s.Flors));
+            g->SetSampleBaselines(MatrixOf(base));
+        }
+        for (std::size_t l = 0; l < s.Groups.size(); ++l) {
+            g->GetSampleGroups()->AddInteger(s.Groups[l]);
+            g->GetSampleNames()->Add(s.Names[l]);
+            g->GetSamplePositionList()->AddInteger(static_cast<std::int32_t>(l));
+        }
+        for (std::int32_t l : s.Included) g->GetIncludedLocations()->AddInteger(l);
+        g->SetReagent(s.Reagent);
+    }
+    static Intf<IEndptGenoDataOutput> Calculate(ICalculator* calculator, ICalcInput* input) {
+        return Rtl::As<IEndptGenoDataOutput>(calculator->Calculate(input));
+    }
+    Intf<IEMExpModelService> Service;
+    std::vector<Intf<IEMRoot>> Experiments;
+    TKitExperiment* Experiment = nullptr;
+};
+
+TEST_F(EndptGenoCalcTest, EveryPositionOfTheSubsetGetsADatumAndTheIncludedOnesTheirCalls) {
+    TKitChannelAnalysis* a = NewAnalysis(8);
+    Intf<ICalculator> calculator = NewCalculator();
+    const std::vector<std::int32_t> included = {6, 0, 3, 5, 2};
+    Intf<IEndptGenoDataOutput> out = Calculate(calculator.get(), NewInput(calculator.get(), a, SamplesOf(8, included)).get());
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->GetCount(), 8);
+    EXPECT_FALSE(out->GetHasCalculationError());
+    EXPECT_EQ(out->GetCalculationError(), "");
+    const TEndptGenoCall callOfValue[] = {epgcUnknown, epgcWT, epgcHet, epgcVar, epgcNeg};
+    for (std::int32_t p = 0; p < 8; ++p) {
+        Intf<IEndptGenoData> d = out->GetData(p);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->GetPosition(), p);
+        EXPECT_EQ(d->GetError(), "");
+        const bool in = std::find(included.begin(), included.end(), p) != included.end();
+        EXPECT_EQ(d->GetHasData(), in) << p;
+        EXPECT_EQ(d->GetCall(), in ? callOfValue[p % 5] : epgcNone) << p;
+        EXPECT_DOUBLE_EQ(d->GetScore(), in ? 0.1 * (p + 1) : 0.0) << p;
+        EXPECT_EQ(d->GetIsPositive(), d->GetCall() != epgcNeg) << p;
+    }
+    // The library got the included samples in list order: X, Y by columns, their baselines, classes and names.
+    const TProbeSeen seen = ProbeSeen();
+    EXPECT_EQ(std::vector<double>(seen.V, seen.V + 14),
+              (std::vector<double>{2, 5, 2, 5, 1, 96, 5, 1, 0.1 * 7, 16, 20, 1, 2, 5}));
+    EXPECT_STREQ(seen.Names, "S6|S0|S3|S5|S2");
+    auto* calc = dynamic_cast<TEndptGenoCalc*>(Rtl::As<IVodRoot>(calculator)->GetObject());
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->GetSampleGroups()->GetAsString(), "1, 0, 3, 0, 2");
+    ASSERT_EQ(calc->GetSampleBaselines().Length(), 5);
+    EXPECT_EQ(calc->GetSampleBaselines()[4][0], 12);
+}
+
+TEST_F(EndptGenoCalcTest, MutantChannelIndexesAmongTheActiveChannels) {
+    TKitChannelAnalysis* a = NewAnalysis(4);
+    struct TCase {
+        std::int32_t Numerator;
+        std::int32_t Denominator; // -1: none
+    };
+    for (const TCase& c : {TCase{1, -1}, TCase{2, -1}, TCase{1, 2}, TCase{2, 1}}) {
+        Intf<ICalculator> calculator = NewCalculator();
+        Intf<ICalcInput> input = NewInput(calculator.get(), a, SamplesOf(4, {0, 1, 2, 3}));
+        Intf<IEndptGenoInput> g = Rtl::As<IEndptGenoInput>(input);
+        g->SetMutNumerator(Channel(c.Numerator).get());
+        if (c.Denominator >= 0) g->SetMutDenominator(Channel(c.Denominator).get());
+        ASSERT_TRUE(Calculate(calculator.get(), input.get()));
+        auto* calc = dynamic_cast<TEndptGenoCalc*>(Rtl::As<IVodRoot>(calculator)->GetObject());
+        EXPECT_EQ(calc->GetMutNumeratorIndex(), c.Numerator);
+        EXPECT_EQ(calc->GetMutDenominatorIndex(), c.Denominator);
+        EXPECT_EQ(calc->NumeratorIndex(), 0);
+    }
+}
+
+TEST_F(EndptGenoCalcTest, ReadinessCollectsEveryMissingPartInOrder) {
+    TKitChannelAnalysis* a = NewAnalysis(4);
+    Intf<IDetectionFormat> other =
+        Rtl::As<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, "Other format"));
+    Intf<IChannel> foreign = Rtl::As<IChannelList>(other)->AddNewChannel("Foreign dye");
+    foreign->SetEmissionWL(900);
+    foreign->SetExcitationWL(850);
+    enum TChange { cNone, cNoIncluded, cNoMutant, cForeignMutant, cForeignDenominator, cNoMatrices, cNoFlors,
+                   cNoBaselines, cNothing, cNoMutantNoBaselines, cNoProgram };
+    struct TCase {
+        TChange Change;
+        bool Ready;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {cNone, true, ""},
+        {cNoIncluded, false, "No included samples"},
+        {cNoMutant, false, "Mutant channel not set correctly"},
+        {cForeignMutant, false, "Mutant channel not set correctly"},
+        {cForeignDenominator, false, "Mutant channel not set correctly"},
+        {cNoBaselines, false, "No baseline values"},
+        {cNoFlors, false, "No end point fluorescences"},
+        {cNoMatrices, false, "No baseline values\r\n No end point fluorescences"},
+        {cNoMutantNoBaselines, false, "Mutant channel not set correctly\r\n No baseline values"},
+        {cNothing, false,
+         "No included samples\r\n Mutant channel not set correctly\r\n No baseline values\r\n No end point "
+         "fluorescences"},
+        // Its own parts in place, the input answers what its base finds missing.
+        {cNoProgram, false, "No Valid Program No"},
+    };
+    for (const TCase& c : cases) {
+        Intf<ICalculator> calculator = NewCalculator();
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        TSamples s = SamplesOf(4, {0, 2});
+        if (c.Change == cNoIncluded || c.Change == cNothing) s.Included.clear();
+        if (c.Change == cNoMatrices || c.Change == cNothing) s.Flors.clear();
+        Fill(input.get(), s);
+        Intf<IEndptGenoInput> g = Rtl::As<IEndptGenoInput>(input);
+        if (c.Change == cNoMutant || c.Change == cNothing || c.Change == cNoMutantNoBaselines) g->SetMutNumerator(nullptr);
+        if (c.Change == cForeignMutant) g->SetMutNumerator(foreign.get());
+        if (c.Change == cForeignDenominator) g->SetMutDenominator(foreign.get());
+        if (c.Change == cNoFlors) g->SetEpFluors(TtcFloatMatrix());
+        if (c.Change == cNoBaselines || c.Change == cNoMutantNoBaselines) g->SetSampleBaselines(TtcFloatMatrix());
+        if (c.Change == cNoProgram) Rtl::As<IProgramCalcInput>(input)->SetProgramNo(-1);
+        std::string message = "stale";
+        EXPECT_EQ(Rtl::As<ICalcInputImpl>(input)->ReadyToCalculate(message), c.Ready) << c.Change;
+        EXPECT_EQ(message, c.Message) << c.Change;
+    }
+}
+
+TEST_F(EndptGenoCalcTest, EqualInputsReuseTheResultsWithinTheTolerance) {
+    TKitChannelAnalysis* a = NewAnalysis(4);
+    struct TCase {
+        const char* What;
+        std::function<void(TSamples&)> Change;
+        bool Same;
+    };
+    const TCase cases[] = {
+        {"nothing changed", [](TSamples&) {}, true},
+        {"1000 and 1000.5", [](TSamples& s) { s.Flors[1][0] = 1000.5; }, true},
+        {"1000 and 1002", [](TSamples& s) { s.Flors[1][0] = 1002; }, false},
+        {"0.2 and 0.2009 (the divisor at least 1)", [](TSamples& s) { s.Flors[2][1] = 0.2009; }, true},
+        {"0.2 and 0.2011", [](TSamples& s) { s.Flors[2][1] = 0.2011; }, false},
+        {"names differing in case", [](TSamples& s) { s.Names[0] = "s0"; }, false},
+        {"another class", [](TSamples& s) { s.Groups[3] = 4; }, false},
+        {"another reagent", [](TSamples& s) { s.Reagent = rHydrolix; }, false},
+        {"included in another order", [](TSamples& s) { s.Included = {1, 0, 2, 3}; }, false},
+        {"one sample fewer", [](TSamples& s) { s.Included = {0, 1, 2}; }, false},
+        {"one more row", [](TSamples& s) {
+             s.Flors.push_back({1, 1});
+             s.Groups.push_back(0);
+             s.Names.push_back("S4");
+         }, false},
+    };
+    TSamples base = SamplesOf(4, {0, 1, 2, 3});
+    base.Flors[1][0] = 1000;
+    base.Flors[2][1] = 0.2;
+    for (const TCase& c : cases) {
+        Intf<ICalculator> calculator = NewCalculator();
+        ASSERT_TRUE(Calculate(calculator.get(), NewInput(calculator.get(), a, base).get()));
+        TSamples changed = base;
+        c.Change(changed);
+        const int before = ProbeSeen().Calls;
+        Intf<IEndptGenoDataOutput> out = Calculate(calculator.get(), NewInput(calculator.get(), a, changed).get());
+        ASSERT_TRUE(out) << c.What;
+        EXPECT_EQ(ProbeSeen().Calls == before, c.Same) << c.What;
+    }
+    // The mutant channels count by their filters: both empty or both set alike.
+    struct TChannelCase {
+        std::int32_t Numerator, Denominator;
+        bool Same;
+    };
+    for (const TChannelCase& c : {TChannelCase{1, -1, true}, TChannelCase{2, -1, false}, TChannelCase{1, 2, false}}) {
+        Intf<ICalculator> calculator = NewCalculator();
+        ASSERT_TRUE(Calculate(calculator.get(), NewInput(calculator.get(), a, base).get()));
+        Intf<ICalcInput> input = NewInput(calculator.get(), a, base);
+        Intf<IEndptGenoInput> g = Rtl::As<IEndptGenoInput>(input);
+        g->SetMutNumerator(Channel(c.Numerator).get());
+        if (c.Denominator >= 0) g->SetMutDenominator(Channel(c.Denominator).get());
+        const int before = ProbeSeen().Calls;
+        ASSERT_TRUE(Calculate(calculator.get(), input.get()));
+        EXPECT_EQ(ProbeSeen().Calls == before, c.Same) << c.Numerator << " " << c.Denominator;
+    }
+}
+
+TEST_F(EndptGenoCalcTest, ReusedResultsAreSpreadOverTheRequestingInputsPositions) {
+    TKitChannelAnalysis* a = NewAnalysis(6);
+    Intf<ICalculator> calculator = NewCalculator();
+    const TSamples first = SamplesOf(6, {1, 2}), second = SamplesOf(6, {3, 4, 5});
+    ASSERT_TRUE(Calculate(calculator.get(), NewInput(calculator.get(), a, first).get()));
+    ASSERT_TRUE(Calculate(calculator.get(), NewInput(calculator.get(), a, second).get()));
+    const int before = ProbeSeen().Calls;
+    Intf<IEndptGenoDataOutput> again = Calculate(calculator.get(), NewInput(calculator.get(), a, first).get());
+    ASSERT_EQ(ProbeSeen().Calls, before); // answered from the kept results
+    ASSERT_EQ(again->GetCount(), 6);
+    for (std::int32_t p = 0; p < 6; ++p) {
+        const bool in = p == 1 || p == 2;
+        EXPECT_EQ(again->GetData(p)->GetHasData(), in) << p;
+        EXPECT_EQ(again->GetData(p)->GetCall(), in ? static_cast<TEndptGenoCall>(p == 1 ? epgcWT : epgcHet) : epgcNone)
+            << p;
+    }
+}
+
+TEST_F(EndptGenoCalcTest, LibraryFailuresRaise7075WarningsWithTheErrorPart) {
+    TKitChannelAnalysis* a = NewAnalysis(4);
+    struct TCase {
+        std::int32_t Level;
+        const char* Message;
+    };
+    for (const TCase& c : {TCase{91, "6275: the clusters could not be found"},
+                           TCase{92, "the clusters could not be found"}}) {
+        Intf<ICalculator> calculator = NewCalculator();
+        Intf<ICalcInput> input = NewInput(calculator.get(), a, SamplesOf(4, {0, 1}));
+        Rtl::As<ISubsetCalcInput>(input)->SetMaxPossibleSamples(c.Level);
+        std::int32_t code = 0;
+        TNelkoExceptionSeverity severity = NelkoES_Unknown;
+        std::string message;
+        try {
+            calculator->Calculate(input.get());
+        } catch (const ECalcException& e) {
+            code = e.ErrorNo();
+            severity = e.Severity();
+            message = e.Message();
+        }
+        EXPECT_EQ(code, 7075) << c.Level;
+        EXPECT_EQ(severity, NelkoES_Warning) << c.Level;
+        EXPECT_EQ(message, c.Message) << c.Level;
+    }
+}
+
+// Opens the calculator's output step to results of any kind.
+class TOpenEndptGenoCalc : public TEndptGenoCalc {
+    TN_CLASS(TOpenEndptGenoCalc, TEndptGenoCalc)
+public:
+    using TEndptGenoCalc::CreateOutput;
+};
+
+TEST_F(EndptGenoCalcTest, ForeignInputsAndResultsAreRefusedByName) {
+    TKitChannelAnalysis* a = NewAnalysis(4);
+    Intf<ICalculator> calculator = NewCalculator();
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calculator)->CalculatorName(), "TEndptGenoCalc");
+    Intf<ICalcInput> plain(static_cast<ICalcInput*>(Rtl::New<TChannelCalcInput>()));
+    a->SetCalcInputs(plain.get());
+    std::int32_t code = 0;
+    try {
+        calculator->Calculate(plain.get());
+    } catch (const ECalcException& e) {
+        code = e.ErrorNo();
+        EXPECT_EQ(e.Message(), "Input to TEndptGenoCalc.Calculate does not support the IEndptGenoInput interface");
+    }
+    EXPECT_EQ(code, 1122);
+    Intf<TOpenEndptGenoCalc> open(Rtl::New<TOpenEndptGenoCalc>());
+    Intf<ICalcResults> foreign(static_cast<ICalcResults*>(Rtl::New<TSampleResults>()));
+    EXPECT_EQ(TnTest::MessageOf<ECalcException>([&] { open->CreateOutput(foreign.get()); }),
+              "Internal storage used by TOpenEndptGenoCalc.Calculate does not support the IEndptGenoResults interface");
+}
+
+// Made runs through the real library: each sample gets the call of its generating cluster (below 30 degrees
+// the X allele, above 60 the Y allele, between both), the negatives negative; one position left out has none.
+TEST_F(EndptGenoCalcTest, MadeRunsGetTheCallsOfTheirGeneratingClusters) {
+    UseLibrary("EndpointGeno1");
+    struct TCase {
+        std::vector<TnTest::TGenotypeCluster> Clusters;
+        int Negatives;
+        TReagent Reagent;
+    };
+    const TCase cases[] = {
+        {{{12, 30, 0.9}, {45, 20, 0.7}, {77, 25, 0.85}}, 10, rHydrolix},
+        {{{12, 30, 0.9}, {45, 20, 0.7}, {77, 25, 0.85}}, 10, rVeltra},
+        {{{15, 25, 0.8}, {75, 25, 0.8}}, 8, rHydrolix},
+    };
+    for (const TCase& c : cases) {
+        const TnTest::TGenotypeRun run = TnTest::MakeGenotypeRun(c.Clusters, c.Negatives);
+        const auto n = static_cast<std::int32_t>(run.X.size());
+        TKitChannelAnalysis* a = NewAnalysis(n + 1);
+        const auto callOf = [&](int truth) {
+            if (truth == 4) return epgcNeg;
+            const double deg = c.Clusters[static_cast<std::size_t>(truth) - 1].AngleDeg;
+            return deg < 30 ? epgcWT : (deg > 60 ? epgcVar : epgcHet);
+        };
+        TSamples s;
+        s.Reagent = c.Reagent;
+        for (std::int32_t k = 0; k <= n; ++k) {
+            const bool made = k < n;
+            s.Flors.push_back({made ? run.X[k] : 0, made ? run.Y[k] : 0});
+            // The first sample of every cluster a standard of its call's class, the last negative a control.
+            std::int32_t group = 0;
+            if (made && run.Truth[k] < 4 && (k == 0 || run.Truth[k - 1] != run.Truth[k]))
+                group = static_cast<std::int32_t>(callOf(run.Truth[k])) + 1;
+            if (k == n - 1) group = 4;
+            s.Groups.push_back(group);
+            s.Names.push_back("S" + std::to_string(k));
+            if (made) s.Included.push_back(k);
+        }
+        Intf<ICalculator> calculator = NewCalculator();
+        Intf<IEndptGenoDataOutput> out;
+        try {
+            out = Calculate(calculator.get(), NewInput(calculator.get(), a, s).get());
+        } catch (const ECalcException& e) {
+            FAIL() << e.Message();
+        }
+        ASSERT_EQ(out->GetCount(), n + 1);
+        for (std::int32_t k = 0; k < n; ++k) {
+            EXPECT_EQ(out->GetData(k)->GetCall(), callOf(run.Truth[k])) << "sample " << k;
+            EXPECT_TRUE(out->GetData(k)->GetHasData());
+            if (run.Truth[k] < 4) {
+                EXPECT_GE(out->GetData(k)->GetScore(), c.Reagent == rVeltra ? 0.54 : 0.6) << k;
+            }
+        }
+        EXPECT_FALSE(out->GetData(n)->GetHasData());
+        EXPECT_EQ(out->GetData(n)->GetCall(), epgcNone);
+    }
 }
 
 } // namespace EndptGenoCalculationTests
