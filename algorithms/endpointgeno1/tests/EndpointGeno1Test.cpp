@@ -7,6 +7,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/GenotypeRuns.h"
 #include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -86,40 +87,16 @@ void ExpectClose(const TVec& got, const TVec& want, double rel, const std::strin
     }
 }
 
-// A made run: clusters at chosen angles (degrees) with angular and radial scatter, negatives near the origin,
-// shifted by a background per channel and scaled to instrument units. Scatter from a fixed sequence.
-struct TCluster {
-    double AngleDeg;
-    int Count;
-    double Radius;
-};
-struct TRun {
-    TVec X, Y;
-    std::vector<int> Truth; // 1 to 3 the generating cluster, 4 a negative
-};
+// Made runs: clusters at chosen angles, negatives near the origin (the shared test aid).
+using TCluster = TnTest::TGenotypeCluster;
+using TRun = TnTest::TGenotypeRun;
+using TnTest::MakeGenotypeRun;
 double Jitter(int k, double a) {
-    return std::sin(12.9898 * k + a) * 0.5 + std::sin(78.233 * k + 2 * a) * 0.5; // in (-1, 1)
+    return TnTest::GenotypeJitter(k, a);
 }
 TRun MakeRun(const std::vector<TCluster>& clusters, int negatives, double angleSpread = 2.5,
-             double radialSpread = 0.1, double offX = 400, double offY = 650, double scale = 6000) {
-    TRun run;
-    int k = 0;
-    for (std::size_t c = 0; c < clusters.size(); ++c)
-        for (int i = 0; i < clusters[c].Count; ++i, ++k) {
-            const double th = (clusters[c].AngleDeg + angleSpread * Jitter(k, 0.3)) * Pi / 180;
-            const double r = clusters[c].Radius * (1 + radialSpread * Jitter(k, 1.1));
-            run.X.push_back(offX + scale * r * std::cos(th));
-            run.Y.push_back(offY + scale * r * std::sin(th));
-            run.Truth.push_back(static_cast<int>(c) + 1);
-        }
-    for (int i = 0; i < negatives; ++i, ++k) {
-        const double th = (45 + 40 * Jitter(k, 2.2)) * Pi / 180;
-        const double r = 0.02 + 0.01 * Jitter(k, 0.7);
-        run.X.push_back(offX + scale * r * std::cos(th));
-        run.Y.push_back(offY + scale * r * std::sin(th));
-        run.Truth.push_back(4);
-    }
-    return run;
+             double radialSpread = 0.1) {
+    return MakeGenotypeRun(clusters, negatives, angleSpread, radialSpread);
 }
 
 struct TGenotype {
