@@ -36,7 +36,7 @@ struct IBaseTMData : BaseModel::IBaseOutputData {
     virtual std::vector<double> GetWidths() = 0;
 };
 
-struct ITMData : IBaseTMData {
+struct ITMData : virtual IBaseTMData {
     TN_INTERFACE(ITMData, "{13A6AAB6-7221-4027-8361-0402A9F74716}");
     virtual TMeltDetectorCall GetCall() = 0;
     // Negated when the data object is made: melting peaks are positive.
@@ -62,7 +62,7 @@ struct IBaseTMResults : Rtl::IInterface {
     virtual void SetWidths(const TTmMatrix& value) = 0;
 };
 
-struct ITmResults : IBaseTMResults {
+struct ITmResults : virtual IBaseTMResults {
     TN_INTERFACE(ITmResults, "{44614140-E11C-42AC-8EB8-E9698906EB6F}");
     virtual std::string GetCalculationError() = 0;
     virtual TMeltDetectorCallArray GetCalls() = 0;
@@ -84,6 +84,21 @@ struct ITMOutput : Rtl::IInterface {
 
 struct ITMOutputImpl : Rtl::IInterface {
     TN_INTERFACE(ITMOutputImpl, "{2B0DB727-62FB-40FF-A0A7-51D37830CA53}");
+    virtual void AddData(const std::vector<double>& areas, const std::vector<double>& heights,
+                         const std::vector<double>& tms, const std::vector<double>& widths,
+                         const std::vector<bool>& shoulders, std::int32_t tmCount, TMeltDetectorCall call,
+                         const std::vector<double>& diffMeltingCurve, const std::vector<double>& diffMeltingTemps,
+                         std::int32_t position, bool hasData, const std::string& error) = 0;
+    virtual void SetCalculationError(const std::string& value) = 0;
+};
+
+// The writable output and its reading side together, for tests that build outputs by hand.
+struct ITMOutputTestAccess : Rtl::IInterface {
+    TN_INTERFACE(ITMOutputTestAccess, "{6EECF493-920A-4FA2-A1A0-2715397E4D46}");
+    virtual std::string GetCalculationError() = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<ITMData> GetData(std::int32_t index) = 0;
+    virtual bool GetHasCalculationError() = 0;
     virtual void AddData(const std::vector<double>& areas, const std::vector<double>& heights,
                          const std::vector<double>& tms, const std::vector<double>& widths,
                          const std::vector<bool>& shoulders, std::int32_t tmCount, TMeltDetectorCall call,

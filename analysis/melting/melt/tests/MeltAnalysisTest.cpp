@@ -3,7 +3,13 @@
 
 #include "analysis/framework/impAnlsCalculator.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/framework/intMeltSmootherAlgorithm.h"
+#include "analysis/melting/melt/impMeltCalculator.h"
 #include "analysis/melting/melt/impZDMeltAnalysis.h"
+#include "analysis/melting/melt/intMeltCurveValidate.h"
+#include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
+#include "analysis/melting/melt/intTmCallingAlgorithm.h"
+#include "model/samples/impColorCompAlgorithms.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -11,6 +17,9 @@
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
+
+#include <memory>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +198,27 @@ inline const TModelClassIdsRegistrar KitMeltClassIds({
     {"MeltKitSample", "Melt sample of the tests", "Other", &TKitMeltSample::StaticClass()},
 });
 
+// A class of the test under an alias for the test's time; the class the alias named before comes back after.
+class TAliasSwap {
+public:
+    TAliasSwap(const Rtl::TClassInfo& cls, std::string alias) : FClass(cls), FAlias(std::move(alias)) {
+        FPrevious = Rtl::GetClass(FAlias);
+        if (FPrevious) Rtl::UnRegisterClassAlias(*FPrevious, FAlias);
+        Rtl::RegisterClassAlias(FClass, FAlias);
+    }
+    ~TAliasSwap() {
+        Rtl::UnRegisterClassAlias(FClass, FAlias);
+        if (FPrevious) Rtl::RegisterClassAlias(*FPrevious, FAlias);
+    }
+    TAliasSwap(const TAliasSwap&) = delete;
+    TAliasSwap& operator=(const TAliasSwap&) = delete;
+
+private:
+    const Rtl::TClassInfo& FClass;
+    std::string FAlias;
+    Rtl::TClass FPrevious = nullptr;
+};
+
 // Melt readings of program 0 (in melting-curve mode): reading j of sample p at 60 + j degrees.
 class MeltAnalysisTest : public ::testing::Test {
 protected:
@@ -199,7 +229,7 @@ protected:
         ASSERT_TRUE(Service);
         Framework.Manager->AfterLoad();
         TKitRun::ProgramCount = 2;
-        Rtl::RegisterClassAlias(TTestTmCalculator::StaticClass(), "TmCalculator");
+        TmCalculatorOfTheTest = std::make_unique<TAliasSwap>(TTestTmCalculator::StaticClass(), "TmCalculator");
         intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("MeltKitAnalysis").get(),
                                                                 "Kit Melt", "AnlsKitExperiment", {});
         TTestTmCalculator::Count = 1;
@@ -209,10 +239,11 @@ protected:
     void TearDown() override {
         Experiments.clear();
         intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("MeltKitAnalysis", "Kit Melt");
-        Rtl::UnRegisterClassAlias(TTestTmCalculator::StaticClass(), "TmCalculator");
+        TmCalculatorOfTheTest.reset();
         Service = nullptr;
     }
-    TKitExperiment* NewMeltExperiment(std::int32_t samples, const char* mode = "Melting Curves") {
+    TKitExperiment* NewMeltExperiment(std::int32_t samples, const char* mode = "Melting Curves",
+                                      std::uint32_t readings = 5) {
         Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
         auto* e = ObjectOf<TKitExperiment>(root);
         e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
@@ -221,7 +252,7 @@ protected:
         Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
         Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
         acquisitions->Initialize(samples, 3);
-        for (std::uint32_t j = 0; j < 5; ++j) {
+        for (std::uint32_t j = 0; j < readings; ++j) {
             TCycle* cycle = Rtl::New<TCycle>();
             cycle->ProgramNo = 0;
             cycle->CycleNo = j + 1;
@@ -256,6 +287,7 @@ protected:
     TnTest::TServiceHarness Framework;
     Intf<IEMExpModelService> Service;
     std::vector<Intf<IEMRoot>> Experiments;
+    std::unique_ptr<TAliasSwap> TmCalculatorOfTheTest;
 };
 
 // Counts the changes the analysis announces, by name.
@@ -711,6 +743,555 @@ TEST_F(MeltAnalysisTest, LoadingSortsAgainAndRestoresStoredSmoothingWithoutCalcu
         EXPECT_EQ(s->GetTemperatures().size(), sorted ? 5u : 0u) << c.Name;
     }
     EXPECT_EQ(TTestTmCalculator::Runs, runs);
+}
+
+// ---- The Tm calculator, on algorithm objects of the test
+
+using BaseRuntime::TtcBooleanMatrix;
+using BaseRuntime::TtcDoubleArray;
+using BaseRuntime::TtcFloatCube;
+using BaseRuntime::TtcFloatMatrix;
+using BaseRuntime::TtcIntegerArray;
+using BaseRuntime::TtcStringArray;
+
+// Smoothed curves on a grid of four points: sample i has the level i, the derivative -(i + 1) (1, 2, 1, 0) and the
+// noise i / 10.
+class TFakeSmoother : public TEMAlgorithm, public AnalysisModel::IMeltSmootherAlgorithm {
+    TN_CLASS(TFakeSmoother, TEMAlgorithm, AnalysisModel::IMeltSmootherAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TtcDoubleArray GetMeltNoise() override { return Noise; }
+    TtcFloatMatrix GetSmoothDFluors() override { return D; }
+    TtcFloatMatrix GetSmoothFluors() override { return F; }
+    TtcDoubleArray GetSmoothTemps() override { return T; }
+    void SetFluors(const TtcFloatMatrix& v) override { Fluors = v; }
+    void SetNumPoints(std::int32_t) override {}
+    void SetSensitivity(std::int32_t) override {}
+    void SetTemps(const TtcFloatMatrix&) override {}
+    TtcFloatMatrix Fluors, D, F;
+    TtcDoubleArray T, Noise;
+
+protected:
+    void DoCalculate() override {
+        const std::int32_t n = Fluors.Length();
+        T = {70, 71, 72, 73};
+        D.SetLength(n);
+        F.SetLength(n);
+        Noise.SetLength(n);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double k = i + 1.0;
+            D[i] = {-k, -2 * k, -k, 0};
+            F[i] = {1.0 * i, 1.0 * i, 1.0 * i, 1.0 * i};
+            Noise[i] = i / 10.0;
+        }
+    }
+};
+
+struct TAlgorithmScript {
+    // Validation
+    std::vector<std::int32_t> Flagged, Codes;
+    std::vector<std::string> Texts;
+    std::string ValidateError;
+    // Detector
+    std::string DetectorError;
+    std::string DetectorChemistry;
+    std::int32_t DetectorSamples = 0;
+    // Tm caller: how many of its first calls fail (with an error text, or by raising)
+    int CallerFailures = 0;
+    bool CallerRaises = false;
+    std::vector<std::int32_t> CallerSamples;
+    std::string CallerChemistry;
+    std::int32_t CallerMaxPeaks = 0;
+    TMeltDetectorCallArray CallerCalls;
+    std::int32_t CallerCurveRows = 0;
+};
+TAlgorithmScript Script;
+
+class TFakeValidate : public TEMAlgorithm, public IMeltCurveValidate {
+    TN_CLASS(TFakeValidate, TEMAlgorithm, IMeltCurveValidate)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TtcIntegerArray GetSampleIdx() override { return Idx; }
+    TtcIntegerArray GetErrCodes() override { return Codes; }
+    TtcStringArray GetErrMsgs() override { return Msgs; }
+    void SetTemps(const TtcFloatMatrix&) override {}
+    void SetFluors(const TtcFloatMatrix&) override {}
+    TtcIntegerArray Idx, Codes;
+    TtcStringArray Msgs;
+
+protected:
+    void DoCalculate() override {
+        if (!Script.ValidateError.empty()) return SetErrorMessage(Script.ValidateError);
+        Idx = TtcIntegerArray::FromSpan(std::span<const std::int32_t>(Script.Flagged));
+        Codes = TtcIntegerArray::FromSpan(std::span<const std::int32_t>(Script.Codes));
+        Msgs = TtcStringArray::FromSpan(std::span<const std::string>(Script.Texts));
+    }
+    std::string DoGetVersion() override { return "V1"; }
+};
+
+class TFakeDetector : public TEMAlgorithm, public IMeltDetectorAlgorithm {
+    TN_CLASS(TFakeDetector, TEMAlgorithm, IMeltDetectorAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TMeltDetectorCallArray GetCall() override { return Calls; }
+    TtcDoubleArray GetNegDist() override { return {}; }
+    TtcDoubleArray GetNegScore() override { return {}; }
+    void SetTemps(const TtcFloatMatrix&) override {}
+    void SetFluors(const TtcFloatMatrix& v) override { Rows = v.Length(); }
+    void SetSmoothTemps(const TtcDoubleArray&) override {}
+    void SetSmoothFlors(const TtcFloatMatrix&) override {}
+    void SetMeltNoise(const TtcDoubleArray&) override {}
+    void SetChemistry(const std::string& v) override { Script.DetectorChemistry = v; }
+    void SetMaxPossibleSamples(std::int32_t v) override { Script.DetectorSamples = v; }
+    TMeltDetectorCallArray Calls;
+    std::int32_t Rows = 0;
+
+protected:
+    void DoCalculate() override {
+        if (!Script.DetectorError.empty()) return SetErrorMessage(Script.DetectorError);
+        Calls.assign(static_cast<std::size_t>(Rows), mdcNegative);
+    }
+    std::string DoGetVersion() override { return "D2"; }
+};
+
+// Peak k of sample j: Tm 60 + 10 k + j, width 1 + k, area 100 j + k, height 10 j + k; the second peak of every
+// sample is a shoulder; sample j has 1 + j % 2 peaks; every new call is weakly positive.
+class TFakeTmCaller : public TEMAlgorithm, public ITmCallingAlgorithm {
+    TN_CLASS(TFakeTmCaller, TEMAlgorithm, ITmCallingAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TtcFloatCube GetResults() override { return Results; }
+    TtcFloatMatrix GetTm() override { return Page(0); }
+    TtcFloatMatrix GetArea() override { return Page(2); }
+    TtcFloatMatrix GetWidth() override { return Page(1); }
+    TtcFloatMatrix GetHeight() override { return Page(3); }
+    TtcBooleanMatrix GetShoulder() override { return Shoulder; }
+    TtcIntegerArray GetNumMelts() override { return NumMelts; }
+    TMeltDetectorCallArray GetNewCall() override { return NewCall; }
+    void SetSmoothTemps(const TtcDoubleArray&) override {}
+    void SetSmoothFlors(const TtcFloatMatrix&) override {}
+    void SetSmoothDFlors(const TtcFloatMatrix& v) override { Script.CallerCurveRows = v.Length(); }
+    void SetMeltNoise(const TtcDoubleArray&) override {}
+    void SetCall(const TMeltDetectorCallArray& v) override { Script.CallerCalls = v; }
+    void SetMaxPeaks(std::int32_t v) override { Script.CallerMaxPeaks = v; }
+    void SetChemistry(const std::string& v) override { Script.CallerChemistry = v; }
+    void SetMaxPossibleSamples(std::int32_t v) override { Samples = v; }
+    TtcFloatCube Results;
+    TtcBooleanMatrix Shoulder;
+    TtcIntegerArray NumMelts;
+    TMeltDetectorCallArray NewCall;
+    std::int32_t Samples = 0;
+
+protected:
+    TtcFloatMatrix Page(std::int32_t k) { return Results.Length() > k ? Results[k] : TtcFloatMatrix(); }
+    void DoCalculate() override {
+        Script.CallerSamples.push_back(Samples);
+        if (static_cast<int>(Script.CallerSamples.size()) <= Script.CallerFailures) {
+            if (Script.CallerRaises) throw std::runtime_error("the library stopped");
+            return SetErrorMessage("7102 the peaks could not be fitted");
+        }
+        const std::int32_t n = Script.CallerCurveRows;
+        Results.SetLength(5);
+        for (std::int32_t page = 0; page < 5; ++page) {
+            Results[page].SetLength(2);
+            for (std::int32_t k = 0; k < 2; ++k) {
+                Results[page][k].SetLength(n);
+                for (std::int32_t j = 0; j < n; ++j) {
+                    const double values[5] = {60.0 + 10 * k + j, 1.0 + k, 100.0 * j + k, 10.0 * j + k, k == 1 ? 1.0 : 0.0};
+                    Results[page][k][j] = values[page];
+                }
+            }
+        }
+        Shoulder.SetLength(2);
+        for (std::int32_t k = 0; k < 2; ++k) {
+            Shoulder[k].SetLength(n);
+            for (std::int32_t j = 0; j < n; ++j) Shoulder[k][j] = k == 1;
+        }
+        NumMelts.SetLength(n);
+        for (std::int32_t j = 0; j < n; ++j) NumMelts[j] = 1 + j % 2;
+        NewCall.assign(static_cast<std::size_t>(n), mdcWeaklyPositive);
+    }
+    std::string DoGetVersion() override { return "T3"; }
+};
+
+inline const Rtl::TClassRegistrar RegisterFakeSmoother(TFakeSmoother::StaticClass());
+inline const Rtl::TClassRegistrar RegisterFakeValidate(TFakeValidate::StaticClass());
+inline const Rtl::TClassRegistrar RegisterFakeDetector(TFakeDetector::StaticClass());
+inline const Rtl::TClassRegistrar RegisterFakeTmCaller(TFakeTmCaller::StaticClass());
+
+class TmCalculatorTest : public MeltAnalysisTest {
+protected:
+    void SetUp() override {
+        MeltAnalysisTest::SetUp();
+        TmCalculatorOfTheTest.reset(); // the package's calculator
+        Script = TAlgorithmScript();
+        Swaps.push_back(std::make_unique<TAliasSwap>(TFakeSmoother::StaticClass(), "MeltSmootherAlgorithm"));
+        Swaps.push_back(std::make_unique<TAliasSwap>(TFakeValidate::StaticClass(), "MeltCurveValidateAlgorithm"));
+        Swaps.push_back(std::make_unique<TAliasSwap>(TFakeDetector::StaticClass(), "MeltDetectorAlgorithm"));
+        Swaps.push_back(std::make_unique<TAliasSwap>(TFakeTmCaller::StaticClass(), "TmCallingAlgorithm"));
+    }
+    void TearDown() override {
+        Swaps.clear();
+        MeltAnalysisTest::TearDown();
+    }
+    TKitMeltAnalysis* Calculated(std::int32_t samples) {
+        TKitExperiment* e = NewMeltExperiment(samples);
+        TKitMeltAnalysis* a = AddMelt(e);
+        EXPECT_NE(a, nullptr);
+        a->Calculate(false);
+        return a;
+    }
+    std::vector<std::unique_ptr<TAliasSwap>> Swaps;
+};
+
+TEST_F(TmCalculatorTest, TheCalculationGivesEverySampleItsPeaksCallsAndDerivative) {
+    TKitMeltAnalysis* a = Calculated(3);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << ErrorOf(a);
+    EXPECT_EQ(Script.CallerSamples, (std::vector<std::int32_t>{96}));
+    EXPECT_EQ(Script.DetectorSamples, 96);
+    EXPECT_EQ(Script.CallerMaxPeaks, 2);
+    EXPECT_EQ(Script.CallerChemistry, "Normal");
+    EXPECT_EQ(Script.CallerCalls, TMeltDetectorCallArray(3, mdcNegative));
+    for (std::int32_t j = 0; j < 3; ++j) {
+        Intf<IMeltAnalysisSample> s = a->GetMeltSample(j);
+        auto* sample = ObjectOf<TMeltAnalysisSample>(Intf<IEMRoot>(Rtl::As<IEMRoot>(s)));
+        EXPECT_EQ(s->GetTms(), (std::vector<double>{60.0 + j, 70.0 + j})) << j;
+        EXPECT_EQ(s->GetPeakIsShoulder(), (std::vector<bool>{false, true})) << j;
+        EXPECT_EQ(sample->GetTmCount(), 1 + j % 2) << j;
+        EXPECT_EQ(s->GetPeakCount(), 1) << j; // the shoulder is not shown
+        EXPECT_EQ(sample->GetCall(), mdcWeaklyPositive) << j;
+        // The derivative negated: melting peaks are positive.
+        const double k = j + 1.0;
+        EXPECT_EQ(s->GetDiffMeltingCurves(), (std::vector<double>{k, 2 * k, k, 0})) << j;
+        EXPECT_EQ(s->GetDiffMeltingTemps(), (std::vector<double>{70, 71, 72, 73})) << j;
+        EXPECT_EQ(s->GetTemperatures().size(), 5u);
+    }
+    EXPECT_EQ(a->GetCalcPeaks(), 2);
+    EXPECT_EQ(a->GetCalcPeakCount(), 2);
+}
+
+TEST_F(TmCalculatorTest, ChemistriesReachTheLibrariesByTheirKeys) {
+    const std::pair<TMeltChemistryType, const char*> cases[] = {
+        {mcNormal, "Normal"}, {mcSyberGreen, "SYBR"}, {mcSolomark, "Simple"}};
+    for (const auto& [chemistry, key] : cases) {
+        TKitExperiment* e = NewMeltExperiment(2);
+        TKitMeltAnalysis* a = AddMelt(e);
+        a->SetChemistryType(chemistry);
+        a->SetMaxPeaks(6);
+        a->Calculate(false);
+        ASSERT_EQ(a->GetCalculationState(), csCalculated) << ErrorOf(a);
+        EXPECT_EQ(Script.CallerChemistry, key);
+        EXPECT_EQ(Script.DetectorChemistry, key);
+        EXPECT_EQ(Script.CallerMaxPeaks, 6);
+    }
+}
+
+TEST_F(TmCalculatorTest, FailuresOfTheAlgorithmsEndAsTheirErrorsOrAsResultsWithTheirTexts) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::int32_t Raised;   // error number of the calculation, 0: none
+        std::string Message;   // its text
+        TMeltDetectorCall Call; // of sample 1 afterwards
+        std::size_t Tms;
+        std::vector<std::int32_t> Attempts;
+    };
+    const TCase cases[] = {
+        {"validation fails", [] { Script.ValidateError = "the curves are unreadable"; }, 7063,
+         "the curves are unreadable", mdcNone, 0, {}},
+        {"a curve is an error", [] {
+             Script.Flagged = {0, 2};
+             Script.Codes = {3, -1};
+             Script.Texts = {"few points", "no melt"};
+         }, 7064, "no melt", mdcNone, 0, {}},
+        {"the detector fails", [] { Script.DetectorError = "no signal"; }, 7024, "no signal", mdcNone, 0, {}},
+        {"the caller fails twice", [] { Script.CallerFailures = 2; }, 7024, "the peaks could not be fitted",
+         mdcNegative, 0, {96, -96}},
+        {"the caller fails once", [] { Script.CallerFailures = 1; }, 0, "", mdcWeaklyPositive, 2, {96, -96}},
+        {"the caller raises once", [] {
+             Script.CallerFailures = 1;
+             Script.CallerRaises = true;
+         }, 0, "", mdcWeaklyPositive, 2, {96, -96}},
+        {"the caller raises twice", [] {
+             Script.CallerFailures = 2;
+             Script.CallerRaises = true;
+         }, -1, "the library stopped", mdcNone, 0, {96, -96}},
+    };
+    for (const TCase& c : cases) {
+        Script = TAlgorithmScript();
+        c.Arrange();
+        TKitExperiment* e = NewMeltExperiment(3);
+        TKitMeltAnalysis* a = AddMelt(e);
+        a->Prepare();
+        a->SetIsDirty(true);
+        std::int32_t raised = 0;
+        std::string message;
+        try {
+            a->Calc();
+        } catch (const ECalcException& x) {
+            raised = x.ErrorNo();
+            message = x.Message();
+        } catch (const std::exception& x) {
+            raised = -1;
+            message = x.what();
+        }
+        EXPECT_EQ(raised, c.Raised) << c.Name;
+        EXPECT_NE(message.find(c.Message), std::string::npos) << c.Name << ": " << message;
+        auto* s = ObjectOf<TMeltAnalysisSample>(Intf<IEMRoot>(Rtl::As<IEMRoot>(a->GetMeltSample(1))));
+        EXPECT_EQ(s->GetCall(), c.Call) << c.Name;
+        EXPECT_EQ(s->GetTms().size(), c.Tms) << c.Name;
+        EXPECT_EQ(Script.CallerSamples, c.Attempts) << c.Name;
+        if (c.Raised == 7024) {
+            // The outputs were applied: derivative curves, no peaks.
+            EXPECT_EQ(s->GetDiffMeltingCurves(), (std::vector<double>{2, 4, 2, 0})) << c.Name;
+        }
+    }
+}
+
+TEST_F(TmCalculatorTest, NoReadingsRaise7065AndAUsedInputRefusesNewSettings) {
+    TKitExperiment* e = NewMeltExperiment(3, "Melting Curves", 0);
+    TKitMeltAnalysis* a = AddMelt(e);
+    a->SetIsDirty(true);
+    std::int32_t code = 0;
+    std::string message;
+    try {
+        a->Calc();
+    } catch (const ECalcException& x) {
+        code = x.ErrorNo();
+        message = x.Message();
+    }
+    EXPECT_EQ(code, 7065);
+    EXPECT_EQ(message, "No Fluoresence and Temperature data");
+    EXPECT_TRUE(Script.CallerSamples.empty());
+    // An input used in a calculation keeps its settings.
+    TKitMeltAnalysis* b = Calculated(2);
+    ASSERT_EQ(b->GetCalculationState(), csCalculated) << ErrorOf(b);
+    Intf<ICalculator> calculator = Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(b->GetExpData()))
+                                       ->GetCalculatorMgr()
+                                       ->GetCalculator("TmCalculator");
+    Intf<ICalcInput> input = calculator->CreateInput();
+    b->SetCalcInputs(input.get());
+    calculator->Calculate(input.get());
+    Intf<ITMInput> used = Rtl::As<ITMInput>(input);
+    const std::function<void()> setters[] = {[&] { used->SetMaxPeaks(6); }, [&] { used->SetChemistry(mcSolomark); },
+                                             [&] { used->SetNumPoints(512); }, [&] { used->SetSensitivity(1); }};
+    for (const auto& set : setters) {
+        std::int32_t refused = 0;
+        try {
+            set();
+        } catch (const ECalcException& x) {
+            refused = x.ErrorNo();
+        }
+        EXPECT_EQ(refused, 1129);
+    }
+    EXPECT_EQ(used->GetMaxPeaks(), 2);
+    EXPECT_EQ(used->GetChemistry(), mcNormal);
+    EXPECT_EQ(used->GetNumPoints(), 128);
+}
+
+TEST_F(TmCalculatorTest, ValidationWarningsBecomeTheErrorsOfTheirSamples) {
+    Script.Flagged = {1};
+    Script.Codes = {4};
+    Script.Texts = {"the curve is noisy"};
+    TKitMeltAnalysis* a = Calculated(3);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << ErrorOf(a);
+    EXPECT_EQ(a->GetMeltSample(1)->GetErrorMsg(), "the curve is noisy");
+    EXPECT_EQ(a->GetMeltSample(0)->GetErrorMsg(), "");
+    EXPECT_EQ(a->GetMeltSample(2)->GetErrorMsg(), "");
+    EXPECT_EQ(a->GetMeltSample(1)->GetTms().size(), 2u);
+}
+
+TEST_F(TmCalculatorTest, TheInputAcceptsOnlyTwoOrSixPeaksAndComparesWithoutTheSmoothingSettings) {
+    Intf<TTMInput> input(Rtl::New<TTMInput>());
+    std::string reason;
+    EXPECT_FALSE(input->ReadyToCalculate(reason));
+    struct TCase {
+        std::int32_t Value;
+        bool Accepted;
+    };
+    for (const TCase& c : {TCase{2, true}, TCase{6, true}, TCase{0, false}, TCase{4, false}, TCase{-2, false}}) {
+        input->SetMaxPeaks(6);
+        std::int32_t code = 0;
+        std::string message;
+        try {
+            input->SetMaxPeaks(c.Value);
+        } catch (const ECalcException& x) {
+            code = x.ErrorNo();
+            message = x.Message();
+        }
+        EXPECT_EQ(code, c.Accepted ? 0 : 7067) << c.Value;
+        EXPECT_EQ(input->GetMaxPeaks(), c.Accepted ? c.Value : 6) << c.Value;
+        if (!c.Accepted) {
+            EXPECT_EQ(message, std::to_string(c.Value) + " is not a valid value for TTMInput.MaxPeaks");
+        }
+    }
+    // "No Valid MaxPeaks" when it is asked whether it is ready with another value.
+    TKitExperiment* e = NewMeltExperiment(2);
+    TKitMeltAnalysis* a = AddMelt(e);
+    Intf<TTMInput> fresh(Rtl::New<TTMInput>());
+    a->SetCalcInputs(static_cast<ICalcInput*>(static_cast<TCalcInput*>(fresh.get())));
+    EXPECT_TRUE(fresh->ReadyToCalculate(reason)) << reason;
+    Intf<TTMInput> unset(Rtl::New<TTMInput>());
+    a->SetCalcInputs(static_cast<ICalcInput*>(static_cast<TCalcInput*>(unset.get())));
+    EXPECT_EQ(unset->GetMaxPeaks(), 2);
+    // Equal settings; other smoothing settings do not count, other peaks or chemistry do.
+    auto inputWith = [&](std::int32_t peaks, TMeltChemistryType chemistry, std::int32_t points) {
+        Intf<TTMInput> x(Rtl::New<TTMInput>());
+        a->SetCalcInputs(static_cast<ICalcInput*>(static_cast<TCalcInput*>(x.get())));
+        x->SetMaxPeaks(peaks);
+        x->SetChemistry(chemistry);
+        x->SetNumPoints(points);
+        return x;
+    };
+    Intf<TTMInput> base = inputWith(2, mcNormal, 128);
+    struct TSame {
+        Intf<TTMInput> Other;
+        bool Same;
+    };
+    const TSame same[] = {{inputWith(2, mcNormal, 512), true},
+                          {inputWith(6, mcNormal, 128), false},
+                          {inputWith(2, mcSyberGreen, 128), false}};
+    for (const TSame& c : same) {
+        EXPECT_EQ(base->InputSame(static_cast<ICalcInput*>(static_cast<TCalcInput*>(c.Other.get()))), c.Same);
+        EXPECT_EQ(base->SameComputation(*c.Other), c.Same);
+    }
+    Intf<AnalysisModel::TSmoothInput> smooth(Rtl::New<AnalysisModel::TSmoothInput>());
+    a->SetCalcInputs(static_cast<ICalcInput*>(static_cast<TCalcInput*>(smooth.get())));
+    EXPECT_FALSE(base->InputSame(static_cast<ICalcInput*>(static_cast<TCalcInput*>(smooth.get()))));
+    // The input streams its peaks and chemistry.
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<ITMInput*>(inputWith(6, mcSolomark, 128).get()),
+                                                                 false, true, false, 0);
+    Intf<TTMInput> back(Rtl::New<TTMInput>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<ITMInput*>(back.get()), nullptr, true, false, true);
+    EXPECT_EQ(back->GetMaxPeaks(), 6);
+    EXPECT_EQ(back->GetChemistry(), mcSolomark);
+}
+
+TEST(TmCalculatorData, DataObjectsNegateTheDerivativeAndRefuseCurvesOfAnotherLength) {
+    Intf<TTMData> data(Rtl::New<TTMData>(std::vector<double>{5}, std::vector<double>{6}, std::vector<double>{71},
+                                         std::vector<double>{1}, std::vector<bool>{true}, 1, mdcNegative,
+                                         std::vector<double>{1, -2}, std::vector<double>{70, 71}, 7, true, "x"));
+    EXPECT_EQ(data->GetDiffMeltingCurve(), (std::vector<double>{-1, 2}));
+    EXPECT_EQ(data->GetTMs(), (std::vector<double>{71}));
+    EXPECT_EQ(data->GetPosition(), 7);
+    EXPECT_EQ(data->GetError(), "x");
+    std::int32_t code = 0;
+    std::string message;
+    try {
+        Rtl::New<TTMData>(std::vector<double>{}, std::vector<double>{}, std::vector<double>{}, std::vector<double>{},
+                          std::vector<bool>{}, 0, mdcNone, std::vector<double>{1, 2, 3}, std::vector<double>{70}, 4,
+                          true, "");
+    } catch (const ECalcException& x) {
+        code = x.ErrorNo();
+        message = x.Message();
+    }
+    EXPECT_EQ(code, 7066);
+    EXPECT_EQ(message, "Tried to create a TTMData with for position 4 - DiffMeltCurve has 3 values - DiffMeltTemp has "
+                       "1 values - lengths must be equal");
+    // Transposing: rows become columns.
+    EXPECT_EQ(TTMCalculator::TransposeMatrix(TTmMatrix{{1, 2, 3}, {4, 5, 6}}), (TTmMatrix{{1, 4}, {2, 5}, {3, 6}}));
+    EXPECT_TRUE(TTMCalculator::TransposeMatrix(TTmMatrix{}).empty());
+    EXPECT_EQ(TTMCalculator::TransposeMatrix(TTmBoolMatrix{{true, false}}), (TTmBoolMatrix{{true}, {false}}));
+}
+
+TEST(TmCalculatorResults, ResultsGoThroughTheStreamAndOlderVersionsAreRefused) {
+    Intf<TTmResults> results(Rtl::New<TTmResults>());
+    results->SetPositions({0, 3});
+    results->SetTMs({{71.25, 80.5}, {72.125}});
+    results->SetAreas({{1, 2}, {3}});
+    results->SetHeights({{4, 5}, {6}});
+    results->SetWidths({{0.5, 0.75}, {1}});
+    results->SetShoulders({{false, true}, {false}});
+    results->SetNumMelts({2, 1});
+    results->SetCalls({mdcWeaklyPositive, mdcNone});
+    results->SetDiffMeltingTemps({70, 71});
+    results->SetDiffMeltingCurves({{1, 2}, {3, 4}});
+    results->SetCalculationError("partly");
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<ITmResults*>(results.get()), false, true, false, 0);
+    for (const char* key : {"Tms", "Amounts", "Heights", "Widths", "NumMelts", "Shoulders", "CallLength", "MeltCall",
+                            "DiffTemps", "DiffCurves", "CalcError"})
+        EXPECT_NE(xml.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
+    Intf<TTmResults> back(Rtl::New<TTmResults>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<ITmResults*>(back.get()), nullptr, true, false, true);
+    EXPECT_EQ(back->GetPositions(), (TPositions{0, 3}));
+    EXPECT_EQ(back->GetTMs(), results->GetTMs());
+    EXPECT_EQ(back->GetAreas(), results->GetAreas());
+    EXPECT_EQ(back->GetHeights(), results->GetHeights());
+    EXPECT_EQ(back->GetWidths(), results->GetWidths());
+    EXPECT_EQ(back->GetShoulders(), results->GetShoulders());
+    EXPECT_EQ(back->GetNumMelts(), results->GetNumMelts());
+    EXPECT_EQ(back->GetCalls(), results->GetCalls());
+    EXPECT_EQ(back->GetDiffMeltingTemps(), results->GetDiffMeltingTemps());
+    EXPECT_EQ(back->GetDiffMeltingCurves(), results->GetDiffMeltingCurves());
+    EXPECT_EQ(back->GetCalculationError(), "partly");
+    std::string older = Replaced(xml, "version=\"2\"", "version=\"1\"");
+    Intf<TTmResults> old(Rtl::New<TTmResults>());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] {
+                  BaseStore::uZDXML::XMLStringToObject(older, static_cast<ITmResults*>(old.get()), nullptr, true,
+                                                       false, true);
+              }),
+              "Cannot read old version. (impMeltCalculator)");
+}
+
+// The calculator with its output step opened up.
+class TOpenTMCalculator : public TTMCalculator {
+    TN_CLASS(TOpenTMCalculator, TTMCalculator)
+public:
+    Intf<ICalcOutput> Output(ICalcResults* results) { return CreateOutput(results); }
+};
+
+TEST_F(TmCalculatorTest, APositionWithoutResultsGetsAnEmptyItemAndTheRegistrationsAreThere) {
+    TKitExperiment* e = NewMeltExperiment(3);
+    TKitMeltAnalysis* a = AddMelt(e);
+    Intf<TOpenTMCalculator> calculator(Rtl::New<TOpenTMCalculator>());
+    Intf<ICalcInput> input = calculator->CreateInput();
+    a->SetCalcInputs(input.get());
+    ASSERT_TRUE(Rtl::Supports<ITMOutput>(calculator->Calculate(input.get())));
+    Intf<TTmResults> results(Rtl::New<TTmResults>());
+    results->SetPositions({0, 2});
+    results->SetTMs({{61}, {62}});
+    results->SetNumMelts({1, 1});
+    results->SetShoulders({{false}, {true}});
+    results->SetCalls({mdcNegative, mdcPositive});
+    results->SetDiffMeltingCurves({{1, 2}, {3, 4}});
+    results->SetDiffMeltingTemps({70, 71});
+    results->SetErrorInfo({2}, {"late"});
+    Intf<ITMOutput> out = Rtl::As<ITMOutput>(calculator->Output(static_cast<ICalcResults*>(
+        static_cast<TSampleResults*>(results.get()))));
+    ASSERT_EQ(out->GetCount(), 3);
+    EXPECT_FALSE(out->GetData(1)->GetHasData());
+    EXPECT_EQ(out->GetData(1)->GetCall(), mdcNone);
+    EXPECT_EQ(out->GetData(1)->GetTMCount(), 0);
+    EXPECT_EQ(out->GetData(1)->GetPosition(), 1);
+    EXPECT_TRUE(out->GetData(2)->GetHasData());
+    EXPECT_EQ(out->GetData(2)->GetTMs(), (std::vector<double>{62}));
+    EXPECT_EQ(out->GetData(2)->GetDiffMeltingCurve(), (std::vector<double>{-3, -4}));
+    // The error of subset index 2.
+    EXPECT_EQ(out->GetData(2)->GetError(), "late");
+    EXPECT_EQ(out->GetData(0)->GetError(), "");
+    // Results of another kind are refused.
+    Intf<TSampleResults> other(Rtl::New<TSampleResults>());
+    EXPECT_THROW(calculator->Output(static_cast<ICalcResults*>(other.get())), ECalcException);
+    // The data version joins the algorithms' versions in their order.
+    const std::string version = calculator->GetDataVersion();
+    EXPECT_EQ(version.rfind("V1", 0), 0u) << version;
+    EXPECT_EQ(version.substr(version.size() - 4), "D2T3") << version;
+    EXPECT_EQ(calculator->GetSaveState(), cssCache);
+    EXPECT_EQ(calculator->GetClassVersion(), 2);
+    // Registrations of the package.
+    EXPECT_EQ(Rtl::GetClass("TmCalculator"), &TTMCalculator::StaticClass());
+    for (const auto& [id, description] : {std::pair<const char*, const char*>{"MeltResults", "Melt Curve Results"},
+                                          {"TMInput", "Input to TM Calculator"}}) {
+        Intf<IObjectClass> cls = Schema()->FindObjectClass(id);
+        ASSERT_TRUE(cls) << id;
+        EXPECT_EQ(cls->GetDescription(), description);
+        EXPECT_EQ(cls->GetCategory(), "Other");
+    }
 }
 
 } // namespace MeltAnalysisTests
