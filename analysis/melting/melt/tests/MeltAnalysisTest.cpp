@@ -13,6 +13,7 @@
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "foundation/testsupport/StreamFakes.h"
 #include "model/samples/impCalculator.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
@@ -552,6 +553,27 @@ TEST(MeltSampleStream, Version1RestoresDerivativeCurvesAndVersion2NeverReadsThem
         EXPECT_EQ(back.find("DiffCurves"), std::string::npos);
         EXPECT_NE(back.find("<prop name=\"Call\">2</prop>"), std::string::npos) << back;
     }
+}
+
+TEST(MeltSampleStream, ATemplateStreamCarriesNoResultsAndTheSummaryEndsWithTheCallByte) {
+    Intf<TKitMeltSample> s(Rtl::New<TKitMeltSample>());
+    Intf<TTestTMData> data(Rtl::New<TTestTMData>(-1, std::vector<double>{65}, std::vector<bool>{false}, 1,
+                                                 mdcNegative));
+    s->Assign(data.get());
+    const std::string templ =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<IMeltAnalysisSample*>(s.get()), false, true, true, 0);
+    for (const char* key : {"Shoulder", "Tms", "Call", "TmCount", "ShowShoulder"})
+        EXPECT_EQ(templ.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
+    Intf<TKitMeltSample> back(Rtl::New<TKitMeltSample>());
+    const std::string full =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<IMeltAnalysisSample*>(s.get()), false, true, false, 0);
+    BaseStore::uZDXML::XMLStringToObject(full, static_cast<IMeltAnalysisSample*>(back.get()), nullptr, true, true, true);
+    EXPECT_TRUE(back->GetTms().empty());
+    EXPECT_EQ(back->GetCall(), mdcNone);
+    Intf<StreamFakes::TRecordingWriter> writer(Rtl::New<StreamFakes::TRecordingWriter>());
+    s->SaveSummary(svHigh, writer.get());
+    ASSERT_FALSE(writer->Entries.empty());
+    EXPECT_EQ(writer->Entries.back(), (StreamFakes::Entry{"bytes", "Call", std::string(1, '\x01')}));
 }
 
 TEST(MeltSampleAssign, DataOfAnotherPositionFailsAnAssertionNamingItsKind) {
