@@ -19,7 +19,10 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 
+#include <chrono>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <span>
 
 #include <gtest/gtest.h>
@@ -134,8 +137,16 @@ public:
     inline static std::int32_t Count = 1;
     inline static std::string Error;
     inline static std::atomic<int> Runs{0};
-    inline static std::int32_t LastMaxPeaks = 0, LastNumPoints = 0, LastSensitivity = 0;
-    inline static TMeltChemistryType LastChemistry = mcNormal;
+    // While set, a calculation waits in the calculator.
+    inline static std::atomic<bool> Hold{false};
+    inline static std::atomic<bool> Holding{false};
+    // An analysis whose settings the calculation reads again after the hold, as a calculation thread does.
+    inline static std::atomic<IEMBaseMeltAnalysis*> Watched{nullptr};
+    inline static std::atomic<std::int32_t> SeenMaxPeaks{0};
+    inline static std::atomic<TMeltChemistryType> SeenChemistry{mcNormal};
+    // Written on the calculation thread.
+    inline static std::atomic<std::int32_t> LastMaxPeaks{0}, LastNumPoints{0}, LastSensitivity{0};
+    inline static std::atomic<TMeltChemistryType> LastChemistry{mcNormal};
     std::string RegistrationName() override { return "TmCalculator"; }
     std::string GetDataVersion() override { return "1"; }
     Intf<ICalcInput> CreateInput() override {
@@ -152,6 +163,14 @@ protected:
         LastSensitivity = tm->GetSensitivity();
     }
     void DoCalculate(Intf<ICalcResults>& results) override {
+        while (Hold.load(std::memory_order_relaxed)) {
+            Holding.store(true, std::memory_order_relaxed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (IEMBaseMeltAnalysis* watched = Watched.load(std::memory_order_relaxed)) {
+            SeenMaxPeaks.store(watched->GetMaxPeaks(), std::memory_order_relaxed);
+            SeenChemistry.store(watched->GetChemistryType(), std::memory_order_relaxed);
+        }
         ++Runs;
         results = Intf<ICalcResults>(static_cast<ICalcResults*>(Rtl::New<TSampleResults>()));
     }
@@ -392,6 +411,58 @@ TEST_F(MeltAnalysisTest, ACalculationErrorRaises7024AfterTheOutputWasApplied) {
     EXPECT_EQ(message, "the detector failed");
     EXPECT_EQ(a->GetMeltSample(0)->GetTms(), (std::vector<double>{60, 70}));
     EXPECT_EQ(a->GetCalcPeaks(), 2);
+}
+
+TEST_F(MeltAnalysisTest, TheBackgroundCalculationAppliesItsOutputOnlyWhenNoReaderHoldsTheData) {
+    TKitExperiment* e = NewMeltExperiment(3);
+    TKitMeltAnalysis* a = AddMelt(e);
+    ASSERT_NE(a, nullptr);
+    a->Prepare();
+    TTestTmCalculator::Count = 2;
+    a->SetUseBackgroundCalculation(true);
+    BaseRuntime::TRTL_MREWSync* guard = a->GetDataGuard();
+    const int before = TTestTmCalculator::Runs;
+    guard->StartReading();
+    a->Calculate(false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return TTestTmCalculator::Runs > before; }, 10000));
+    // The calculator ran beside this reader; its output waits for the reader to finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t seenWhileReading = a->GetMeltSample(2)->GetTms().size();
+    guard->StopReading();
+    EXPECT_EQ(seenWhileReading, 0u);
+    ASSERT_TRUE(Core::pumpUntil([&] { return a->GetCalculationState() == csCalculated && !a->GetCalcThread(); }, 10000))
+        << ErrorOf(a);
+    EXPECT_EQ(a->GetMeltSample(2)->GetTms(), (std::vector<double>{60, 70}));
+    EXPECT_EQ(a->GetCalcPeakCount(), 2);
+}
+
+TEST_F(MeltAnalysisTest, SettingsAreSetAndReadWhileTheCalculationThreadUsesThem) {
+    TKitExperiment* e = NewMeltExperiment(3);
+    TKitMeltAnalysis* a = AddMelt(e);
+    ASSERT_NE(a, nullptr);
+    a->Prepare();
+    a->SetUseBackgroundCalculation(true);
+    TTestTmCalculator::Count = 4;
+    // The calculation stops inside the calculator, after it read the settings and reset the peak count; this
+    // thread learns it through a relaxed flag only, so nothing orders its accesses after the calculation
+    // thread's (the thread sanitizer build sees any of them that is not atomic).
+    TTestTmCalculator::Hold.store(true, std::memory_order_relaxed);
+    TTestTmCalculator::Holding.store(false, std::memory_order_relaxed);
+    TTestTmCalculator::Watched.store(a, std::memory_order_relaxed);
+    a->Calculate(false);
+    ASSERT_TRUE(Core::pumpUntil([] { return TTestTmCalculator::Holding.load(std::memory_order_relaxed); }, 10000));
+    const std::int32_t during = a->GetCalcPeakCount();
+    a->SetMaxPeaks(6);
+    a->SetChemistryType(mcSyberGreen);
+    TTestTmCalculator::Hold.store(false, std::memory_order_relaxed);
+    ASSERT_TRUE(Core::pumpUntil([&] { return !a->GetCalcThread() && !a->GetRerunRequested(); }, 10000));
+    TTestTmCalculator::Watched.store(nullptr, std::memory_order_relaxed);
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(TTestTmCalculator::LastMaxPeaks, 2);
+    EXPECT_EQ(TTestTmCalculator::SeenMaxPeaks.load(), 6);
+    EXPECT_EQ(TTestTmCalculator::SeenChemistry.load(), mcSyberGreen);
+    EXPECT_EQ(a->GetMaxPeaks(), 6);
+    EXPECT_EQ(a->GetCalcPeakCount(), 4);
 }
 
 TEST_F(MeltAnalysisTest, EqualSettingsSendNothingAndNewOnesAreAnnouncedAndInvalidate) {
