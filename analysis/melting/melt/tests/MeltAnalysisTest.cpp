@@ -10,6 +10,10 @@
 #include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
 #include "analysis/melting/melt/intTmCallingAlgorithm.h"
 #include "model/samples/impColorCompAlgorithms.h"
+#include "model/samples/impKORALDynamicDLL.h"
+#include "model/samples/intMatLabService.h"
+#include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TestData.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -21,7 +25,10 @@
 
 #include <chrono>
 #include <atomic>
+#include <cmath>
+#include <sstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <span>
 
@@ -1384,6 +1391,312 @@ TEST_F(TmCalculatorTest, APositionWithoutResultsGetsAnEmptyItemAndTheRegistratio
         ASSERT_TRUE(cls) << id;
         EXPECT_EQ(cls->GetDescription(), description);
         EXPECT_EQ(cls->GetCategory(), "Other");
+    }
+}
+
+// ---- The Tm calculator on the melt libraries, through a minimal binding of the test's own
+
+// One library of the test: loaded by its base name, its entry bound by name; one per process.
+template <const char* FileName, const char* Entry>
+class TTestMeltLibrary : public BaseModel::TKoralDynamicDLL {
+    TN_CLASS(TTestMeltLibrary, BaseModel::TKoralDynamicDLL)
+public:
+    void* EntryPoint = nullptr;
+    static TTestMeltLibrary& Binding() {
+        static std::mutex lock;
+        static TTestMeltLibrary* binding = nullptr;
+        std::lock_guard<std::mutex> guard(lock);
+        if (!binding) binding = Rtl::New<TTestMeltLibrary>();
+        return *binding;
+    }
+
+protected:
+    std::string GetFileName() override { return FileName; }
+    void AfterLoad() override {
+        TKoralDynamicDLL::AfterLoad();
+        EntryPoint = GetProcAddress(Entry);
+    }
+};
+inline constexpr char CheckFile[] = "MeltCurveCheck1", CheckEntry[] = "mlfMeltCurveValidate";
+inline constexpr char PresenceFile[] = "MeltPresence1", PresenceEntry[] = "mlfMeltDetectorInterface";
+inline constexpr char CallerFile[] = "TmCaller1", CallerEntry[] = "mlfTmCalling_Interface";
+using TCheckLibrary = TTestMeltLibrary<CheckFile, CheckEntry>;
+using TPresenceLibrary = TTestMeltLibrary<PresenceFile, PresenceEntry>;
+using TCallerLibrary = TTestMeltLibrary<CallerFile, CallerEntry>;
+
+TMeltDetectorCallArray CallsOf(const TtcDoubleArray& values, TMeltDetectorCallArray calls) {
+    calls.resize(static_cast<std::size_t>(values.Length()), mdcPositive);
+    for (std::int32_t j = 0; j < values.Length(); ++j) {
+        const double v = std::nearbyint(values[j]);
+        if (v == 0 || v == 1 || v == 2) calls[static_cast<std::size_t>(j)] = static_cast<TMeltDetectorCall>(v);
+    }
+    return calls;
+}
+
+class TLibValidate : public TEMAlgorithm, public IMeltCurveValidate {
+    TN_CLASS(TLibValidate, TEMAlgorithm, IMeltCurveValidate)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TtcIntegerArray GetSampleIdx() override { return Idx; }
+    TtcIntegerArray GetErrCodes() override { return Codes; }
+    TtcStringArray GetErrMsgs() override { return Msgs; }
+    void SetTemps(const TtcFloatMatrix& v) override { Temps = v; }
+    void SetFluors(const TtcFloatMatrix& v) override { Fluors = v; }
+    TtcFloatMatrix Temps, Fluors;
+    TtcIntegerArray Idx, Codes;
+    TtcStringArray Msgs;
+
+protected:
+    void DoCalculate() override {
+        using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*);
+        TMatLabCall call;
+        IMatLabService* b = call.Bridge();
+        mxArray* t = call.Bind(b->FloatMatrixToMxMatrix(Temps, true));
+        mxArray* f = call.Bind(b->FloatMatrixToMxMatrix(Fluors, true));
+        mxArray** codes = call.Output();
+        mxArray** texts = call.Output();
+        mxArray* idx = call.Bind(reinterpret_cast<TEntry>(TCheckLibrary::Binding().EntryPoint)(codes, texts, t, f));
+        Idx = b->MxArrayToIntegerArray(idx);
+        for (std::int32_t k = 0; k < Idx.Length(); ++k) Idx[k] -= 1;
+        Codes = b->MxArrayToIntegerArray(*codes);
+        Msgs = b->MxArrayToStringArray(*texts);
+    }
+};
+
+class TLibDetector : public TEMAlgorithm, public IMeltDetectorAlgorithm {
+    TN_CLASS(TLibDetector, TEMAlgorithm, IMeltDetectorAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TMeltDetectorCallArray GetCall() override { return Calls; }
+    TtcDoubleArray GetNegDist() override { return {}; }
+    TtcDoubleArray GetNegScore() override { return {}; }
+    void SetTemps(const TtcFloatMatrix& v) override { Temps = v; }
+    void SetFluors(const TtcFloatMatrix& v) override { Fluors = v; }
+    void SetSmoothTemps(const TtcDoubleArray& v) override { SmoothTemps = v; }
+    void SetSmoothFlors(const TtcFloatMatrix& v) override { SmoothFlors = v; }
+    void SetMeltNoise(const TtcDoubleArray& v) override { Noise = v; }
+    void SetChemistry(const std::string& v) override { Chemistry = v; }
+    void SetMaxPossibleSamples(std::int32_t v) override { Samples = v; }
+    TtcFloatMatrix Temps, Fluors, SmoothFlors;
+    TtcDoubleArray SmoothTemps, Noise;
+    std::string Chemistry;
+    std::int32_t Samples = 0;
+    TMeltDetectorCallArray Calls;
+
+protected:
+    void DoCalculate() override {
+        using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*);
+        TMatLabCall call;
+        IMatLabService* b = call.Bridge();
+        mxArray* in1 = call.Bind(b->FloatMatrixToMxMatrix(Temps, true));
+        // The library compares its second input with the smoothed curves point by point ("Matrix dimensions
+        // must agree" otherwise, answered with empty outputs): the raw curves, of another length, cannot go
+        // there, so this binding of the test hands it the smoothed curves twice.
+        mxArray* in2 = call.Bind(b->FloatMatrixToMxMatrix(SmoothFlors, true));
+        mxArray* in3 = call.Bind(b->FloatArrayToMxArray(SmoothTemps));
+        mxArray* in4 = call.Bind(b->FloatMatrixToMxMatrix(SmoothFlors, true));
+        mxArray* in5 = call.Bind(b->FloatArrayToMxArray(Noise));
+        mxArray* in6 = call.Bind(b->StringToMxArray(Chemistry));
+        mxArray* in7 = call.Bind(b->DoubleToPMxArray(Samples));
+        mxArray** out2 = call.Output();
+        mxArray** out3 = call.Output();
+        mxArray* out1 = call.Bind(reinterpret_cast<TEntry>(TPresenceLibrary::Binding().EntryPoint)(
+            out2, out3, in1, in2, in3, in4, in5, in6, in7));
+        Calls = CallsOf(b->MxArrayToFloatArray(out1), Calls);
+    }
+};
+
+class TLibTmCaller : public TEMAlgorithm, public ITmCallingAlgorithm {
+    TN_CLASS(TLibTmCaller, TEMAlgorithm, ITmCallingAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TtcFloatCube GetResults() override { return Results; }
+    TtcFloatMatrix GetTm() override { return Page(0); }
+    TtcFloatMatrix GetArea() override { return Page(2); }
+    TtcFloatMatrix GetWidth() override { return Page(1); }
+    TtcFloatMatrix GetHeight() override { return Page(3); }
+    TtcBooleanMatrix GetShoulder() override { return Shoulder; }
+    TtcIntegerArray GetNumMelts() override { return NumMelts; }
+    TMeltDetectorCallArray GetNewCall() override { return NewCall; }
+    void SetSmoothTemps(const TtcDoubleArray& v) override { SmoothTemps = v; }
+    void SetSmoothFlors(const TtcFloatMatrix& v) override { SmoothFlors = v; }
+    void SetSmoothDFlors(const TtcFloatMatrix& v) override { SmoothDFlors = v; }
+    void SetMeltNoise(const TtcDoubleArray& v) override { Noise = v; }
+    void SetCall(const TMeltDetectorCallArray& v) override { Call = v; }
+    void SetMaxPeaks(std::int32_t v) override { MaxPeaks = v; }
+    void SetChemistry(const std::string& v) override { Chemistry = v; }
+    void SetMaxPossibleSamples(std::int32_t v) override { Samples = v; }
+    TtcDoubleArray SmoothTemps, Noise;
+    TtcFloatMatrix SmoothFlors, SmoothDFlors;
+    TMeltDetectorCallArray Call, NewCall;
+    std::int32_t MaxPeaks = 0, Samples = 0;
+    std::string Chemistry;
+    TtcFloatCube Results;
+    TtcBooleanMatrix Shoulder;
+    TtcIntegerArray NumMelts;
+
+protected:
+    TtcFloatMatrix Page(std::int32_t k) { return Results.Length() > k ? Results[k] : TtcFloatMatrix(); }
+    void DoCalculate() override {
+        using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*, mxArray*, mxArray*, mxArray*);
+        TMatLabCall call;
+        IMatLabService* b = call.Bridge();
+        TtcDoubleArray calls;
+        calls.SetLength(static_cast<std::ptrdiff_t>(Call.size()));
+        for (std::size_t j = 0; j < Call.size(); ++j) calls[static_cast<std::int32_t>(j)] = Call[j];
+        const std::int32_t peaks[1] = {MaxPeaks};
+        mxArray* in1 = call.Bind(b->FloatArrayToMxArray(SmoothTemps));
+        mxArray* in2 = call.Bind(b->FloatMatrixToMxMatrix(SmoothFlors, true));
+        mxArray* in3 = call.Bind(b->FloatMatrixToMxMatrix(SmoothDFlors, true));
+        mxArray* in4 = call.Bind(b->FloatArrayToMxArray(Noise));
+        mxArray* in5 = call.Bind(b->FloatArrayToMxArray(calls));
+        mxArray* in6 = call.Bind(b->IntegerArrayToMxArray(peaks, 1));
+        mxArray* in7 = call.Bind(b->StringToMxArray(Chemistry));
+        mxArray* in8 = call.Bind(b->DoubleToPMxArray(Samples));
+        mxArray* in9 = call.Bind(b->StringToMxArray(""));
+        mxArray** numMelts = call.Output();
+        mxArray** callOut = call.Output();
+        mxArray** error = call.Output();
+        mxArray* results = call.Bind(reinterpret_cast<TEntry>(TCallerLibrary::Binding().EntryPoint)(
+            numMelts, callOut, error, in1, in2, in3, in4, in5, in6, in7, in8, in9));
+        SetErrorMessage(b->MxArrayToStr(*error));
+        if (!GetErrorMessage().empty()) return;
+        Results = b->MxArrayToFloatCube(results);
+        Shoulder.SetLength(Results.Length() > 4 ? Results[4].Length() : 0);
+        for (std::int32_t i = 0; i < Shoulder.Length(); ++i) {
+            Shoulder[i].SetLength(Results[4][i].Length());
+            for (std::int32_t j = 0; j < Shoulder[i].Length(); ++j) Shoulder[i][j] = Results[4][i][j] > 0.5;
+        }
+        NewCall = CallsOf(b->MxArrayToFloatArray(*callOut), NewCall);
+        NumMelts = b->MxArrayToIntegerArray(*numMelts);
+    }
+};
+
+inline const Rtl::TClassRegistrar RegisterLibValidate(TLibValidate::StaticClass());
+inline const Rtl::TClassRegistrar RegisterLibDetector(TLibDetector::StaticClass());
+inline const Rtl::TClassRegistrar RegisterLibTmCaller(TLibTmCaller::StaticClass());
+
+// The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean.
+double RawMeltPeak(const std::vector<double>& T, const std::vector<double>& F) {
+    const std::size_t M = T.size();
+    const auto half = static_cast<std::size_t>(std::lround(0.5 / (T[1] - T[0])));
+    std::vector<double> mean(M);
+    for (std::size_t i = 0; i < M; ++i) {
+        const std::size_t lo = i >= half ? i - half : 0, hi = std::min(M - 1, i + half);
+        double sum = 0;
+        for (std::size_t j = lo; j <= hi; ++j) sum += F[j];
+        mean[i] = sum / static_cast<double>(hi - lo + 1);
+    }
+    double best = -1e300, at = 0;
+    for (std::size_t i = 1; i + 1 < M; ++i) {
+        const double d = -(mean[i + 1] - mean[i - 1]) / (T[i + 1] - T[i - 1]);
+        if (T[i] > 70 && d > best) {
+            best = d;
+            at = T[i];
+        }
+    }
+    return at;
+}
+
+class TmCalculatorLibraryTest : public MeltAnalysisTest {
+protected:
+    void SetUp() override {
+        MeltAnalysisTest::SetUp();
+        TmCalculatorOfTheTest.reset();
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+        Swaps.push_back(std::make_unique<TAliasSwap>(TLibValidate::StaticClass(), "MeltCurveValidateAlgorithm"));
+        Swaps.push_back(std::make_unique<TAliasSwap>(TLibDetector::StaticClass(), "MeltDetectorAlgorithm"));
+        Swaps.push_back(std::make_unique<TAliasSwap>(TLibTmCaller::StaticClass(), "TmCallingAlgorithm"));
+    }
+    void TearDown() override {
+        Swaps.clear();
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+        MeltAnalysisTest::TearDown();
+    }
+    Intf<IMatLabService> Bridge;
+    std::vector<std::unique_ptr<TAliasSwap>> Swaps;
+};
+
+// Not yet passing: the Tm caller library answers every public well with "Undefined function or variable
+// 'BestFit'." (and the presence library refuses raw curves of another length than the smoothed ones), so the
+// case waits for the bindings of the melt libraries.
+TEST_F(TmCalculatorLibraryTest, DISABLED_PublicMeltsAreAllPositiveWithTheirTallestPeakWhereTheRawCurvesPutIt) {
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
+        const TnTest::TPlateCurves wells = TnTest::ReadPlateCurves(file);
+        std::vector<double> T;
+        {
+            std::istringstream in(TnTest::ReadFile(file));
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line))
+                if (!line.empty()) T.push_back(std::strtod(line.c_str(), nullptr));
+        }
+        const auto K = static_cast<std::int32_t>(wells.Curves.size());
+        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        Experiments.push_back(root);
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(K);
+        for (auto& p : e->Run()->Programs) p->Mode = "Melting Curves";
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+        acquisitions->Initialize(K, 3);
+        for (std::size_t j = 0; j < T.size(); ++j) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
+            for (std::int32_t p = 0; p < K; ++p)
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    auto* reading = Rtl::New<TFloatFloAcquisition>();
+                    reading->SampleNo = static_cast<std::uint32_t>(p);
+                    reading->Channel = c;
+                    reading->Temperature = T[j];
+                    reading->Fluor = wells.Curves[static_cast<std::size_t>(p)][j];
+                    cycle->AddAcquisition(reading);
+                }
+            acquisitions->AddCycle(cycle, false);
+        }
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+        e->Run()->CompletedProgramNo = 1;
+        TKitMeltAnalysis* a = AddMelt(e);
+        ASSERT_NE(a, nullptr);
+        a->SetChemistryType(mcSyberGreen);
+        Intf<ICalculator> calculator = Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(static_cast<IEMExperiment*>(e)))
+                                           ->GetCalculatorMgr()
+                                           ->GetCalculator("TmCalculator");
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Intf<ITMOutput> out = Rtl::As<ITMOutput>(calculator->Calculate(input.get()));
+        ASSERT_FALSE(out->GetHasCalculationError()) << name << ": " << out->GetCalculationError();
+        ASSERT_EQ(out->GetCount(), K) << name;
+        for (std::int32_t p = 0; p < K; ++p) {
+            Intf<ITMData> item = out->GetData(p);
+            const std::string well = wells.Wells[static_cast<std::size_t>(p)];
+            EXPECT_EQ(item->GetCall(), mdcPositive) << name << " " << well;
+            const std::vector<double> tms = item->GetTMs(), heights = item->GetHeights();
+            ASSERT_FALSE(tms.empty()) << name << " " << well;
+            ASSERT_EQ(heights.size(), tms.size()) << name << " " << well;
+            const auto tallest = std::max_element(heights.begin(), heights.end()) - heights.begin();
+            EXPECT_NEAR(tms[static_cast<std::size_t>(tallest)], RawMeltPeak(T, wells.Curves[static_cast<std::size_t>(p)]),
+                        0.5)
+                << name << " " << well;
+        }
+        // The analysis takes the same output.
+        a->Calculate(false);
+        ASSERT_EQ(a->GetCalculationState(), csCalculated) << name << ": " << ErrorOf(a);
+        EXPECT_GE(a->GetCalcPeakCount(), 1);
+        EXPECT_EQ(a->GetMeltSample(0)->GetDiffMeltingCurves().size(), 128u) << name;
     }
 }
 
