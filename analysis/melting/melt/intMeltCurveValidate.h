@@ -1,7 +1,7 @@
 #pragma once
-// The melt-curve validation as an algorithm object: raw melt curves are checked and the flagged samples listed
-// with a code (negative: an error, otherwise a warning) and a text each. Created by the alias
-// "MeltCurveValidateAlgorithm".
+// The melt-curve validation as an algorithm object: the raw melt curves of a set of samples (one row per
+// sample) give the samples whose curves cannot be analysed or are doubtful, each with a code (negative: an
+// error, else a warning) and a text. Created by the alias "MeltCurveValidateAlgorithm".
 
 #include "foundation/util/arrays/tcUtil.h"
 #include "model/samples/intZDAlgorithm.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The melt detector as an algorithm object: raw and smoothed melt curves become a melt-presence call per sample.
-// Created by the alias "MeltDetectorAlgorithm".
+// The melt detector as an algorithm object: the raw and smoothed melt curves of a set of samples (one row per
+// sample) give each sample its melt-presence call with the distance and score it was judged by. Created by
+// the alias "MeltDetectorAlgorithm".
 
 #include "analysis/melting/melt/intMelt.h"
 #include "foundation/util/arrays/tcUtil.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The Tm caller as an algorithm object: smoothed melt curves with their derivatives, noise and melt calls become
-// up to MaxPeaks peaks per sample (Tm, width, area, height, shoulder) and a new call per sample. Created by the
-// alias "TmCallingAlgorithm".
+// The Tm caller as an algorithm object: the smoothed melt curves of a set of samples (one row per sample, on
+// one temperature axis), their noise and melt-presence calls become, per sample, the melting peaks found (Tm,
+// width, area, height and whether each is a shoulder), their number and a refined call. Created by the alias
+// "TmCallingAlgorithm".
 
 #include "analysis/melting/melt/intMelt.h"
 #include "foundation/util/arrays/tcUtil.h"
@@ -14,7 +15,8 @@ namespace MeltModel {
 
 struct ITmCallingAlgorithm : BaseModel::IEMAlgorithm {
     TN_INTERFACE(ITmCallingAlgorithm, "{78F93E81-B6FA-4D9E-8E6D-38F0E7969E75}");
-    // Five pages (Tm, width, area, height, shoulder indicator), each one row per peak and one column per sample.
+    // Five pages (Tm, width, area, height, shoulder indicator), each one row per peak and one column per
+    // sample.
     virtual BaseRuntime::TtcFloatCube GetResults() = 0;
     virtual BaseRuntime::TtcFloatMatrix GetTm() = 0;
     virtual BaseRuntime::TtcFloatMatrix GetArea() = 0;
@@ -29,6 +31,7 @@ struct ITmCallingAlgorithm : BaseModel::IEMAlgorithm {
     virtual void SetMeltNoise(const BaseRuntime::TtcDoubleArray& value) = 0;
     virtual void SetCall(const TMeltDetectorCallArray& value) = 0;
     virtual void SetMaxPeaks(std::int32_t value) = 0;
+    // "Normal", "SYBR" or "Simple".
     virtual void SetChemistry(const std::string& value) = 0;
     virtual void SetMaxPossibleSamples(std::int32_t value) = 0;
 };
