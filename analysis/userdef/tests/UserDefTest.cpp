@@ -395,6 +395,8 @@ TEST_F(UserDefTest, AColumnKeepsItsValuesWhenRenamedAndTakesThemAlongWhenDeleted
     TUserDefinedAnalysis* a = AddAnalysis(e);
     ASSERT_EQ(SampleCount(a), 3);
     Intf<IUserDefinedColumns> columns = a->GetColumns();
+    // A value left under a name no column has (as an older store may hold) is no value of a new column.
+    SampleAt(a, 2)->SetData("Default column 1", 0, "stray");
     // As the add dialog does: the column gets its default name, values are typed, then the user's name is set.
     Intf<IUserDefinedColumn> ct = columns->Add("String");
     Intf<IUserDefinedColumn> call = columns->Add("String");
@@ -418,6 +420,7 @@ TEST_F(UserDefTest, AColumnKeepsItsValuesWhenRenamedAndTakesThemAlongWhenDeleted
     ct->SetName("Ct");
     call->SetName("Call");
     expectValues("Ct", "Call", "renamed");
+    EXPECT_EQ(SampleAt(a, 2)->GetData("Ct", 0), "");
     for (const char* old : {"Default column 1", "Default column 2"})
         for (std::int32_t i = 0; i < 3; ++i)
             for (std::int32_t c = 0; c < 3; ++c) EXPECT_EQ(SampleAt(a, i)->GetData(old, c), "") << old;
