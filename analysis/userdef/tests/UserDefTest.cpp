@@ -473,7 +473,12 @@ TEST_F(UserDefTest, AColumnKeepsItsValuesWhenRenamedAndTakesThemAlongWhenDeleted
     const TRaised taken = Raised([&] { genotype->SetName("Ct"); });
     EXPECT_EQ(taken.Number, 7110);
     EXPECT_EQ(genotype->GetName(), "Genotype");
+    TRecorder r;
+    copy->AddModifiedHandler(r.Handler());
     genotype->SetName("Call2");
+    // The loaded column's change reaches the analysis (the pane's grid follows it from there).
+    EXPECT_EQ(r.Count("name", mtUpdate), 1);
+    copy->RemoveModifiedHandler(r.Handler());
     for (const TValue& v : values) {
         EXPECT_EQ(SampleAt(copy, v.Sample)->GetData("Call2", v.Channel), v.Call);
         EXPECT_EQ(SampleAt(copy, v.Sample)->GetData("Genotype", v.Channel), "");
