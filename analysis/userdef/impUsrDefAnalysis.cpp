@@ -376,7 +376,8 @@ void TUserDefAnalysisService::RegisterAnalysis() {
 
 void TUserDefAnalysisService::UnregisterAnalysis() {
     TBaseAnalysisService::UnregisterAnalysis();
-    // The analysis type and the sample class name classes of this package: they go with it.
+    // The analysis type and the sample class belong to this package too: they go with it, so that nothing is left
+    // naming a class of an unloaded library.
     intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType(AnalysisName, "Other Methods");
     SchemaRegistry()->UnregisterObjectClass("UsrDefSample");
     SchemaRegistry()->UnregisterObjectClass(AnalysisName);
