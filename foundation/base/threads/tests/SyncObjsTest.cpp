@@ -367,12 +367,13 @@ TEST(TWaitableTimer, ChangingTheIntervalRestartsAnEnabledTimerOnly) {
     timer->SetFirstInterval(1000);
     auto start = std::chrono::steady_clock::now();
     timer->SetEnabled(true);
-    std::this_thread::sleep_for(20ms);
-    timer->SetInterval(50); // restarts: first expiry now 1000 ms after this moment
-    // Without the restart the timer would be signalled 1000 ms after start. A machine so loaded that the restart
-    // itself came after that proves nothing either way.
+    std::this_thread::sleep_for(200ms);
+    timer->SetInterval(50); // restarts: first expiry now 1000 ms after this moment, 1200 ms or more after start
+    // Without the restart the timer would be signalled 1000 ms after start; the wait ends half-way between the
+    // two, so that a busy machine pausing this thread for a while does not move it past the restarted expiry. A
+    // machine so loaded that the restart itself came after that proves nothing either way.
     const auto restarted = std::chrono::steady_clock::now();
-    auto until = start + 1010ms;
+    auto until = start + 1100ms;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (restarted - start < 900ms) {
         EXPECT_EQ(
