@@ -201,7 +201,7 @@ void TQblXMLStreamWriter::WriteEndCollection() { CloseGroup(); }
 void TQblXMLStreamWriter::WriteEndList() { CloseGroup(); }
 
 void TQblXMLStreamWriter::WriteListItem(const std::string& value, const std::string& name) {
-    FXMLWriter->WritelnElement("item", {"name"}, {name}, value, false, true);
+    FXMLWriter->WritelnElementWithAttribute("item", "name", name, value, false, true);
 }
 
 void TQblXMLStreamWriter::WriteStartCollection(ICollection*, const std::string& name) {
@@ -215,7 +215,7 @@ void TQblXMLStreamWriter::WriteStartList(std::int32_t count, const std::string& 
 }
 
 void TQblXMLStreamWriter::WriteString(const std::string& value, const std::string& name) {
-    FXMLWriter->WritelnElement("prop", {"name"}, {ElementName(name)}, value, true, false);
+    FXMLWriter->WritelnElementWithAttribute("prop", "name", ElementName(name), value, true, false);
 }
 
 void TQblXMLStreamWriter::WriteStringlist(TStrings* list, const std::string& name) {

@@ -3,6 +3,8 @@
 #include "platform/rtl/Streams.h"
 #include "platform/sys/XmlText.h"
 
+#include <array>
+
 namespace BaseRuntime {
 
 using namespace Rtl;
@@ -16,20 +18,28 @@ std::string TElementStack::Pop() {
 
 namespace QblXMLWriter {
 
-std::string Normalize(std::string_view text, bool escapeQuotes) {
+namespace {
+
+// Per byte: 1 where the text needs more than a copy, 2 where it does when quotes are escaped.
+constexpr std::array<unsigned char, 256> EscapeTable = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        if ((c < 32 && c != 9 && c != 10 && c != 13) || c >= 126 || c == '<' || c == '>' || c == '&') t[c] = 1;
+    t['"'] = t['\''] = 2;
+    return t;
+}();
+
+} // namespace
+
+void AppendNormalized(std::string& out, std::string_view text, bool escapeQuotes) {
     std::size_t i = 0;
     // The common case: printable ASCII without markup is copied as it is.
-    for (; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 32 && c != 9 && c != 10 && c != 13) || c >= 126 || c == '<' || c == '>' || c == '&' ||
-            (escapeQuotes && (c == '"' || c == '\''))) {
-            break;
-        }
-    }
-    if (i == text.size()) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + text.size() / 4 + 8);
+    const unsigned char stop = escapeQuotes ? 3 : 1;
+    for (; i < text.size(); ++i)
+        if (EscapeTable[static_cast<unsigned char>(text[i])] & stop) break;
     out.append(text.substr(0, i));
+    if (i == text.size()) return;
+    out.reserve(out.size() + (text.size() - i) + (text.size() - i) / 4 + 8);
     while (i < text.size()) {
         // A byte that is not UTF-8 comes as its value: like Latin-1, it becomes a two-digit reference.
         const Sys::XmlTextUnit u = Sys::NextXmlTextUnit(text, i);
@@ -53,6 +63,11 @@ std::string Normalize(std::string_view text, bool escapeQuotes) {
         }
         i += u.Length;
     }
+}
+
+std::string Normalize(std::string_view text, bool escapeQuotes) {
+    std::string out;
+    AppendNormalized(out, text, escapeQuotes);
     return out;
 }
 
@@ -149,24 +164,46 @@ void TQblXMLWriter::SaveToFile(const std::string& fileName) {
     }
 }
 
-void TQblXMLWriter::Write(const std::string& text, bool allowCData, bool newLine, bool raw) {
-    std::string out;
-    if (!Compact && AtLineStart) out = LinePrefix + GetTotalIndent();
-    if (allowCData && (AlwaysCData || text.find("\r\n") != std::string::npos))
-        out += "<![CDATA[" + text + "]]>";
-    else if (!raw)
-        out += QblXMLWriter::Normalize(text, EscapeQuotes);
-    else
-        out += text;
-    if (!Compact && newLine) out += "\r\n";
-    if (!out.empty()) {
+void TQblXMLWriter::BeginLine() {
+    FLine.clear();
+    if (!Compact && AtLineStart) {
+        FLine += LinePrefix;
+        for (int i = 0; i < FIndentLevel; ++i) FLine += IndentString;
+    }
+}
+
+void TQblXMLWriter::EndLine(bool newLine) {
+    if (!Compact && newLine) FLine += "\r\n";
+    if (!FLine.empty()) {
         if (!FXMLStream) {
             FXMLStream = New<TMemoryStream>();
             FOwnsStream = true;
         }
-        FXMLStream->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+        FXMLStream->WriteBuffer(FLine.data(), static_cast<std::int64_t>(FLine.size()));
     }
     AtLineStart = newLine;
+}
+
+// Most of a document goes through here: one line buffer, kept from call to call, takes the indent, the parts and
+// the line break, so that writing an element costs no temporary strings.
+void TQblXMLWriter::WriteRaw(std::initializer_list<std::string_view> parts, bool newLine) {
+    BeginLine();
+    for (std::string_view part : parts) FLine.append(part);
+    EndLine(newLine);
+}
+
+void TQblXMLWriter::Write(const std::string& text, bool allowCData, bool newLine, bool raw) {
+    BeginLine();
+    if (allowCData && (AlwaysCData || text.find("\r\n") != std::string::npos)) {
+        FLine += "<![CDATA[";
+        FLine += text;
+        FLine += "]]>";
+    } else if (!raw) {
+        QblXMLWriter::AppendNormalized(FLine, text, EscapeQuotes);
+    } else {
+        FLine += text;
+    }
+    EndLine(newLine);
 }
 
 std::string TQblXMLWriter::Formatted(const char* format, std::initializer_list<std::string> args) const {
@@ -196,43 +233,48 @@ void TQblXMLWriter::WritelnFmt(const char* format, std::initializer_list<std::st
     Write(Formatted(format, args), allowCData, true, raw);
 }
 
-std::string TQblXMLWriter::Attributes(const TStringArray& names, const TStringArray& values, bool skipEmpty) const {
+void TQblXMLWriter::AppendAttributes(std::string& out, const TStringArray& names, const TStringArray& values,
+                                     bool skipEmpty) const {
     if (names.size() != values.size()) throw ERangeError(Messages::RangeError);
-    std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (skipEmpty && values[i].empty()) continue;
-        out += " " + names[i] + "=\"" + QblXMLWriter::Normalize(values[i], true) + "\"";
+        out += ' ';
+        out += names[i];
+        out += "=\"";
+        QblXMLWriter::AppendNormalized(out, values[i], true);
+        out += '"';
     }
-    return out;
 }
 
 void TQblXMLWriter::WriteOpenElement(const std::string& name) {
     FStack.Push(name);
-    Write("<" + name + ">", false, false, true);
+    WriteRaw({"<", name, ">"}, false);
 }
 
 void TQblXMLWriter::WriteOpenElement(const std::string& name, const TStringArray& attrNames,
                                      const TStringArray& attrValues) {
-    std::string attrs = Attributes(attrNames, attrValues, true);
+    std::string attrs;
+    AppendAttributes(attrs, attrNames, attrValues, true);
     FStack.Push(name);
-    Write("<" + name + attrs + ">", false, false, true);
+    WriteRaw({"<", name, attrs, ">"}, false);
 }
 
 void TQblXMLWriter::WritelnOpenElement(const std::string& name, const TStringArray& attrNames,
                                        const TStringArray& attrValues) {
-    std::string attrs = Attributes(attrNames, attrValues, false);
+    std::string attrs;
+    AppendAttributes(attrs, attrNames, attrValues, false);
     FStack.Push(name);
-    Write("<" + name + attrs + ">", false, true, true);
+    WriteRaw({"<", name, attrs, ">"}, true);
 }
 
 void TQblXMLWriter::WriteCloseElement() {
     if (FStack.Count() == 0) return;
-    Write("</" + FStack.Pop() + ">", false, false, true);
+    WriteRaw({"</", FStack.Pop(), ">"}, false);
 }
 
 void TQblXMLWriter::WritelnCloseElement() {
     if (FStack.Count() == 0) return;
-    Write("</" + FStack.Pop() + ">", false, true, true);
+    WriteRaw({"</", FStack.Pop(), ">"}, true);
 }
 
 void TQblXMLWriter::WriteElement(const std::string& name, const std::string& value, bool allowCData) {
@@ -258,31 +300,70 @@ void TQblXMLWriter::WritelnElement(const std::string& name, const TStringArray& 
     }
 }
 
+void TQblXMLWriter::WritelnElementWithAttribute(std::string_view name, std::string_view attrName,
+                                                std::string_view attrValue, const std::string& value,
+                                                bool omitIfEmpty, bool allowCData) {
+    if (value.empty() && omitIfEmpty) return;
+    const auto attribute = [&] {
+        FLine += ' ';
+        FLine += attrName;
+        FLine += "=\"";
+        QblXMLWriter::AppendNormalized(FLine, attrValue, true);
+        FLine += '"';
+    };
+    BeginLine();
+    FLine += '<';
+    FLine += name;
+    if (value.empty()) {
+        attribute();
+        FLine += " />";
+    } else {
+        // As an open element, its text and its close written one after the other: an empty value leaves the
+        // attribute out there.
+        if (!attrValue.empty()) attribute();
+        FLine += '>';
+        if (allowCData && (AlwaysCData || value.find("\r\n") != std::string::npos)) {
+            FLine += "<![CDATA[";
+            FLine += value;
+            FLine += "]]>";
+        } else {
+            QblXMLWriter::AppendNormalized(FLine, value, EscapeQuotes);
+        }
+        FLine += "</";
+        FLine += name;
+        FLine += '>';
+    }
+    EndLine(true);
+}
+
 void TQblXMLWriter::WritelnEmptyElement(const std::string& name, const TStringArray& attrNames,
                                         const TStringArray& attrValues) {
-    Write("<" + name + Attributes(attrNames, attrValues, false) + " />", false, true, true);
+    std::string attrs;
+    AppendAttributes(attrs, attrNames, attrValues, false);
+    WriteRaw({"<", name, attrs, " />"}, true);
 }
 
 void TQblXMLWriter::WriteComment(const std::string& text, bool spaced) {
-    Write(spaced ? "<!-- " + text + " -->" : "<!--" + text + "-->", false, false, true);
+    WriteRaw({spaced ? "<!-- " : "<!--", text, spaced ? " -->" : "-->"}, false);
 }
 
 void TQblXMLWriter::WritelnComment(const std::string& text, bool spaced) {
-    Write(spaced ? "<!-- " + text + " -->" : "<!--" + text + "-->", false, true, true);
+    WriteRaw({spaced ? "<!-- " : "<!--", text, spaced ? " -->" : "-->"}, true);
 }
 
 void TQblXMLWriter::WritelnProcessingInstruction(const std::string& target, const std::string& data) {
-    Write("<?" + target + " " + data + "?>", false, true, true);
+    WriteRaw({"<?", target, " ", data, "?>"}, true);
 }
 
 void TQblXMLWriter::WritelnProcessingInstruction(const std::string& target, const TStringArray& attrNames,
                                                  const TStringArray& attrValues) {
-    std::string data = Attributes(attrNames, attrValues, false);
+    std::string data;
+    AppendAttributes(data, attrNames, attrValues, false);
     if (!data.empty()) data.erase(0, 1); // single blanks between the pairs, none before the first
     WritelnProcessingInstruction(target, data);
 }
 
-void TQblXMLWriter::WritelnDTDElement(const std::string& text) { Write("<!ELEMENT " + text + ">", false, true, true); }
+void TQblXMLWriter::WritelnDTDElement(const std::string& text) { WriteRaw({"<!ELEMENT ", text, ">"}, true); }
 
 // ---- TQblXMLFileWriter
 

@@ -102,6 +102,9 @@ public:
                         bool allowCData = false);
     void WritelnElement(const std::string& name, const TStringArray& attrNames, const TStringArray& attrValues,
                         const std::string& value, bool omitIfEmpty = false, bool allowCData = false);
+    // WritelnElement with one attribute, written in one piece.
+    void WritelnElementWithAttribute(std::string_view name, std::string_view attrName, std::string_view attrValue,
+                                     const std::string& value, bool omitIfEmpty = false, bool allowCData = false);
     void WritelnEmptyElement(const std::string& name, const TStringArray& attrNames = {},
                              const TStringArray& attrValues = {});
     void WriteComment(const std::string& text, bool spaced = true);
@@ -112,14 +115,19 @@ public:
     void WritelnDTDElement(const std::string& text);
 
 private:
-    std::string Attributes(const TStringArray& names, const TStringArray& values, bool skipEmpty) const;
+    void AppendAttributes(std::string& out, const TStringArray& names, const TStringArray& values,
+                          bool skipEmpty) const;
     std::string Formatted(const char* format, std::initializer_list<std::string> args) const;
+    void BeginLine();
+    void EndLine(bool newLine);
+    void WriteRaw(std::initializer_list<std::string_view> parts, bool newLine);
 
     Rtl::TStream* FXMLStream = nullptr;
     bool FOwnsStream = false;
     TElementStack FStack;
     int FIndentLevel = 0;
     bool FOpened = false;
+    std::string FLine;
 };
 
 class TQblXMLFileWriter : public TQblXMLWriter {
@@ -141,6 +149,8 @@ namespace QblXMLWriter {
 // UTF-8 (and each byte of U+FFFE and U+FFFF, which XML does not allow) becomes the two-digit reference of its
 // value, so the output is plain ASCII and says what the text holds.
 std::string Normalize(std::string_view text, bool escapeQuotes);
+// The same, appended to out.
+void AppendNormalized(std::string& out, std::string_view text, bool escapeQuotes);
 } // namespace QblXMLWriter
 
 } // namespace BaseRuntime
