@@ -153,3 +153,41 @@ TEST(QblXMLFileWriter, CloseFileSavesTheText) {
     EXPECT_EQ(ss.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a></a>");
     std::filesystem::remove_all(dir);
 }
+
+// The one-attribute element is written in one piece; it must give the bytes of the general element writer for
+// every case that writer knows: omitted, empty with its attribute, an empty attribute left out, CDATA, quotes.
+TEST(QblXMLWriterOneAttribute, WritesWhatTheGeneralElementWriterWrites) {
+    struct TCase {
+        std::string AttrValue, Value;
+        bool OmitIfEmpty, AllowCData, EscapeQuotes, AlwaysCData;
+    };
+    const TCase cases[] = {
+        {"k", "v", false, false, true, false},       {"k", "", true, false, true, false},
+        {"k", "", false, false, true, false},        {"", "v", false, false, true, false},
+        {"", "", false, false, true, false},         {"a\"<b", "x'y&z", false, false, true, false},
+        {"a\"<b", "x'y&z", false, false, false, false}, {"k", "line\r\nnext", false, true, true, false},
+        {"k", "line\r\nnext", false, false, true, false}, {"k", "plain", false, true, true, true},
+        {"k\xC3\xA4", "\xE2\x82\xAC~", false, false, true, false},
+    };
+    for (const TCase& c : cases) {
+        std::string texts[2];
+        for (int way = 0; way < 2; ++way) {
+            TQblXMLWriter* w = Rtl::New<TQblXMLWriter>();
+            w->EscapeQuotes = c.EscapeQuotes;
+            w->AlwaysCData = c.AlwaysCData;
+            w->StartXML();
+            w->WritelnOpenElement("root");
+            w->Indent();
+            if (way == 0)
+                w->WritelnElement("item", {"name"}, {c.AttrValue}, c.Value, c.OmitIfEmpty, c.AllowCData);
+            else
+                w->WritelnElementWithAttribute("item", "name", c.AttrValue, c.Value, c.OmitIfEmpty, c.AllowCData);
+            w->Outdent();
+            w->CloseXML();
+            texts[way] = w->GetXMLText();
+            EXPECT_EQ(w->ElementStack().Count(), 0);
+            w->Free();
+        }
+        EXPECT_EQ(texts[1], texts[0]) << "attribute '" << c.AttrValue << "', value '" << c.Value << "'";
+    }
+}
