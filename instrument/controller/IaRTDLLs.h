@@ -72,6 +72,8 @@ public:
     const std::string& FileName() const { return FFileName; }
     // How many look-ups have been made (each bound function is looked up once).
     int LookupCount() const { return FLookups; }
+    // Whether this binding holds its library loaded.
+    bool Loaded() const { return FHandle != nullptr; }
     // Unloads the library and forgets every kept address; a new file name takes effect (tests).
     void Rebind(const std::string& fileName);
 
