@@ -222,23 +222,27 @@ TEST(EventBuffer, StartKeepsLifetimeEventsAndStopReleasesAWaitingFrame) {
     b.PopNewEvent();
     b.Start();
     EXPECT_EQ(Core::WAIT_TIMEOUT, b.WaitForNewEvent(0));
-    // A frame waits for its handled event; Stop hands it the terminate marker ahead of an older handled one.
+    // A frame waits for its handled event; Stop hands it the terminate marker.
     auto frame = std::async(std::launch::async, [&] {
         const std::uint32_t r = b.WaitForHandledSystemEvent(Core::INFINITE);
         TCXEventPtr e = b.PopHandledSystemEvent();
         return std::make_pair(r, e ? e->EventType : T::cetEvent);
     });
     EXPECT_EQ(std::future_status::timeout, frame.wait_for(std::chrono::milliseconds(50)));
-    b.Lock();
+    b.PushNewEvent(T::cetEvent, 3, 0, "", P::cepNormal, O::ceoMultiple);
     b.Stop();
-    b.PushHandledSystemEvent(TCXEventBuffer::CreateEventInfo(T::cetSystemEvent, 14, 0, ""));
-    b.Unlock();
     const auto [result, type] = frame.get();
     EXPECT_EQ(Core::WAIT_OBJECT_0, result);
     EXPECT_EQ(T::cetTerminateEvent, type);
-    EXPECT_EQ(T::cetSystemEvent, b.PopHandledSystemEvent()->EventType);
     EXPECT_EQ(Core::WAIT_TIMEOUT, b.WaitForHandledSystemEvent(0));
-    EXPECT_EQ((std::vector<std::pair<T, int>>{{T::cetTerminateEvent, 1}}), b.Queued());
+    // The marker queued behind what was waiting.
+    EXPECT_EQ((std::vector<std::pair<T, int>>{{T::cetEvent, 3}, {T::cetTerminateEvent, 1}}), b.Queued());
+    // Ahead of a handled event already waiting.
+    b.PushHandledSystemEvent(TCXEventBuffer::CreateEventInfo(T::cetSystemEvent, 14, 0, ""));
+    b.Stop();
+    EXPECT_EQ(T::cetTerminateEvent, b.PopHandledSystemEvent()->EventType);
+    EXPECT_EQ(T::cetSystemEvent, b.PopHandledSystemEvent()->EventType);
+    EXPECT_EQ(nullptr, b.PopHandledSystemEvent());
 }
 
 // ---- event thread, without a connection
