@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -399,9 +398,8 @@ TEST_F(EventThreadTest, AConnectionFailureInsideAnUpdateSignalsTheLostConnection
 
 TEST(EventMachinery, FramesOfEveryTypeAreHandledBeforeTheyAreAcknowledged) {
     TnTest::TempFolder dir;
-    const std::string ip = ControllerTestKit::LoopbackAddress(), spool = dir.File("spool");
-    std::ofstream(spool).flush();
-    ControllerTestKit::PlateSim sim(ip, {"--control", "5100", "--channels", "--spool", spool});
+    const std::string ip = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::ChannelSim sim(ip, dir.File("spool"));
     Rtl::Intf<TEventAccess> access = TAggObjOrNot::Create<TEventAccess>();
     Seen seen;
     Rtl::Intf<IBasicIAObserver> online = Observer(seen, "net"), events = Observer(seen, "ev");
@@ -412,12 +410,10 @@ TEST(EventMachinery, FramesOfEveryTypeAreHandledBeforeTheyAreAcknowledged) {
     access->SetActive(true);
     ASSERT_TRUE(TEventAccess::WaitUntil([&] { return access->IsOnline(); }));
     ASSERT_TRUE(sim.WaitFor("CLOCK"));
-    {
-        std::ofstream out(spool, std::ios::app);
-        for (int type = 11; type <= 20; ++type)
-            out << "MSG " << type << " " << (type == 14 ? "101\\nevent text" : std::to_string(500 + type) + "\\ntext " + std::to_string(type) + "\\ndetail") << "\n";
-        out << "RAW 14 99\\nno date\\n101\\nraw\n";
-    }
+    for (int type = 11; type <= 20; ++type)
+        sim.Say("MSG " + std::to_string(type) + " " +
+                (type == 14 ? "101\\nevent text" : std::to_string(500 + type) + "\\ntext " + std::to_string(type) + "\\ndetail"));
+    sim.Say("RAW 14 99\\nno date\\n101\\nraw");
     ASSERT_TRUE(sim.WaitFor("ACK", 11));
     const auto acks = sim.JournalLines("ACK");
     // Each frame was acknowledged with its own sequence number, after the event thread had handled it.

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -175,13 +174,9 @@ TEST(ServiceConnectionHandler, TheDesignTimeRegistrationPlacesTheHandlerOnTheIns
 
 class ServiceHandlerTest : public ::testing::Test {
 protected:
-    void Start(std::vector<std::string> args) {
+    void Start(const std::vector<std::string>& args) {
         Ip = LoopbackAddress();
-        Spool = Dir.File("spool");
-        std::ofstream(Spool).flush();
-        std::vector<std::string> all{"--control", "5100", "--channels", "--spool", Spool};
-        all.insert(all.end(), args.begin(), args.end());
-        Sim = std::make_unique<PlateSim>(Ip, all);
+        Sim = std::make_unique<ChannelSim>(Ip, Dir.File("spool"), args);
         Wire(Ip);
     }
     void Wire(const std::string& ip) {
@@ -194,10 +189,6 @@ protected:
             Statuses.push_back(s);
         };
         H.SetInstrIPAddress(ip);
-    }
-    void Say(const std::string& line) {
-        std::ofstream out(Spool, std::ios::app);
-        out << line << "\n";
     }
     bool Online() {
         return WaitUntil([&] { return H.GetConnectionStatus() == S::icsOnline; });
@@ -212,8 +203,8 @@ protected:
     }
 
     TnTest::TempFolder Dir;
-    std::string Ip, Spool;
-    std::unique_ptr<PlateSim> Sim;
+    std::string Ip;
+    std::unique_ptr<ChannelSim> Sim;
     std::mutex Lock;
     std::vector<std::pair<int, std::string>> Errors;
     std::vector<S> Statuses;
@@ -276,7 +267,7 @@ TEST_F(ServiceHandlerTest, AnExeRunTimeOutIsTheTimeOutClassAndTheLateReplyWaitsF
     });
     ASSERT_TRUE(Sim->WaitFor("EXERUN 501"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Say("DROP");
+    Sim->Say("DROP");
     EXPECT_EQ(10053, waiting.get());
     // The dropped connection comes back.
     ASSERT_TRUE(WaitUntil([&] {
