@@ -426,6 +426,26 @@ TEST(ServiceControlCommands, ACommandWhereNothingListensIsRefusedAndAConnectTime
               TnTest::MessageOf<EIaSocketTimeoutError>([&] { commands.ForceMasterInit(ip); }));
 }
 
+TEST(ServiceControlCommands, WaitingForTheApplicationRetriesRefusedAndTimedOutConnectsUntilItsTimeOut) {
+    for (const int code : {10061, 10060}) {
+        const std::string ip = LoopbackAddress();
+        PlateSim sim(ip, {"--refuse"});
+        Injected attempts(ip, code == 10061 ? 0 : code); // 10061: the real refusal, counted
+        TIaProgramInstrument programmer(TSupportedRQCPUType::sctCPU38);
+        programmer.IPAddress = ip;
+        programmer.ControlCommands->Port = sim.ControlPort();
+        programmer.Clock->Percent = 1; // its 100 s wait lasts one second
+        int raised = 0;
+        try {
+            programmer.ProgramControllers();
+        } catch (const EIaSocketError& e) {
+            raised = e.ErrorCode;
+        }
+        EXPECT_EQ(code, raised);
+        EXPECT_GT(Injected::Times().size(), 5u) << code;
+    }
+}
+
 TEST(ServiceControlCommands, TheFixedWaitsRunOnTheProgrammersClock) {
     const std::string ip = LoopbackAddress();
     PlateSim sim(ip, {});
