@@ -1,7 +1,14 @@
-// Controller access on the plate simulator: message frames parsed, handled on the analyzer's event thread and
-// acknowledged (one at a time, as the instrument sends them), and exe-run round trips from several threads.
+// Controller access on the plate simulator: message frames parsed, handled on an event thread and acknowledged
+// (one at a time, as the instrument sends them), and exe-run round trips from several threads. The file is built
+// twice: for the operation software's build (the analyzer of libVKTModel.so) and, with TN_IA_SERVICE_BUILD, for
+// the service software's (libControllerAccess.so with the basic access's event buffer, event thread and an
+// observer of the frames' event number).
 
+#if defined(TN_IA_SERVICE_BUILD)
+#include "service/access/testsupport/ServiceAccessTestKit.h"
+#else
 #include "instrument/controller/VktControl.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <atomic>
@@ -22,9 +29,10 @@ extern char** environ;
 
 namespace {
 
-class Instrument {
+// The plate simulator on a loopback address of this process, with its application's channels and a spool.
+class Simulator {
 public:
-    Instrument() {
+    Simulator() {
         char exe[4096];
         const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
         std::string folder(exe, n > 0 ? std::size_t(n) : 0);
@@ -52,20 +60,8 @@ public:
         while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
         ::close(out[0]);
         if (line.rfind("READY CONTROL", 0) != 0) throw std::runtime_error("simulator: " + line);
-        Analyzer = std::make_unique<VKTModel::TVktAnalyzer>();
-        Analyzer->OnEvent = [this](void*, VKTModel::TIaMessageOrigin, double, int id, const std::string&) {
-            if (id == 101) ++Events;
-        };
-        Analyzer->OnOnlineStatusChange = [this](VKTModel::TIaCHConnectionStatus s) {
-            if (s == VKTModel::TIaCHConnectionStatus::icsOnline) Online = true;
-        };
-        Analyzer->ConnectionHandler().SetInstrIPAddress(Ip);
-        Analyzer->ConnectionHandler().SetActive(true);
-        for (int i = 0; i < 2000 && !Online; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!Online) throw std::runtime_error("the instrument did not come online");
     }
-    ~Instrument() {
-        Analyzer.reset();
+    ~Simulator() {
         ::kill(Pid, SIGTERM);
         int status = 0;
         ::waitpid(Pid, &status, 0);
@@ -75,17 +71,80 @@ public:
         std::ofstream out(Spool, std::ios::app);
         out << line << "\n";
     }
+
+    std::string Ip, Spool;
+    pid_t Pid = -1;
+};
+
+void WaitOnline(const std::atomic<bool>& online) {
+    for (int i = 0; i < 2000 && !online; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!online) throw std::runtime_error("the instrument did not come online");
+}
+
+#if defined(TN_IA_SERVICE_BUILD)
+
+using namespace BasicDeviceAccess;
+
+// The service build: the event machinery over its own handler, an observer counting event 101.
+class Instrument : public Simulator {
+public:
+    Instrument() : Access(TAggObjOrNot::Create<ServiceAccessTestKit::TEventAccess>()) {
+        Counter = TAggObjOrNot::Create<TBasicIAObserver>();
+        Counter->OnUpdateSet([this](const Rtl::Intf<Rtl::IInterface>&, std::int32_t nr, const std::string&) {
+            if (nr == 101) ++Events;
+            if (nr == kEventOnline) Online = true;
+        });
+        Access->Subject->Attach(101, Counter);
+        Access->Subject->Attach(kEventOnline, Counter);
+        Access->SetInstrIPAddress(Ip);
+        Access->SetActive(true);
+        WaitOnline(Online);
+    }
+    ~Instrument() {
+        Access->SetActive(false);
+        Access->Subject->DetachAll();
+        Counter->SubjectSet(nullptr);
+    }
     static Instrument& Get() {
         static Instrument instrument;
         return instrument;
     }
+    ControllerAccess::TIaConnectionHandler& Handler() { return Access->Handler; }
 
-    std::string Ip, Spool;
-    pid_t Pid = -1;
+    Rtl::Intf<ServiceAccessTestKit::TEventAccess> Access;
+    Rtl::Intf<IBasicIAObserver> Counter;
+    std::atomic<int> Events{0};
+    std::atomic<bool> Online{false};
+};
+
+#else
+
+class Instrument : public Simulator {
+public:
+    Instrument() {
+        Analyzer = std::make_unique<VKTModel::TVktAnalyzer>();
+        Analyzer->OnEvent = [this](void*, VKTModel::TIaMessageOrigin, double, int id, const std::string&) {
+            if (id == 101) ++Events;
+        };
+        Analyzer->OnOnlineStatusChange = [this](VKTModel::TIaCHConnectionStatus s) {
+            if (s == VKTModel::TIaCHConnectionStatus::icsOnline) Online = true;
+        };
+        Analyzer->ConnectionHandler().SetInstrIPAddress(Ip);
+        Analyzer->ConnectionHandler().SetActive(true);
+        WaitOnline(Online);
+    }
+    static Instrument& Get() {
+        static Instrument instrument;
+        return instrument;
+    }
+    VKTModel::TIaConnectionHandler& Handler() { return Analyzer->ConnectionHandler(); }
+
     std::unique_ptr<VKTModel::TVktAnalyzer> Analyzer;
     std::atomic<int> Events{0};
     std::atomic<bool> Online{false};
 };
+
+#endif
 
 void BM_MessageFramesHandledAndAcknowledged(benchmark::State& state) {
     Instrument& in = Instrument::Get();
@@ -103,7 +162,7 @@ void BM_ExeRunRoundTrips(benchmark::State& state) {
     Instrument& in = Instrument::Get();
     std::string reply;
     for (auto _ : state) {
-        in.Analyzer->ConnectionHandler().TransmitExeRunMessage(200, " ", reply, 5);
+        in.Handler().TransmitExeRunMessage(200, " ", reply, 5);
         benchmark::DoNotOptimize(reply);
     }
     state.SetItemsProcessed(state.iterations());

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 
@@ -20,49 +20,82 @@ const std::string& LineAt(const std::vector<std::string>& lines, int i) {
 std::uint32_t Value(const std::vector<std::string>& lines, int i) {
     return static_cast<std::uint32_t>(Rtl::StrToInt64(Rtl::Trim(LineAt(lines, i))));
 }
+#if !defined(TN_IA_SERVICE_BUILD)
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+#endif
 
 } // namespace
 
 // ---- boot system
 
-TIaBootSystem::TIaBootSystem(TSupportedRQCPUType type)
-    : BootLib(type == TSupportedRQCPUType::sctCPU51 ? static_cast<TRqCPUBootLib*>(&TRqCPU51BootLib::GetInstance())
-                                                    : &TRqCPU38BootLib::GetInstance()) {}
+namespace {
+TRqCPUBootLib* SharedBootLib(TSupportedRQCPUType type) {
+    switch (type) {
+    case TSupportedRQCPUType::sctCPU51: return &TRqCPU51BootLib::GetInstance();
+    case TSupportedRQCPUType::sctCPU38: return &TRqCPU38BootLib::GetInstance();
+    }
+    return nullptr;
+}
+TRqCPUSuppLib* SharedSuppLib(TSupportedRQCPUType type) {
+    switch (type) {
+    case TSupportedRQCPUType::sctCPU51: return &TRqCPU51SuppLib::GetInstance();
+    case TSupportedRQCPUType::sctCPU38: return &TRqCPU38SuppLib::GetInstance();
+    }
+    return nullptr;
+}
+} // namespace
+
+#if defined(TN_IA_SERVICE_BUILD)
+TIaBootSystem::TIaBootSystem(TSupportedRQCPUType type) : CPUType(type) {}
+TRqCPUBootLib* TIaBootSystem::GetBootLib() const { return SharedBootLib(CPUType); }
+int TIaBootSystem::Connect(const std::string& address) { return GetBootLib()->BsysConnect(address); }
+int TIaBootSystem::Disconnect() { return GetBootLib()->BsysDisconnect(); }
+bool TIaBootSystem::IsConnected() { return GetBootLib()->BsysIsConnected(); }
+#else
+TIaBootSystem::TIaBootSystem(TSupportedRQCPUType type) : CPUType(type), BootLib(SharedBootLib(type)) {}
+TRqCPUBootLib* TIaBootSystem::GetBootLib() const { return BootLib; }
+#endif
 
 bool TIaBootSystem::CheckConnection(const std::string& address) {
     try {
         TRTBootsystemInfo info;
         GetRTBootsystemInfo(address, info);
-        return true;
     } catch (const EBootLibError&) {
         return false;
     }
+#if defined(TN_IA_SERVICE_BUILD)
+    // The check leaves no connection behind: the next boot-system call opens its own.
+    Disconnect();
+#endif
+    return true;
 }
 
 void TIaBootSystem::GetRTBootsystemInfo(const std::string& address, TRTBootsystemInfo& info) {
-    if (auto* b51 = dynamic_cast<TRqCPU51BootLib*>(BootLib)) {
+    TRqCPUBootLib* const lib = GetBootLib();
+    if (auto* b51 = dynamic_cast<TRqCPU51BootLib*>(lib)) {
         info.InfoValues[4] = info.InfoValues[5] = info.InfoValues[6] = 0;
         b51->BsysReadBootsystemInfo(address, info.Name, info.Version, info.AddressText1, info.AddressText2,
                                     info.InfoValues, info.NetValue);
-    } else if (auto* b38 = dynamic_cast<TRqCPU38BootLib*>(BootLib)) {
+    } else if (auto* b38 = dynamic_cast<TRqCPU38BootLib*>(lib)) {
         b38->BsysReadBootsystemInfo(address, info.Name, info.Version, info.AddressText1, info.AddressText2,
                                     info.InfoValues, info.NetValue);
     }
 }
 
 void TIaBootSystem::GetRTHardwareInfo(const std::string& address, TRQCPUHardwareInfo& info) {
-    BootLib->BsysReadHardwareInfo(address, info.HwValues, info.MacAddress, info.Memory, info.IOBits, info.SystemId);
+    GetBootLib()->BsysReadHardwareInfo(address, info.HwValues, info.MacAddress, info.Memory, info.IOBits,
+                                       info.SystemId);
 }
 
-void TIaBootSystem::Reboot(const std::string& address) { BootLib->BsysReboot(address, 0); }
+void TIaBootSystem::Reboot(const std::string& address) { GetBootLib()->BsysReboot(address, 0); }
 
 void TIaBootSystem::DeleteApp(const std::string& address, const std::string& name) {
-    BootLib->BsysDeleteApplication(address, name);
+    GetBootLib()->BsysDeleteApplication(address, name);
 }
 
 int TIaBootSystem::FindRTAppInfos(const std::string& address, const std::string& name, TRTTargetAppInfoList* list) {
-    if (auto* b51 = dynamic_cast<TRqCPU51BootLib*>(BootLib)) {
+    TRqCPUBootLib* const lib = GetBootLib();
+    if (auto* b51 = dynamic_cast<TRqCPU51BootLib*>(lib)) {
         TCPU51_TargetApplicationInfo entries[5] = {};
         const int n = b51->BsysFindApplicationInfo(address, name, 5, entries);
         for (int i = 0; i < n && i < 5 && list; ++i) {
@@ -74,7 +107,7 @@ int TIaBootSystem::FindRTAppInfos(const std::string& address, const std::string&
         }
         return n;
     }
-    if (auto* b38 = dynamic_cast<TRqCPU38BootLib*>(BootLib)) {
+    if (auto* b38 = dynamic_cast<TRqCPU38BootLib*>(lib)) {
         TCPU38_TargetApplicationInfo entries[5] = {};
         const int n = b38->BsysFindApplicationInfo(address, name, 5, entries);
         for (int i = 0; i < n && i < 5 && list; ++i) {
@@ -91,11 +124,12 @@ int TIaBootSystem::FindRTAppInfos(const std::string& address, const std::string&
 
 void TIaBootSystem::GetRTAppInfo(const std::string& address, std::uint32_t number, TRTTargetAppInfo& info,
                                  std::string& extra) {
-    if (auto* b51 = dynamic_cast<TRqCPU51BootLib*>(BootLib)) {
+    TRqCPUBootLib* const lib = GetBootLib();
+    if (auto* b51 = dynamic_cast<TRqCPU51BootLib*>(lib)) {
         info.InfoValues[5] = info.InfoValues[6] = info.InfoValues[7] = 0;
         info.Text.clear();
         b51->BsysReadApplicationInfo(address, number, info.InfoValues, info.Name, info.Version, extra);
-    } else if (auto* b38 = dynamic_cast<TRqCPU38BootLib*>(BootLib)) {
+    } else if (auto* b38 = dynamic_cast<TRqCPU38BootLib*>(lib)) {
         extra.clear();
         b38->BsysReadApplicationInfo(address, number, info.InfoValues, info.Name, info.Version, info.Text);
     }
@@ -103,9 +137,13 @@ void TIaBootSystem::GetRTAppInfo(const std::string& address, std::uint32_t numbe
 
 // ---- support channel
 
-TIaSupportChannel::TIaSupportChannel(TSupportedRQCPUType type)
-    : SuppLib(type == TSupportedRQCPUType::sctCPU51 ? static_cast<TRqCPUSuppLib*>(&TRqCPU51SuppLib::GetInstance())
-                                                    : &TRqCPU38SuppLib::GetInstance()) {}
+#if defined(TN_IA_SERVICE_BUILD)
+TIaSupportChannel::TIaSupportChannel(TSupportedRQCPUType type) : CPUType(type) {}
+TRqCPUSuppLib* TIaSupportChannel::GetSuppLib() const { return SharedSuppLib(CPUType); }
+#else
+TIaSupportChannel::TIaSupportChannel(TSupportedRQCPUType type) : CPUType(type), SuppLib(SharedSuppLib(type)) {}
+TRqCPUSuppLib* TIaSupportChannel::GetSuppLib() const { return SuppLib; }
+#endif
 
 // ---- control channel
 
@@ -113,6 +151,10 @@ template <class F>
 void TIaControlChannelCommands::Exchange(const std::string& address, F&& body) {
     FSocket.IPAddr = address;
     FSocket.Port = Port;
+#if defined(TN_IA_SERVICE_BUILD)
+    // A failed connect raises its socket error with the socket closed already.
+    FSocket.SConnect();
+#else
     const std::string error = FSocket.SConnect();
     if (!error.empty()) {
         const std::size_t comma = error.find(',');
@@ -121,6 +163,7 @@ void TIaControlChannelCommands::Exchange(const std::string& address, F&& body) {
         if (!text.empty() && text[0] == ' ') text.erase(0, 1);
         throw EIaSocketError(code, text);
     }
+#endif
     try {
         body(FSocket);
     } catch (...) {
@@ -128,6 +171,14 @@ void TIaControlChannelCommands::Exchange(const std::string& address, F&& body) {
         throw;
     }
     FSocket.SClose();
+}
+
+void TIaControlChannelCommands::CloseWait() {
+#if defined(TN_IA_SERVICE_BUILD)
+    Clock->Sleep(2000);
+#else
+    Sleep(CloseWaitMs);
+#endif
 }
 
 void TIaControlChannelCommands::GetControllerInfo(const std::string& address, std::string& info) {
@@ -215,7 +266,7 @@ void TIaControlChannelCommands::Reboot(const std::string& address) {
 void TIaControlChannelCommands::DeleteApp(const std::string& address) {
     Exchange(address, [&](TIaSocket& s) {
         s.SendMessage(101, "?");
-        Sleep(CloseWaitMs);
+        CloseWait();
     });
 }
 
@@ -223,14 +274,14 @@ void TIaControlChannelCommands::DeleteAppAndReboot(const std::string& address) {
     Exchange(address, [&](TIaSocket& s) {
         s.SendMessage(101, "?");
         s.SendMessage(102, "?");
-        Sleep(CloseWaitMs);
+        CloseWait();
     });
 }
 
 void TIaControlChannelCommands::ForceMasterInit(const std::string& address) {
     Exchange(address, [&](TIaSocket& s) {
         s.SendMessage(100, "?");
-        Sleep(CloseWaitMs);
+        CloseWait();
     });
 }
 
@@ -241,4 +292,4 @@ std::string TIaControlChannelCommands::TransmitControlMessage(const std::string&
     return reply;
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace VKTModel::IaChannelDefs {
+namespace TN_IA_NAMESPACE::IaChannelDefs {
 
 std::string FormatLANDateTime(Rtl::TDateTime value) {
     std::string s = Rtl::FormatDateTime("dd.mm.yyyy_hh:nn:ss", value);
@@ -45,4 +45,4 @@ std::string FormatSetLANDateTime(Rtl::TDateTime value) {
     return s + "_" + std::to_string(parts.DayOfWeek - 1);
 }
 
-} // namespace VKTModel::IaChannelDefs
+} // namespace TN_IA_NAMESPACE::IaChannelDefs

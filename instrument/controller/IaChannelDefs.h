@@ -1,12 +1,13 @@
 #pragma once
 // The date-time text forms of the controller's channels.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/RtlTypes.h"
 
 #include <string>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 TN_DECLARE_EXCEPTION(ELANDateTimeError, Rtl::Exception);
 
@@ -19,4 +20,4 @@ Rtl::TDateTime ExtractLANDateTime(const std::string& text);
 std::string FormatSetLANDateTime(Rtl::TDateTime value);
 } // namespace IaChannelDefs
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 
@@ -36,23 +36,33 @@ int FirstLineNumber(const std::string& text, int fallback) {
     return v;
 }
 
-// Wraps a socket error of a public transmission into ENoConnection with the same message.
+// A public transmission: the operation build wraps a socket error into ENoConnection with the same message;
+// the service build lets it through.
 template <class F>
 auto NoConnectionOnSocketError(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const EIaSocketError& e) {
-        throw ENoConnection(e.Message());
+        if constexpr (TIaBuildPolicy::SocketErrorsThrough) throw;
+        else throw TIaConnectionError(e.Message());
     }
+}
+
+// A control connect that failed with this number is tried again after a pause; any other ends the attempts.
+bool RetriedConnectError(int number) {
+    return number == 10060 || number == 10061 || number == 10053 ||
+           (TIaBuildPolicy::RetryUnreachable && number == 10065);
 }
 
 } // namespace
 
+#if !defined(TN_IA_SERVICE_BUILD)
 TIaCHSWVersionCheck StrToIaCHSWVersionCheck(const std::string& text) {
     if (text == "svcExactMatch") return TIaCHSWVersionCheck::svcExactMatch;
     if (text == "svcNewerVersionAllowed") return TIaCHSWVersionCheck::svcNewerVersionAllowed;
     return TIaCHSWVersionCheck::svcDisabled;
 }
+#endif
 
 // ---- threads
 
@@ -280,8 +290,13 @@ void TIaConnectionHandler::InternalRecvExeRunMessage(TIaExeRunOrder& order, int 
     (void)list;
     FOrders.UnlockList();
     if (state == TIaExeRunOrderState::eosOrderDone) return;
+#if defined(TN_IA_SERVICE_BUILD)
+    // Woken without a reply: the exe-run channel closed.
+    TIaSocket::RaiseSocketError(woken ? 10053 : 10060);
+#else
     if (!woken) throw ENoConnection("ExeRun channel timeout");
     throw ENoConnection("no connection to instrument");
+#endif
 }
 
 std::string TIaConnectionHandler::RecvExeRunMessage(std::uint32_t msgType, int sequenceId, std::string& reply,
@@ -304,7 +319,15 @@ std::string TIaConnectionHandler::RecvExeRunMessage(std::uint32_t msgType, int s
         InternalRecvExeRunMessage(*order, timeout);
         reply = order->Response;
     } catch (...) {
-        FOrders.Remove(order.get());
+        TIaExeRunOrderList& orders = FOrders.LockList();
+        if (TIaBuildPolicy::KeepLateExeRunReply && order->State == TIaExeRunOrderState::eosOrderDone) {
+            // The reply came while the failed wait was ending: it stays for the next wait on this id.
+            order->State = TIaExeRunOrderState::eosOnlyResponse;
+            order.release();
+        } else {
+            orders.Remove(order.get());
+        }
+        FOrders.UnlockList();
         throw;
     }
     FOrders.Remove(order.get());
@@ -349,7 +372,7 @@ void TIaConnectionHandler::GetRTAppInfo(int& appId) {
         TransmitControlMessage(14, "?", reply, 2);
         std::vector<std::string> phase = SplitReplyLines(reply);
         if (!phase.empty()) FVersionInfo->ProjectPhaseId = Rtl::StrToIntDef(phase[0], 0);
-    } catch (const ENoConnection& e) {
+    } catch (const TIaConnectionError& e) {
         TraceMessage("Error in Read Project Phase ID: " + e.Message());
     }
 }
@@ -392,7 +415,7 @@ TVerifyRTAppResp TIaConnectionHandler::VerifyRTAppWithInstrument(int appId, int 
         std::string reply;
         TransmitControlMessage(4, "?", reply, 2);
         fits = FirstLineNumber(reply, 1) == 1;
-    } catch (const ENoConnection& e) {
+    } catch (const TIaConnectionError& e) {
         TraceMessage("Error in verify RT Application with Instrument: " + e.Message());
     }
     if (appId == 0) appId = expectedId;
@@ -431,6 +454,7 @@ TVerifyRTAppVersionResp TIaConnectionHandler::VerifyRTAppVersion(TRTAppVersionCh
 
 // ---- channels
 
+#if !defined(TN_IA_SERVICE_BUILD)
 void TIaConnectionHandler::CheckConnect(const std::string& channelName, const std::string& errorText) {
     if (errorText.empty()) return;
     const std::size_t comma = errorText.find(',');
@@ -442,6 +466,7 @@ void TIaConnectionHandler::CheckConnect(const std::string& channelName, const st
     }
     throw EIaSocketError(number, Printf("%s (%s)", rest, channelName));
 }
+#endif
 
 void TIaConnectionHandler::EatOpenMessages(TIaSocket& socket, const std::string& channelName, int seconds,
                                            int microseconds) {
@@ -469,7 +494,11 @@ void TIaConnectionHandler::OpenChannels(TIaTCPIPChannels channels) {
     };
     for (auto& t : table) {
         if (!(channels & ChannelBit(t.Channel))) continue;
+#if defined(TN_IA_SERVICE_BUILD)
+        t.Socket->SConnect();
+#else
         CheckConnect(t.Name, t.Socket->SConnect());
+#endif
         TraceMessage(t.Opened);
         EatOpenMessages(*t.Socket, t.Eat, 0, 20000);
     }
@@ -576,11 +605,13 @@ void TIaMessageThread::Execute() {
             h.SignalConnectionLost();
             h.TraceMessage(ThreadText("%s online failed: %s - %s", *this, e));
             WaitForTerminated();
+#if !defined(TN_IA_SERVICE_BUILD)
         } catch (const ENoConnection& e) {
             if (Terminated()) break;
             h.SignalConnectionLost();
             h.TraceMessage(ThreadText("%s online failed: %s - %s", *this, e));
             WaitForTerminated();
+#endif
         } catch (const Rtl::Exception& e) {
             const std::string text = ThreadText("%s exception %s - %s", *this, e) + "\r\n(MsgType: " +
                                      std::to_string(m.MsgType) + ", Msg: " + m.Msg + ")";
@@ -748,7 +779,7 @@ void TIaControlThread::Execute() {
             }
         } catch (const Rtl::Exception& e) {
             if (!Terminated()) {
-                if (dynamic_cast<const EIaSocketError*>(&e) || dynamic_cast<const ENoConnection*>(&e)) {
+                if (dynamic_cast<const EIaSocketError*>(&e) || dynamic_cast<const TIaConnectionError*>(&e)) {
                     h.TraceMessage(ThreadText("%s online failed: %s - %s", *this, e));
                     Sleep(10);
                 } else if (dynamic_cast<const EIaJQNProtocolError*>(&e)) {
@@ -774,7 +805,11 @@ void TIaControlThread::Execute() {
     SetState(TIaConnectionState::lcsInactive);
 }
 
+#if defined(TN_IA_SERVICE_BUILD)
+void TIaControlThread::ConnectControlChannel() { FHandler->ControlSocket.SConnect(); }
+#else
 std::string TIaControlThread::ConnectControlChannel() { return FHandler->ControlSocket.SConnect(); }
+#endif
 
 void TIaControlThread::RunStateHandler(TIaConnectionState current, TIaConnectionState previous,
                                        TIaConnectionState& next) {
@@ -801,6 +836,22 @@ void TIaControlThread::DoOffLine(TIaConnectionState, TIaConnectionState& next) {
     try {
         if (h.ControlSocket.GetConnected()) h.ControlSocket.SClose();
         if (Terminated()) return;
+#if defined(TN_IA_SERVICE_BUILD)
+        try {
+            ConnectControlChannel();
+        } catch (const EIaSocketError& e) {
+            if (Terminated()) return;
+            if (RetriedConnectError(e.ErrorCode)) {
+                Sleep(1000);
+            } else {
+                h.ErrorMessage(12, e.Message());
+                h.CloseCommunication();
+            }
+            return;
+        }
+        h.EatOpenMessages(h.ControlSocket, "ControlChannel", 1, 0);
+        next = TIaConnectionState::lcsCChannelConnected;
+#else
         const std::string error = ConnectControlChannel();
         if (error.empty()) {
             h.EatOpenMessages(h.ControlSocket, "ControlChannel", 1, 0);
@@ -812,12 +863,13 @@ void TIaControlThread::DoOffLine(TIaConnectionState, TIaConnectionState& next) {
         const int number = comma == std::string::npos ? 0 : Rtl::StrToIntDef(error.substr(0, comma), 0);
         const std::string rest =
             comma == std::string::npos || comma + 2 > error.size() ? std::string() : error.substr(comma + 2);
-        if (number == 10060 || number == 10061 || number == 10053 || number == 10065) {
+        if (RetriedConnectError(number)) {
             Sleep(1000);
         } else {
             h.ErrorMessage(12, rest);
             h.CloseCommunication();
         }
+#endif
     } catch (const Rtl::Exception& e) {
         h.ErrorMessage(1, std::string(e.ClassName()) + ": " + e.Message());
         h.CloseCommunication();
@@ -988,9 +1040,19 @@ void TIaControlThread::DoWaitingForOffline(TIaConnectionState, TIaConnectionStat
         SendOnlineCheckMsg();
         return;
     }
+#if defined(TN_IA_SERVICE_BUILD)
+    try {
+        ConnectControlChannel();
+        SendOnlineCheckMsg();
+    } catch (const EIaSocketError& e) {
+        if (e.ErrorCode != 10053) throw;
+        h.ControlSocket.SClose();
+    }
+#else
     const std::string error = ConnectControlChannel();
     if (Rtl::StrToIntDef(error.substr(0, error.find(',')), 0) == 10053) h.ControlSocket.SClose();
     else SendOnlineCheckMsg();
+#endif
 }
 
 void TIaControlThread::DoDisconnecting(TIaConnectionState, TIaConnectionState& next) {
@@ -1010,4 +1072,4 @@ void TIaControlThread::DoDisconnecting(TIaConnectionState, TIaConnectionState& n
     }
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -3,6 +3,7 @@
 // checks, programs and keeps the instrument online, a message thread that acknowledges the instrument's
 // messages and an exe-run thread that hands replies to the orders waiting for them.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "instrument/controller/IaErrorMessages.h"
 #include "instrument/controller/IaProgramInstrument.h"
 #include "instrument/controller/IaSocket.h"
@@ -19,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 enum class TIaRQCPUType { ictCPU51, ictCPU38 };
 enum class TIaCHConnectionStatus { icsInActive, icsOffLine, icsConnecting, icsOnline, icsDisconnecting };
@@ -37,10 +38,15 @@ enum class TIaTCPIPChannel { licControl, licMessage, licExeRun, licResource, lic
 using TIaTCPIPChannels = unsigned; // bit (1 << channel)
 constexpr TIaTCPIPChannels ChannelBit(TIaTCPIPChannel c) { return 1u << static_cast<unsigned>(c); }
 
-TIaCHSWVersionCheck StrToIaCHSWVersionCheck(const std::string& text);
-
 TN_DECLARE_EXCEPTION(EIaCHException, Rtl::Exception);
+#if defined(TN_IA_SERVICE_BUILD)
+// What a public transmission raises when the connection is gone: the socket error itself.
+using TIaConnectionError = EIaSocketError;
+#else
+TIaCHSWVersionCheck StrToIaCHSWVersionCheck(const std::string& text);
 TN_DECLARE_EXCEPTION(ENoConnection, EIaCHException);
+using TIaConnectionError = ENoConnection;
+#endif
 
 class TIaConnectionHandler;
 
@@ -149,8 +155,13 @@ public:
     void Execute() override;
 
 protected:
+#if defined(TN_IA_SERVICE_BUILD)
+    // Connects the control channel; raises the socket error of a failure.
+    virtual void ConnectControlChannel();
+#else
     // Connects the control channel: the empty text, or the formatted socket error of the failure.
     virtual std::string ConnectControlChannel();
+#endif
     // Runs the handler of the state (the one pass of the loop); next starts as the current state.
     void RunStateHandler(TIaConnectionState current, TIaConnectionState previous, TIaConnectionState& next);
     void SetState(TIaConnectionState state);
@@ -217,7 +228,7 @@ public:
     bool InstrMacAddressCheck = false;
     bool ExeRunChannelWithSequenceID = true;
     int ExeRunOrderBufferSize = 50;
-    int OnlineCheckTimeout = 8;
+    int OnlineCheckTimeout = TIaBuildPolicy::OnlineCheckTimeout;
     // The programmer's clock (tests run its fixed waits faster); the programmer's control-channel port.
     std::shared_ptr<TIaProgramClock> ProgramClock = std::make_shared<TIaProgramClock>();
     int ProgramControlPort = 5100;
@@ -264,7 +275,9 @@ public:
 
     void TraceMessage(const std::string& text);
     void ErrorMessage(int id, const std::string& debugText);
+#if !defined(TN_IA_SERVICE_BUILD)
     void CheckConnect(const std::string& channelName, const std::string& errorText);
+#endif
     void EatOpenMessages(TIaSocket& socket, const std::string& channelName, int seconds, int microseconds);
     void OpenChannels(TIaTCPIPChannels channels);
     void CloseChannels();
@@ -313,4 +326,4 @@ private:
     std::recursive_mutex FControlLock, FDataLock, FResourceLock, FExeRunSendLock;
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -4,7 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 std::vector<std::string> SplitReplyLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -138,4 +138,4 @@ int TRTControllerInfoList::GetNextCtrlWithStatus(int start, int category, int st
     return -1;
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -2,11 +2,12 @@
 // The controller information the application reports (control query 13) in its three formats: a header line
 // with the overall states and the format, then a block of lines per controller.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 struct TRTControllerAppInfo {
     std::string Name, Version, Build;
@@ -56,4 +57,4 @@ private:
 // The reply's lines, carriage returns dropped.
 std::vector<std::string> SplitReplyLines(const std::string& text);
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

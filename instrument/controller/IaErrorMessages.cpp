@@ -1,6 +1,6 @@
 #include "instrument/controller/IaErrorMessages.h"
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 std::string IaErrorMessages::GetIaErrorMessage(int id) {
     switch (id) {
@@ -21,4 +21,4 @@ std::string IaErrorMessages::GetIaErrorMessage(int id) {
     }
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -1,13 +1,14 @@
 #pragma once
 // The texts of the connection handler's error numbers.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include <string>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace IaErrorMessages {
 // "Unknown instrument access error" for a number without a text.
 std::string GetIaErrorMessage(int id);
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

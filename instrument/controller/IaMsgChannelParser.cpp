@@ -4,7 +4,7 @@
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 
@@ -100,4 +100,4 @@ TIaMCParseResp TIaMsgChannelParser::Parse(std::uint32_t msgType, const std::stri
     return resp;
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

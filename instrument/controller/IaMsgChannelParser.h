@@ -2,13 +2,14 @@
 // The instrument's messages on the message channel: each frame's type says its kind, its body holds a sequence
 // number (the number acknowledged), a date-time and, by kind, a message id, a module id, a text and details.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "platform/rtl/RtlTypes.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 enum class TIaMCMsgType {
     mcmUnknown, mcmException, mcmSWError, mcmSWErrorByHW, mcmSWErrorByRange, mcmHWError, mcmHWDisposableError,
@@ -37,4 +38,4 @@ public:
     static constexpr int kNoDateYear = 1996;
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

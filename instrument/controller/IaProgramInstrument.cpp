@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 
@@ -168,6 +168,9 @@ template <class F>
 void TIaProgramInstrument::Run(F&& steps) {
     LockProgramming();
     gTarget = this;
+#if defined(TN_IA_SERVICE_BUILD)
+    ControlCommands->Clock = Clock;
+#endif
     try {
         steps();
     } catch (...) {
@@ -288,7 +291,7 @@ void TIaProgramInstrument::InternalProgramApplication() {
     ProgrammingProgress(0);
     ProgrammingMessage("Start RT Application");
     Wait(2000);
-    BootSystem->BootLib->BsysStartApplication(IPAddress, u(dat->StartAddress));
+    BootSystem->GetBootLib()->BsysStartApplication(IPAddress, u(dat->StartAddress));
     Wait(2000);
     ProgrammingMessage("RT Application started");
     Wait(1000);
@@ -311,7 +314,7 @@ void TIaProgramInstrument::InternalProgramBootsystem() {
     LeaveApplication(false);
     RequireFile(first);
     RequireFile(second);
-    BootSystem->BootLib->BsysProgramBootsystem(IPAddress, first, second, &ProgressCallback, &MessageCallback);
+    BootSystem->GetBootLib()->BsysProgramBootsystem(IPAddress, first, second, &ProgressCallback, &MessageCallback);
 }
 
 void TIaProgramInstrument::FillInListWithCtrlsToProgram(const std::string& datFile, bool force,
@@ -345,7 +348,7 @@ void TIaProgramInstrument::InternalProgramSpecifiedRTCtrls(const TIaProgramCtrlS
     ProgrammingProgress(0);
     ProgrammingMessage("Program Controllers");
     std::exception_ptr failure;
-    TRqCPUSuppLib& supp = *SupportChannel->SuppLib;
+    TRqCPUSuppLib& supp = *SupportChannel->GetSuppLib();
     try {
         supp.SUPP_Open(IPAddress, 3001);
         try {
@@ -463,4 +466,4 @@ void TIaProgramInstrument::InternalProgramAppAndCtrls() {
     InternalProgramCtrls(false);
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

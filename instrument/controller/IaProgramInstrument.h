@@ -3,6 +3,7 @@
 // the plate instrument from a programming description file, through the boot and support libraries and
 // one-shot control-channel commands, reporting every step as a text and a progress value (per mille).
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "instrument/controller/IaBasicRQCPUAccess.h"
 #include "instrument/controller/IaProgrammingDatFile.h"
 #include "platform/rtl/Exceptions.h"
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 TN_DECLARE_EXCEPTION(EProgramInstrumentError, Rtl::Exception);
 
@@ -40,17 +41,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<TIaProgramCtrlSettings>> FItems;
-};
-
-// The programmer's clock: its fixed waits and the seconds its connection attempts count. Tests run it faster.
-class TIaProgramClock {
-public:
-    virtual ~TIaProgramClock() = default;
-    virtual void Sleep(int ms);
-    // Milliseconds on this clock since an earlier Now().
-    virtual long long Now();
-    // 100 runs in real time; 1 runs a hundred times faster.
-    int Percent = 100;
 };
 
 class TIaProgramInstrument {
@@ -115,4 +105,4 @@ void CheckControllerImage(const std::string& file);
 void CheckFuseFiles(const std::string& fileA, const std::string& fileB);
 } // namespace IaProgramInstrument
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

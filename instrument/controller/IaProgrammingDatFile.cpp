@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 
@@ -25,8 +25,12 @@ bool DatFileExists(const std::string& file) {
 [[noreturn]] void DatInvalidData(const TDatIniFile& ini, const std::string& section) {
     throw EDatFileError("Invalid Data in File '" + DatNameOnly(ini.FileName()) + "', Section '[" + section + "]'");
 }
+std::string DatText(const TDatIniFile& ini, const std::string& section, const std::string& key,
+                    const std::string& otherwise) {
+    return Rtl::Trim(ini.ReadString(section, key, otherwise));
+}
 std::int32_t DatNumber(const TDatIniFile& ini, const std::string& section, const std::string& key, const char* otherwise) {
-    return static_cast<std::int32_t>(Rtl::StrToInt64(ini.ReadString(section, key, otherwise)));
+    return static_cast<std::int32_t>(Rtl::StrToInt64(DatText(ini, section, key, otherwise)));
 }
 
 } // namespace
@@ -46,11 +50,12 @@ TDatIniFile::TDatIniFile(const std::string& fileName) : FFileName(fileName) {
             FSections[section];
             continue;
         }
-        const std::size_t eq = t.find('=');
+        const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         auto& keys = FSections[section];
-        const std::string key = Rtl::LowerCase(Rtl::Trim(t.substr(0, eq)));
-        if (!keys.count(key)) keys[key] = Rtl::Trim(t.substr(eq + 1));
+        const std::string key = Rtl::LowerCase(Rtl::Trim(line.substr(0, eq)));
+        const std::string value = line.substr(eq + 1);
+        if (!keys.count(key)) keys[key] = TIaBuildPolicy::IniValuesAsWritten ? value : Rtl::Trim(value);
     }
 }
 
@@ -96,18 +101,18 @@ void TDatFileCtrlInfoList::LoadFromFile(const TDatIniFile& ini) {
     Clear();
     for (int k = 1;; ++k) {
         const std::string section = "Controller Software " + std::to_string(k);
-        if (ini.ReadString(section, "Controller Program File", "NotFound") == "NotFound") break;
+        if (DatText(ini, section, "Controller Program File", "NotFound") == "NotFound") break;
         ReadControllerInfo(ini, section);
     }
 }
 
 void TDatFileCtrlInfoList::ReadControllerInfo(const TDatIniFile& ini, const std::string& section) {
-    const int slave = Rtl::StrToIntDef(ini.ReadString(section, "Slave Address", "0"), 0);
-    const int subSlave = Rtl::StrToIntDef(ini.ReadString(section, "Sub Slave Address", "0"), 0);
-    const std::string articles = ini.ReadString(section, "ExArticleNr", "DEFAULT");
-    const std::string protocols = ini.ReadString(section, "Protocol Type", "");
-    const std::string files = ini.ReadString(section, "Controller Program File", "");
-    const std::string slots = ini.ReadString(section, "QubLinkSlotTime", "");
+    const int slave = Rtl::StrToIntDef(DatText(ini, section, "Slave Address", "0"), 0);
+    const int subSlave = Rtl::StrToIntDef(DatText(ini, section, "Sub Slave Address", "0"), 0);
+    const std::string articles = DatText(ini, section, "ExArticleNr", "DEFAULT");
+    const std::string protocols = DatText(ini, section, "Protocol Type", "");
+    const std::string files = DatText(ini, section, "Controller Program File", "");
+    const std::string slots = DatText(ini, section, "QubLinkSlotTime", "");
     const int n = IaStrings::GetNrOfStrConcated(articles, ",");
     const int nSlots = IaStrings::GetNrOfStrConcated(slots, ",");
     if (IaStrings::GetNrOfStrConcated(protocols, ",") < n || IaStrings::GetNrOfStrConcated(files, ",") < n ||
@@ -175,8 +180,8 @@ void TDatFileRQCPUInfo::LoadFromFile(const TDatIniFile& ini) {
     const std::size_t dot = own.rfind('.');
     if (dot != std::string::npos) own.erase(dot);
     ProgramFile = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "ProgramFile", own + ".hex"));
-    Name = Rtl::Trim(ini.ReadString(s, "Name", "???"));
-    Version = Rtl::Trim(ini.ReadString(s, "Version", "???"));
+    Name = DatText(ini, s, "Name", "???");
+    Version = DatText(ini, s, "Version", "???");
 }
 
 void TDatFileRQCPU51Info::LoadFromFile(const TDatIniFile& ini) {
@@ -187,7 +192,7 @@ void TDatFileRQCPU51Info::LoadFromFile(const TDatIniFile& ini) {
     CheckSum = DatNumber(ini, s, "CheckSum", "0");
     EpldA = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "EPLD_A", "???"));
     EpldB = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "EPLD_B", "???"));
-    UES = ini.ReadString(s, "UES", "???");
+    UES = DatText(ini, s, "UES", "???");
     if (UES.size() < 20) UES.resize(20, ' ');
     BootSystemA = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "RQ51_BootSystemA", "???"));
     BootSystemB = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "RQ51_BootSystemB", "???"));
@@ -202,8 +207,11 @@ void TDatFileRQCPU38Info::LoadFromFile(const TDatIniFile& ini) {
     RamCRCStart = DatNumber(ini, s, "RamCRCStart", "0");
     RamCRCSize = DatNumber(ini, s, "RamCRCSize", "0");
     RamCRC32 = DatNumber(ini, s, "RamCRC32", "0");
+#if defined(TN_IA_SERVICE_BUILD)
+    RedBootScript = ini.ReadString(s, "RedBootScript", "");
+#endif
     BootSystem = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "RQ38_BootSystem", "???"));
     BootSystemLoader = IaProgrammingDatFile::FileInFolder(ini, s, ini.ReadString(s, "RQ38_BootSystemLoader", "???"));
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

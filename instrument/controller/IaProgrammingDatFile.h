@@ -3,6 +3,7 @@
 // application with its load parameters and check sums, the boot-system images, and the software files of the
 // slave controllers. Every file it names lies in the .dat file's own folder.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <cstdint>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 TN_DECLARE_EXCEPTION(EDatFileError, Rtl::Exception);
 
-// A read-only INI file: section and key names without regard to ASCII letter case, values trimmed.
+// A read-only INI file read whole into memory: section and key names without regard to ASCII letter case; the
+// first of repeated keys holds. Values are trimmed, except in the service build, which hands them out as
+// written after "=".
 class TDatIniFile {
 public:
     explicit TDatIniFile(const std::string& fileName);
@@ -83,6 +86,10 @@ public:
     void LoadFromFile(const TDatIniFile& ini) override;
     std::int32_t RomCRCStart = 0, RomCRCSize = 0, RomCRC32 = 0, RamCRCStart = 0, RamCRCSize = 0, RamCRC32 = 0;
     std::string BootSystem, BootSystemLoader;
+#if defined(TN_IA_SERVICE_BUILD)
+    // The board's boot script, kept as the reader gives it (nothing in the package runs it).
+    std::string RedBootScript;
+#endif
 };
 
 namespace IaProgrammingDatFile {
@@ -91,4 +98,4 @@ namespace IaProgrammingDatFile {
 std::string FileInFolder(const TDatIniFile& ini, const std::string& section, const std::string& value);
 } // namespace IaProgrammingDatFile
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

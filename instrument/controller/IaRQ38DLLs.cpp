@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 using u32 = std::uint32_t;
 using u16 = std::uint16_t;
@@ -23,8 +23,7 @@ ESupp38Error::ESupp38Error(int errorCode, const std::string& text)
 // ---- the boot library
 
 TRqCPU38BootLibLL& TRqCPU38BootLibLL::GetInstance() {
-    static TRqCPU38BootLibLL* instance = new TRqCPU38BootLibLL;
-    return *instance;
+    return TRqSharedInstance<TRqCPU38BootLibLL>::Get([] { return new TRqCPU38BootLibLL; });
 }
 
 void TRqCPU38BootLibLL::ForgetEntries() { std::memset(FSlots, 0, sizeof FSlots); }
@@ -47,6 +46,20 @@ int TRqCPU38BootLibLL::Target_Close() {
     TN_ENTRY(2, "TARGET_Close", void (*)())();
     return 0;
 }
+#if defined(TN_IA_SERVICE_BUILD)
+void TRqCPU38BootLibLL::Target_Connect(const std::string& target) {
+    std::string open;
+    if (Target_Get(open) == 0) {
+        if (open == target) return;
+        Target_Close();
+    }
+    Target_Open(target);
+}
+int TRqCPU38BootLibLL::Target_Start(u32 address) { return Checked(TN_ENTRY(10, "TARGET_Start", int (*)(u32))(address)); }
+int TRqCPU38BootLibLL::Target_WriteBlock(u32 address, u32 length, const u8* data) {
+    return Checked(TN_ENTRY(11, "TARGET_WriteBlock", int (*)(u32, u32, const u8*))(address, length, data));
+}
+#endif
 void TRqCPU38BootLibLL::Target_GetNetworkInfo(TTargetNetworkInfo& info) {
     Checked(TN_ENTRY(3, "TARGET_GetNetworkInfo", int (*)(TTargetNetworkInfo*))(&info));
 }
@@ -74,8 +87,7 @@ void TRqCPU38BootLibLL::Target_WriteProtectPrdEprom(u8 flag) {
 // ---- the boot-system API
 
 TRqCPU38BootLib& TRqCPU38BootLib::GetInstance() {
-    static TRqCPU38BootLib* instance = new TRqCPU38BootLib;
-    return *instance;
+    return TRqSharedInstance<TRqCPU38BootLib>::Get([] { return new TRqCPU38BootLib; });
 }
 
 void TRqCPU38BootLib::BsysReadBootsystemInfo(const std::string& target, std::string& name, std::string& version,
@@ -129,11 +141,16 @@ namespace {
 template <class F>
 void WithBoard(const std::string& target, F&& body) {
     TRqCPU38BootLibLL& ll = TRqCPU38BootLibLL::GetInstance();
+#if defined(TN_IA_SERVICE_BUILD)
+    // The board's target, when it is the one open already, is used as it is.
+    ll.Target_Connect("NET " + target);
+#else
     // The boot-system API keeps the library's default connection open between its calls; it reopens it when
     // needed, so it is closed here rather than refusing the board connection of this call.
     std::string open;
     if (ll.Target_Get(open) == 0) ll.Target_Close();
     ll.Target_Open("NET " + target);
+#endif
     try {
         body(ll);
     } catch (...) {
@@ -199,8 +216,20 @@ void TRqCPU38BootLib::GetNetworkInfo(const std::string& target, std::string& mac
 }
 
 TRqCPU38SuppLib& TRqCPU38SuppLib::GetInstance() {
-    static TRqCPU38SuppLib* instance = new TRqCPU38SuppLib;
-    return *instance;
+    return TRqSharedInstance<TRqCPU38SuppLib>::Get([] { return new TRqCPU38SuppLib; });
 }
 
-} // namespace VKTModel
+#if defined(TN_IA_SERVICE_BUILD)
+namespace {
+// The unit's finalisation: the instances go when the package is unloaded.
+struct TRq38Finalisation {
+    ~TRq38Finalisation() {
+        TRqCPU38BootLib::ReleaseInstance();
+        TRqCPU38BootLibLL::ReleaseInstance();
+        TRqCPU38SuppLib::ReleaseInstance();
+    }
+} gRq38Finalisation;
+} // namespace
+#endif
+
+} // namespace TN_IA_NAMESPACE

@@ -2,9 +2,10 @@
 // Bindings of the CPU38 board's libraries: the boot library itself (production data, network settings), the
 // boot-system API over it, and the support library.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "instrument/controller/IaRQ51DLLs.h"
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 class EBoot38Error : public EBootLibError {
 public:
@@ -29,6 +30,14 @@ struct TEpProductionData {
 class TRqCPU38BootLibLL : public TRqLibraryBinding {
 public:
     static TRqCPU38BootLibLL& GetInstance();
+#if defined(TN_IA_SERVICE_BUILD)
+    static void ReleaseInstance() { TRqSharedInstance<TRqCPU38BootLibLL>::Release(); }
+    // Opens the target unless exactly that one is open already (another open target is closed first).
+    void Target_Connect(const std::string& target);
+    int Target_Start(std::uint32_t address);
+    // The caller keeps the length within the data.
+    int Target_WriteBlock(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
+#endif
     int Target_Get(std::string& text);
     void Target_Open(const std::string& address);
     int Target_Close();
@@ -52,12 +61,15 @@ private:
         if (!FSlots[slot]) FSlots[slot] = GetDLLEntryPoint(name);
         return FSlots[slot];
     }
-    void* FSlots[10] = {};
+    void* FSlots[12] = {};
 };
 
 class TRqCPU38BootLib : public TRqBsysLibBinding {
 public:
     static TRqCPU38BootLib& GetInstance();
+#if defined(TN_IA_SERVICE_BUILD)
+    static void ReleaseInstance() { TRqSharedInstance<TRqCPU38BootLib>::Release(); }
+#endif
     void BsysReadBootsystemInfo(const std::string& target, std::string& name, std::string& version,
                                 std::string& text3, std::string& text4, std::uint32_t values[7],
                                 std::uint32_t& netValue);
@@ -85,10 +97,13 @@ protected:
 class TRqCPU38SuppLib : public TRqSuppLibBinding {
 public:
     static TRqCPU38SuppLib& GetInstance();
+#if defined(TN_IA_SERVICE_BUILD)
+    static void ReleaseInstance() { TRqSharedInstance<TRqCPU38SuppLib>::Release(); }
+#endif
 
 protected:
     TRqCPU38SuppLib() : TRqSuppLibBinding("libRQCPU38SUPPLIB.so", "SUPP38_") {}
     [[noreturn]] void RaiseError(int code, const std::string& text) override { throw ESupp38Error(code, text); }
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 using u32 = std::uint32_t;
 using u16 = std::uint16_t;
@@ -54,11 +54,28 @@ void TRqBsysLibBinding::BsysReadHardwareInfo(const std::string& target, u32 valu
     if (text1.rfind("0x", 0) == 0) text1.erase(0, 2);
 }
 
+#if defined(TN_IA_SERVICE_BUILD)
+int TRqBsysLibBinding::BsysConnect(const std::string& address) {
+    return Checked(TN_ENTRY(11, "BsysConnect", int (*)(const char*))(address.c_str()));
+}
+int TRqBsysLibBinding::BsysDisconnect() { return TN_ENTRY(12, "BsysDisconnect", int (*)())(); }
+bool TRqBsysLibBinding::BsysIsConnected() { return TN_ENTRY(13, "BsysIsConnected", int (*)())() == 0; }
+
+namespace {
+// The unit's finalisation: the instances go when the package is unloaded.
+struct TRq51Finalisation {
+    ~TRq51Finalisation() {
+        TRqCPU51BootLib::ReleaseInstance();
+        TRqCPU51SuppLib::ReleaseInstance();
+    }
+} gRq51Finalisation;
+} // namespace
+#endif
+
 // ---- CPU51
 
 TRqCPU51BootLib& TRqCPU51BootLib::GetInstance() {
-    static TRqCPU51BootLib* instance = new TRqCPU51BootLib;
-    return *instance;
+    return TRqSharedInstance<TRqCPU51BootLib>::Get([] { return new TRqCPU51BootLib; });
 }
 
 void TRqCPU51BootLib::BsysReadBootsystemInfo(const std::string& target, std::string& name, std::string& version,
@@ -106,8 +123,7 @@ int TRqCPU51BootLib::BsysFindApplicationInfo(const std::string& target, const st
 }
 
 TRqCPU51SuppLib& TRqCPU51SuppLib::GetInstance() {
-    static TRqCPU51SuppLib* instance = new TRqCPU51SuppLib;
-    return *instance;
+    return TRqSharedInstance<TRqCPU51SuppLib>::Get([] { return new TRqCPU51SuppLib; });
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

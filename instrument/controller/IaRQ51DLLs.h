@@ -2,9 +2,10 @@
 // Bindings of the CPU51 board's libraries: the boot-system API and the support library (not delivered with
 // the system: its use ends with the load failure).
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "instrument/controller/IaRTDLLs.h"
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 class EBoot51Error : public EBootLibError {
 public:
@@ -32,6 +33,11 @@ public:
     int BsysDeleteApplication(const std::string& target, const std::string& name) override;
     void BsysReadHardwareInfo(const std::string& target, std::uint32_t values[4], std::string& text1,
                               Target_Memory_InfoT memory[5], std::string& text2, std::uint32_t& last) override;
+#if defined(TN_IA_SERVICE_BUILD)
+    int BsysConnect(const std::string& address) override;
+    int BsysDisconnect() override;
+    bool BsysIsConnected() override;
+#endif
 
 protected:
     [[noreturn]] virtual void RaiseError(int code) = 0;
@@ -51,6 +57,9 @@ protected:
 class TRqCPU51BootLib : public TRqBsysLibBinding {
 public:
     static TRqCPU51BootLib& GetInstance();
+#if defined(TN_IA_SERVICE_BUILD)
+    static void ReleaseInstance() { TRqSharedInstance<TRqCPU51BootLib>::Release(); }
+#endif
     void BsysReadBootsystemInfo(const std::string& target, std::string& name, std::string& version,
                                 std::string& text3, std::string& text4, std::uint32_t values[4],
                                 std::uint32_t& netValue);
@@ -72,10 +81,13 @@ protected:
 class TRqCPU51SuppLib : public TRqSuppLibBinding {
 public:
     static TRqCPU51SuppLib& GetInstance();
+#if defined(TN_IA_SERVICE_BUILD)
+    static void ReleaseInstance() { TRqSharedInstance<TRqCPU51SuppLib>::Release(); }
+#endif
 
 protected:
     TRqCPU51SuppLib() : TRqSuppLibBinding("libSUPP51.so", "SUPP51_") {}
     [[noreturn]] void RaiseError(int code, const std::string& text) override { throw ESupp51Error(code, text); }
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <dlfcn.h>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 std::string PackageFolder() {
@@ -127,4 +127,4 @@ void TRqSuppLibBinding::CNTRL_SetProgressProc(TCntrlProgressProc proc) {
     TN_SUPP(27, "CNTRL_SetProgressProc", false, void (*)(TCntrlProgressProc))(proc);
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -3,12 +3,14 @@
 // the first call of one of its functions, each function is looked up by name on its first call and kept, and a
 // negative result becomes an exception carrying the number.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 TN_DECLARE_EXCEPTION(ERQCPULibError, Rtl::Exception);
 
@@ -70,6 +72,8 @@ public:
     const std::string& FileName() const { return FFileName; }
     // How many look-ups have been made (each bound function is looked up once).
     int LookupCount() const { return FLookups; }
+    // Whether this binding holds its library loaded.
+    bool Loaded() const { return FHandle != nullptr; }
     // Unloads the library and forgets every kept address; a new file name takes effect (tests).
     void Rebind(const std::string& fileName);
 
@@ -82,9 +86,36 @@ private:
     int FLookups = 0;
 };
 
+// The one shared instance of a wrapper class, created on the first request (without loading the library).
+// The service build can give it up again (ReleaseInstance): the instance is freed, which unloads its library.
+template <class T>
+class TRqSharedInstance {
+public:
+    template <class Create>
+    static T& Get(Create create) {
+        T* p = FInstance.load();
+        if (p) return *p;
+        T* made = create();
+        if (FInstance.compare_exchange_strong(p, made)) return *made;
+        delete made;
+        return *p;
+    }
+    static void Release() { delete FInstance.exchange(nullptr); }
+    static bool Exists() { return FInstance.load() != nullptr; }
+
+private:
+    static inline std::atomic<T*> FInstance{nullptr};
+};
+
 class TRqCPUBootLib : public TRqLibraryBinding {
 public:
     using TRqLibraryBinding::TRqLibraryBinding;
+#if defined(TN_IA_SERVICE_BUILD)
+    // The library's own connection to a board's boot system, kept between calls.
+    virtual int BsysConnect(const std::string& address) = 0;
+    virtual int BsysDisconnect() = 0;
+    virtual bool BsysIsConnected() = 0;
+#endif
     virtual int BsysSetWorkIP(const std::string& target, const std::string& newAddress) = 0;
     virtual int BsysSetWorkIPbyComPort(int port, int baud, const std::string& newAddress) = 0;
     virtual void BsysStartApplication(const std::string& target, std::uint32_t startAddress) = 0;
@@ -180,4 +211,4 @@ private:
 // Copies a library's text out of a fixed buffer: up to the first zero byte or the end of the buffer.
 std::string BufferText(const char* buffer, std::size_t size);
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

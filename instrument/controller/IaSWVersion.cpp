@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace {
 [[noreturn]] void Invalid(const std::string& text, const std::string& what) {
@@ -151,4 +151,4 @@ int TIaSWVersion::Compare(const std::string& a, const std::string& b) {
     return va.CompareWith(b);
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -2,11 +2,12 @@
 // Software version numbers of the controller: V.I.S.BBBB, V.II.SS.BBBB, BBBB.X and BBBB, where BBBB is the
 // build year's two digits times 100 plus the build number and X a one-character build index.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <string>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 TN_DECLARE_EXCEPTION(EIaSWVersionError, Rtl::Exception);
 
@@ -51,4 +52,4 @@ private:
     std::string FBuildIndex;
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 struct TIaSocket::Address {
     sockaddr_in In{};
@@ -106,6 +106,13 @@ std::string TIaSocket::GetSocketErrorStr(int code) {
     return "Not a WinSock error";
 }
 
+#if defined(TN_IA_SERVICE_BUILD)
+void TIaSocket::RaiseSocketError(int code) {
+    const std::string text = "WINSOCK ERROR " + std::to_string(code) + ": " + GetSocketErrorStr(code);
+    if (code == 10060) throw EIaSocketTimeoutError(text);
+    throw EIaSocketError(code, text);
+}
+#else
 std::string TIaSocket::FormatSocketError(int code) {
     const std::string text = GetSocketErrorStr(code);
     std::vector<char> buffer(text.size() + 64);
@@ -116,6 +123,12 @@ std::string TIaSocket::FormatSocketError(int code) {
 void TIaSocket::RaiseSocketError(int code) {
     if (code == 10060) throw EIaSocketTimeoutError();
     throw EIaSocketError(code, FormatSocketError(code));
+}
+#endif
+
+int TIaSocket::InjectedConnectResult() const {
+    const TConnectResultHook hook = ConnectResultHook.load();
+    return hook ? hook(IPAddr, Port) : 0;
 }
 
 TIaSocket::~TIaSocket() { SClose(); }
@@ -149,24 +162,37 @@ void TIaSocket::CreateSocket() {
     FSocket = fd;
 }
 
-std::string TIaSocket::ConnectSocket() {
+int TIaSocket::ConnectCode() {
     Address address;
     SetSocketAddress(address);
     CreateSocket();
+    if (const int injected = InjectedConnectResult()) return injected;
     int rc;
     do {
         rc = ::connect(FSocket.load(), reinterpret_cast<sockaddr*>(&address.In), sizeof address.In);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return {};
-    const int code = WinSockCode(errno);
+    return rc == 0 ? 0 : WinSockCode(errno);
+}
+
+#if defined(TN_IA_SERVICE_BUILD)
+void TIaSocket::SConnect() {
+    SClose();
+    try {
+        if (const int code = ConnectCode()) RaiseSocketError(code);
+    } catch (...) {
+        SClose();
+        throw;
+    }
+}
+#else
+std::string TIaSocket::SConnect() {
+    SClose();
+    const int code = ConnectCode();
+    if (code == 0) return {};
     SClose();
     return FormatSocketError(code);
 }
-
-std::string TIaSocket::SConnect() {
-    SClose();
-    return ConnectSocket();
-}
+#endif
 
 void TIaSocket::ConnectSocketWithTimeout(int timeoutSeconds) {
     Address address;
@@ -175,8 +201,8 @@ void TIaSocket::ConnectSocketWithTimeout(int timeoutSeconds) {
     const int fd = FSocket.load();
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    int code = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address.In), sizeof address.In) != 0) {
+    int code = InjectedConnectResult();
+    if (code == 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address.In), sizeof address.In) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {
             code = WinSockCode(errno);
         } else {
@@ -280,7 +306,7 @@ void TIaSocket::RecvMessageWithTimeout(int seconds, int microseconds, TIaSocketM
         rc = ::poll(&p, 1, ms < 0 ? -1 : static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF)));
     } while (rc < 0 && errno == EINTR);
     if (rc < 0) RaiseLast();
-    if (rc == 0) throw EIaSocketTimeoutError();
+    if (rc == 0) RaiseSocketError(10060);
     RecvMessage(message);
 }
 
@@ -299,4 +325,4 @@ std::string TIaSocket::TransmitMessage(std::uint32_t msgType, const std::string&
     return reply;
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

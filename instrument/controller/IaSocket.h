@@ -4,13 +4,14 @@
 // reads those frames. Every socket failure becomes an exception carrying the WinSock error number and its
 // fixed English text, whatever the operating system reported.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 class EIaSocketError : public Rtl::Exception {
 public:
@@ -21,7 +22,8 @@ public:
 
 class EIaSocketTimeoutError : public EIaSocketError {
 public:
-    EIaSocketTimeoutError() : EIaSocketError(10060, "Connection timed out") {}
+    explicit EIaSocketTimeoutError(std::string message = "Connection timed out")
+        : EIaSocketError(10060, std::move(message)) {}
     const char* ClassName() const override { return "EIaSocketTimeoutError"; }
 };
 
@@ -43,8 +45,13 @@ public:
     int Port = 0;
 
     bool GetConnected() const { return FSocket.load() >= 0; }
+#if defined(TN_IA_SERVICE_BUILD)
+    // Blocking connect; raises the socket error of a failure (the socket is closed again).
+    void SConnect();
+#else
     // Blocking connect: the empty text on success, else the FormatSocketError text (the socket is closed again).
     std::string SConnect();
+#endif
     // Connect within the time-out (seconds); raises on failure.
     void SConnect(int timeoutSeconds);
     // Shuts the socket down both ways, then closes it: a call blocked on it in another thread ends with an error.
@@ -62,20 +69,30 @@ public:
     std::string TransmitMessage(std::uint32_t msgType, const std::string& msg, std::string& reply, int timeoutSeconds);
 
     static std::string GetSocketErrorStr(int code);
+#if !defined(TN_IA_SERVICE_BUILD)
     static std::string FormatSocketError(int code);
+#endif
+    // Raises the time-out class for 10060, else EIaSocketError, both carrying the number.
     [[noreturn]] static void RaiseSocketError(int code);
     // The WinSock number for an errno value of the socket layer.
     static int WinSockCode(int error);
+
+    // What every connect consults first: a WinSock number that the connect to this address ends with, or 0 to
+    // connect for real. Tests give results that loopback cannot produce (an unreachable host).
+    using TConnectResultHook = int (*)(const std::string& ipAddr, int port);
+    static inline std::atomic<TConnectResultHook> ConnectResultHook{nullptr};
 
 private:
     struct Address;
     void SetSocketAddress(Address& address);
     void CreateSocket();
-    std::string ConnectSocket();
+    // Address, socket and connect: 0, or the WinSock number of the failure (the socket still open).
+    int ConnectCode();
+    int InjectedConnectResult() const;
     void ConnectSocketWithTimeout(int timeoutSeconds);
     void ReadExactly(char* buffer, std::size_t count);
 
     std::atomic<int> FSocket{-1};
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace IaStrings {
 
@@ -77,4 +77,4 @@ void CutLeftSubString(std::string& text, const std::string& separator, std::stri
 
 } // namespace IacAnalyzer
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

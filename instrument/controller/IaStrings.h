@@ -1,9 +1,10 @@
 #pragma once
 // Piece-wise text routines of the controller's replies: a piece is the text between separators, numbered from 1.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include <string>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 namespace IaStrings {
 // 0 for an empty text, else the number of separators + 1.
@@ -21,4 +22,4 @@ void TrimLeftSubStrings(std::string& text, const std::string& separator, int n);
 void CutLeftSubString(std::string& text, const std::string& separator, std::string& left);
 } // namespace IacAnalyzer
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -3,7 +3,7 @@
 #include "instrument/controller/IaControllerInfoParser.h"
 #include "platform/rtl/Exceptions.h"
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 std::string TIaControllerVersionInfo::StatusToStr(TIaControllerStatus status) {
     static const char* const kTexts[] = {"Unknown error", "ok", "Boot error", "Wrong SW", "SW too old", "SW too new",
@@ -92,4 +92,4 @@ void TIaInstrumentVersionInfo::Initialize() {
     FControllers->Initialize();
 }
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -2,12 +2,13 @@
 // The instrument's version information as shown to users: the application and, per controller, its kind,
 // software and state, condensed from the controller information.
 
+#include "instrument/controller/IaBuildPolicy.h"
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace VKTModel {
+namespace TN_IA_NAMESPACE {
 
 enum class TIaControllerKind { ctkNotDownloadable, ctkDownloadable };
 enum class TIaOverallControllerStatus { ocsOK, ocsSWMissmatch, ocsAccessError };
@@ -67,4 +68,4 @@ private:
     std::unique_ptr<TIaInstrumentControllers> FControllers;
 };
 
-} // namespace VKTModel
+} // namespace TN_IA_NAMESPACE

@@ -70,6 +70,23 @@ PlateSim::~PlateSim() {
     std::remove(FJournal.c_str());
 }
 
+namespace {
+std::vector<std::string> ChannelArgs(const std::string& spool, const std::vector<std::string>& args) {
+    std::ofstream(spool, std::ios::app).flush();
+    std::vector<std::string> all{"--control", "5100", "--channels", "--spool", spool};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+} // namespace
+
+ChannelSim::ChannelSim(const std::string& address, const std::string& spool, const std::vector<std::string>& args)
+    : PlateSim(address, ChannelArgs(spool, args)), FSpool(spool) {}
+
+void ChannelSim::Say(const std::string& line) const {
+    std::ofstream out(FSpool, std::ios::app);
+    out << line << "\n";
+}
+
 std::vector<std::string> PlateSim::JournalLines(const std::string& prefix) const {
     std::vector<std::string> lines;
     std::ifstream in(FJournal);

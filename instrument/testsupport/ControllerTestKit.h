@@ -33,6 +33,17 @@ private:
     std::string FJournal;
 };
 
+// The simulator serving the application's channels on their fixed ports (--control 5100 --channels) with a
+// spool file of the test's that Say appends lines to.
+class ChannelSim : public PlateSim {
+public:
+    ChannelSim(const std::string& address, const std::string& spool, const std::vector<std::string>& args = {});
+    void Say(const std::string& line) const;
+
+private:
+    std::string FSpool;
+};
+
 std::string SRecord(int type, std::uint32_t address, const Bytes& data);
 // An S-record file text holding the data at the address, 32 bytes per S3 record.
 std::string SRecordImage(std::uint32_t address, const Bytes& data);

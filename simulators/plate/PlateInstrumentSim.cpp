@@ -1,6 +1,7 @@
 // PlateInstrumentSim: plays the main controller board of one plate instrument for the PC side's board libraries.
 // How to start it and what it plays: kUsage below, which --help prints.
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
@@ -70,6 +71,8 @@ struct Options {
     std::string Spool;
     std::map<int, int> ReplyCode;
     std::map<int, std::string> Reply;
+    // Exe-run replies of a type held back this many milliseconds (--exerun-delay TYPE=MS).
+    std::map<int, int> ExeRunDelay;
     // The plate run (--run): programs loaded by 301-306 run one segment step every StepMs.
     bool Run = false;
     int StepMs = 5;
@@ -1060,6 +1063,38 @@ std::string RunStates() {
            std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42";
 }
 
+// Exe-run replies held back (--exerun-delay), in the order they fall due; a reply whose channel closed meanwhile
+// is dropped.
+struct HeldReply {
+    std::chrono::steady_clock::time_point Due;
+    int Fd;
+    std::uint32_t Type;
+    std::string Body;
+};
+std::vector<HeldReply> gHeldReplies;
+
+// Sends the replies that are due; the milliseconds until the next one (-1: none held).
+int SendDueReplies() {
+    const auto now = std::chrono::steady_clock::now();
+    int wait = -1;
+    for (std::size_t i = 0; i < gHeldReplies.size();) {
+        HeldReply& h = gHeldReplies[i];
+        if (h.Due > now) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(h.Due - now).count() + 1;
+            wait = wait < 0 ? int(ms) : std::min(wait, int(ms));
+            ++i;
+            continue;
+        }
+        const bool open = std::any_of(gChans.begin(), gChans.end(), [&](const Chan& c) { return c.Fd == h.Fd; });
+        if (open) {
+            SendFrame(h.Fd, h.Type, h.Body);
+            Log("EXERUN LATE %u", h.Type);
+        }
+        gHeldReplies.erase(gHeldReplies.begin() + std::ptrdiff_t(i));
+    }
+    return wait;
+}
+
 // One frame on an application channel; false closes it.
 bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
     if (c.Kind == 2) {
@@ -1086,6 +1121,12 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         std::string reply = std::to_string(CodeOf(int(type))) + "\n" + seq + "\n" +
                             (codeLine ? std::to_string(runCode) + "\n" : "");
         reply += over != gOpt.Reply.end() ? over->second : type == 1000 ? text : "DONE " + std::to_string(type);
+        auto delay = gOpt.ExeRunDelay.find(int(type));
+        if (delay != gOpt.ExeRunDelay.end()) {
+            gHeldReplies.push_back(
+                {std::chrono::steady_clock::now() + std::chrono::milliseconds(delay->second), c.Fd, type, reply});
+            return true;
+        }
         SendFrame(c.Fd, type, reply);
         return true;
     }
@@ -1518,6 +1559,8 @@ void RunUdp() {
             const int runWait = RunTimers();
             if (runWait >= 0) timeout = timeout < 0 ? runWait : std::min(timeout, runWait);
         }
+        const int heldWait = SendDueReplies();
+        if (heldWait >= 0) timeout = timeout < 0 ? heldWait : std::min(timeout, heldWait);
         if (::poll(p.data(), p.size(), timeout) < 0) continue;
         // The application's channels first: their frames never stop the application.
         {
@@ -1707,7 +1750,8 @@ frames one at a time, each after the acknowledgement of the one before; exe-run 
 sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
 --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
 --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
-TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
+TYPE=N replace a reply or its code line; --exerun-delay TYPE=MS holds the exe-run replies of a type back MS
+milliseconds ("EXERUN LATE type" in the journal when one goes out). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
@@ -1788,6 +1832,15 @@ int main(int argc, char** argv) {
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
         else if (a == "--drawer-ms") gOpt.DrawerMs = std::atoi(next().c_str());
+        else if (a == "--exerun-delay") {
+            const std::string v = next();
+            const std::size_t eq = v.find('=');
+            if (eq == std::string::npos) {
+                std::fprintf(stderr, "PlateInstrumentSim: --exerun-delay needs TYPE=MS\n");
+                return 2;
+            }
+            gOpt.ExeRunDelay[std::atoi(v.substr(0, eq).c_str())] = std::atoi(v.substr(eq + 1).c_str());
+        }
         else if (a == "--reply-code" || a == "--reply") {
             const std::string v = next();
             const std::size_t eq = v.find('=');
