@@ -103,12 +103,13 @@ void TBasicFluorAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject*
 // ---- TBasicFluorSample
 
 void TBasicFluorSample::Assign(Rtl::TPersistent* source) {
-    TAnalysisSample::Assign(source);
+    // Data of another position is refused before anything of it is taken.
     Intf<IBasicFluorData> data = source ? source->GetInterface<IBasicFluorData>() : nullptr;
-    if (!data) return;
-    if (data->GetPosition() != GetPosition())
+    if (data && data->GetPosition() != GetPosition())
         throw Rtl::EAssertionFailed(std::string(ClassName()) +
                                     ".Assign was passed an IBasicFluorData with a different position");
+    TAnalysisSample::Assign(source);
+    if (!data) return;
     FDerivativeCurve = data->GetDerivativeCurve();
     FDerivativeTemps = data->GetDerivativeTemps();
     FFluorRange = data->GetFluorRange();

@@ -100,10 +100,14 @@ void TBasicFluorCalculator::BeforeCalculate(ICalcInput* input) {
     TSampleNoArray numbers;
     if (provider && samples) provider->GetFluorTemp(ProgramNo(), samples.get(), fluor, temps, numbers);
     // Each sample is looked at on its own: a sample without readings, or with a reading that lacks the channel,
-    // has no data (looking at the first sample only read past the data of the others).
+    // has no data (looking at the first sample only read past the data of the others). A row numbered like an
+    // earlier one is the store's row of a sample without readings.
     const std::int32_t c = NumeratorIndex();
     TSampleNoArray withData;
     for (std::size_t s = 0; c >= 0 && s < fluor.size() && s < numbers.size(); ++s) {
+        if (std::find(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(s), numbers[s]) !=
+            numbers.begin() + static_cast<std::ptrdiff_t>(s))
+            continue;
         const auto& rows = fluor[s];
         const bool complete =
             !rows.empty() && s < temps.size() && temps[s].size() >= rows.size() &&
