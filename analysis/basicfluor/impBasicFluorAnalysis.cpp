@@ -156,6 +156,13 @@ void TEMBasicFluorService::UnregisterAnalysis() {
 
 namespace {
 const Rtl::TClassRegistrar RegisterAnalysisClass(TBasicFluorAnalysis::StaticClass());
+// The setup offers the programs the analysis takes.
+struct TProgramsTaken {
+    TProgramsTaken() {
+        AnalysisModel::RegisterValidProgram(&TBasicFluorAnalysis::StaticClass(), [](IEMRunProgram* p) { return p && p->GetHasAcquisitions(); });
+    }
+    ~TProgramsTaken() { AnalysisModel::UnregisterValidProgram(&TBasicFluorAnalysis::StaticClass()); }
+} ProgramsTaken;
 const Rtl::TClassRegistrar RegisterSampleClass(TBasicFluorSample::StaticClass());
 const Rtl::TClassRegistrar RegisterServiceClass(TEMBasicFluorService::StaticClass());
 const Rtl::TClassAliasRegistrar ServiceAlias(TEMBasicFluorService::StaticClass(), "KORAL_BasicFluorService");

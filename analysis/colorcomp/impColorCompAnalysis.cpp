@@ -57,6 +57,12 @@ Intf<IBaseAcquisitionStore> StoreOf(IExperimentDataSource* data) {
     return acquisitions ? acquisitions->GetAcquisitionStore() : nullptr;
 }
 
+bool CalibrationProgram(IEMRunProgram* program) {
+    if (!program) return false;
+    const std::string mode = program->GetAnalysisMode();
+    return (mode == "Melting Curves" || mode == "Color Compensation") && program->GetHasAcquisitions();
+}
+
 [[noreturn]] void Fail(const std::string& message, std::int32_t number, TNelkoExceptionSeverity severity) {
     throw EColorCompensation(message, number, severity);
 }
@@ -218,11 +224,7 @@ std::int32_t TColorCompAnalysis::LastCCProgram() {
     return -1;
 }
 
-bool TColorCompAnalysis::ValidProgram(IEMRunProgram* program) {
-    if (!program) return false;
-    const std::string mode = program->GetAnalysisMode();
-    return (mode == "Melting Curves" || mode == "Color Compensation") && program->GetHasAcquisitions();
-}
+bool TColorCompAnalysis::ValidProgram(IEMRunProgram* program) { return CalibrationProgram(program); }
 
 bool TColorCompAnalysis::ValidateConsistency(Rtl::TStrings* messages) {
     return TChannelAnalysis::ValidateConsistency(messages) && !HasRunErrors(messages);
@@ -313,8 +315,9 @@ void TColorCompAnalysis::DoCalculate() {
         Intf<ICCAnalysisSample> sample = Rtl::Supports<ICCAnalysisSample>(samples->GetSample(i));
         const std::uint16_t d = sample ? sample->GetSampleType() : 0;
         if (d == 0) continue;
+        // A channel the format does not have is no inactive channel to name: the calculator's input refuses it.
         Intf<IChannel> channel = ChannelAt(format.get(), d - 1);
-        if (channel && channel->GetActive()) continue;
+        if (!channel || channel->GetActive()) continue;
         AddOnce(errors, "Sample(s) have dominant channel of " + NameOf(channel.get()) +
                             " - this filter combination is not active");
         FHasError = true;
@@ -552,6 +555,13 @@ Intf<ISocketInfoItem> TColorCompInfo::GetSocketItems(std::int32_t index) {
 
 namespace {
 const Rtl::TClassRegistrar RegisterAnalysisClass(TColorCompAnalysis::StaticClass());
+// The setup offers the programs the analysis takes.
+struct TProgramsTaken {
+    TProgramsTaken() {
+        AnalysisModel::RegisterValidProgram(&TColorCompAnalysis::StaticClass(), CalibrationProgram);
+    }
+    ~TProgramsTaken() { AnalysisModel::UnregisterValidProgram(&TColorCompAnalysis::StaticClass()); }
+} ProgramsTaken;
 const Rtl::TClassRegistrar RegisterPropertyClass(TCCDominantChannelProperty::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleClass(TCCSample::StaticClass());
 const TModelClassIdsRegistrar ColorCompClassIds({
