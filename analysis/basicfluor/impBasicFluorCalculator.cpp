@@ -116,8 +116,8 @@ void TBasicFluorCalculator::BeforeCalculate(ICalcInput* input) {
                         [&](const std::vector<double>& r) { return r.size() > std::size_t(c); });
         if (!complete) continue;
         withData.push_back(numbers[s]);
-        FFluor.push_back(rows);
-        FTemps.push_back(temps[s]);
+        FFluor.push_back(std::move(fluor[s]));
+        FTemps.push_back(std::move(temps[s]));
     }
     AddSamplesWithData(withData);
 }
@@ -127,10 +127,11 @@ void TBasicFluorCalculator::DoCalculate(Intf<ICalcResults>& results) {
     TDoubleMatrix curves, temps;
     TDoubleArray ranges, initials, maxima, minima, noises, terminals;
     for (std::size_t s = 0; s < FFluor.size(); ++s) {
-        TDoubleArray f, t;
-        for (std::size_t j = 0; j < FFluor[s].size(); ++j) {
-            f.push_back(FFluor[s][j][c]);
-            t.push_back(FTemps[s][j][c]);
+        const std::size_t n = FFluor[s].size();
+        TDoubleArray f(n), t(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            f[j] = FFluor[s][j][c];
+            t[j] = FTemps[s][j][c];
         }
         TFigures figures = Figures(f, t);
         curves.push_back(std::move(figures.Derivative));
