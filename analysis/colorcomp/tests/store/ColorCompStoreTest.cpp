@@ -39,14 +39,6 @@ using BaseRuntime::Schema;
 using Rtl::Intf;
 namespace Plate = DeviceModel::intZDInstrument;
 
-class TCalibrationBackup : public Rtl::TInterfacedObject, public IAutoBackupHandler {
-    TN_CLASS(TCalibrationBackup, Rtl::TInterfacedObject, IAutoBackupHandler)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    void AutoBackupExperiment(Rtl::IInterface*) override {}
-    void DeleteAutoBackup() override {}
-};
-
 // The three dyes' channels: their filters on the simulator's wheels.
 const std::uint32_t Filters[3][2] = {{450, 500}, {490, 540}, {530, 580}};
 
@@ -131,29 +123,10 @@ protected:
             PlateRunKit::ConnectSimulatedPlate(sim, "Calibration plate", "SN-CAL", Manager.get(), dispatcher.get(),
                                                Store.Mgr->GetFolderSystem()->GetInstrumentsFolder().get());
         ASSERT_TRUE(plate.Connected);
-        VKTModel::impVKTRun::TVKTRun* r = PlateRunKit::RunOf(root);
-        ASSERT_NE(r, nullptr);
         ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root, "calibration"));
-        Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(Intf<IEMRoot>(root)).get(), lmWrite);
-        r->SetRunPersistenceMgr(Store.Mgr.get());
-        Intf<TCalibrationBackup> backup(Rtl::New<TCalibrationBackup>());
-        r->SetAutoBackupHandler(backup.get());
-        Intf<BaseRuntime::IQblDispatcherThread> runEvents(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "CalRun"));
-        r->SetRunDispatcher(runEvents.get());
-        int finished = 0;
-        r->SetOnRunEvent([&](Plate::IEMRun* self, Plate::TEMRunEventType kind, Plate::TEMRunEventData&) {
-            if (kind != Plate::retAbort && kind != Plate::retComplete && kind != Plate::retError) return;
-            ++finished;
-            self->Finish();
-        });
+        ASSERT_TRUE(PlateRunKit::RunFiledExperiment(root, plate, Store.Mgr.get()));
+        EXPECT_EQ(PlateRunKit::RunOf(root)->GetState(), rsCompleted);
         Intf<Plate::IEMInstrument> entity = plate.Entity;
-        r->Execute(entity->GetId(), "", entity->GetIOPortName(), entity->GetSubClass().get());
-        ASSERT_TRUE(Core::pumpUntil([&] { return finished > 0; }, 60000));
-        r->SetOnRunEvent(nullptr);
-        EXPECT_EQ(r->GetState(), rsCompleted);
-        Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(Intf<IEMRoot>(root)).get());
-        runEvents->Terminate();
-        runEvents->WaitFor();
         entity->Disconnect(false);
         EXPECT_TRUE(Core::pumpUntil([&] { return entity->GetState() == Plate::isDisconnected; }, 10000));
         dispatcher->Terminate();
