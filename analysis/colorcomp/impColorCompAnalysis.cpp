@@ -334,7 +334,7 @@ void TColorCompAnalysis::DoCalculate() {
         Intf<ICCSmoothInput> input = Rtl::As<ICCSmoothInput>(calculator->CreateInput());
         SetCalcInputs(input.get());
         Intf<ICalcOutput> output = calculator->Calculate(input.get());
-        Rtl::As<ICCSmoothedDataOutput>(output);
+        Rtl::As<ICCSmoothedDataOutput>(output); // an output of another kind fails here, before any sample takes it
         UseOutput(output.get());
 
         for (std::int32_t i = 0; i < count; ++i) {
