@@ -165,6 +165,11 @@ TEST_F(ColorCompStore, ACalibrationRunBecomesAStoredCalibration) {
 
     TColorCompAnalysis* a = AddAnalysis(Experiment.get());
     ASSERT_NE(a, nullptr);
+    // Two water wells take no part: the external object holds the 94 others in well order.
+    for (std::int32_t w : {5, 40}) a->GetSampleList()->GetSample(w)->SetIsIncluded(false);
+    std::vector<std::size_t> included;
+    for (std::size_t w = 0; w < 96; ++w)
+        if (w != 5 && w != 40) included.push_back(w);
     a->Calculate(true);
     ASSERT_EQ(a->GetCalculationState(), csCalculated) << (a->GetErrorList() ? a->GetErrorList()->Text() : "");
     const TFloatCube compensated = a->GetCompensatedFluor();
@@ -181,19 +186,21 @@ TEST_F(ColorCompStore, ACalibrationRunBecomesAStoredCalibration) {
     Intf<IExternalCC> external = Rtl::As<IExternalCC>(a->CreateExternalCC());
     Intf<IExternalCCDisplay> display = Rtl::As<IExternalCCDisplay>(external);
     EXPECT_EQ(Rtl::As<IEMNamedObject>(external)->GetName(), "Calibration run (CC)");
-    EXPECT_EQ(display->GetSampleCount(), 96);
+    EXPECT_EQ(display->GetSampleCount(), 94);
     const TFloatCube flo = display->GetDisplayFlo(), temp = display->GetDisplayTemp();
-    ASSERT_EQ(flo.size(), 96u);
-    ASSERT_EQ(temp.size(), 96u);
-    for (std::size_t s : {0u, 47u, 95u}) {
-        ASSERT_EQ(flo[s].size(), compensated[s].size()) << s;
+    ASSERT_EQ(flo.size(), 94u);
+    ASSERT_EQ(temp.size(), 94u);
+    for (std::size_t s = 0; s < included.size(); ++s) {
+        const std::size_t well = included[s];
+        EXPECT_EQ(display->GetSamplePosition(static_cast<std::int32_t>(s)), static_cast<std::int32_t>(well));
+        ASSERT_EQ(flo[s].size(), compensated[well].size()) << s;
         for (std::size_t k = 0; k < flo[s].size(); ++k)
-            for (std::size_t c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(flo[s][k][c], compensated[s][k][c]) << s << " " << k;
-        EXPECT_GT(temp[s][0][0], 0.0);
+            for (std::size_t c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(flo[s][k][c], compensated[well][k][c]) << s << " " << k;
+        EXPECT_GE(temp[s][0][0], 40.0);
     }
     EXPECT_EQ(external->GetSmoothedData()->GetData().Fluorescence.Length(), data.Fluorescence.Length());
     EXPECT_EQ(display->GetSampleTypeDescription(0), "Water");
-    EXPECT_EQ(display->GetSampleTypeDescription(95), ChannelsOf(Experiment.get())->GetChannelItems(2)->GetDescription());
+    EXPECT_EQ(display->GetSampleTypeDescription(93), ChannelsOf(Experiment.get())->GetChannelItems(2)->GetDescription());
 
     // Filed and read back by another client's session: the same cubes and data set.
     ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(Rtl::As<IEMRoot>(external).get(), ""));
@@ -214,7 +221,7 @@ TEST_F(ColorCompStore, ACalibrationRunBecomesAStoredCalibration) {
     const TCCSmoothedDataRec backData = Rtl::As<IExternalCC>(back)->GetSmoothedData()->GetData();
     ASSERT_EQ(backData.CanCompensate.Length(), 3);
     ASSERT_EQ(backData.Fluorescence.Length(), data.Fluorescence.Length());
-    EXPECT_EQ(back->GetSampleTypeDescription(93), ChannelsOf(Experiment.get())->GetChannelItems(1)->GetDescription());
+    EXPECT_EQ(back->GetSampleTypeDescription(91), ChannelsOf(Experiment.get())->GetChannelItems(1)->GetDescription());
     EXPECT_EQ(back->GetExperimentID(), Rtl::As<IEMPersistent>(Experiment)->GetUID());
 
     // The compensation object must be this experiment's and of its detection format.
