@@ -105,16 +105,17 @@ std::string TColorCompAnalysisService::HeaderXSL() {
            SheetTail;
 }
 
+// The summary's properties are elements "prop" named by their attribute "name".
 std::string TColorCompAnalysisService::RowXSL() {
     return std::string(SheetHead) +
            "<xsl:template match=\"/\">"
            "<xsl:for-each select=\"/TColorCompAnalysis/analysis/AnalysisSamples/AnalysisSample\">"
-           "<xsl:text>\"</xsl:text><xsl:value-of select=\"../../name\"/><xsl:text>\"&#9;</xsl:text>"
-           "<xsl:value-of select=\"IsIncluded\"/><xsl:text>&#9;</xsl:text>"
-           "<xsl:value-of select=\"Position\"/><xsl:text>&#9;</xsl:text>"
-           "<xsl:value-of select=\"name\"/><xsl:text>&#9;\"</xsl:text>"
-           "<xsl:value-of select=\"WarnCodes\"/><xsl:text>\"&#9;\"</xsl:text>"
-           "<xsl:value-of select=\"WarnDesc\"/><xsl:text>\"&#10;</xsl:text>"
+           "<xsl:text>\"</xsl:text><xsl:value-of select=\"../../prop[@name='name']\"/><xsl:text>\"&#9;</xsl:text>"
+           "<xsl:value-of select=\"prop[@name='IsIncluded']\"/><xsl:text>&#9;</xsl:text>"
+           "<xsl:value-of select=\"prop[@name='Position']\"/><xsl:text>&#9;</xsl:text>"
+           "<xsl:value-of select=\"prop[@name='name']\"/><xsl:text>&#9;\"</xsl:text>"
+           "<xsl:value-of select=\"prop[@name='WarnCodes']\"/><xsl:text>\"&#9;\"</xsl:text>"
+           "<xsl:value-of select=\"prop[@name='WarnDesc']\"/><xsl:text>\"&#10;</xsl:text>"
            "</xsl:for-each></xsl:template>" +
            SheetTail;
 }

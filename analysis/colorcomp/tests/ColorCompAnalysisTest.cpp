@@ -15,6 +15,7 @@
 #include "model/samples/intColumnExporter.h"
 #include "model/samples/intColumnImporter.h"
 #include "model/samples/intMatLabService.h"
+#include "persistence/intSummaries.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 
@@ -617,6 +618,30 @@ TEST_F(ColorCompTest, TheAnalysisStreamsItsCompensationUnlessATemplateIsWritten)
     // The invalidation clears the flags the samples gave.
     EXPECT_FALSE(bare->HasWarnings());
     EXPECT_TRUE(bare->GetCCSample(6)->GetHasWarning());
+}
+
+TEST_F(ColorCompTest, TheTextExportWritesAHeaderAndALinePerSample) {
+    TKitExperiment* e = Calibration();
+    TTnColorCompAnalysis* a = AddAnalysis(e);
+    a->SetName("Calibration");
+    Intf<BaseStore::ISummaryGenerator> generator =
+        Rtl::Supports<BaseStore::ISummaryGenerator>(Framework.Manager->GetServiceByName("SummaryGenerator"));
+    ASSERT_TRUE(generator);
+    std::string sheet;
+    EXPECT_EQ(generator->FormatSummary("<TColorCompAnalysisHeader/>", sheet),
+              "\"AnalysisName\"\tIncluded\tPosition\tSampleName\t\"StatusCodes\"\t\"StatusDesc\"");
+    std::string summary = generator->GenerateSummary(BaseStore::svHigh, Rtl::As<BaseStore::ISummarySource>(Intf<IEMRoot>(a->AsEMRoot())).get());
+    if (summary.rfind("<?xml", 0) == 0) summary = summary.substr(summary.find("?>") + 2);
+    sheet.clear();
+    const std::string rows = generator->FormatSummary("<TColorCompAnalysis>" + summary + "</TColorCompAnalysis>", sheet);
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, at; (at = rows.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(rows.substr(from, at - from));
+    ASSERT_EQ(lines.size(), 8u) << rows;
+    Intf<IAnalysisSample> third = a->GetSampleList()->GetSample(2);
+    EXPECT_EQ(lines[2].rfind("\"Calibration\"\t", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("\t" + third->GetName() + "\t"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[2], "\"Calibration\"\t1\t" + third->GetPosAsStr() + "\t" + third->GetName() + "\t\"\"\t\"\"");
 }
 
 } // namespace ColorCompTests
