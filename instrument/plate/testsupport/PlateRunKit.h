@@ -23,6 +23,7 @@
 #include "model/intExperimentAware.h"
 #include "model/intRun.h"
 #include "persistence/intZDDatabase.h"
+#include "persistence/intZDPersistence.h"
 #include "platform/core/MainLoop.h"
 
 #include <filesystem>
@@ -203,6 +204,47 @@ inline Rtl::Intf<BaseStore::IEMRoot> NewAmplificationExperiment(const std::strin
     SetOneAmplification(programs, cycles);
     Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
     return root;
+}
+
+// ---- A filed experiment run on the simulated plate
+
+// An automatic-backup handler that keeps nothing: the run tests' experiments are filed in the store.
+class TNoRunBackup : public Rtl::TInterfacedObject, public BaseModel::IAutoBackupHandler {
+    TN_CLASS(TNoRunBackup, Rtl::TInterfacedObject, BaseModel::IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void AutoBackupExperiment(Rtl::IInterface*) override {}
+    void DeleteAutoBackup() override {}
+};
+
+// Runs a filed experiment on the connected plate, locked for writing while it runs and with its run events on a
+// dispatcher of their own; the run is finished when it ends. True when it ended within timeoutMs.
+inline bool RunFiledExperiment(BaseStore::IEMRoot* root, const TSimulatedPlate& plate, BaseStore::IPersistenceMgr* mgr,
+                               int timeoutMs = 60000) {
+    namespace Instr = DeviceModel::intZDInstrument;
+    VKTModel::impVKTRun::TVKTRun* run = RunOf(root);
+    if (!run || !plate.Connected) return false;
+    Rtl::Intf<BaseStore::IBasePersistenceCapable> stored = Rtl::As<BaseStore::IBasePersistenceCapable>(Rtl::Intf<BaseStore::IEMRoot>(root));
+    mgr->LockObject(stored.get(), BaseStore::lmWrite);
+    run->SetRunPersistenceMgr(mgr);
+    Rtl::Intf<TNoRunBackup> backup(Rtl::New<TNoRunBackup>());
+    run->SetAutoBackupHandler(backup.get());
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> events(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "KitRunEvents"));
+    run->SetRunDispatcher(events.get());
+    int finished = 0;
+    run->SetOnRunEvent([&](Instr::IEMRun* self, Instr::TEMRunEventType kind, Instr::TEMRunEventData&) {
+        if (kind != Instr::retAbort && kind != Instr::retComplete && kind != Instr::retError) return;
+        ++finished;
+        self->Finish();
+    });
+    Instr::IEMInstrument* entity = plate.Entity.get();
+    run->Execute(entity->GetId(), "", entity->GetIOPortName(), entity->GetSubClass().get());
+    const bool ended = Core::pumpUntil([&] { return finished > 0; }, timeoutMs);
+    run->SetOnRunEvent(nullptr);
+    mgr->UnlockObject(stored.get());
+    events->Terminate();
+    events->WaitFor();
+    return ended;
 }
 
 } // namespace PlateRunKit
