@@ -15,6 +15,12 @@ namespace {
 Intf<IEndptGenoAnalysisSample> GenoSampleOf(const Intf<AnalysisModel::IAnalysisSample>& sample) {
     return sample ? Rtl::Supports<IEndptGenoAnalysisSample>(sample) : nullptr;
 }
+// The analysis sample at an index of the sample list; nil outside it.
+Intf<IEndptGenoAnalysisSample> SampleAt(IEndptGenoAnalysis* analysis, std::int32_t index) {
+    Intf<AnalysisModel::IAnalysisSampleList> list = analysis ? analysis->GetSampleList() : nullptr;
+    Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
+    return items && index >= 0 && index < items->GetCount() ? analysis->GetEndptGenoSample(index) : nullptr;
+}
 } // namespace
 
 // ---- TEndptGenoStatistics
@@ -151,7 +157,7 @@ bool TEndptGenoFilterController::FilterIncludesSamplePrim(std::int32_t index, st
 std::int32_t TEndptGenoFilterController::GetSampleColor(std::int32_t index) {
     const std::int32_t color = TBaseFilterController::GetSampleColor(index);
     Intf<IEndptGenoAnalysis> analysis = GenoAnalysis();
-    Intf<IEndptGenoAnalysisSample> sample = analysis && index >= 0 ? analysis->GetEndptGenoSample(index) : nullptr;
+    Intf<IEndptGenoAnalysisSample> sample = SampleAt(analysis.get(), index);
     if (!sample || sample->GetCall() == epgcNone) return color;
     const std::vector<std::int32_t> colors = GetColors();
     const auto call = static_cast<std::size_t>(sample->GetCall());
@@ -186,7 +192,7 @@ bool TEndPtSampleTypeFilterController::FilterIncludesSamplePrim(std::int32_t ind
 
 std::int32_t TEndPtSampleTypeFilterController::GetSampleColor(std::int32_t index) {
     Intf<IEndptGenoAnalysis> analysis = FAnalysis ? Rtl::Supports<IEndptGenoAnalysis>(FAnalysis) : nullptr;
-    Intf<IEndptGenoAnalysisSample> sample = analysis && index >= 0 ? analysis->GetEndptGenoSample(index) : nullptr;
+    Intf<IEndptGenoAnalysisSample> sample = SampleAt(analysis.get(), index);
     if (!sample) return TBaseFilterController::GetSampleColor(index);
     const std::vector<std::int32_t> colors = GetColors();
     const auto type = static_cast<std::size_t>(sample->GetSampleType());

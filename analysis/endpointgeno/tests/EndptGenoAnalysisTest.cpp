@@ -731,7 +731,7 @@ TEST_F(EndptGenoAnalysisTest, TemplatesAreCheckedForTheirRatiosAndTheirExternalE
     struct TChooser {
         IEMExperiment* Choice = nullptr;
         int Seen = 0;
-        Intf<IChannelList> Format;
+        Intf<IChannelList> Format = nullptr;
         void Handle(IPubArticle* article) {
             ++Seen;
             Intf<IEndptGenoExtExpArticle> ask = Rtl::As<IEndptGenoExtExpArticle>(Intf<IPubArticle>(article));
@@ -875,12 +875,13 @@ TEST_F(EndptGenoAnalysisTest, TheExportStyleSheetsWriteAHeaderAndOneLinePerSampl
     s->SetManualCallName("Both Alleles");
     const std::string summary =
         generator->GenerateSummary(svHigh, Rtl::As<ISummarySource>(Intf<ICoreAnalysis>(static_cast<IEndptGenoAnalysis*>(a))).get());
-    const std::string body = summary.substr(summary.find("?>") + 2);
+    const std::string body = summary.rfind("<?xml", 0) == 0 ? summary.substr(summary.find("?>") + 2) : summary;
     sheet.clear();
     const std::string rows = generator->FormatSummary("<TEndptGenoAnalysis>" + body + "</TEndptGenoAnalysis>", sheet);
     const std::string pos0 = a->GetEndptGenoSample(0)->GetPosAsStr(), pos1 = s->GetPosAsStr();
-    EXPECT_EQ(rows, "\"Geno 1\"\t1\t" + pos0 + "\t\"\"\t0\t0\t0\t\t0\t\"\"\t\"\"\n\"Geno 1\"\t1\t" + pos1 +
-                        "\t\"\"\t12.5\t3\t1\tBoth Alleles\t0\t\"*\"\t\"Manually edited\"\n")
+    const std::string name0 = a->GetEndptGenoSample(0)->GetName(), name1 = s->GetName();
+    EXPECT_EQ(rows, "\"Geno 1\"\t1\t" + pos0 + "\t\"" + name0 + "\"\t0\t0\t0\t\t0\t\"\"\t\"\"\n\"Geno 1\"\t1\t" + pos1 +
+                        "\t\"" + name1 + "\"\t12.5\t3\t1\tBoth Alleles\t0\t\"*\"\t\"Manually edited\"\n")
         << summary;
 }
 
