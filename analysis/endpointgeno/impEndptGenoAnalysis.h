@@ -101,9 +101,11 @@ protected:
                                  BaseModel::TModificationType type) override;
     bool IsSamplePropertyUsed(BaseModel::ISampleProperty* property) override;
 
-private:
-    // Fetches the program's acquisitions for the subset, then the peak values and their range.
+public:
+    // Data preparation: the program's acquisitions for the subset fetched, then the peak values and their range.
     void InitializeData();
+
+private:
     void SetPeakFluors();
     void CalcMinMaxFlors();
     Rtl::Intf<BaseModel::IEMRunProgram> SelectedRunProgram();

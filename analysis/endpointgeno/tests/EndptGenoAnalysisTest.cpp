@@ -200,22 +200,25 @@ TEST_F(EndptGenoAnalysisTest, ANewAnalysisHasInfiniteRangesUntilAsked) {
 
 TEST_F(EndptGenoAnalysisTest, AQuantificationRunOfMoreThanTenCyclesTakesTheMeanOfCyclesTwoToSix) {
     // Channel ch of sample s reads 100 s + 10 ch + cycle; the mean of cycles 2 to 6 is 100 s + 10 ch + 4.
-    for (std::int32_t cycles : {45, 10}) {
+    // A melting program of as many cycles has no baselines of its own.
+    for (auto [cycles, melting] : {std::pair{45, false}, std::pair{10, false}, std::pair{45, true}}) {
         TKitExperiment* e = NewExperiment(2, cycles, [](std::int32_t s, std::int32_t cycle, std::int32_t ch) {
             return 100.0 * s + 10.0 * ch + cycle;
         });
+        if (melting) e->Run()->Programs[0]->Mode = "Melting Curves";
         TEndptGenoAnalysis* a = NewAnalysis(e);
+        const bool own = cycles > 10 && !melting;
         const auto& cube = a->FluorescenceCube();
         ASSERT_EQ(cube.size(), 2u);
         ASSERT_EQ(cube[1].size(), static_cast<std::size_t>(cycles));
         const TFloatArray b = a->GetBaselineCorrectionArray(1, cube[1]);
         ASSERT_EQ(b.size(), 3u);
         for (std::int32_t ch = 0; ch < 3; ++ch)
-            EXPECT_DOUBLE_EQ(b[static_cast<std::size_t>(ch)], cycles > 10 ? 100.0 + 10 * ch + 4 : 0.0) << cycles;
-        EXPECT_EQ(a->BaselineAvailable(), cycles > 10);
+            EXPECT_DOUBLE_EQ(b[static_cast<std::size_t>(ch)], own ? 100.0 + 10 * ch + 4 : 0.0) << cycles;
+        EXPECT_EQ(a->BaselineAvailable(), own);
         // Peak = last reading - baseline: the same for both samples, so no shift.
-        EXPECT_DOUBLE_EQ(a->GetEndptGenoSample(1)->GetPeakWtFluor(), cycles > 10 ? cycles - 4.0 : 100.0 + cycles);
-        EXPECT_DOUBLE_EQ(a->GetEndptGenoSample(1)->GetPeakMutFluor(), cycles > 10 ? cycles - 4.0 : 110.0 + cycles);
+        EXPECT_DOUBLE_EQ(a->GetEndptGenoSample(1)->GetPeakWtFluor(), own ? cycles - 4.0 : 100.0 + cycles);
+        EXPECT_DOUBLE_EQ(a->GetEndptGenoSample(1)->GetPeakMutFluor(), own ? cycles - 4.0 : 110.0 + cycles);
     }
 }
 
@@ -370,6 +373,11 @@ TEST_F(EndptGenoAnalysisTest, TheStandardModeIsDecidedOnceAndSettersNotifyOnlyOn
         EXPECT_EQ(a->GetCalculated(), !step.Invalidated);
     }
     a->AsEMRoot()->RemoveModifiedHandler(TModificationEvent::Bind<&THolder::Handle>(&holder));
+    // A calculated analysis whose standards change is calculated no more.
+    Rtl::As<AnalysisModel::IBaseAnalysisTestAccess>(Intf<ICoreAnalysis>(static_cast<IEndptGenoAnalysis*>(a)))
+        ->SetCalculatedForTest();
+    SetType(e, 1, AnalysisModel::mstMeltStd, "mut");
+    EXPECT_FALSE(a->GetCalculated());
 }
 
 // ---- Samples
