@@ -187,23 +187,19 @@ void TEndptGenoAnalysis::InitializeData() {
     CalcMinMaxFlors();
 }
 
-const TAcquisitionRows* TEndptGenoAnalysis::CubeRowOf(std::int32_t position) {
-    const std::size_t rows = std::min(FFluorCube.size(), FSampleNumbers.size());
-    for (std::size_t r = 0; r < rows; ++r)
-        if (static_cast<std::int32_t>(FSampleNumbers[r]) == position) return &FFluorCube[r];
-    return nullptr;
-}
-
 void TEndptGenoAnalysis::SetPeakFluors() {
     const std::int32_t x = FWtRatio ? FWtRatio->GetNumeratorIndex() : -1;
     const std::int32_t y = FMutRatio ? FMutRatio->GetNumeratorIndex() : -1;
     double minX = 0, minY = 0;
     const std::size_t rows = std::min(FFluorCube.size(), FSampleNumbers.size());
+    const TBaselineContext context = BaselineContext();
+    Intf<AnalysisModel::IAnalysisSampleList> list = GetSampleList();
     for (std::size_t r = 0; r < rows; ++r) {
         const auto position = static_cast<std::int32_t>(FSampleNumbers[r]);
-        Intf<IEndptGenoAnalysisSample> sample = GetEndptGenoSampleByPosition(position);
+        const std::int32_t index = list ? list->IndexOfPosition(position) : -1;
+        Intf<IEndptGenoAnalysisSample> sample = index >= 0 ? GetEndptGenoSample(index) : nullptr;
         if (!sample) continue;
-        const TFloatArray baseline = GetBaselineCorrectionArray(position, FFluorCube[r]);
+        const TFloatArray baseline = BaselineOf(context, index, FFluorCube[r]);
         const double wt = LastReading(FFluorCube[r], x) - At(baseline, x);
         const double mut = LastReading(FFluorCube[r], y) - At(baseline, y);
         sample->SetPeakWtFluor(wt);
@@ -257,33 +253,45 @@ void TEndptGenoAnalysis::ChannelRatioChanged() {
     CalcMinMaxFlors();
 }
 
-TFloatArray TEndptGenoAnalysis::GetBaselineCorrectionArray(std::int32_t position, const TAcquisitionRows& acquisitions) {
+TEndptGenoAnalysis::TBaselineContext TEndptGenoAnalysis::BaselineContext() {
+    TBaselineContext context;
     Intf<IDetectionFormat> format = RunFormat();
     Intf<IChannelList> channels = format ? Rtl::Supports<IChannelList>(format) : nullptr;
     const std::int32_t active = channels ? channels->GetActiveCount() : 0;
-    if (!FExtExperiment && acquisitions.size() > 10 && SelectedAnalysisMode() == "Quantification") {
+    for (std::int32_t c = 0; c < active; ++c) context.Descriptions.push_back(channels->GetActiveItems(c)->GetWaveLengthsDescription());
+    context.OwnReadings = !FExtExperiment && SelectedAnalysisMode() == "Quantification";
+    return context;
+}
+
+TFloatArray TEndptGenoAnalysis::BaselineOf(const TBaselineContext& context, std::int32_t index,
+                                           const TAcquisitionRows& acquisitions) {
+    const std::size_t active = context.Descriptions.size();
+    if (context.OwnReadings && acquisitions.size() > 10) {
         // The mean of readings 2 to 6 of each channel.
         TFloatMatrix first;
         for (std::size_t a = 0; a < 6; ++a) first.emplace_back(acquisitions[a].begin(), acquisitions[a].end());
         return uZDutils::ComputeAllBaselineAdjs(first, 2, 6);
     }
-    Intf<AnalysisModel::IAnalysisSampleList> list = GetSampleList();
-    const std::int32_t i = list && FExtExperiment ? list->IndexOfPosition(position) : -1;
-    if (i < 0) return TFloatArray(static_cast<std::size_t>(active), 0.0);
+    if (!FExtExperiment || index < 0) return TFloatArray(active, 0.0);
     // External data without a row for the sample, or with rows shorter than a channel index, give no value
     // there: such entries stay 0 (the array has at least one entry per active channel).
-    const TDoubleDynMatrix& data = dynamic_cast<TEndptGenoExtExperiment*>(Rtl::As<IVodRoot>(FExtExperiment)->GetObject())->ExpAcqs();
+    const TDoubleDynMatrix& data =
+        dynamic_cast<TEndptGenoExtExperiment*>(Rtl::As<IVodRoot>(FExtExperiment)->GetObject())->ExpAcqs();
     const std::size_t width = data.empty() ? 0 : data.front().size();
-    TFloatArray result(std::max(width, static_cast<std::size_t>(active)), 0.0);
+    TFloatArray result(std::max(width, active), 0.0);
+    if (static_cast<std::size_t>(index) >= data.size()) return result;
+    const std::vector<double>& row = data[static_cast<std::size_t>(index)];
     Rtl::TStrings* descriptions = FExtExperiment->GetWLDescs();
-    const std::vector<double>* row = static_cast<std::size_t>(i) < data.size() ? &data[static_cast<std::size_t>(i)] : nullptr;
-    for (std::int32_t c = 0; c < active && row; ++c) {
-        const std::string wanted = channels->GetActiveItems(c)->GetWaveLengthsDescription();
+    for (std::size_t c = 0; c < active; ++c)
         for (int d = 0; descriptions && d < descriptions->Count(); ++d)
-            if (descriptions->Get(d) == wanted && static_cast<std::size_t>(d) < row->size())
-                result[static_cast<std::size_t>(c)] = (*row)[static_cast<std::size_t>(d)];
-    }
+            if (descriptions->Get(d) == context.Descriptions[c] && static_cast<std::size_t>(d) < row.size())
+                result[c] = row[static_cast<std::size_t>(d)];
     return result;
+}
+
+TFloatArray TEndptGenoAnalysis::GetBaselineCorrectionArray(std::int32_t position, const TAcquisitionRows& acquisitions) {
+    Intf<AnalysisModel::IAnalysisSampleList> list = GetSampleList();
+    return BaselineOf(BaselineContext(), list ? list->IndexOfPosition(position) : -1, acquisitions);
 }
 
 bool TEndptGenoAnalysis::BaselineAvailable() {
@@ -387,6 +395,7 @@ void TEndptGenoAnalysis::SetCalcInputs(ICalcInput* input) {
     for (std::size_t r = 0; r < std::min(FFluorCube.size(), FSampleNumbers.size()); ++r)
         rowOf.emplace(static_cast<std::int32_t>(FSampleNumbers[r]), r);
     const TAcquisitionRows none;
+    const TBaselineContext context = BaselineContext();
     for (std::int32_t i = 0; i < n; ++i) {
         Intf<IEndptGenoAnalysisSample> s = GetEndptGenoSample(i);
         const std::int32_t position = s->GetPosition();
@@ -394,7 +403,7 @@ void TEndptGenoAnalysis::SetCalcInputs(ICalcInput* input) {
         positions->AddInteger(position);
         fluors[i] = TtcDoubleArray::FromSpan(std::span<const double>(std::vector<double>{s->GetPeakWtFluor(), s->GetPeakMutFluor()}));
         const auto row = rowOf.find(position);
-        const TFloatArray b = GetBaselineCorrectionArray(position, row == rowOf.end() ? none : FFluorCube[row->second]);
+        const TFloatArray b = BaselineOf(context, i, row == rowOf.end() ? none : FFluorCube[row->second]);
         baselines[i] = TtcDoubleArray::FromSpan(std::span<const double>(std::vector<double>{At(b, x), At(b, y)}));
         std::int32_t group = 0;
         if (FStandardMode == epUseInternal) {
@@ -581,18 +590,30 @@ TEndptGenoAnalysis* TEndptGenoAnalysisSample::OwnerAnalysis() {
     return nullptr;
 }
 
+void TEndptGenoAnalysisSample::LookupGenotypingProperties() {
+    if (FGenotypingLooked) return;
+    Intf<IProperty> type = GetSampleProperty("EndPt Sample Type");
+    FSampleTypeProperty = type ? Rtl::Supports<AnalysisModel::IGroupingSampleTypeProperty>(type) : nullptr;
+    Intf<IProperty> genotype = GetSampleProperty("EndPt Genotype");
+    FGenotypeProperty = genotype ? Rtl::Supports<AnalysisModel::IGenotypeSampleProperty>(genotype) : nullptr;
+    FGenotypingLooked = GetSampleInfo().get() != nullptr;
+}
+
+void TEndptGenoAnalysisSample::ClearSampleProperties() {
+    TAnalysisSample::ClearSampleProperties();
+    FSampleTypeProperty = nullptr;
+    FGenotypeProperty = nullptr;
+    FGenotypingLooked = false;
+}
+
 std::int32_t TEndptGenoAnalysisSample::GetSampleType() {
-    Intf<IProperty> property = GetSampleProperty("EndPt Sample Type");
-    Intf<AnalysisModel::IGroupingSampleTypeProperty> type =
-        property ? Rtl::Supports<AnalysisModel::IGroupingSampleTypeProperty>(property) : nullptr;
-    return type ? static_cast<std::int32_t>(type->GetSampleType()) : 0;
+    LookupGenotypingProperties();
+    return FSampleTypeProperty ? static_cast<std::int32_t>(FSampleTypeProperty->GetSampleType()) : 0;
 }
 
 std::string TEndptGenoAnalysisSample::GetGenotype() {
-    Intf<IProperty> property = GetSampleProperty("EndPt Genotype");
-    Intf<AnalysisModel::IGenotypeSampleProperty> genotype =
-        property ? Rtl::Supports<AnalysisModel::IGenotypeSampleProperty>(property) : nullptr;
-    return genotype ? genotype->GetText() : std::string();
+    LookupGenotypingProperties();
+    return FGenotypeProperty ? FGenotypeProperty->GetText() : std::string();
 }
 
 std::string TEndptGenoAnalysisSample::SampleTypeDesc(std::int32_t type) {

@@ -111,8 +111,15 @@ private:
     Rtl::Intf<BaseModel::IEMRunProgram> SelectedRunProgram();
     std::string SelectedAnalysisMode();
     Rtl::Intf<BaseModel::IDetectionFormat> RunFormat();
-    // The cube row of a position (nil when the cube has none).
-    const TAcquisitionRows* CubeRowOf(std::int32_t position);
+    // What every baseline of one pass over the samples shares: the active channels and their wavelength
+    // descriptions, whether the program's own readings give baselines, the external data.
+    struct TBaselineContext {
+        std::vector<std::string> Descriptions;
+        bool OwnReadings = false;
+    };
+    TBaselineContext BaselineContext();
+    BaseStore::TFloatArray BaselineOf(const TBaselineContext& context, std::int32_t index,
+                                      const TAcquisitionRows& acquisitions);
     // Whether the template's ratio fits this experiment's channels and agrees on the background denominator.
     bool TemplateRatioValid(BaseModel::IChannelRatio* own, BaseModel::IChannelRatio* theirs, const std::string& name,
                             Rtl::TStrings* reasons);
@@ -177,10 +184,16 @@ public:
     void ClearCalculations() override;
     std::string GetSampleTypeDesc() override;
     static std::string SampleTypeDesc(std::int32_t type);
+    // The two sample properties are looked up once and kept until the sample information changes.
+    void ClearSampleProperties() override;
 
 private:
     // The analysis whose list holds the sample (nil for a sample on its own).
     TEndptGenoAnalysis* OwnerAnalysis();
+    void LookupGenotypingProperties();
+    Rtl::Intf<AnalysisModel::IGroupingSampleTypeProperty> FSampleTypeProperty;
+    Rtl::Intf<AnalysisModel::IGenotypeSampleProperty> FGenotypeProperty;
+    bool FGenotypingLooked = false;
 
     TEndptGenoCall FAlgoCall = epgcNone;
     std::string FCallName;
