@@ -777,6 +777,22 @@ TEST_F(EndptGenoAnalysisTest, TemplatesAreCheckedForTheirRatiosAndTheirExternalE
     e->ApplyTemplateToAnalysis(a, plain.get());
     ASSERT_TRUE(a->GetHasExtExp());
     EXPECT_EQ(a->GetEPGenoExtExp()->GetExpName(), "Chosen baseline");
+    // A template of another sample program analysis.
+    RegisterKitSampleAnalysisTypes();
+    Intf<AnalysisModel::IProgramSetupInfo> setup =
+        Rtl::As<AnalysisModel::IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(source)),
+                      source->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+    setup->SetSubset(source->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    Intf<ICoreAnalysis> channel = source->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get());
+    Intf<IEMTemplate> other = Rtl::As<IEMTemplate>(Service->CreateObject("Template", nullptr, "Other"));
+    other->ExtractFrom(Rtl::As<IEMRoot>(channel).get(), "Channel");
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_FALSE(a->CanApplyTemplate(other.get(), reasons.get()));
+    ASSERT_GT(reasons->Count(), 0);
+    EXPECT_EQ(reasons->Get(reasons->Count() - 1), "The template is not an End Point Genotyping template.");
+    UnregisterKitSampleAnalysisTypes();
 }
 
 TEST_F(EndptGenoAnalysisTest, AStoredReferenceWithoutAStoreEndsTheTemplateCheck) {
