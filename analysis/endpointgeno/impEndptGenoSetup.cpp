@@ -145,9 +145,13 @@ void TEndptGenoAnalysis::TakeColorCompensationOf(IEMExperiment* experiment) {
                     manager = provider->GetPersistenceMgr();
     // Without any store the compensation cannot be found: the analysis keeps its own.
     if (!manager) return;
+    // The source names the stored calibration object (an external compensation) the run's compensation was
+    // made from; a compensation object itself is taken as it is.
     Intf<Rtl::IInterface> loaded = manager->LoadObject(cc->GetSourceID());
-    Intf<IColorCompensation> stored = loaded ? Rtl::Supports<IColorCompensation>(loaded) : nullptr;
-    if (stored) ApplyNewCC(stored.get());
+    if (Intf<IExternalCC> external = loaded ? Rtl::Supports<IExternalCC>(loaded) : nullptr)
+        ApplyNewCC(external.get());
+    else if (Intf<IColorCompensation> stored = loaded ? Rtl::Supports<IColorCompensation>(loaded) : nullptr)
+        ApplyNewCC(stored.get());
 }
 
 void TEndptGenoAnalysis::Initialize(Rtl::IInterface* setupInfo) {

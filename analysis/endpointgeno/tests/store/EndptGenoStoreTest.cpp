@@ -185,6 +185,34 @@ TEST_F(EndptGenoStore, AStoredExternalExperimentIsFoundByTheExperimentsReference
     }
 }
 
+// An external experiment whose run was compensated: the stored calibration object its compensation came from is
+// loaded through the store and handed to the analysis, which refuses one of another instrument.
+TEST_F(EndptGenoStore, TheExternalExperimentsCompensationIsLoadedFromTheStore) {
+    Intf<IExternalCC> calibration =
+        Rtl::As<IExternalCC>(intDUDuvModelSvc::ExpModel()->CreateObject("ExtColorCompensation", nullptr, ""));
+    Rtl::As<IEMPersistent>(calibration)->SetName("Calibration of another cycler");
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work && work->AddEntry(Rtl::As<IEMRoot>(calibration).get(), "calibration"));
+    TGenoStoreExperiment* baseline = NewExperiment("Compensated", [](std::int32_t s, std::int32_t ch) { return 1.0 * s + ch; });
+    Intf<TKitCC> cc = NewCC(Rtl::As<IEMPersistent>(calibration)->GetUID());
+    baseline->Run()->CC = cc.get();
+    TGenoStoreExperiment* e = NewExperiment("Target C", [](std::int32_t, std::int32_t) { return 5.0; });
+    File(e);
+    Intf<IEndptGenoSetup> setup = Rtl::As<IEndptGenoSetup>(Schema()->CreateObject("EndptGenoSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                      e->GetAnalysisTypes()->FindAnalysisType("EndPtGenotyping").get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    setup->SetExtExperiment(baseline);
+    try {
+        e->AddAnalysis(Schema()->FindObjectClass("EndPtGenotyping").get(), setup.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const AnalysisModel::EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7259);
+        EXPECT_STREQ(x.what(), "Cannot apply a CC with a different instrument ID.");
+    }
+}
+
 TEST_F(EndptGenoStore, TheAnalysisIsFiledWithItsExperimentAndLoadedBack) {
     TGenoStoreExperiment* e = NewExperiment("Plate G", [](std::int32_t s, std::int32_t ch) { return 100.0 * ch + s; });
     TEndptGenoAnalysis* a = NewAnalysis(e);
