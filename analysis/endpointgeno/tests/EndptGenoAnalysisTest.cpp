@@ -598,6 +598,17 @@ TEST_F(EndptGenoAnalysisTest, StatisticsGiveMeanOrMedianAndTheSampleDeviation) {
     EXPECT_NEAR(static_cast<double>(stat->GetWTDeviation()), sd, 1e-9);
     EXPECT_DOUBLE_EQ(static_cast<double>(stat->GetVarMean()), 40);
     EXPECT_NEAR(static_cast<double>(stat->GetVarDeviation()), 2 * sd, 1e-9);
+    // Equivalent: the same base position, number of samples and sample identifiers.
+    auto statOf = [&](std::int32_t count) {
+        Intf<IEMRoot> made = Service->CreateObject("EndptGenoStat", nullptr, "");
+        auto* other = ObjectOf<TEndptGenoStatistic>(made);
+        for (std::int32_t s = 0; s < count; ++s) other->AddSample(a->GetSampleList()->GetSample(s).get());
+        other->Calculate();
+        return made;
+    };
+    Intf<IEMRoot> same = statOf(3), fewer = statOf(2);
+    EXPECT_TRUE(stat->EquivalentTo(Rtl::As<IIntfPersistent>(same).get()));
+    EXPECT_FALSE(stat->EquivalentTo(Rtl::As<IIntfPersistent>(fewer).get()));
     list->SetStatMethod(epMean);
     EXPECT_EQ(stat->GetStatMethod(), epMean);
     const std::string xml = Xml(stat->AsEMRoot());
