@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace AnalysisKit;
@@ -149,7 +151,9 @@ void BM_LibraryOnly(benchmark::State& state) {
         const int truth = run.Truth[static_cast<std::size_t>(p)];
         const bool first = truth < 4 && (p == 0 || run.Truth[static_cast<std::size_t>(p) - 1] != truth);
         groups->AddInteger(first ? truth : (truth == 4 && p >= Wells - 2 ? 4 : 0));
-        names->Add("S" + std::to_string(p));
+        char name[16];
+        std::snprintf(name, sizeof name, "S%d", static_cast<int>(p));
+        names->Add(name);
     }
     for (auto _ : state) {
         Intf<IEndPointGenotypingAlgorithm> algorithm =
