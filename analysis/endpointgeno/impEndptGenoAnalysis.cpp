@@ -5,7 +5,6 @@
 #include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/uModelClassIds.h"
-#include "model/uZDutils.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -105,6 +104,16 @@ std::int32_t TEndptGenoAnalysis::SampleCount() {
     return list ? list->GetCount() : 0;
 }
 
+std::vector<TEndptGenoAnalysisSample*> TEndptGenoAnalysis::GenoSamples() {
+    IEMList* list = ListOf(GetSampleList());
+    const std::int32_t n = list ? list->GetCount() : 0;
+    std::vector<TEndptGenoAnalysisSample*> samples(static_cast<std::size_t>(n), nullptr);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (Intf<IEMRoot> item = list->GetItems(i))
+            samples[static_cast<std::size_t>(i)] = dynamic_cast<TEndptGenoAnalysisSample*>(item->GetObject());
+    return samples;
+}
+
 Intf<IEndptGenoAnalysisSample> TEndptGenoAnalysis::GetEndptGenoSample(std::int32_t index) {
     Intf<AnalysisModel::IAnalysisSampleList> list = GetSampleList();
     Intf<AnalysisModel::IAnalysisSample> sample = list ? list->GetSample(index) : nullptr;
@@ -194,10 +203,11 @@ void TEndptGenoAnalysis::SetPeakFluors() {
     const std::size_t rows = std::min(FFluorCube.size(), FSampleNumbers.size());
     const TBaselineContext context = BaselineContext();
     Intf<AnalysisModel::IAnalysisSampleList> list = GetSampleList();
+    const std::vector<TEndptGenoAnalysisSample*> samples = GenoSamples();
     for (std::size_t r = 0; r < rows; ++r) {
         const auto position = static_cast<std::int32_t>(FSampleNumbers[r]);
         const std::int32_t index = list ? list->IndexOfPosition(position) : -1;
-        Intf<IEndptGenoAnalysisSample> sample = index >= 0 ? GetEndptGenoSample(index) : nullptr;
+        TEndptGenoAnalysisSample* sample = index >= 0 ? samples[static_cast<std::size_t>(index)] : nullptr;
         if (!sample) continue;
         const TFloatArray baseline = BaselineOf(context, index, FFluorCube[r]);
         const double wt = LastReading(FFluorCube[r], x) - At(baseline, x);
@@ -208,9 +218,7 @@ void TEndptGenoAnalysis::SetPeakFluors() {
         minY = std::min(minY, mut);
     }
     if (minX >= 0 && minY >= 0) return;
-    const std::int32_t n = SampleCount();
-    for (std::int32_t i = 0; i < n; ++i) {
-        Intf<IEndptGenoAnalysisSample> sample = GetEndptGenoSample(i);
+    for (TEndptGenoAnalysisSample* sample : samples) {
         if (!sample) continue;
         if (minX < 0) sample->SetPeakWtFluor(sample->GetPeakWtFluor() - minX);
         if (minY < 0) sample->SetPeakMutFluor(sample->GetPeakMutFluor() - minY);
@@ -220,9 +228,7 @@ void TEndptGenoAnalysis::SetPeakFluors() {
 void TEndptGenoAnalysis::CalcMinMaxFlors() {
     FMutMax = FWtMax = -std::numeric_limits<double>::infinity();
     FMutMin = FWtMin = std::numeric_limits<double>::infinity();
-    const std::int32_t n = SampleCount();
-    for (std::int32_t i = 0; i < n; ++i) {
-        Intf<IEndptGenoAnalysisSample> sample = GetEndptGenoSample(i);
+    for (TEndptGenoAnalysisSample* sample : GenoSamples()) {
         if (!sample) continue;
         FMutMax = std::max(FMutMax, sample->GetPeakMutFluor());
         FMutMin = std::min(FMutMin, sample->GetPeakMutFluor());
@@ -267,10 +273,13 @@ TFloatArray TEndptGenoAnalysis::BaselineOf(const TBaselineContext& context, std:
                                            const TAcquisitionRows& acquisitions) {
     const std::size_t active = context.Descriptions.size();
     if (context.OwnReadings && acquisitions.size() > 10) {
-        // The mean of readings 2 to 6 of each channel.
-        TFloatMatrix first;
-        for (std::size_t a = 0; a < 6; ++a) first.emplace_back(acquisitions[a].begin(), acquisitions[a].end());
-        return uZDutils::ComputeAllBaselineAdjs(first, 2, 6);
+        // The mean of readings 2 to 6 of each channel (the cube's rows are all of one length).
+        const std::size_t channels = acquisitions[0].size();
+        TFloatArray mean(channels, 0.0);
+        for (std::size_t a = 1; a < 6; ++a)
+            for (std::size_t c = 0; c < channels && c < acquisitions[a].size(); ++c) mean[c] += acquisitions[a][c];
+        for (double& m : mean) m /= 5;
+        return mean;
     }
     if (!FExtExperiment || index < 0) return TFloatArray(active, 0.0);
     // External data without a row for the sample, or with rows shorter than a channel index, give no value
@@ -305,9 +314,11 @@ void TEndptGenoAnalysis::DoSubsetChanged() {
     TSampleProgramAnalysis::DoSubsetChanged();
     if (!GetSubset() || FStandardMode != epNotSet) return;
     bool standards = false;
-    const std::int32_t n = SampleCount();
-    for (std::int32_t i = 0; i < n && !standards; ++i)
-        if (Intf<IEndptGenoAnalysisSample> s = GetEndptGenoSample(i)) standards = s->GetIsStdControl();
+    for (TEndptGenoAnalysisSample* s : GenoSamples())
+        if (s && s->GetIsStdControl()) {
+            standards = true;
+            break;
+        }
     SetStandardMode(standards ? epUseInternal : epNoStds);
 }
 
@@ -315,9 +326,7 @@ std::string TEndptGenoAnalysis::CheckStandards() {
     const std::string noteStart = "\r\n   ";
     std::string missing, count;
     std::vector<std::string> names; // upper case: names that differ only in case are one
-    const std::int32_t n = SampleCount();
-    for (std::int32_t i = 0; i < n; ++i) {
-        Intf<IEndptGenoAnalysisSample> s = GetEndptGenoSample(i);
+    for (TEndptGenoAnalysisSample* s : GenoSamples()) {
         if (!s || !s->GetIsIncluded() || !s->GetIsStdControl()) continue;
         const std::string genotype = s->GetGenotype();
         if (genotype.empty()) {
@@ -396,8 +405,9 @@ void TEndptGenoAnalysis::SetCalcInputs(ICalcInput* input) {
         rowOf.emplace(static_cast<std::int32_t>(FSampleNumbers[r]), r);
     const TAcquisitionRows none;
     const TBaselineContext context = BaselineContext();
+    const std::vector<TEndptGenoAnalysisSample*> samples = GenoSamples();
     for (std::int32_t i = 0; i < n; ++i) {
-        Intf<IEndptGenoAnalysisSample> s = GetEndptGenoSample(i);
+        TEndptGenoAnalysisSample* s = samples[static_cast<std::size_t>(i)];
         const std::int32_t position = s->GetPosition();
         if (s->GetIsIncluded()) included->AddInteger(i);
         positions->AddInteger(position);
@@ -433,9 +443,8 @@ void TEndptGenoAnalysis::AfterUseOutputData(std::int32_t k, AnalysisModel::IAnal
 
 void TEndptGenoAnalysis::AfterUseOutput(ICalcOutput* output) {
     TSampleProgramAnalysis::AfterUseOutput(output);
-    const std::int32_t n = SampleCount();
-    for (std::int32_t i = 0; i < n; ++i)
-        if (Intf<IEndptGenoAnalysisSample> s = GetEndptGenoSample(i)) s->SetCallName(FCallNames[s->GetAlgoCall()]);
+    for (TEndptGenoAnalysisSample* s : GenoSamples())
+        if (s) s->SetCallName(FCallNames[s->GetAlgoCall()]);
 }
 
 void TEndptGenoAnalysis::DoInvalidateCalculation() {
@@ -532,9 +541,7 @@ void TEndptGenoAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* 
 
 void TEndptGenoAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TSampleProgramAnalysis::AfterLoad(reader, owner, version);
-    const std::int32_t n = SampleCount();
-    for (std::int32_t i = 0; i < n; ++i) {
-        Intf<IEndptGenoAnalysisSample> s = GetEndptGenoSample(i);
+    for (TEndptGenoAnalysisSample* s : GenoSamples()) {
         if (!s) continue;
         s->SetCallName(FCallNames[s->GetAlgoCall()]);
         s->SetManualCallName(FCallNames[s->GetManualCall()]);

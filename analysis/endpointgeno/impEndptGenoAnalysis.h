@@ -16,6 +16,8 @@
 
 namespace EndpointGenoModel {
 
+class TEndptGenoAnalysisSample;
+
 class TEndptGenoAnalysis : public AnalysisModel::TSampleProgramAnalysis,
                            public virtual IEndptGenoAnalysis,
                            public AnalysisModel::IAnalysisFilterControllerSource {
@@ -125,6 +127,8 @@ private:
                             Rtl::TStrings* reasons);
     void TakeColorCompensationOf(BaseModel::IEMExperiment* experiment);
     std::int32_t SampleCount();
+    // The samples of the list in order, for one pass (the list keeps them; samples of another class are nil).
+    std::vector<TEndptGenoAnalysisSample*> GenoSamples();
 
     Rtl::Intf<BaseModel::IChannelRatio> FMutRatio;
     Rtl::Intf<BaseModel::IChannelRatio> FWtRatio;
