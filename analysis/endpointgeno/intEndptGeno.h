@@ -2,6 +2,8 @@
 // The enumerations of endpoint genotyping: the genotype call of a sample, the chemistry of the run, how
 // standards are used and how replicate groups are summarised, with the dynamic arrays of calls and reagents.
 
+#include "platform/rtl/TypInfo.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,9 @@ enum TEndptGenoCall : std::uint8_t { epgcWT, epgcHet, epgcVar, epgcUnknown, epgc
 enum TReagent : std::uint8_t { rHydrolix, rVeltra };
 enum TEndptGenoStandardMode : std::uint8_t { epNotSet, epUseInternal, epNoStds };
 enum TEndptGenoStatMethod : std::uint8_t { epMean, epMedian };
+TN_ENUM_TYPEINFO(TEndptGenoCall, "TEndptGenoCall", {"epgcWT", "epgcHet", "epgcVar", "epgcUnknown", "epgcNeg", "epgcNone"})
+TN_ENUM_TYPEINFO(TReagent, "TReagent", {"rHydrolix", "rVeltra"})
+TN_ENUM_TYPEINFO(TEndptGenoStandardMode, "TEndptGenoStandardMode", {"epNotSet", "epUseInternal", "epNoStds"})
 
 using TEndptGenoCallDynArray = std::vector<TEndptGenoCall>;
 using TEndptGenoReagentArray = std::vector<TReagent>;

@@ -150,14 +150,23 @@ void TAnlsStatList::Assign(Rtl::TPersistent* source) {
     BeginUpdate();
     try {
         Clear(true, true);
-        // Each base position gets one statistic here, so a map answers what IndexOfBasePosition would.
-        std::unordered_map<std::int32_t, Intf<IAnlsStatistic>> byPosition;
-        Intf<IObjectClass> statClass;
+        // Each base position gets one statistic here, so a map answers what IndexOfBasePosition would. Groups
+        // of a single sample would be dropped at the end: they are not made at all.
+        std::unordered_map<std::int32_t, std::int32_t> groupSize;
+        std::vector<std::pair<Intf<IAnalysisSample>, std::int32_t>> included;
+        included.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
             Intf<IAnalysisSample> sample = samples->GetSample(i);
             if (!sample || !sample->GetIsIncluded()) continue;
-            Intf<IAnlsStatistic> stat;
             const std::int32_t base = sample->GetBasePosition();
+            ++groupSize[base];
+            included.emplace_back(sample, base);
+        }
+        std::unordered_map<std::int32_t, Intf<IAnlsStatistic>> byPosition;
+        Intf<IObjectClass> statClass;
+        for (auto& [sample, base] : included) {
+            if (groupSize[base] < 2) continue;
+            Intf<IAnlsStatistic> stat;
             if (auto found = byPosition.find(base); found != byPosition.end()) {
                 stat = found->second;
             } else {
@@ -174,8 +183,6 @@ void TAnlsStatList::Assign(Rtl::TPersistent* source) {
             }
             stat->AddSample(sample.get());
         }
-        for (std::int32_t i = GetCount() - 1; i >= 0; --i)
-            if (Intf<IAnlsStatistic> stat = GetStat(i); stat && stat->GetSampleCount() < 2) Delete(i, true);
     } catch (...) {
         EndUpdate();
         throw;
