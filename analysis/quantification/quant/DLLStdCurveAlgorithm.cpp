@@ -8,6 +8,7 @@ namespace {
 struct TBindingState {
     std::mutex Lock;
     TStdCurveDLL* Binding = nullptr;
+    std::string FileName = "StdCurveFit15";
     int Made = 0;
 };
 TBindingState& State() {
@@ -20,6 +21,8 @@ struct TReleaseAtUnload {
     ~TReleaseAtUnload() { TStdCurveDLL::Release(); }
 } ReleaseAtUnload;
 } // namespace
+
+std::string TStdCurveDLL::GetFileName() { return State().FileName; }
 
 void TStdCurveDLL::AfterLoad() {
     TKoralDynamicDLL::AfterLoad();
@@ -50,6 +53,12 @@ void TStdCurveDLL::Release() {
     std::lock_guard<std::mutex> guard(s.Lock);
     if (s.Binding) s.Binding->Free();
     s.Binding = nullptr;
+}
+
+void TStdCurveDLL::SetFileNameForTests(const std::string& baseName) {
+    TBindingState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    s.FileName = baseName;
 }
 
 int TStdCurveDLL::BindingsMadeForTests() {

@@ -25,11 +25,12 @@ public:
     static TStdCurveDLL& GetStdCurveDLL();
     // Frees the binding; the next use makes another.
     static void Release();
-    // Tests only: how many bindings were made.
+    // Tests only: another library base name for the binding made next, and how many bindings were made.
+    static void SetFileNameForTests(const std::string& baseName);
     static int BindingsMadeForTests();
 
 protected:
-    std::string GetFileName() override { return "StdCurveFit15"; }
+    std::string GetFileName() override;
     void AfterLoad() override;
 
 private:
