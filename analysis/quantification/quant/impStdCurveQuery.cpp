@@ -35,7 +35,15 @@ void TStdCurveQueryTool::GetDescriptors(std::int32_t v, TInterfaceDynArray& list
     add("StdCurveNumeratorExcitation", qtNumber, {old, held, Nm("Numerator"), Prp("ExcitationWL")});
     add("StdCurveDenominatorEmission", qtNumber, {old, held, Nm("Denominator"), Prp("EmissionWL")});
     add("StdCurveDenominatorExcitation", qtNumber, {old, held, Nm("Denominator"), Prp("ExcitationWL")});
-    add("StdCurveConcentration", qtNumber, {old, held, Lst("UncompressedConcentrations"), {P::Item, ""}});
+    // The older curves' concentrations are the plain items of a list.
+    if (v < 16) {
+        Intf<IQueryObjectDescriptor> d = CreateDescriptor("StdCurveConcentration", qtNumber, "");
+        d->AddObject("StandardCurveDataObject", otClass);
+        d->AddObject("StdCurve", otName);
+        d->AddList("UncompressedConcentrations");
+        d->AddListItem(false);
+        list.emplace_back(d.get());
+    }
     add("Std. CurveInstrumentId", qtString, {old, Prp("InstrumentID")});
     add("StdCurveUsedColorComp", qtString, {old, held, Prp("UsedColorComp")});
     add("StdCurveMethod", qtString, {old, held, Prp("Method")});
