@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <unordered_set>
 
 using namespace AnalysisModel;
 using namespace BaseModel;
@@ -239,6 +240,8 @@ void TStdCurve::Validate() {
     double lowest = NoLowest, highest = 0;
     if (FCurveType != ctEfficiency) {
         std::set<std::string> concentrations;
+        // Each value is formatted once: standards come in replicates.
+        std::unordered_set<double> formatted;
         const std::int32_t n = GetSampleCount();
         for (std::int32_t i = 0; i < n && FState == scsValid; ++i) {
             Intf<IStdCurveSample> s = GetStdCurveSample(i);
@@ -251,7 +254,8 @@ void TStdCurve::Validate() {
             } else {
                 lowest = std::min(lowest, s->GetConcentration());
                 highest = std::max(highest, s->GetConcentration());
-                concentrations.insert(uZDutils::FormatFloat("0.00E-0", s->GetConcentration()));
+                if (formatted.insert(s->GetConcentration()).second)
+                    concentrations.insert(uZDutils::FormatFloat("0.00E-0", s->GetConcentration()));
             }
         }
         if (FState == scsValid && n < 3)
@@ -360,8 +364,9 @@ void TStdCurve::Assign(Rtl::TPersistent* source) {
     } else {
         if (Intf<IExternalStandardSource> ext = source ? source->GetInterface<IExternalStandardSource>() : nullptr)
             PersistentOf(FExtData.get())->Assign(source);
+        // The anchors go (the validation below is the one of clearing them).
         if (source && (source->GetInterface<IEMList>() || source->GetInterface<IChannelAnalysis>())) {
-            ClearAnchorStandards(true);
+            ClearAnchorStandards(false);
             UpdateTargetName();
         }
         Validate();
