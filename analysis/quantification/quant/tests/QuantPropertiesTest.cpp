@@ -111,6 +111,12 @@ TEST_F(QuantPropertiesTest, ReadOnlyRulesFollowTheSampleTypeOfTheSameSampleAndCh
         EXPECT_EQ(Prop(1, "Cp High", 2)->GetReadOnly(), c.CpReadOnly);
         EXPECT_EQ(TQuantCpRangeProperty::isReadOnly(c.Type), c.CpReadOnly);
     }
+    // Recomputed from the sample type of its own sample and channel (as after loading).
+    Type(1, 2)->SetSampleType(qsPosCalibrator);
+    auto* low = ObjectOf<TQuantCpLowProperty>(Rtl::As<IEMRoot>(Prop(1, "Cp Low", 2)));
+    low->SetReadOnly(true);
+    low->UpdateReadOnly();
+    EXPECT_FALSE(low->GetReadOnly());
     // A change in another channel, or of another sample, changes nothing here.
     Type(1, 2)->SetSampleType(qsStandard);
     Type(1, 3)->SetSampleType(qsUnknown);
