@@ -50,7 +50,7 @@ struct TSource {
     TPCRDetectorCall Call = pdcPositive;
     bool Included = true;
     bool Standard = true;
-    std::string Target;
+    std::string Target = {};
 };
 
 class QuantModelTest : public ::testing::Test {

@@ -509,7 +509,9 @@ TEST_F(StdCurveCalcTest, ADilutionSeriesOfRealCurvesComesBackWithinFiveHundredth
     for (std::int32_t i = 0; i < out->GetCount(); ++i) {
         EXPECT_NEAR(std::log10(out->GetData(i)->GetConcentration()), heldOutLogs[i], 0.05) << i;
         // Only the end steps can land beyond the standards.
-        if (heldOutLogs[i] < 6 && heldOutLogs[i] > 2) EXPECT_NE(out->GetData(i)->GetConcentrationState(), csUncertain) << i;
+        if (heldOutLogs[i] < 6 && heldOutLogs[i] > 2) {
+            EXPECT_NE(out->GetData(i)->GetConcentrationState(), csUncertain) << i;
+        }
     }
 }
 
