@@ -140,7 +140,7 @@ void TStdCurve::Constructed() {
 }
 
 Intf<IEMRoot> TStdCurve::CreateStandardSample(const std::string& name) {
-    Intf<IEMRoot> sample = intDUDuvModelSvc::ExpModel()->CreateObject("StdCrvSam", AsEMRoot(), name);
+    Intf<IEMRoot> sample = intDUDuvModelSvc::ExpModel()->CreateObject(&TStdCurveSample::StaticClass(), AsEMRoot(), name);
     Rtl::As<IEMNamedObject>(sample)->SetName(name);
     return sample;
 }

@@ -309,7 +309,7 @@ TEST_F(StdCurveStreamTest, VersionFiveRoundTripsEveryKey) {
     for (const char* key : {"\"Method\">Cof<", "\"CurveType\">ctExternal<", "\"ExtData\"", "\"State\">scsValid<",
                             "\"FitError\"", "\"Efficiency\"", "\"LinkConc\"", "\"Slope\"", "\"YIntercept\"",
                             "\"CurveEff\"", "\"TargetName\">HBV<", "\"ExtStdRqAnchor\"", "\"SourceType\">Stored<",
-                            "\"CrossingPoint\"", "\"Call\">pdcUncertain<", "version=\"5\""})
+                            "\"CrossingPoint\"", "\"Call\">pdcUncertain<", "version=\"5\"", "class=\"StdCrvSam\""})
         EXPECT_NE(xml.find(key), std::string::npos) << key << "\n" << xml;
     TStdCurve* back = Read(xml);
     EXPECT_EQ(back->GetMethod(), scmCOF);
