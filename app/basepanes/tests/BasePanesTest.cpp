@@ -810,8 +810,10 @@ TEST_F(BasePanesTest, ChartSettingsPanesShowTheirSettingAndWriteEveryChangeIntoI
     linePane->OnSettingsChanged = [&](Rtl::TObject*) { ++changes; };
     // Nothing to edit: the controls are off.
     EXPECT_FALSE(linePane->cbStyle->Enabled());
-    linePane->SetSettingsBeingEdited(line.get());
-    pointPane->SetSettingsBeingEdited(points.get());
+    linePane->SetLineSettings(line.get());
+    pointPane->SetPointSettings(points.get());
+    EXPECT_EQ(linePane->LineSettings().get(), line.get());
+    EXPECT_EQ(pointPane->PointSettings().get(), points.get());
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(linePane->cbStyle->Enabled());
     EXPECT_EQ(linePane->cbStyle->Text(), LineStyleNames()[2]);
