@@ -1,7 +1,8 @@
 # Read by ctest for one test executable (see tn_add_test_suite): registers one test per GoogleTest suite, which
 # runs the suite's tests in one process. The list is taken from the executable when it is newer than the last
 # list, so ctest sees new tests without a reconfigure.
-#   Set before: TN_EXE, TN_TARGET, TN_LIST, TN_WORKDIR, TN_LABELS, TN_TIMEOUT
+#   Set before: TN_EXE, TN_TARGET, TN_LIST, TN_WORKDIR, TN_LABELS, TN_SUITE_LABELS ("<regex>=<label>" entries),
+#   TN_TIMEOUT
 if(NOT EXISTS "${TN_EXE}")
   add_test("${TN_TARGET}/NOT_BUILT" "${TN_EXE}")
   return()
@@ -28,10 +29,25 @@ if(NOT EXISTS "${TN_LIST}" OR "${TN_EXE}" IS_NEWER_THAN "${TN_LIST}")
       set(name "${TN_TARGET}/${suite}")
       string(APPEND content
         "add_test(\"${name}\" \"${TN_EXE}\" \"--gtest_filter=${suite}.*\")\n"
-        "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${TN_WORKDIR}\" TIMEOUT ${TN_TIMEOUT}"
-        " LABELS \"${TN_LABELS}\")\n")
+        "list(APPEND TN_SUITES \"${suite}\")\n")
     endif()
   endforeach()
   file(WRITE "${TN_LIST}" "${content}")
 endif()
+set(TN_SUITES "")
 include("${TN_LIST}")
+# The labels are given here, not kept in the list: a changed label needs no new listing.
+foreach(suite IN LISTS TN_SUITES)
+  set(labels "${TN_LABELS}")
+  foreach(rule IN LISTS TN_SUITE_LABELS)
+    if(rule MATCHES "^(.*)=([^=]+)$")
+      set(pattern "${CMAKE_MATCH_1}")
+      set(label "${CMAKE_MATCH_2}")
+      if(suite MATCHES "${pattern}")
+        list(APPEND labels "${label}")
+      endif()
+    endif()
+  endforeach()
+  set_tests_properties("${TN_TARGET}/${suite}" PROPERTIES WORKING_DIRECTORY "${TN_WORKDIR}" TIMEOUT ${TN_TIMEOUT}
+                       LABELS "${labels}")
+endforeach()

@@ -82,11 +82,14 @@ function(tn_collect_sources out)
 endfunction()
 
 # One test executable per subsystem. Every test carries the subsystem label plus any extra labels.
-#   tn_add_test_suite(NAME sub1 [TARGET sub1_gui] [LABELS gui db] [OWN_MAIN | QT_MAIN] SOURCES ... LIBS ...)
+#   tn_add_test_suite(NAME sub1 [TARGET sub1_gui] [LABELS gui db] [SUITE_LABELS "<regex>=<label>" ...]
+#                     [OWN_MAIN | QT_MAIN] SOURCES ... LIBS ...)
 # TARGET names the executable when a subsystem has more than one (default: <NAME>_tests); OWN_MAIN when the
 # sources bring their own main(); QT_MAIN for widget tests, whose main() makes the QApplication first.
+# SUITE_LABELS give the suites whose names match a regular expression one label more (the tests of a module that
+# another subsystem's work added to and whose label asks for them too).
 function(tn_add_test_suite)
-  cmake_parse_arguments(T "OWN_MAIN;QT_MAIN" "NAME;TARGET" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;QT_MAIN" "NAME;TARGET" "LABELS;SUITE_LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT TN_BUILD_TESTS OR NOT T_SOURCES)
     return()
   endif()
@@ -118,9 +121,10 @@ function(tn_add_test_suite)
   file(GENERATE OUTPUT "${script}" CONTENT
 "set(TN_EXE \"$<TARGET_FILE:${T_TARGET}>\")
 set(TN_TARGET \"${T_TARGET}\")
-set(TN_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${T_TARGET}_suites_list.cmake\")
+set(TN_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${T_TARGET}_suite_names.cmake\")
 set(TN_WORKDIR \"${CMAKE_BINARY_DIR}\")
 set(TN_LABELS \"${labels}\")
+set(TN_SUITE_LABELS \"${T_SUITE_LABELS}\")
 set(TN_TIMEOUT 900)
 include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
 ")

@@ -3,6 +3,7 @@
 #include "app/basepanes/fChartBases.h"
 
 #include "app/basepanes/bpControls.h"
+#include "model/intDUDuvModelSvc.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/shell/ZDdxFloatEdit.h"
@@ -102,6 +103,35 @@ void TZDBaseChartEditor::HideBaseScaleFields() {
 void TZDBaseChartEditor::SetChart(Rtl::TObject* chart) {
     BaseViews::TBaseChartEditor::SetChart(chart);
     LoadScalePanes();
+    Intf<BaseViews::IZDDesignedChart> designed = chart ? chart->GetInterface<BaseViews::IZDDesignedChart>() : nullptr;
+    Intf<BaseStore::IAppProperty> level = designed ? designed->GetAppProperty() : nullptr;
+    if (!level)
+        if (auto has = Rtl::Supports<BaseViews::IEMHasAppProperty>(designed)) level = has->GetContainerProperty();
+    if (level.get() == FSettingsLevel.get()) return;
+    Intf<BaseStore::IAppProperty> old = FSettingsLevel;
+    FSettingsLevel = level;
+    doSettingsLevelChanged(old.get(), level.get());
+}
+
+Intf<BaseStore::IAppProperty> TZDBaseChartEditor::needProperty(BaseStore::IAppProperty* level, const Rtl::TGUID& iid,
+                                                               Rtl::TClass cls) {
+    if (!level) return nullptr;
+    if (Intf<BaseStore::IAppProperty> found = level->FindProperty("", iid)) return found;
+    Intf<BaseStore::IAppProperties> children = level->GetProperties();
+    if (!cls || !children) return nullptr;
+    // Made through the model service when it runs, so that the new property takes part in its change notices.
+    Intf<BaseStore::IEMRoot> owner = Rtl::Supports<BaseStore::IEMRoot>(Intf<BaseStore::IAppProperty>(level));
+    Intf<Rtl::IInterface> made;
+    if (BaseModel::intDUDuvModelSvc::ExpModelIsLoaded())
+        made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(cls, owner.get(), "");
+    else if (auto* root = dynamic_cast<BaseModel::TEMRoot*>(cls->Create()))
+        made = Intf<BaseStore::IEMRoot>(root->AsEMRoot());
+    Intf<BaseStore::IAppProperty> property = Rtl::Supports<BaseStore::IAppProperty>(made);
+    void* asked = nullptr;
+    if (!property || made->QueryInterface(iid, &asked) != Rtl::S_OK) return nullptr;
+    static_cast<Rtl::IInterface*>(asked)->_Release();
+    children->Add(property.get(), false);
+    return property;
 }
 
 void TZDBaseChartEditor::LoadScalePanes() {
@@ -150,8 +180,8 @@ Intf<BaseViews::IFluorHistSettings> TFluorHistChartBar::Settings() {
     return link ? Rtl::Supports<BaseViews::IFluorHistSettings>(link->GetSettings()) : nullptr;
 }
 
-void TFluorHistChartBar::SetChartImpl(BaseViews::IZDDesignedChart* chart) {
-    BaseViews::TZDChartBarFrame::SetChartImpl(chart);
+void TFluorHistChartBar::ChartChanged() {
+    BaseViews::TZDChartBarFrame::ChartChanged();
     if (Intf<BaseViews::IFluorHistSettings> settings = Settings()) {
         FSyncing = true;
         cbXAxis->SetItemIndex(cbXAxis->IndexOfObject(settings->GetAxisType()));

@@ -46,16 +46,29 @@ class TZDBaseChartEditor : public BaseViews::TBaseChartEditor {
     TN_CLASS(TZDBaseChartEditor, BaseViews::TBaseChartEditor)
 public:
     explicit TZDBaseChartEditor(Rtl::TComponent* owner = nullptr);
-    // Inherited; then the axis panes show the scales.
+    // Inherited; then the axis panes show the scales, and a chart with another settings level changes the level.
     void SetChart(Rtl::TObject* chart) override;
+    // The application property whose preferences the editor edits: the chart's own, else its container's; nil
+    // without a chart.
+    Rtl::Intf<BaseStore::IAppProperty> GetSettingsLevel() const { return FSettingsLevel; }
+    // The level's property of that interface, made of the class and added to the level when it has none; nil
+    // without a level or when the class does not make such a property.
+    static Rtl::Intf<BaseStore::IAppProperty> needProperty(BaseStore::IAppProperty* level, const Rtl::TGUID& iid,
+                                                         Rtl::TClass cls);
     // The axis panes from the editor's scale fields, and back (before the editor applies them).
     void LoadScalePanes();
     void StoreScalePanes();
     TZDAxisScalePane* casX = nullptr;
     TZDAxisScalePane* casY = nullptr;
 
+protected:
+    // The settings level changed (either may be nil): nothing here; an editor of a chart kind takes its property
+    // of the new level (needProperty).
+    virtual void doSettingsLevelChanged(BaseStore::IAppProperty* oldLevel, BaseStore::IAppProperty* newLevel) {}
+
 private:
     void HideBaseScaleFields();
+    Rtl::Intf<BaseStore::IAppProperty> FSettingsLevel;
 };
 
 class TFluorHistChartBar : public BaseViews::TZDChartBarFrame, public BaseViews::IFluorHistChartBar {
@@ -68,7 +81,8 @@ public:
     void AxisTypeChanged(BaseViews::TFluorHxAxis oldValue, BaseViews::TFluorHxAxis newValue) override;
     // IZDChartBar: the ratio's text.
     void ChannelRatioChanged(BaseModel::IChannelRatio* ratio, bool flag) override;
-    void SetChartImpl(BaseViews::IZDDesignedChart* chart) override;
+    // The axis choice shows the new chart's settings.
+    void ChartChanged() override;
 
     // The chart's fluorescence-history settings, nil when it has none.
     Rtl::Intf<BaseViews::IFluorHistSettings> Settings();

@@ -60,6 +60,8 @@ public:
     explicit TChartLineSettingsPane(Rtl::TComponent* owner = nullptr);
     // The line setting being edited; nil when the setting is no line.
     Rtl::Intf<BaseModel::IChartLineProperty> LineSettings();
+    // Edits that line setting (nil: none).
+    void SetLineSettings(BaseModel::IChartLineProperty* value) { SetSettingsBeingEdited(value); }
 
     UiKit::TLabel* lblStyle = nullptr;
     TComboBox* cbStyle = nullptr;
@@ -95,6 +97,8 @@ class TChartPointSettingsPane : public TChartSettingsPane {
 public:
     explicit TChartPointSettingsPane(Rtl::TComponent* owner = nullptr);
     Rtl::Intf<BaseModel::IChartPointProperty> PointSettings();
+    // Edits that point setting (nil: none).
+    void SetPointSettings(BaseModel::IChartPointProperty* value) { SetSettingsBeingEdited(value); }
 
     UiKit::TLabel* lblPointStyle = nullptr;
     TComboBox* cbPointStyle = nullptr;

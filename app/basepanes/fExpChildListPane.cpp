@@ -113,7 +113,7 @@ TExpChildListPane::TExpChildListPane(Rtl::TComponent* owner) : TBaseExpModelPane
     actAddItem = action("actAddItem", "Add", btnAddItem, [this] { AddItem(nullptr); });
     actRemoveItem = action("actRemoveItem", "Remove", btnRemoveItem, [this] {
         Intf<BaseStore::IEMRoot> item = GetActiveItem();
-        if (item && BaseRuntime::QblForms::YesNo("Remove \"" + ItemCaption(item.get()) + "\"?")) RemoveItem(item.get());
+        if (item && CanRemoveItem() && BaseRuntime::QblForms::YesNo("Remove \"" + ItemCaption(item.get()) + "\"?")) RemoveItem(item.get());
     });
     actRenameItem = action("actRenameItem", "Rename", btnRenameItem, [this] {
         Intf<BaseStore::IEMRoot> item = GetActiveItem();
@@ -193,6 +193,12 @@ void TExpChildListPane::EMRootChanged(BaseStore::IEMRoot* object) {
         FListenedList->AddModifiedHandler(BaseStore::TModificationEvent::Bind<&TExpChildListPane::HandleListChange>(this));
     if (FOverview) FOverview->SetList(FListenedList.get());
     SyncItems();
+    InitItemIndex();
+}
+
+void TExpChildListPane::InitItemIndex() {
+    if (!cbItems || FOverviewFrame || cbItems->Count() < 2) return;
+    cbItems->SetItemIndex(1);
 }
 
 void TExpChildListPane::DoTransferFromObject() {
@@ -221,9 +227,8 @@ void TExpChildListPane::UpdateActions() {
     if (Destroying() || !actAddItem) return;
     std::string reason;
     actAddItem->Enabled = CanAddItem(reason);
-    const bool shown = bool(GetActiveItem());
-    actRemoveItem->Enabled = shown && CanModifyObject();
-    actRenameItem->Enabled = shown && CanRenameItem();
+    actRemoveItem->Enabled = CanRemoveItem();
+    actRenameItem->Enabled = CanRenameItem();
     btnAddItem->SetEnabled(actAddItem->Enabled);
     btnRemoveItem->SetEnabled(actRemoveItem->Enabled);
     btnRenameItem->SetEnabled(actRenameItem->Enabled);
@@ -290,7 +295,7 @@ Intf<BaseStore::IEMRoot> TExpChildListPane::GetActiveItem() {
     return pane ? pane->GetModelObject() : nullptr;
 }
 
-BaseViews::IExpChildPane* TExpChildListPane::GetActiveChildPane() {
+BaseViews::IExpChildPane* TExpChildListPane::GetActivePane() {
     return FPaneManager ? FPaneManager->GetActivePane() : nullptr;
 }
 
@@ -360,6 +365,8 @@ bool TExpChildListPane::CanAddItem(std::string& reason) {
     }
     return allowed;
 }
+
+bool TExpChildListPane::CanRemoveItem() { return bool(GetActiveItem()) && CanModifyObject(); }
 
 bool TExpChildListPane::CanRenameItem() {
     return CanModifyObject() && bool(Rtl::Supports<BaseStore::IEMNamedObject>(GetActiveItem()));
@@ -433,6 +440,7 @@ bool TExpChildListPane::RenameItem(BaseStore::IEMRoot* item, const std::string& 
         return false;
     }
     named->SetName(newName);
+    DoRenameItem(item);
     SyncItems();
     return true;
 }

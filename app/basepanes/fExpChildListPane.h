@@ -85,14 +85,15 @@ public:
     Rtl::Intf<BaseStore::IEMRoot> AddItem(Rtl::IInterface* object);
     // Removes the item through DoRemoveItem (then from the list, where it still is) and drops its pane.
     void RemoveItem(BaseStore::IEMRoot* item);
-    // Renames the item when CanRenameItem and CanRename agree; false (with the reason shown) otherwise.
+    // Renames the item when CanRenameItem and CanRename agree, then DoRenameItem; false (with the reason shown)
+    // otherwise.
     bool RenameItem(BaseStore::IEMRoot* item, const std::string& newName);
     // Shows the item's pane (made through the pane factory on first need); the overview for nil.
     void ShowItem(BaseStore::IEMRoot* item);
     void ShowOverview() { ShowItem(nullptr); }
     // The item whose pane is shown, nil while the overview is.
     Rtl::Intf<BaseStore::IEMRoot> GetActiveItem();
-    BaseViews::IExpChildPane* GetActiveChildPane();
+    BaseViews::IExpChildPane* GetActiveChildPane() { return GetActivePane(); }
     BaseViews::TExpPaneManager* GetPaneManager() const { return FPaneManager; }
     IListOverview* GetListOverview() const { return FOverview; }
     UiKit::TFrame* GetOverviewFrame() const { return FOverviewFrame; }
@@ -107,6 +108,8 @@ public:
     // Virtuals, in the order of their slots.
     // The list is there and the user may change it.
     virtual bool CanAddItem(std::string& reason);
+    // An item is shown and the user may change the list (the Remove command's state).
+    virtual bool CanRemoveItem();
     // An item is shown, it has a name and the user may change the list.
     virtual bool CanRenameItem();
     // A name is given.
@@ -116,6 +119,8 @@ public:
     virtual void DoAddItem(Rtl::IInterface* object, Rtl::Intf<BaseStore::IEMRoot>& result);
     // Nothing in the base: the pane takes an item still in the list out of it afterwards.
     virtual void DoRemoveItem(BaseStore::IEMRoot* object) {}
+    // Nothing in the base: runs once an item took its new name.
+    virtual void DoRenameItem(BaseStore::IEMRoot* object) {}
     virtual UiKit::TComponentClass GetListOverviewClass();
     // Whether child panes can be made now.
     virtual bool GetReadyToInitializePane() { return true; }
@@ -125,6 +130,11 @@ public:
     virtual std::string ItemPaneKey(BaseStore::IEMRoot* item);
     // The text of an item in the drop-down list: its name, else its class's description.
     virtual std::string ItemCaption(BaseStore::IEMRoot* item);
+    // Picks the line shown once the list is filled for a new model object: the overview's line, or the first
+    // item's where the pane has no overview.
+    virtual void InitItemIndex();
+    // The pane of the item on show, nil while the overview is.
+    virtual BaseViews::IExpChildPane* GetActivePane();
 
     void EvaluateAccessRights() override;
     void EMRootChanging(BaseStore::IEMRoot* newObject) override;

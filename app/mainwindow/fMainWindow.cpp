@@ -13,9 +13,11 @@
 #include "foundation/framework/services/intService.h"
 #include "instrument/intZDInstrument.h"
 #include "model/support/intExperimentKit.h"
+#include "model/support/intToolService.h"
 #include "model/impAppProperty.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intZDMacro.h"
+#include "ui/charts/uChartForms.h"
 #include "ui/reports/intZDReport.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "platform/core/MainLoop.h"
@@ -506,6 +508,56 @@ void TfrmMainWindow::BuildToolsMenu() {
             FToolsMenu->Items(index).Enabled = applies;
         }
     }
+    // The tool services are asked each time: a service may offer a command only to some users.
+    for (int i = 0; i < manager->GetRegisteredCount(); ++i) {
+        Intf<BaseModelSupport::IToolService> service;
+        try {
+            service = Rtl::Supports<BaseModelSupport::IToolService>(manager->GetServices(i));
+            if (service) AddToolCommands(service->GetCommands().get(), "");
+        } catch (const std::exception& e) {
+            ShowError(e);
+        }
+    }
+}
+
+void TfrmMainWindow::AddToolCommands(BaseModelSupport::ICommandList* commands, const std::string& group) {
+    for (std::int32_t i = 0; commands && i < commands->GetCount(); ++i) {
+        Intf<BaseModelSupport::ICommand> command = commands->GetCommand(i);
+        const std::string caption = group.empty() ? command->GetName() : group + " / " + command->GetName();
+        if (command->GetFormFactory())
+            FToolsMenu->Add(caption, [this, command](Rtl::TObject*) { RunToolCommand(command.get()); });
+        AddToolCommands(command->GetSubCommands().get(), caption);
+    }
+}
+
+void TfrmMainWindow::RunToolCommand(BaseModelSupport::ICommand* command) {
+    if (FQuiet || !command || FToolForm) return;
+    Intf<BaseModelSupport::ICommand> keep(command);
+    const BaseModelSupport::TFormFactory factory = command->GetFormFactory();
+    if (!factory) return;
+    try {
+        // The form host's controls are the toolkit's widgets.
+        auto controlOf = [](UiKit::TControl* c) { return reinterpret_cast<BaseModelSupport::TUiControl*>(c->Widget()); };
+        BaseModelSupport::TUiControl* made = factory(controlOf(this), controlOf(FPaneHost));
+        UiKit::TControl* control = made ? UiKit::TControl::FromWidget(reinterpret_cast<QWidget*>(made)) : nullptr;
+        auto* form = dynamic_cast<UiKit::TForm*>(control);
+        if (!form) {
+            if (control) control->Free();
+            return;
+        }
+        FToolForm = form;
+        struct TFreeForm {
+            TfrmMainWindow* Window;
+            ~TFreeForm() {
+                UiKit::TForm* f = std::exchange(Window->FToolForm, nullptr);
+                if (f) f->Free();
+            }
+        } const freeForm{this};
+        std::int32_t result = 0;
+        BaseViews::ExecuteModal(form, result);
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
 }
 
 bool TfrmMainWindow::CanContinueMacro() {
@@ -572,7 +624,8 @@ void TfrmMainWindow::UpdateCommands() {
     Intf<IEMTreeNode> node = loggedIn ? SelectedNode() : nullptr;
     if (UiKit::TButton* b = ToolButton("Open")) b->SetEnabled(bool(node));
     if (UiKit::TButton* b = ToolButton("Report")) b->SetEnabled(node && !node->GetIsFolder());
-    if (UiKit::TButton* b = ToolButton("Tools")) b->SetEnabled(bool(node));
+    // The tool services' commands need no node; the navigator tools are disabled in the menu without one.
+    if (UiKit::TButton* b = ToolButton("Tools")) b->SetEnabled(loggedIn);
     if (UiKit::TButton* b = ToolButton("Run Kit...")) b->SetEnabled(loggedIn);
     if (UiKit::TButton* b = ToolButton("Cont. Macro")) b->SetEnabled(CanContinueMacro());
 }
@@ -719,6 +772,7 @@ void TfrmMainWindow::DoClose() {
 void TfrmMainWindow::Quiesce() {
     FQuiet = true;
     fMainDialogs::CancelAllDialogs();
+    if (FToolForm) FToolForm->Close();
 }
 
 void TfrmMainWindow::ShowMessageDlg(const std::string& message) {

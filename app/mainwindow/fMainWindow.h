@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+namespace BaseModelSupport {
+struct ICommand;
+struct ICommandList;
+} // namespace BaseModelSupport
+
 namespace BasePanes {
 
 class TNavigatorPane;
@@ -77,8 +82,12 @@ public:
     // What the person is told when an item of the object's kind cannot be opened, or has no report.
     static std::string NoPaneText(BaseStore::IEMRoot* object);
     static std::string NoReportText(BaseStore::IEMRoot* object);
-    // The navigator tools of the loaded tool services, for the selected node.
+    // The navigator tools of the loaded tool services, for the selected node; then the commands of every loaded
+    // tool service (a group's commands under the group's name, "Group / Command").
     void BuildToolsMenu();
+    // Makes the command's form through its factory (the window as owner, the pane host as parent), shows it as
+    // the window's dialog until it is closed and frees it. A command without a factory does nothing.
+    void RunToolCommand(BaseModelSupport::ICommand* command);
     UiKit::TPopupMenu* ToolsMenu() const { return FToolsMenu; }
     bool CanContinueMacro();
     void ContinueMacro();
@@ -149,6 +158,7 @@ private:
     void HandleNavOpenObject(BaseRuntime::IPubArticle* article);
     void ShowPane(BaseViews::IViPane* pane);
     UiKit::TButton* AddToolButton(const std::string& caption, UiKit::TNotifyEvent onClick);
+    void AddToolCommands(BaseModelSupport::ICommandList* commands, const std::string& group);
     void ShowError(const std::exception& e);
 
     Rtl::Intf<BaseAppViews::TEMApplication> FApp;
@@ -165,6 +175,8 @@ private:
     std::vector<UiKit::TButton*> FToolButtons;
     std::vector<TOpened> FOpened;
     std::vector<Rtl::Intf<BaseViews::IZDNavTool>> FMenuTools;
+    // The tool command's form on show, closed when the program ends.
+    UiKit::TForm* FToolForm = nullptr;
     Rtl::Intf<BaseRuntime::IQALoginContext> FLoginContext;
     bool FSubscribed = false;
     bool FQuiet = false;

@@ -564,7 +564,17 @@ Intf<IDetectionFormat> TZDChartBarFrame::GetDetectionFormat() {
     return designer ? designer->GetDetectionFormat() : nullptr;
 }
 
-void TZDChartBarFrame::SetChartImpl(IZDDesignedChart* chart) { FChart = Intf<IZDDesignedChart>(chart); }
+void TZDChartBarFrame::SetChartImpl(IZDDesignedChart* chart) {
+    if (chart == FChart.get()) return;
+    FChart = Intf<IZDDesignedChart>(chart);
+    ChartChanged();
+}
+
+Intf<IChannelRatio> TZDChartBarFrame::GetChannelRatio() {
+    Intf<IDesignerLink> link = FChart ? FChart->GetActiveLink() : nullptr;
+    Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
+    return settings ? settings->GetChannelRatio() : nullptr;
+}
 
 void TZDChartBarFrame::setChartMargin() {
     ChartKit::TCustomChart* chart = FChart ? FChart->GetChartObject() : nullptr;

@@ -229,6 +229,13 @@ class TZDChartBarFrame : public UiKit::TFrame, public IZDChartBar {
     TN_FORWARD_IINTERFACE(UiKit::TFrame)
 public:
     using UiKit::TFrame::TFrame;
+    // The chart the bar sits on, nil while it sits on none.
+    Rtl::Intf<IZDDesignedChart> GetChart() { return FChart; }
+    // The channel ratio of the chart's active link, nil without one.
+    Rtl::Intf<IChannelRatio> GetChannelRatio();
+    // The bar was put on a chart or taken off it (the chart makes its bar anew when its active designer or link
+    // changes): nothing here.
+    virtual void ChartChanged() {}
     void ChannelRatioChanged(IChannelRatio*, bool) override {}
     void ChartSettingsChanged(IChartSettings*, IEMRoot*, const std::string&, TModificationType) override {}
     Rtl::Intf<IZDDesignedChart> GetChartImpl() override { return FChart; }

@@ -4,6 +4,7 @@
 
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "ui/viewkit/ViewKitPanels.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -119,7 +120,8 @@ void TfrmFirmwareLoader::Display() {
         FShownOnce = true;
         CentreOnMainForm(this);
     }
-    Show();
+    // The download holds the main thread from here on.
+    ViewKit::ShowDrawn(this);
     RefreshGUI();
 }
 

@@ -86,15 +86,38 @@ Rtl::Variant TQblObjectSource::GetValues(int row, int column) {
     return GetValueByName(row, FPropertyNames[static_cast<std::size_t>(column)]);
 }
 
+bool TQblObjectSource::IsCalculated(const std::string& property) const {
+    return std::any_of(CalculatedProperties.begin(), CalculatedProperties.end(),
+                       [&](const std::string& c) { return Rtl::SameText(c, property); });
+}
+
 Rtl::Variant TQblObjectSource::GetValueByName(int row, const std::string& property) {
     if (row < 0 || row >= GetRowCount()) return {};
     Rtl::Variant value;
-    for (const std::string& c : CalculatedProperties)
-        if (Rtl::SameText(c, property)) {
-            GetCalcValue(row, property, value);
-            return value;
-        }
-    return DoGetValue(row, property);
+    if (IsCalculated(property))
+        GetCalcValue(row, property, value);
+    else
+        value = DoGetValue(row, property);
+    TranslateValue(row, IndexOfPropertyName(property), value, tdToDisplay);
+    return value;
+}
+
+bool TQblObjectSource::ValidateUpdate(int row, const std::string& property, const Rtl::Variant& value) {
+    return !OnValidateUpdate || OnValidateUpdate(this, row, IndexOfPropertyName(property), value);
+}
+
+bool TQblObjectSource::GetCalcValue(int row, const std::string& property, Rtl::Variant& value) {
+    return OnGetCalcValue && OnGetCalcValue(this, row, property, value);
+}
+
+bool TQblObjectSource::DoUpdateCalcValue(Rtl::TObject* sender, int row, const Rtl::Variant& value,
+                                         const std::string& property) {
+    return OnUpdateCalcValue && OnUpdateCalcValue(this, sender, row, value, property);
+}
+
+void TQblObjectSource::TranslateValue(int row, int propertyIndex, Rtl::Variant& value,
+                                      TQblTranslateDirection direction) {
+    if (OnTranslateValue) OnTranslateValue(this, row, propertyIndex, value, direction);
 }
 
 void TQblObjectSource::UpdateValue(Rtl::TObject* sender, int row, int column, const Rtl::Variant& value) {
@@ -105,13 +128,18 @@ void TQblObjectSource::UpdateValue(Rtl::TObject* sender, int row, int column, co
 
 void TQblObjectSource::UpdateValue(Rtl::TObject* sender, int row, const std::string& property, const Rtl::Variant& value) {
     if (row < 0 || row >= GetRowCount()) throw Rtl::EListError(Rtl::Format(Rtl::Messages::ListIndexError, row));
-    if (!ValidateUpdate(row, property, value)) return;
     const int column = IndexOfPropertyName(property);
+    Rtl::Variant stored = value;
+    TranslateValue(row, column, stored, tdToSource);
+    if (!ValidateUpdate(row, property, stored)) return;
     Modifying(sender, row, property);
     try {
         TCommandScope scope(this, sckValue, row, column);
-        DoUpdateValue(row, property, value);
-        NotifyChange(sender, row, value, property);
+        if (IsCalculated(property))
+            DoUpdateCalcValue(sender, row, stored, property);
+        else
+            DoUpdateValue(row, property, stored);
+        NotifyChange(sender, row, stored, property);
     } catch (...) {
         CancelModifying(sender, row, property);
         throw;
@@ -182,6 +210,7 @@ void TQblObjectSource::SourceChanged(Rtl::TObject* sender, int kind, int row, in
     for (IQblSourceNotifiee* n : notifiees)
         if (std::find(FNotifiees.begin(), FNotifiees.end(), n) != FNotifiees.end())
             n->SourceChanged(this, kind, row, column, data);
+    if (OnSourceChanged) OnSourceChanged(this, kind, row, column);
 }
 
 bool TQblObjectSource::IsActiveCommand(int kind, int row, int column) const {

@@ -33,7 +33,26 @@ enum TSourceChangeKind : int {
 
 enum TActiveState : int { asInactive = 0, asStarting = 1, asRunning = 2, asStopping = 3 };
 
+// Which way a value goes through a source's translation: out of the row object to what shows it, or back.
+enum TQblTranslateDirection : int { tdToDisplay = 0, tdToSource = 1 };
+
 class TQblObjectSource;
+
+// The events a form gives a source (each optional).
+// A change the source announced, after its listeners heard it.
+using TQblSourceChangedEvent = std::function<void(TQblObjectSource* sender, int kind, int row, int column)>;
+// A value on its way (the property's index in the source, -1 for a calculated one that it does not list).
+using TQblTranslateValueEvent = std::function<void(TQblObjectSource* sender, int row, int propertyIndex,
+                                                   Rtl::Variant& value, TQblTranslateDirection direction)>;
+// Whether an edited value may be stored (after its translation).
+using TQblValidateUpdateEvent =
+    std::function<bool(TQblObjectSource* sender, int row, int propertyIndex, const Rtl::Variant& value)>;
+// A value the row object does not publish; true when the event knew the property.
+using TQblGetCalcValueEvent =
+    std::function<bool(TQblObjectSource* sender, int row, const std::string& property, Rtl::Variant& value)>;
+// Stores such a value; true when the event knew the property.
+using TQblUpdateCalcValueEvent = std::function<bool(TQblObjectSource* sender, Rtl::TObject* editor, int row,
+                                                    const Rtl::Variant& value, const std::string& property)>;
 
 // What listens to a source.
 class IQblSourceNotifiee {
@@ -98,15 +117,24 @@ public:
 
     // Rows and values
     virtual int GetRowCount() { return 0; }
+    // A value as it is shown: read (a calculated one through GetCalcValue), then translated towards the display.
     Rtl::Variant GetValues(int row, int column);
     Rtl::Variant GetValueByName(int row, const std::string& property);
-    // Stores an edited value: validation, Modifying, the store, NotifyChange and a value change; a failure
-    // cancels the modification and goes to the caller.
+    // Stores an edited value: translation towards the source, validation, Modifying, the store (a calculated
+    // property through DoUpdateCalcValue), NotifyChange and a value change; a failure cancels the modification
+    // and goes to the caller. A refused value changes nothing.
     void UpdateValue(Rtl::TObject* sender, int row, int column, const Rtl::Variant& value);
     void UpdateValue(Rtl::TObject* sender, int row, const std::string& property, const Rtl::Variant& value);
-    virtual bool ValidateUpdate(int row, const std::string& property, const Rtl::Variant& value) { return true; }
-    // A calculated value; true when the property was known.
-    virtual bool GetCalcValue(int row, const std::string& property, Rtl::Variant& value) { return false; }
+    // The validate-update event's answer; true without one.
+    virtual bool ValidateUpdate(int row, const std::string& property, const Rtl::Variant& value);
+    // A calculated value; true when the property was known (the get-calc-value event's answer here).
+    virtual bool GetCalcValue(int row, const std::string& property, Rtl::Variant& value);
+
+    TQblSourceChangedEvent OnSourceChanged;
+    TQblTranslateValueEvent OnTranslateValue;
+    TQblValidateUpdateEvent OnValidateUpdate;
+    TQblGetCalcValueEvent OnGetCalcValue;
+    TQblUpdateCalcValueEvent OnUpdateCalcValue;
 
     // Edits
     virtual void Modifying(Rtl::TObject* sender, int row, const std::string& property) {}
@@ -136,6 +164,11 @@ protected:
     virtual void DoOnEndUpdate();
     virtual Rtl::Variant DoGetValue(int row, const std::string& property) { return {}; }
     virtual void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) {}
+    // Stores a value of a calculated property; true when the property was known (the update-calc-value event's
+    // answer here).
+    virtual bool DoUpdateCalcValue(Rtl::TObject* sender, int row, const Rtl::Variant& value, const std::string& property);
+    // Runs the translate-value event.
+    virtual void TranslateValue(int row, int propertyIndex, Rtl::Variant& value, TQblTranslateDirection direction);
     virtual int DoAddRow() { return -1; }
     virtual int DoInsertRow(int row) { return -1; }
     virtual void DoDeleteRow(int row) {}
@@ -162,6 +195,7 @@ protected:
     };
 
 private:
+    bool IsCalculated(const std::string& property) const;
     TActiveState FActiveState = asInactive;
     bool FReady = true;
     int FUpdateCount = 0;

@@ -2,11 +2,15 @@
 
 #include "ui/viewkit/ViewKitPanels.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -307,4 +311,22 @@ void TCUIImage::FitToPicture() {
     if (FAutoSize && !FPicture->isNull()) SetBounds(Left(), Top(), FPicture->width(), FPicture->height());
 }
 
+// ---- Showing
+
+void ShowDrawn(UiKit::TForm* form) {
+    constexpr qint64 MaxWaitMs = 2000;
+    form->Show();
+    QWidget* w = form->Widget();
+    if (QWindow* window = w->windowHandle()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isExposed() && waited.elapsed() < MaxWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            if (!window->isExposed()) QThread::msleep(5);
+        }
+    }
+    w->repaint();
+}
+
 } // namespace ViewKit
+

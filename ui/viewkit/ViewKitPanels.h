@@ -153,4 +153,9 @@ private:
     bool FTransparent = false;
 };
 
+// Shows the form and, on a real display, serves the window system's events that map it (not input, two seconds
+// at most) until it can be drawn, then draws it: a window shown while the program keeps the main thread busy is
+// seen at all. Offscreen a window can be drawn at once.
+void ShowDrawn(UiKit::TForm* form);
+
 } // namespace ViewKit

@@ -16,6 +16,7 @@
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "ui/charts/impZDChartBaseProperties.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/shell/ZDdxFloatEdit.h"
 #include "ui/shell/samples/uEMTableBroker.h"
@@ -285,6 +286,70 @@ TEST_F(BasePanesModel, TheChartEditorsAxisPanesCarryTheScalesAndTheBarNamesTheRa
     // Without a chart the choice goes nowhere and raises nothing.
     bar->cbXAxis->SetItemIndex(0);
     EXPECT_FALSE(bar->Settings());
+}
+
+// A designed chart without the zoom buttons of a descendant's own.
+class TPlainChart : public BaseViews::TBaseDesignedChart {
+    TN_CLASS(TPlainChart, BaseViews::TBaseDesignedChart)
+public:
+    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
+
+// A chart editor of one chart kind: it takes its line property of each new settings level.
+class TLineChartEditor : public TZDBaseChartEditor {
+    TN_CLASS(TLineChartEditor, TZDBaseChartEditor)
+public:
+    using TZDBaseChartEditor::TZDBaseChartEditor;
+    std::vector<std::pair<BaseStore::IAppProperty*, BaseStore::IAppProperty*>> Levels;
+    Intf<BaseStore::IAppProperty> Line;
+
+protected:
+    void doSettingsLevelChanged(BaseStore::IAppProperty* oldLevel, BaseStore::IAppProperty* newLevel) override {
+        TZDBaseChartEditor::doSettingsLevelChanged(oldLevel, newLevel);
+        Levels.emplace_back(oldLevel, newLevel);
+        Line = needProperty(newLevel, BaseModel::IChartLineProperty::IID, &BaseViews::TChartLineProperty::StaticClass());
+    }
+};
+
+TEST_F(BasePanesModel, TheChartEditorsSettingsLevelIsTheChartsPropertyWhoseKindsPropertyIsMadeWhenMissing) {
+    auto* chart = Rtl::New<TPlainChart>(Owner);
+    Rtl::TOwned<TLineChartEditor> editor = Rtl::NewOwned<TLineChartEditor>(nullptr);
+    editor->SetChart(chart);
+    Intf<BaseStore::IAppProperty> level = chart->GetAppProperty();
+    ASSERT_TRUE(level);
+    EXPECT_EQ(editor->GetSettingsLevel().get(), level.get());
+    ASSERT_EQ(editor->Levels.size(), 1u);
+    EXPECT_EQ(editor->Levels[0].first, nullptr);
+    EXPECT_EQ(editor->Levels[0].second, level.get());
+    // Made of the class and added to the level, then found there.
+    ASSERT_TRUE(editor->Line);
+    EXPECT_TRUE(Rtl::Supports<BaseModel::IChartLineProperty>(editor->Line));
+    EXPECT_EQ(level->FindProperty("", BaseModel::IChartLineProperty::IID).get(), editor->Line.get());
+    const std::int32_t children = level->GetProperties()->GetCount();
+    EXPECT_EQ(TZDBaseChartEditor::needProperty(level.get(), BaseModel::IChartLineProperty::IID,
+                                               &BaseViews::TChartLineProperty::StaticClass())
+                  .get(),
+              editor->Line.get());
+    EXPECT_EQ(level->GetProperties()->GetCount(), children);
+    // The same chart again changes nothing.
+    editor->SetChart(chart);
+    EXPECT_EQ(editor->Levels.size(), 1u);
+    // A class that makes no such property adds nothing; no level, no property.
+    EXPECT_FALSE(TZDBaseChartEditor::needProperty(level.get(), BaseModel::IChartPointProperty::IID,
+                                                  &BaseViews::TChartTitleProperty::StaticClass()));
+    EXPECT_EQ(level->GetProperties()->GetCount(), children);
+    EXPECT_FALSE(TZDBaseChartEditor::needProperty(nullptr, BaseModel::IChartLineProperty::IID,
+                                                  &BaseViews::TChartLineProperty::StaticClass()));
+    // Without a chart the editor edits no level.
+    editor->SetChart(nullptr);
+    ASSERT_EQ(editor->Levels.size(), 2u);
+    EXPECT_EQ(editor->Levels[1].first, level.get());
+    EXPECT_EQ(editor->Levels[1].second, nullptr);
+    EXPECT_FALSE(editor->Line);
+    EXPECT_FALSE(editor->GetSettingsLevel());
 }
 
 // A pane on a named object whose template commands the test drives.

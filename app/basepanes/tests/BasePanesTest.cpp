@@ -362,6 +362,67 @@ public:
     }
 };
 
+// A list pane without an overview page whose hooks note their calls and whose removal a test forbids.
+class THookedListPane : public TExpChildListPane {
+    TN_CLASS(THookedListPane, TExpChildListPane)
+public:
+    using TExpChildListPane::TExpChildListPane;
+    bool MayRemove = true;
+    std::vector<std::string> Renamed;
+    int InitCalls = 0;
+    bool CanRemoveItem() override { return TExpChildListPane::CanRemoveItem() && MayRemove; }
+    void DoRenameItem(IEMRoot* object) override {
+        TExpChildListPane::DoRenameItem(object);
+        Renamed.push_back(Rtl::Supports<BaseStore::IEMNamedObject>(Intf<IEMRoot>(object))->GetName());
+    }
+    UiKit::TComponentClass GetListOverviewClass() override { return nullptr; }
+    void InitItemIndex() override {
+        ++InitCalls;
+        TExpChildListPane::InitItemIndex();
+    }
+};
+
+TEST_F(TListPaneFixture, TheRemoveRenameAndInitialLineHooksDecideAndHear) {
+    Intf<IEMRoot> a = Named("Alpha"), b = Named("Beta");
+    ModelList()->Add(a.get());
+    ModelList()->Add(b.get());
+    // With an overview the overview's line stays first.
+    Pane->SetEMRoot(nullptr);
+    Pane->SetEMRoot(List.get());
+    EXPECT_EQ(Pane->cbItems->ItemIndex(), 0);
+    EXPECT_EQ(Pane->GetActivePane(), nullptr);
+    // Without one, the first item is shown once the list is filled.
+    auto* hooked = Rtl::New<THookedListPane>(Form);
+    hooked->SetParent(Form);
+    hooked->SetEMRoot(List.get());
+    hooked->Initialize();
+    EXPECT_EQ(hooked->InitCalls, 1);
+    EXPECT_EQ(hooked->GetOverviewFrame(), nullptr);
+    EXPECT_EQ(hooked->cbItems->ItemIndex(), 1);
+    ASSERT_NE(hooked->GetActivePane(), nullptr);
+    EXPECT_EQ(hooked->GetActivePane()->GetModelObject().get(), a.get());
+    EXPECT_EQ(hooked->GetActiveChildPane(), hooked->GetActivePane());
+    // The Remove command follows CanRemoveItem.
+    hooked->aclItems->UpdateActions();
+    EXPECT_TRUE(hooked->actRemoveItem->Enabled);
+    hooked->MayRemove = false;
+    hooked->aclItems->UpdateActions();
+    EXPECT_FALSE(hooked->actRemoveItem->Enabled);
+    EXPECT_FALSE(hooked->btnRemoveItem->Enabled());
+    // DoRenameItem hears an accepted rename only.
+    EXPECT_FALSE(hooked->RenameItem(a.get(), ""));
+    EXPECT_TRUE(hooked->Renamed.empty());
+    EXPECT_TRUE(hooked->RenameItem(a.get(), "Gamma"));
+    EXPECT_EQ(hooked->Renamed, std::vector<std::string>{"Gamma"});
+    // An empty list leaves nothing to show.
+    ModelList()->Remove(a.get());
+    ModelList()->Remove(b.get());
+    hooked->SetEMRoot(nullptr);
+    hooked->SetEMRoot(List.get());
+    EXPECT_EQ(hooked->InitCalls, 3);
+    EXPECT_EQ(hooked->GetActivePane(), nullptr);
+}
+
 TEST_F(TListPaneFixture, ARefusedAddShowsItsReasonsAndAddsNothing) {
     auto* refusing = Rtl::New<TRefusingListPane>(Form);
     refusing->SetEMRoot(List.get());
@@ -749,8 +810,10 @@ TEST_F(BasePanesTest, ChartSettingsPanesShowTheirSettingAndWriteEveryChangeIntoI
     linePane->OnSettingsChanged = [&](Rtl::TObject*) { ++changes; };
     // Nothing to edit: the controls are off.
     EXPECT_FALSE(linePane->cbStyle->Enabled());
-    linePane->SetSettingsBeingEdited(line.get());
-    pointPane->SetSettingsBeingEdited(points.get());
+    linePane->SetLineSettings(line.get());
+    pointPane->SetPointSettings(points.get());
+    EXPECT_EQ(linePane->LineSettings().get(), line.get());
+    EXPECT_EQ(pointPane->PointSettings().get(), points.get());
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(linePane->cbStyle->Enabled());
     EXPECT_EQ(linePane->cbStyle->Text(), LineStyleNames()[2]);

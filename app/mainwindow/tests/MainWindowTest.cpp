@@ -27,6 +27,7 @@
 #include "model/impTemperatureLog.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impEMExperiment.h"
+#include "model/support/impToolService.h"
 #include "model/support/impZDXMLImpExpService.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
@@ -150,6 +151,43 @@ public:
     }
 };
 const Rtl::TClassAliasRegistrar RegisterTools(TMwToolService::StaticClass(), "MwTestNavTools");
+
+// A tool service with one command and a group of one; the command's form notes what it was made with.
+class TMwToolForm : public UiKit::TForm {
+    TN_CLASS(TMwToolForm, UiKit::TForm)
+public:
+    using UiKit::TForm::TForm;
+    static inline TMwToolForm* Shown = nullptr;
+    static inline int Freed = 0;
+    static inline QWidget* Parent = nullptr;
+    void BeforeDestruction() override {
+        ++Freed;
+        if (Shown == this) Shown = nullptr;
+        UiKit::TForm::BeforeDestruction();
+    }
+};
+
+class TMwToolCommands : public BaseRuntime::TService, public BaseModelSupport::IToolService {
+    TN_CLASS(TMwToolCommands, BaseRuntime::TService, BaseModelSupport::IToolService)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
+public:
+    Intf<BaseModelSupport::ICommandList> GetCommands() override {
+        using BaseModelSupport::TFormFactory;
+        Intf<BaseModelSupport::ICommandList> list(Rtl::New<BaseModelSupport::TCommandList>());
+        list->NewCommand("Bench Tool", TFormFactory::Bind<&TMwToolCommands::MakeForm>(this), "The bench's tool");
+        Intf<BaseModelSupport::ICommandList> group = list->NewCommand("Group", {}, "")->GetSubCommands();
+        group->NewCommand("Inner Tool", TFormFactory::Bind<&TMwToolCommands::MakeForm>(this), "");
+        return list;
+    }
+    BaseModelSupport::TUiControl* MakeForm(BaseModelSupport::TUiControl* owner, BaseModelSupport::TUiControl* parent) {
+        TMwToolForm::Parent = reinterpret_cast<QWidget*>(parent);
+        auto* form = Rtl::New<TMwToolForm>(UiKit::TControl::FromWidget(reinterpret_cast<QWidget*>(owner)));
+        form->SetCaption("Bench Tool");
+        TMwToolForm::Shown = form;
+        return reinterpret_cast<BaseModelSupport::TUiControl*>(form->Widget());
+    }
+};
+const Rtl::TClassAliasRegistrar RegisterToolCommands(TMwToolCommands::StaticClass(), "MwTestToolCommands");
 
 // ---- Helpers
 
@@ -814,6 +852,49 @@ TEST_F(MainWindowStore, TheToolsMenuOffersTheToolsOfTheSelectedNode) {
         EXPECT_EQ(TMwTool::Executed.back(), c.executed);
     }
     EXPECT_EQ(TMwTool::Executed.size(), 2u);
+}
+
+class MainWindowTools : public MainWindowStore {
+protected:
+    MainWindowTools() { Services = {"MwTestToolCommands"}; }
+};
+
+TEST_F(MainWindowTools, TheToolServicesCommandsOpenTheirFormsAsTheWindowsDialogs) {
+    // Without a user nothing is offered.
+    Window->UpdateCommands();
+    EXPECT_FALSE(Window->ToolButton("Tools")->Enabled());
+    Store.LoginAs("admin");
+    // The commands need no node: the button is on, the navigator's tools are off in the menu.
+    Window->UpdateCommands();
+    EXPECT_TRUE(Window->ToolButton("Tools")->Enabled());
+    UiKit::TPopupMenu* menu = Window->ToolsMenu();
+    menu->Prepare();
+    ASSERT_EQ(menu->Count(), 4);
+    EXPECT_EQ(menu->Items(0).Caption, "Object Tool");
+    EXPECT_FALSE(menu->Items(0).Enabled);
+    EXPECT_EQ(menu->Items(2).Caption, "Bench Tool");
+    EXPECT_EQ(menu->Items(3).Caption, "Group / Inner Tool");
+    EXPECT_TRUE(menu->Items(3).Enabled);
+    const int freed = TMwToolForm::Freed;
+    bool modal = false;
+    Rtl::TComponent* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(TMwToolForm::Shown, nullptr);
+        modal = TMwToolForm::Shown->Widget()->isVisible() && TMwToolForm::Shown->Widget()->isModal();
+        owner = TMwToolForm::Shown->Owner();
+        Shot(TMwToolForm::Shown, "tool-command.png");
+        TMwToolForm::Shown->Close();
+    });
+    EXPECT_TRUE(menu->Click(2));
+    EXPECT_TRUE(modal) << "shown as the window's dialog";
+    EXPECT_EQ(owner, Window);
+    EXPECT_EQ(TMwToolForm::Parent, Window->PaneHost()->Widget());
+    EXPECT_EQ(TMwToolForm::Freed, freed + 1) << "freed once closed";
+    // The program ending closes a tool form still open.
+    QTimer::singleShot(0, [&] { Window->Quiesce(); });
+    EXPECT_TRUE(menu->Click(3));
+    EXPECT_EQ(TMwToolForm::Freed, freed + 2);
+    EXPECT_EQ(TMwToolForm::Shown, nullptr);
 }
 
 TEST_F(MainWindowStore, EveryMenuOfTheWindowOpensAgainAndAgain) {

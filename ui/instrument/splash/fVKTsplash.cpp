@@ -7,13 +7,10 @@
 #include "ui/viewkit/ViewKitPanels.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QThread>
 #include <QWidget>
-#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,9 +29,6 @@ constexpr const char* AnnouncementName = "ART_SVC_ANNOUNCEMENT";
 
 // The unit's window.
 TfrmVKTSplash* GSplash = nullptr;
-
-// How long the window waits for the window system to map it.
-constexpr qint64 MaxWaitForWindowMs = 2000;
 
 } // namespace
 
@@ -170,20 +164,8 @@ void TfrmVKTSplash::ShowSplash() {
         const QRect area = mainWindow->frameGeometry();
         SetBounds(area.center().x() - Width() / 2, area.center().y() - Height() / 2, Width(), Height());
     }
-    Show();
-    // A window system draws a new window only once the program has served the events that map it, and the
-    // framework keeps the main thread busy from here on: the window waits (a moment at most) until it can be
-    // drawn, so that it is seen at all. Input waits until the program is up.
-    QWidget* w = Widget();
-    if (QWindow* window = w->windowHandle()) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!window->isExposed() && waited.elapsed() < MaxWaitForWindowMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-            if (!window->isExposed()) QThread::msleep(5);
-        }
-    }
-    w->repaint();
+    // The framework keeps the main thread busy from here on.
+    ViewKit::ShowDrawn(this);
 }
 
 // ---- The picture

@@ -17,10 +17,13 @@
 #include <QProgressBar>
 #include <QWidget>
 
+#include <QPushButton>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <dlfcn.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,6 +37,13 @@ using Rtl::Intf;
 namespace CoreUI = BaseViews::intZDCoreUI;
 
 std::string PackageFile() { return Rtl::ProgramFolder() + "/libDevicePanes.so"; }
+
+// Screenshots stay in the build folder (screenshots/devicepanes).
+void Shoot(QWidget* widget, const std::string& name) {
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "devicepanes";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()))) << name;
+}
 
 // Records the paints of a whole window, in the order they come, into a shared record (a control that repaints
 // itself may have a piece of its window painted under it: that is not the window's refresh).
@@ -129,6 +139,9 @@ TEST_F(FirmwareLoader, TheWindowItsControlsAndTexts) {
     EXPECT_EQ(Dialog->GetSource(), "Application");
     EXPECT_EQ(Dialog->GetMsg(), "Loading...");
     EXPECT_EQ(Control<UiKit::TLabel>("lblMessage")->Caption(), "Loading...");
+    Dialog->SetStepCount(120);
+    Dialog->SetStep(37);
+    Shoot(Form->Widget(), "firmware-loader");
     Dialog->SetCaption("Thermion Firmware Loader");
     EXPECT_EQ(Dialog->GetCaption(), "Thermion Firmware Loader");
     EXPECT_EQ(Form->Widget()->windowTitle().toStdString(), "Thermion Firmware Loader");
@@ -281,6 +294,7 @@ TEST_F(FirmwareLoader, TheProgressWindowShowsItsTextAndStepsWithinItsMaximumUnti
     EXPECT_EQ(bar->value(), 0);
     progress->StepIt();
     EXPECT_EQ(bar->value(), 1);
+    Shoot(form->Widget(), "progress");
     progress->StepBy(3);
     EXPECT_EQ(bar->value(), 4);
     progress->StepBy(5);
@@ -317,6 +331,7 @@ TEST_F(RunSimulation, StopSimulationHidesTheWindowAndClosingOnlyHidesIt) {
     auto* ok = dynamic_cast<UiKit::TButton*>(Dlg->FindComponent("OKBtn"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->Caption(), "Stop Simulation");
+    EXPECT_TRUE(qobject_cast<QPushButton*>(ok->Widget())->isDefault());
     struct Case {
         const char* How;
         std::function<void()> End;
@@ -326,6 +341,7 @@ TEST_F(RunSimulation, StopSimulationHidesTheWindowAndClosingOnlyHidesIt) {
         Dlg->Show();
         QCoreApplication::processEvents();
         ASSERT_TRUE(Dlg->Widget()->isVisible()) << c.How;
+        if (c.How == std::string("Stop Simulation")) Shoot(Dlg->Widget(), "run-simulation");
         c.End();
         QCoreApplication::processEvents();
         EXPECT_FALSE(Dlg->Widget()->isVisible()) << c.How;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ObjectSourceBaseTests {
 
 using namespace ViewKit;
@@ -111,6 +113,86 @@ TEST(ObjectSourceBase, ValuesEditsAndTheirChanges) {
     c->SetCurrentRow(1);
     EXPECT_EQ(log.LastCursor, "Current");
     s->RemoveNotifiee(&log);
+    s->Free();
+}
+
+// A source whose calculated column and checks are its form's events.
+class TEventSource : public TQblObjectSource {
+    TN_CLASS(TEventSource, TQblObjectSource)
+public:
+    explicit TEventSource(Rtl::TComponent* owner = nullptr) : TQblObjectSource(owner) {
+        SetPropertyNames({"Seconds"});
+        CalculatedProperties = {"Note"};
+    }
+    std::vector<std::int32_t> Seconds{90, 3600};
+    int GetRowCount() override { return static_cast<int>(Seconds.size()); }
+
+protected:
+    Rtl::Variant DoGetValue(int row, const std::string&) override { return Rtl::Variant(Seconds[row]); }
+    void DoUpdateValue(int row, const std::string&, const Rtl::Variant& v) override { Seconds[row] = v.AsInteger(); }
+};
+
+TEST(ObjectSourceBase, TheFormsEventsTranslateValidateCalculateAndHearChanges) {
+    auto* s = Rtl::New<TEventSource>(nullptr);
+    // Without events: no calculated value, every update accepted, values as they are.
+    Rtl::Variant none;
+    EXPECT_FALSE(s->GetCalcValue(0, "Note", none));
+    EXPECT_TRUE(s->GetValueByName(0, "Note").IsEmpty());
+    EXPECT_TRUE(s->ValidateUpdate(0, "Seconds", Rtl::Variant(std::int32_t(-1))));
+    EXPECT_EQ(s->GetValues(0, 0).AsInteger(), 90);
+    // The display shows minutes, the row keeps seconds.
+    std::vector<std::string> translations;
+    s->OnTranslateValue = [&](TQblObjectSource* sender, int row, int index, Rtl::Variant& value,
+                              TQblTranslateDirection direction) {
+        EXPECT_EQ(sender, s);
+        translations.push_back(std::to_string(row) + ":" + std::to_string(index) + (direction == tdToDisplay ? " out" : " in"));
+        if (index == 0) value = Rtl::Variant(direction == tdToDisplay ? value.AsInteger() / 60 : value.AsInteger() * 60);
+    };
+    EXPECT_EQ(s->GetValues(1, 0).AsInteger(), 60);
+    EXPECT_EQ(s->GetValueByName(0, "seconds").AsInteger(), 1);
+    // Validation sees the value as the row gets it; a refused one changes nothing and announces nothing.
+    std::vector<std::int32_t> validated;
+    s->OnValidateUpdate = [&](TQblObjectSource*, int, int index, const Rtl::Variant& value) {
+        if (index != 0) return true;
+        validated.push_back(value.AsInteger());
+        return value.AsInteger() > 0;
+    };
+    std::vector<std::pair<int, int>> changes;
+    s->OnSourceChanged = [&](TQblObjectSource* sender, int kind, int row, int) {
+        EXPECT_EQ(sender, s);
+        changes.emplace_back(kind, row);
+    };
+    s->UpdateValue(nullptr, 1, 0, Rtl::Variant(std::int32_t(2)));
+    EXPECT_EQ(s->Seconds[1], 120);
+    s->UpdateValue(nullptr, 1, 0, Rtl::Variant(std::int32_t(0)));
+    EXPECT_EQ(s->Seconds[1], 120);
+    EXPECT_EQ(validated, (std::vector<std::int32_t>{120, 0}));
+    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{sckValue, 1}}));
+    // A calculated property is read and written through its events, never through the row's own store.
+    std::map<int, std::string> notes;
+    s->OnGetCalcValue = [&](TQblObjectSource*, int row, const std::string& property, Rtl::Variant& value) {
+        if (!Rtl::SameText(property, "Note")) return false;
+        value = Rtl::Variant(notes[row]);
+        return true;
+    };
+    Rtl::TObject editor;
+    s->OnUpdateCalcValue = [&](TQblObjectSource*, Rtl::TObject* sender, int row, const Rtl::Variant& value,
+                               const std::string& property) {
+        EXPECT_EQ(sender, &editor);
+        EXPECT_EQ(property, "Note");
+        notes[row] = Rtl::VarToStr(value);
+        return true;
+    };
+    translations.clear();
+    s->UpdateValue(&editor, 0, "Note", Rtl::Variant(std::string("slow")));
+    EXPECT_EQ(notes[0], "slow");
+    EXPECT_EQ(s->Seconds[0], 90);
+    EXPECT_EQ(Rtl::VarToStr(s->GetValueByName(0, "Note")), "slow");
+    EXPECT_EQ(translations, (std::vector<std::string>{"0:-1 in", "0:-1 out"}));
+    EXPECT_EQ(changes.back(), std::make_pair(int(sckValue), 0));
+    // Changes the source announces itself reach the event too.
+    s->Refresh();
+    EXPECT_EQ(changes.back().first, int(sckContent));
     s->Free();
 }
 

@@ -131,7 +131,9 @@ public:
         SettingsNames.push_back(name);
     }
     void ChannelRatioChanged(IChannelRatio*, bool flag) override { RatioFlags.push_back(flag); }
+    void ChartChanged() override { Charts.push_back(GetChart().get()); }
     int Selections = 0;
+    std::vector<IZDDesignedChart*> Charts;
     std::vector<std::string> SettingsNames;
     std::vector<bool> RatioFlags;
 };
@@ -327,6 +329,25 @@ TEST_F(DesignedChartTest, AReplacedDesignerReleasesLinkAndBarFirst) {
     bar = nullptr;
     Pump();
     EXPECT_EQ(Chart->PendingBarCount(), 0);
+}
+
+TEST_F(DesignedChartTest, TheBarHearsItsChartComeAndGoAndReadsTheLinksRatio) {
+    Designer->SetChartBarClass("TTestBar");
+    Chart->SetShowChartBar(true);
+    Chart->SetLinkIndex(0);
+    auto* bar = dynamic_cast<TTestBar*>(Chart->GetActiveChartBar()->GetControl());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Charts, std::vector<IZDDesignedChart*>{Chart});
+    EXPECT_EQ(bar->GetChart().get(), static_cast<IZDDesignedChart*>(Chart));
+    // Without the model service the link's settings hold no ratio (the panes' tests see one).
+    ASSERT_TRUE(Link(0)->GetSettings());
+    EXPECT_EQ(bar->GetChannelRatio().get(), Link(0)->GetSettings()->GetChannelRatio().get());
+    // Another link makes another bar; the first one is taken off its chart.
+    Chart->SetLinkIndex(1);
+    EXPECT_EQ(bar->Charts, (std::vector<IZDDesignedChart*>{Chart, nullptr}));
+    EXPECT_FALSE(bar->GetChart());
+    EXPECT_FALSE(bar->GetChannelRatio());
+    Pump();
 }
 
 TEST_F(DesignedChartTest, ABarFreedByItsOwnerFirstIsNotFreedAgain) {
