@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <typeinfo>
 
 namespace BaseModel {
 
@@ -53,7 +54,10 @@ void TFloatFloAcquisition::LoadFromStream(IQblStreamReader* reader, Rtl::TObject
 // ---- TFloatAcquisitionStore
 
 TFloatFloAcquisition* TFloatAcquisitionStore::Checked(TFloAcquisition* acq) const {
-    auto* f = dynamic_cast<TFloatFloAcquisition*>(acq);
+    // Every reading of a plate passes here on each read of the store: the exact class, which is what the store
+    // holds, is told by its type alone, and only another class needs the cast's search of the hierarchy.
+    auto* f = acq && typeid(*acq) == typeid(TFloatFloAcquisition) ? static_cast<TFloatFloAcquisition*>(acq)
+                                                                   : dynamic_cast<TFloatFloAcquisition*>(acq);
     if (!f) throw Rtl::EInvalidCast("Invalid class typecast");
     if (f->SampleNo >= static_cast<std::uint32_t>(FSampleCount) ||
         f->Channel >= static_cast<std::uint32_t>(FChannelCount))
