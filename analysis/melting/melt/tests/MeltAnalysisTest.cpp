@@ -10,6 +10,9 @@
 #include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
 #include "analysis/melting/melt/intTmCallingAlgorithm.h"
 #include "model/samples/impColorCompAlgorithms.h"
+#include "model/samples/intMatLabService.h"
+#include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TestData.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -20,6 +23,8 @@
 #include "platform/testsupport/Raises.h"
 
 #include <chrono>
+#include <filesystem>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -1385,6 +1390,134 @@ TEST_F(TmCalculatorTest, APositionWithoutResultsGetsAnEmptyItemAndTheRegistratio
         EXPECT_EQ(cls->GetDescription(), description);
         EXPECT_EQ(cls->GetCategory(), "Other");
     }
+}
+
+// ---- The Tm calculator on the melt libraries, over the public melts
+
+// The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean.
+double RawMeltPeak(const std::vector<double>& T, const std::vector<double>& F) {
+    const std::size_t M = T.size();
+    const auto half = static_cast<std::size_t>(std::lround(0.5 / (T[1] - T[0])));
+    std::vector<double> mean(M);
+    for (std::size_t i = 0; i < M; ++i) {
+        const std::size_t lo = i >= half ? i - half : 0, hi = std::min(M - 1, i + half);
+        double sum = 0;
+        for (std::size_t j = lo; j <= hi; ++j) sum += F[j];
+        mean[i] = sum / static_cast<double>(hi - lo + 1);
+    }
+    double best = -1e300, at = 0;
+    for (std::size_t i = 1; i + 1 < M; ++i) {
+        const double d = -(mean[i + 1] - mean[i - 1]) / (T[i + 1] - T[i - 1]);
+        if (T[i] > 70 && d > best) {
+            best = d;
+            at = T[i];
+        }
+    }
+    return at;
+}
+
+class TmCalculatorLibraryTest : public MeltAnalysisTest {
+protected:
+    void SetUp() override {
+        MeltAnalysisTest::SetUp();
+        TmCalculatorOfTheTest.reset(); // the package's calculator on the package's bindings
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+    }
+    void TearDown() override {
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+        MeltAnalysisTest::TearDown();
+    }
+    // An experiment whose program 0 holds the wells' melt readings on every channel.
+    TKitExperiment* PlateOf(const TnTest::TMeltCurves& set) {
+        const auto K = static_cast<std::int32_t>(set.Wells.Curves.size());
+        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        Experiments.push_back(root);
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(K);
+        for (auto& p : e->Run()->Programs) p->Mode = "Melting Curves";
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+        acquisitions->Initialize(K, 3);
+        for (std::size_t j = 0; j < set.T.size(); ++j) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
+            for (std::int32_t p = 0; p < K; ++p)
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    auto* reading = Rtl::New<TFloatFloAcquisition>();
+                    reading->SampleNo = static_cast<std::uint32_t>(p);
+                    reading->Channel = c;
+                    reading->Temperature = set.T[j];
+                    reading->Fluor = set.Wells.Curves[static_cast<std::size_t>(p)][j];
+                    cycle->AddAcquisition(reading);
+                }
+            acquisitions->AddCycle(cycle, false);
+        }
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+        e->Run()->CompletedProgramNo = 1;
+        return e;
+    }
+    Intf<IMatLabService> Bridge;
+};
+
+// The raw curves have other point counts (151, 451, ...) than the smoothed ones (128): the melt detector still
+// gets both of one length, so every well has a call and the Tm caller its inputs.
+TEST_F(TmCalculatorLibraryTest, PublicMeltsAreAllPositiveWithTheirTallestPeakWhereTheRawCurvesPutIt) {
+    int plates = 0;
+    // C317 is read from 50 degrees, where its long flat start makes the presence test take every well for
+    // background: its melt is taken from 70 degrees on, as a melt program over the transition reads it.
+    for (const auto& [name, from] : {std::pair<const char*, double>{"C316.melt.hr.tsv", 0.0},
+                                     {"C317.melt.hr.tsv", 70.0},
+                                     {"VIMCFX96_meltcurve.tsv", 0.0}}) {
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
+        if (!std::filesystem::exists(file)) continue;
+        ++plates;
+        SCOPED_TRACE(name);
+        TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
+        const auto first = static_cast<std::size_t>(
+            std::find_if(set.T.begin(), set.T.end(), [&](double t) { return t >= from; }) - set.T.begin());
+        set.T.erase(set.T.begin(), set.T.begin() + static_cast<std::ptrdiff_t>(first));
+        for (auto& c : set.Wells.Curves) c.erase(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(first));
+        const auto K = static_cast<std::int32_t>(set.Wells.Curves.size());
+        TKitExperiment* e = PlateOf(set);
+        TKitMeltAnalysis* a = AddMelt(e);
+        ASSERT_NE(a, nullptr);
+        a->SetChemistryType(mcSyberGreen);
+        Intf<ICalculator> calculator = Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(static_cast<IEMExperiment*>(e)))
+                                           ->GetCalculatorMgr()
+                                           ->GetCalculator("TmCalculator");
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Intf<ITMOutput> out = Rtl::As<ITMOutput>(calculator->Calculate(input.get()));
+        ASSERT_FALSE(out->GetHasCalculationError()) << out->GetCalculationError();
+        ASSERT_EQ(out->GetCount(), K);
+        for (std::int32_t p = 0; p < K; ++p) {
+            Intf<ITMData> item = out->GetData(p);
+            const std::string well = set.Wells.Wells[static_cast<std::size_t>(p)];
+            EXPECT_EQ(item->GetCall(), mdcPositive) << well;
+            const std::vector<double> tms = item->GetTMs(), heights = item->GetHeights();
+            ASSERT_GE(item->GetTMCount(), 1) << well;
+            ASSERT_GE(tms.size(), static_cast<std::size_t>(item->GetTMCount())) << well;
+            ASSERT_EQ(heights.size(), tms.size()) << well;
+            const auto end = heights.begin() + item->GetTMCount();
+            const auto tallest = std::max_element(heights.begin(), end) - heights.begin();
+            EXPECT_NEAR(tms[static_cast<std::size_t>(tallest)],
+                        RawMeltPeak(set.T, set.Wells.Curves[static_cast<std::size_t>(p)]), 0.5)
+                << well;
+        }
+        // The analysis takes the same output.
+        a->Calculate(false);
+        ASSERT_EQ(a->GetCalculationState(), csCalculated) << ErrorOf(a);
+        EXPECT_GE(a->GetCalcPeakCount(), 1);
+        EXPECT_EQ(a->GetMeltSample(0)->GetDiffMeltingCurves().size(), 128u);
+    }
+    if (plates == 0) GTEST_SKIP() << "no public melt curves";
 }
 
 } // namespace MeltAnalysisTests
