@@ -1,0 +1,77 @@
+#pragma once
+// Test aid of the Tm-calling tests: experiments of the analysis tests' family whose program 0 holds melt curves
+// of the peak model (or of a file), and a "Tm Calling" analysis added to them through its registered type.
+
+#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
+#include "platform/testsupport/PlateCurves.h"
+
+#include <vector>
+
+namespace TmCallTests {
+
+using namespace AnalysisKit;
+using namespace AnalysisModel;
+
+// 151 points from 60 to 90 degrees.
+inline std::vector<double> MeltAxis() {
+    std::vector<double> T(151);
+    for (std::size_t j = 0; j < T.size(); ++j) T[j] = 60.0 + 0.2 * static_cast<double>(j);
+    return T;
+}
+
+// Well p: one transition at 72 + (p mod 8) degrees; every third well a second one 8 degrees above it.
+inline std::vector<std::vector<double>> ModelCurves(std::size_t wells, const std::vector<double>& T) {
+    std::vector<std::vector<double>> curves;
+    for (std::size_t p = 0; p < wells; ++p) {
+        const double tm = 72.0 + static_cast<double>(p % 8);
+        std::vector<TnTest::MeltModel::TTransition> tr = {{tm, 0.8, p % 3 == 2 ? 0.6 : 1.0}};
+        if (p % 3 == 2) tr.push_back({tm + 8.0, 0.8, 0.4});
+        curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005));
+    }
+    return curves;
+}
+
+// Program 0 of the experiment, in melting-curve mode, holds the curves on each of the three channels.
+inline void WriteMeltReadings(TKitExperiment* e, const std::vector<double>& T,
+                              const std::vector<std::vector<double>>& curves) {
+    const auto K = static_cast<std::int32_t>(curves.size());
+    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(K);
+    for (auto& p : e->Run()->Programs) p->Mode = "Melting Curves";
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(K, 3);
+    for (std::size_t j = 0; j < T.size(); ++j) {
+        TCycle* cycle = Rtl::New<TCycle>();
+        cycle->ProgramNo = 0;
+        cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
+        for (std::int32_t p = 0; p < K; ++p)
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                auto* reading = Rtl::New<TFloatFloAcquisition>();
+                reading->SampleNo = static_cast<std::uint32_t>(p);
+                reading->Channel = c;
+                reading->Temperature = T[j];
+                reading->Fluor = curves[static_cast<std::size_t>(p)][j];
+                cycle->AddAcquisition(reading);
+            }
+        acquisitions->AddCycle(cycle, false);
+    }
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    e->Run()->CompletedProgramNo = 1;
+}
+
+inline TmCallModel::TEMMeltPeakAnalysis* AddTmCalling(TKitExperiment* e) {
+    Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                      e->GetAnalysisTypes()->FindAnalysisType("Tm Peak Analysis").get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("Tm Peak Analysis").get(), setup.get());
+    return ObjectOf<TmCallModel::TEMMeltPeakAnalysis>(a);
+}
+
+inline TmCallModel::TMeltPeakAnalysisSample* PeakSample(TmCallModel::TEMMeltPeakAnalysis* a, std::int32_t index) {
+    return ObjectOf<TmCallModel::TMeltPeakAnalysisSample>(a->GetSampleList()->GetSample(index));
+}
+
+} // namespace TmCallTests
