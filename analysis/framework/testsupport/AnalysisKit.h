@@ -78,6 +78,9 @@ public:
     Intf<IEMTemperatureLog> Log;
     inline static int Channels = 3;
     inline static int ProgramCount = 2;
+    // While set, a run files its programs' modes, the completed program and its readings with itself, so that a
+    // stored experiment loads back with melt data to sort and smooth.
+    inline static bool FilesReadings = false;
 
     void Constructed() override {
         Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
@@ -131,12 +134,25 @@ public:
         w->WriteInteger(State, "State");
         w->WriteString(InstrumentID, "InstrumentID");
         w->WriteObject(Rtl::Supports<IQblStreamable>(Format).get(), this, "Format");
+        if (!FilesReadings) return;
+        for (std::size_t p = 0; p < Programs.size(); ++p) w->WriteString(Programs[p]->Mode, "Mode" + std::to_string(p));
+        w->WriteInteger(CompletedProgramNo, "CompletedProgramNo");
+        w->WriteBoolean(Store != nullptr, "HasReadings");
+        if (Store) w->WriteObject(Rtl::Supports<IQblStreamable>(Store).get(), this, "Readings");
     }
     void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
         TEMNamedObject::LoadFromStream(r, owner, version);
         State = static_cast<TEMRunState>(r->ReadInteger("State", State));
         InstrumentID = r->ReadString("InstrumentID", InstrumentID);
         r->ReadObject(Rtl::Supports<IQblStreamable>(Format).get(), this, "Format");
+        if (!FilesReadings) return;
+        for (std::size_t p = 0; p < Programs.size(); ++p)
+            Programs[p]->Mode = r->ReadString("Mode" + std::to_string(p), Programs[p]->Mode);
+        CompletedProgramNo = r->ReadInteger("CompletedProgramNo", CompletedProgramNo);
+        if (!r->ReadBoolean("HasReadings", false)) return;
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        r->ReadObject(Rtl::Supports<IQblStreamable>(store).get(), this, "Readings");
+        Store = Rtl::As<IBaseAcquisitionStore>(store);
     }
 };
 

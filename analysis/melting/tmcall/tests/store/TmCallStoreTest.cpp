@@ -34,6 +34,7 @@ using namespace TmCallModel;
 class TmCallStore : public ::testing::Test {
 protected:
     void SetUp() override {
+        TKitRun::FilesReadings = true;
         Store.Start({"SummaryGenerator", "KORAL_MeltPeakService", "ResultsExporter"});
         Store.LoginAs("admin");
         ASSERT_TRUE(Store.Context->GetLoggedIn());
@@ -53,6 +54,7 @@ protected:
         Bridge = nullptr;
         ResetMathBridgeForTests();
         Store.Stop();
+        TKitRun::FilesReadings = false;
     }
     Intf<IEMRoot> LoadStored(TEMExperiment* e) {
         Intf<IPersistenceMgr> other =
@@ -94,7 +96,7 @@ protected:
     std::vector<Intf<IEMRoot>> Experiments;
 };
 
-TEST_F(TmCallStore, AnEditedAnalysisIsFiledAndLoadsBackEqualAndCalculatedAlthoughItsReadingsAreNotStored) {
+TEST_F(TmCallStore, AnEditedAnalysisIsFiledAndLoadsBackEqualCalculatedAndWithItsDerivativeCurves) {
     TEMMeltPeakAnalysis* a = FiledPlate("Plate T");
     auto* e = ObjectOf<TKitExperiment>(Experiments.back());
     Intf<IEMRoot> loadedRoot = LoadStored(e);
@@ -102,7 +104,6 @@ TEST_F(TmCallStore, AnEditedAnalysisIsFiledAndLoadsBackEqualAndCalculatedAlthoug
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded, e);
     ASSERT_EQ(Rtl::As<IEMList>(loaded->GetAnalyses())->GetCount(), 1);
-    // The tests' run files no readings: sorting after the load fails, is reported and the load goes on.
     auto* back = ObjectOf<TEMMeltPeakAnalysis>(loaded->GetAnalyses()->GetAnalyses(0));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetCalculationState(), csCalculated);
@@ -123,6 +124,10 @@ TEST_F(TmCallStore, AnEditedAnalysisIsFiledAndLoadsBackEqualAndCalculatedAlthoug
         EXPECT_EQ(b->GetStatusCodes(), p == 2 ? "*" : "") << p;
         EXPECT_EQ(b->GetCall(), s->GetCall()) << p;
         EXPECT_EQ(b->GetPeakIsShoulder(), s->GetPeakIsShoulder()) << p;
+        // The derivative curves are not stored with the samples: the stored smoothing gives them back.
+        EXPECT_EQ(b->GetDiffMeltingCurves().size(), 128u) << p;
+        EXPECT_TRUE(Near(b->GetDiffMeltingCurves(), s->GetDiffMeltingCurves())) << p;
+        EXPECT_TRUE(Near(b->GetMeltingCurve(), s->GetMeltingCurve())) << p;
     }
 }
 
