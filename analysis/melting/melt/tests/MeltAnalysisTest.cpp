@@ -841,6 +841,17 @@ TEST_F(MeltAnalysisTest, LoadingSortsAgainAndRestoresStoredSmoothingWithoutCalcu
         EXPECT_EQ(s->GetTemperatures().size(), sorted ? 5u : 0u) << c.Name;
     }
     EXPECT_EQ(TTestTmCalculator::Runs, runs);
+    // A run whose readings cannot be read: the failed sort is reported and the analysis loads all the same.
+    e->Run()->Store = nullptr;
+    Framework.Errors->Reports.clear();
+    Intf<IEMRoot> root = Service->CreateObject("MeltKitAnalysis", nullptr, "");
+    auto* b = ObjectOf<TKitMeltAnalysis>(root);
+    EXPECT_NO_THROW(BaseStore::uZDXML::XMLStringToObject(xml, b->AsEMRoot(), e, true, false, true));
+    ASSERT_FALSE(Framework.Errors->Reports.empty());
+    EXPECT_NE(Framework.Errors->Reports[0].Message.find("no acquistion store"), std::string::npos)
+        << Framework.Errors->Reports[0].Message;
+    EXPECT_EQ(b->GetMaxPeaks(), a->GetMaxPeaks());
+    EXPECT_TRUE(b->GetMeltSample(1)->GetTemperatures().empty());
 }
 
 // ---- The Tm calculator, on algorithm objects of the test
