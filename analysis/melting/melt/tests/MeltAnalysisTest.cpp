@@ -880,11 +880,14 @@ public:
     void SetTemps(const TtcFloatMatrix&) override {}
     TtcFloatMatrix Fluors, D, F;
     TtcDoubleArray T, Noise;
+    // The grid of the smoothed curves when a test gives one.
+    inline static std::vector<double> Grid;
 
 protected:
     void DoCalculate() override {
         const std::int32_t n = Fluors.Length();
         T = {70, 71, 72, 73};
+        if (!Grid.empty()) T = TtcDoubleArray::FromSpan(std::span<const double>(Grid));
         D.SetLength(n);
         F.SetLength(n);
         Noise.SetLength(n);
@@ -904,6 +907,7 @@ struct TAlgorithmScript {
     std::string ValidateError;
     // Detector
     std::string DetectorError;
+    std::vector<std::vector<double>> DetectorFluors, DetectorTemps;
     std::string DetectorChemistry;
     std::int32_t DetectorSamples = 0;
     // Tm caller: how many of its first calls fail (with an error text, or by raising)
@@ -948,8 +952,16 @@ public:
     TMeltDetectorCallArray GetCall() override { return Calls; }
     TtcDoubleArray GetNegDist() override { return {}; }
     TtcDoubleArray GetNegScore() override { return {}; }
-    void SetTemps(const TtcFloatMatrix&) override {}
-    void SetFluors(const TtcFloatMatrix& v) override { Rows = v.Length(); }
+    void SetTemps(const TtcFloatMatrix& v) override { Script.DetectorTemps = RowsOf(v); }
+    void SetFluors(const TtcFloatMatrix& v) override {
+        Rows = v.Length();
+        Script.DetectorFluors = RowsOf(v);
+    }
+    static std::vector<std::vector<double>> RowsOf(const TtcFloatMatrix& v) {
+        std::vector<std::vector<double>> r;
+        for (std::int32_t i = 0; i < v.Length(); ++i) r.emplace_back(v[i].begin(), v[i].end());
+        return r;
+    }
     void SetSmoothTemps(const TtcDoubleArray&) override {}
     void SetSmoothFlors(const TtcFloatMatrix&) override {}
     void SetMeltNoise(const TtcDoubleArray&) override {}
@@ -1038,6 +1050,7 @@ protected:
         MeltAnalysisTest::SetUp();
         TmCalculatorOfTheTest.reset(); // the package's calculator
         Script = TAlgorithmScript();
+        TFakeSmoother::Grid.clear();
         Swaps.push_back(std::make_unique<TAliasSwap>(TFakeSmoother::StaticClass(), "MeltSmootherAlgorithm"));
         Swaps.push_back(std::make_unique<TAliasSwap>(TFakeValidate::StaticClass(), "MeltCurveValidateAlgorithm"));
         Swaps.push_back(std::make_unique<TAliasSwap>(TFakeDetector::StaticClass(), "MeltDetectorAlgorithm"));
@@ -1158,6 +1171,29 @@ TEST_F(TmCalculatorTest, FailuresOfTheAlgorithmsEndAsTheirErrorsOrAsResultsWithT
             // The outputs were applied: derivative curves, no peaks.
             EXPECT_EQ(s->GetDiffMeltingCurves(), (std::vector<double>{2, 4, 2, 0})) << c.Name;
         }
+    }
+}
+
+TEST_F(TmCalculatorTest, TheDetectorGetsTheMeasuredCurvesAtTheSmoothedTemperaturesWhenTheirLengthsDiffer) {
+    // Readings at 60 .. 64 degrees, sample p reading 100 p + 64 - T; the smoother's grid inside them, or as many
+    // points as the readings.
+    struct TCase {
+        std::uint32_t Readings;
+        std::vector<double> Grid, Temps, Sample1;
+    };
+    const TCase cases[] = {
+        {5, {60.5, 61.5, 62.5, 63.75}, {60.5, 61.5, 62.5, 63.75}, {103.5, 102.5, 101.5, 100.25}},
+        {5, {59, 70}, {59, 70}, {104, 100}},
+        {4, {70, 71, 72, 73}, {61, 62, 63, 64}, {103, 102, 101, 100}},
+    };
+    for (const TCase& c : cases) {
+        TFakeSmoother::Grid = c.Grid;
+        TKitMeltAnalysis* a = AddMelt(NewMeltExperiment(2, "Melting Curves", c.Readings));
+        a->Calculate(false);
+        ASSERT_EQ(Script.DetectorFluors.size(), 2u) << c.Readings;
+        EXPECT_EQ(Script.DetectorFluors[1], c.Sample1) << c.Readings;
+        ASSERT_EQ(Script.DetectorTemps.size(), 2u) << c.Readings;
+        EXPECT_EQ(Script.DetectorTemps[0], c.Temps) << c.Readings;
     }
 }
 
