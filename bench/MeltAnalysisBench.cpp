@@ -187,6 +187,9 @@ void Drop(std::initializer_list<mxArray*> arrays) {
 
 void BM_TmCalling384(benchmark::State& state) {
     TPlate& p = Plate();
+    // The native fits the Tm caller ran: a calculation that was served from kept results would run none.
+    const auto fits = reinterpret_cast<long (*)()>(dlsym(Loaded("TmCaller1"), "TnNativeFitCount"));
+    const long before = fits ? fits() : 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.DropTmResults();
@@ -195,6 +198,7 @@ void BM_TmCalling384(benchmark::State& state) {
         p.A->Calculate(false);
         if (p.A->GetCalculationState() != csCalculated) state.SkipWithError("not calculated");
     }
+    if (fits) state.counters["fits"] = benchmark::Counter(static_cast<double>(fits() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TmCalling384)->Unit(benchmark::kMillisecond);
 
@@ -257,6 +261,13 @@ void BM_TmEditingLibrary384(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TmEditingLibrary384)->Unit(benchmark::kMillisecond);
+
+void BM_StreamWrite384(benchmark::State& state) {
+    TPlate& p = Plate();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaseStore::uZDXML::ObjectToXMLString(p.A->AsEMRoot(), false, true, false, 0));
+}
+BENCHMARK(BM_StreamWrite384)->Unit(benchmark::kMillisecond);
 
 void BM_StreamRoundTrip384(benchmark::State& state) {
     TPlate& p = Plate();
