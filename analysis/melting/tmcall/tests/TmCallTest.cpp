@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace TmCallTests {
 
@@ -638,6 +639,68 @@ TEST_F(TmCallTest, TheServiceRegistersTheTypeUnderMeltingCurveAnalysisAndTakesIt
     EXPECT_FALSE(Schema()->FindObjectClass("Tm Peak Analysis"));
     EXPECT_FALSE(intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("Tm Peak Analysis"));
     EXPECT_FALSE(CategoryHolds("Melting Curve Analysis", "Tm Peak Analysis"));
+}
+
+} // namespace TmCallTests
+
+namespace TmCallTests {
+
+// ---- The Tm-editing binding on the real library
+
+TEST_F(TmCallTest, TheEditorsErrorTextIsTheMessageAndAMissingLibraryRaises6000) {
+    Intf<ITmEditingAlgorithm> a = Rtl::As<ITmEditingAlgorithm>(CreateAlgorithm("TmEditingAlgorithm"));
+    std::vector<double> T(128);
+    for (std::size_t j = 0; j < T.size(); ++j) T[j] = 60.0 + 0.25 * static_cast<double>(j);
+    const std::vector<double> curve = TnTest::MeltModel::Curve({{75, 0.8, 1.0}}, T, 1, 0.0005);
+    const std::vector<double> diff = TnTest::MeltModel::Derivative(curve, T);
+    auto rows = [](const std::vector<std::vector<double>>& m) {
+        TtcFloatMatrix r;
+        r.SetLength(static_cast<std::int32_t>(m.size()));
+        for (std::size_t i = 0; i < m.size(); ++i) r[static_cast<std::int32_t>(i)] = TtcDoubleArray::FromSpan(m[i]);
+        return r;
+    };
+    a->SetSmoothTemps(TtcDoubleArray::FromSpan(T));
+    a->SetSmoothFlors(rows({curve}));
+    a->SetSmoothDFlors(rows({diff}));
+    a->SetMaxPeaks(2);
+    a->SetChemistry("Normal");
+    a->SetMaxPossibleSamples(96);
+    const long live = mclLiveArrayCount();
+    // One value per row: the refit at 75 degrees.
+    a->SetTmValues(rows({{75}, {0}, {0}, {0}, {0}, {0}}));
+    ASSERT_TRUE(a->Calculate()) << a->GetErrorMessage();
+    ASSERT_EQ(a->GetTm().Length(), 6);
+    EXPECT_NEAR(a->GetTm()[0][0], 75, 0.01);
+    EXPECT_EQ(a->GetNumMelts()[0], 1);
+    EXPECT_EQ(a->GetShoulder().Length(), 6);
+    EXPECT_EQ(mclLiveArrayCount(), live);
+    // Seven values for one sample: the library's text, nothing converted.
+    a->SetTmValues(rows({{65}, {70}, {75}, {80}, {85}, {88}, {89}}));
+    EXPECT_FALSE(a->Calculate());
+    // The numbered heading before the line break is the user message, the detail the error message.
+    EXPECT_NE(a->GetUserMessage().find("6151"), std::string::npos) << a->GetUserMessage();
+    EXPECT_EQ(a->GetErrorMessage(), "Sample 1 has 7 Tm values; at most 6 peaks can be refitted per sample.");
+    EXPECT_EQ(mclLiveArrayCount(), live);
+    // Without the library: 6000, the lock left, and the library found again once it is back.
+    TTmEditingDll::SetFileNameForTests("TnNoSuchTmEditor");
+    TTmEditingDll::ResetForTests();
+    std::int32_t code = 0;
+    try {
+        a->Calculate();
+    } catch (const EMatLabExpModel& x) {
+        code = x.ErrorNo();
+    }
+    EXPECT_EQ(code, 6000);
+    bool free = false;
+    std::thread([&] {
+        free = Bridge->GetMatLabController()->TryEnter();
+        if (free) Bridge->GetMatLabController()->Leave();
+    }).join();
+    EXPECT_TRUE(free);
+    TTmEditingDll::SetFileNameForTests("TmEditor1");
+    a->SetTmValues(rows({{75}, {0}, {0}, {0}, {0}, {0}}));
+    EXPECT_TRUE(a->Calculate()) << a->GetErrorMessage();
+    EXPECT_EQ(a->GetVersion(), TTmEditingDll::Binding().GetFileVersion());
 }
 
 } // namespace TmCallTests
