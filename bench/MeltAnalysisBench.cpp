@@ -48,8 +48,6 @@ struct TPlate {
         Harness.Manager->AfterLoad();
         Experiment = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench Tm");
         E = dynamic_cast<TKitExperiment*>(Experiment->GetObject());
-        E->GetAnalysisAndSampleInfo()->SetSampleInfoCount(static_cast<std::int32_t>(Wells));
-        for (auto& p : E->Run()->Programs) p->Mode = "Melting Curves";
         for (std::size_t j = 0; j < Readings; ++j) T.push_back(60.0 + 0.2 * static_cast<double>(j));
         for (std::size_t p = 0; p < Wells; ++p) {
             const double tm = 72.0 + static_cast<double>(p % 8);
@@ -57,24 +55,7 @@ struct TPlate {
             if (p % 3 == 2) tr.push_back({tm + 8.0, 0.8, 0.4});
             Curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005));
         }
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(static_cast<std::int32_t>(Wells), 1);
-        for (std::size_t j = 0; j < Readings; ++j) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
-            for (std::size_t p = 0; p < Wells; ++p) {
-                auto* reading = Rtl::New<TFloatFloAcquisition>();
-                reading->SampleNo = static_cast<std::uint32_t>(p);
-                reading->Temperature = T[j];
-                reading->Fluor = Curves[p][j];
-                cycle->AddAcquisition(reading);
-            }
-            acquisitions->AddCycle(cycle, false);
-        }
-        E->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        E->Run()->CompletedProgramNo = 1;
+        WriteMeltReadings(E, T, Curves, 1);
         Intf<IProgramSetupInfo> setup =
             Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
         setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),

@@ -223,27 +223,6 @@ inline const TModelClassIdsRegistrar KitMeltClassIds({
     {"MeltKitSample", "Melt sample of the tests", "Other", &TKitMeltSample::StaticClass()},
 });
 
-// A class of the test under an alias for the test's time; the class the alias named before comes back after.
-class TAliasSwap {
-public:
-    TAliasSwap(const Rtl::TClassInfo& cls, std::string alias) : FClass(cls), FAlias(std::move(alias)) {
-        FPrevious = Rtl::GetClass(FAlias);
-        if (FPrevious) Rtl::UnRegisterClassAlias(*FPrevious, FAlias);
-        Rtl::RegisterClassAlias(FClass, FAlias);
-    }
-    ~TAliasSwap() {
-        Rtl::UnRegisterClassAlias(FClass, FAlias);
-        if (FPrevious) Rtl::RegisterClassAlias(*FPrevious, FAlias);
-    }
-    TAliasSwap(const TAliasSwap&) = delete;
-    TAliasSwap& operator=(const TAliasSwap&) = delete;
-
-private:
-    const Rtl::TClassInfo& FClass;
-    std::string FAlias;
-    Rtl::TClass FPrevious = nullptr;
-};
-
 // Melt readings of program 0 (in melting-curve mode): reading j of sample p at 60 + j degrees.
 class MeltAnalysisTest : public ::testing::Test {
 protected:
@@ -313,22 +292,6 @@ protected:
     Intf<IEMExpModelService> Service;
     std::vector<Intf<IEMRoot>> Experiments;
     std::unique_ptr<TAliasSwap> TmCalculatorOfTheTest;
-};
-
-// Counts the changes the analysis announces, by name.
-struct TChangeCounter {
-    explicit TChangeCounter(TKitMeltAnalysis* a) : Root(a->AsEMRoot()) {
-        Handler = TModificationEvent::Bind<&TChangeCounter::Seen>(this);
-        Root->AddModifiedHandler(Handler);
-    }
-    ~TChangeCounter() { Root->RemoveModifiedHandler(Handler); }
-    void Seen(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType type) {
-        if (type == mtUpdate) Names.push_back(name);
-    }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(Names.begin(), Names.end(), name)); }
-    IEMRoot* Root;
-    TModificationEvent Handler;
-    std::vector<std::string> Names;
 };
 
 TEST_F(MeltAnalysisTest, ANewAnalysisHasItsDefaultsAndSortsTheRawCurvesWithoutCalculating) {
@@ -491,7 +454,7 @@ TEST_F(MeltAnalysisTest, EqualSettingsSendNothingAndNewOnesAreAnnouncedAndInvali
     };
     for (const TCase& c : cases) {
         a->SetCalculatedForTest();
-        TChangeCounter changes(a);
+        TChangeCounter changes(a->AsEMRoot());
         c.Set();
         EXPECT_EQ(changes.Count(c.Name), c.Invalidates ? 1 : 0) << c.Name;
         EXPECT_EQ(a->GetCalculated(), !c.Invalidates) << c.Name;
@@ -1441,28 +1404,6 @@ TEST_F(TmCalculatorTest, APositionWithoutResultsGetsAnEmptyItemAndTheRegistratio
 
 // ---- The Tm calculator on the melt libraries, over the public melts
 
-// The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean.
-double RawMeltPeak(const std::vector<double>& T, const std::vector<double>& F) {
-    const std::size_t M = T.size();
-    const auto half = static_cast<std::size_t>(std::lround(0.5 / (T[1] - T[0])));
-    std::vector<double> mean(M);
-    for (std::size_t i = 0; i < M; ++i) {
-        const std::size_t lo = i >= half ? i - half : 0, hi = std::min(M - 1, i + half);
-        double sum = 0;
-        for (std::size_t j = lo; j <= hi; ++j) sum += F[j];
-        mean[i] = sum / static_cast<double>(hi - lo + 1);
-    }
-    double best = -1e300, at = 0;
-    for (std::size_t i = 1; i + 1 < M; ++i) {
-        const double d = -(mean[i + 1] - mean[i - 1]) / (T[i + 1] - T[i - 1]);
-        if (T[i] > 70 && d > best) {
-            best = d;
-            at = T[i];
-        }
-    }
-    return at;
-}
-
 class TmCalculatorLibraryTest : public MeltAnalysisTest {
 protected:
     void SetUp() override {
@@ -1480,34 +1421,11 @@ protected:
         ResetMathBridgeForTests();
         MeltAnalysisTest::TearDown();
     }
-    // An experiment whose program 0 holds the wells' melt readings on every channel.
     TKitExperiment* PlateOf(const TnTest::TMeltCurves& set) {
-        const auto K = static_cast<std::int32_t>(set.Wells.Curves.size());
         Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
         auto* e = ObjectOf<TKitExperiment>(root);
         Experiments.push_back(root);
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(K);
-        for (auto& p : e->Run()->Programs) p->Mode = "Melting Curves";
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(K, 3);
-        for (std::size_t j = 0; j < set.T.size(); ++j) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
-            for (std::int32_t p = 0; p < K; ++p)
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    auto* reading = Rtl::New<TFloatFloAcquisition>();
-                    reading->SampleNo = static_cast<std::uint32_t>(p);
-                    reading->Channel = c;
-                    reading->Temperature = set.T[j];
-                    reading->Fluor = set.Wells.Curves[static_cast<std::size_t>(p)][j];
-                    cycle->AddAcquisition(reading);
-                }
-            acquisitions->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 1;
+        WriteMeltReadings(e, set.T, set.Wells.Curves);
         return e;
     }
     Intf<IMatLabService> Bridge;
@@ -1555,7 +1473,7 @@ TEST_F(TmCalculatorLibraryTest, PublicMeltsAreAllPositiveWithTheirTallestPeakWhe
             const auto end = heights.begin() + item->GetTMCount();
             const auto tallest = std::max_element(heights.begin(), end) - heights.begin();
             EXPECT_NEAR(tms[static_cast<std::size_t>(tallest)],
-                        RawMeltPeak(set.T, set.Wells.Curves[static_cast<std::size_t>(p)]), 0.5)
+                        TnTest::MeltModel::RawMeltPeak(set.T, set.Wells.Curves[static_cast<std::size_t>(p)]), 0.5)
                 << well;
         }
         // The analysis takes the same output.

@@ -1,6 +1,6 @@
 #pragma once
-// Test aid of the Tm-calling tests: experiments of the analysis tests' family whose program 0 holds melt curves
-// of the peak model (or of a file), and a "Tm Calling" analysis added to them through its registered type.
+// Test aid of the Tm-calling tests: melt curves of the peak model for the analysis tests' experiments, and a
+// "Tm Calling" analysis added to them through its registered type.
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
@@ -30,34 +30,6 @@ inline std::vector<std::vector<double>> ModelCurves(std::size_t wells, const std
         curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005));
     }
     return curves;
-}
-
-// Program 0 of the experiment, in melting-curve mode, holds the curves on each of the three channels.
-inline void WriteMeltReadings(TKitExperiment* e, const std::vector<double>& T,
-                              const std::vector<std::vector<double>>& curves) {
-    const auto K = static_cast<std::int32_t>(curves.size());
-    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(K);
-    for (auto& p : e->Run()->Programs) p->Mode = "Melting Curves";
-    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-    acquisitions->Initialize(K, 3);
-    for (std::size_t j = 0; j < T.size(); ++j) {
-        TCycle* cycle = Rtl::New<TCycle>();
-        cycle->ProgramNo = 0;
-        cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
-        for (std::int32_t p = 0; p < K; ++p)
-            for (std::uint32_t c = 0; c < 3; ++c) {
-                auto* reading = Rtl::New<TFloatFloAcquisition>();
-                reading->SampleNo = static_cast<std::uint32_t>(p);
-                reading->Channel = c;
-                reading->Temperature = T[j];
-                reading->Fluor = curves[static_cast<std::size_t>(p)][j];
-                cycle->AddAcquisition(reading);
-            }
-        acquisitions->AddCycle(cycle, false);
-    }
-    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-    e->Run()->CompletedProgramNo = 1;
 }
 
 inline TmCallModel::TEMMeltPeakAnalysis* AddTmCalling(TKitExperiment* e) {

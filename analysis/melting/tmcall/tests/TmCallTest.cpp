@@ -27,48 +27,11 @@ namespace TmCallTests {
 using namespace MeltModel;
 using namespace TmCallModel;
 
-// A class of the test under an alias for the test's time; the class the alias named before comes back after.
-class TAliasSwap {
-public:
-    TAliasSwap(const Rtl::TClassInfo& cls, std::string alias) : FClass(cls), FAlias(std::move(alias)) {
-        FPrevious = Rtl::GetClass(FAlias);
-        if (FPrevious) Rtl::UnRegisterClassAlias(*FPrevious, FAlias);
-        Rtl::RegisterClassAlias(FClass, FAlias);
-    }
-    ~TAliasSwap() {
-        Rtl::UnRegisterClassAlias(FClass, FAlias);
-        if (FPrevious) Rtl::RegisterClassAlias(*FPrevious, FAlias);
-    }
-    TAliasSwap(const TAliasSwap&) = delete;
-    TAliasSwap& operator=(const TAliasSwap&) = delete;
-
-private:
-    const Rtl::TClassInfo& FClass;
-    std::string FAlias;
-    Rtl::TClass FPrevious = nullptr;
-};
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
 }
-
-// Counts the changes an analysis announces, by name.
-struct TChangeCounter {
-    explicit TChangeCounter(TEMMeltPeakAnalysis* a) : Root(a->AsEMRoot()) {
-        Handler = TModificationEvent::Bind<&TChangeCounter::Seen>(this);
-        Root->AddModifiedHandler(Handler);
-    }
-    ~TChangeCounter() { Root->RemoveModifiedHandler(Handler); }
-    void Seen(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType type) {
-        if (type == mtUpdate) Names.push_back(name);
-    }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(Names.begin(), Names.end(), name)); }
-    IEMRoot* Root;
-    TModificationEvent Handler;
-    std::vector<std::string> Names;
-};
 
 // ---- An editing algorithm of the test: what it was given, and the answer the test scripts.
 
@@ -244,7 +207,7 @@ TEST_F(TmCallTest, ANewAnalysisShowsTmsAndHidesShouldersAndAfterClearShowsEveryP
 
 TEST_F(TmCallTest, EachSettingIsAnnouncedByItsNameOnlyWhenItChangesAndKeepsTheCalculation) {
     TEMMeltPeakAnalysis* a = Calculated(3);
-    TChangeCounter changes(a);
+    TChangeCounter changes(a->AsEMRoot());
     struct TCase {
         const char* Name;
         std::function<void(bool)> Set;
@@ -485,7 +448,7 @@ TEST_F(TmCallTest, TheRefitGetsSixTmsPerPositionItsSmoothedCurvesAndSettings) {
 TEST_F(TmCallTest, TheRefitsChecksShouldersEightValuesAndNoReuse) {
     UseTestEditing();
     TEMMeltPeakAnalysis* a = Calculated(3);
-    TChangeCounter changes(a);
+    TChangeCounter changes(a->AsEMRoot());
     Edit.ShoulderIndicator = 0.51;
     // Eight values: only the first six count (the seventh would be a peak the refit does not give).
     Edit.Tms = {{61, 62, 63, 64, 65, 66}};
@@ -579,7 +542,7 @@ TEST_F(TmCallTest, TheAnalysisCalculatesEditsByHandAndARecalculationDropsTheEdit
         EXPECT_EQ(s->GetCall(), mdcPositive) << p;
     }
     // A refit of wells 0 and 8 (the same transition at 72) at 72.5 degrees.
-    TChangeCounter changes(a);
+    TChangeCounter changes(a->AsEMRoot());
     a->TmsChanged({0, 8}, {72.5});
     EXPECT_EQ(changes.Count("TmsUser"), 1);
     std::vector<double> first;

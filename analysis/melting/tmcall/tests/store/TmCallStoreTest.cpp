@@ -8,8 +8,6 @@
 #include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDFolders.h"
-#include "persistence/intZDSecurityMgr.h"
-#include "persistence/intZDUser.h"
 
 #include <gtest/gtest.h>
 
@@ -46,28 +44,14 @@ protected:
         ASSERT_TRUE(Bridge);
     }
     void TearDown() override {
-        for (auto& context : Contexts)
-            if (context->GetLoggedIn()) context->Logout();
-        Contexts.clear();
-        Others.clear();
         Experiments.clear();
         Bridge = nullptr;
         ResetMathBridgeForTests();
         Store.Stop();
         TKitRun::FilesReadings = false;
     }
-    Intf<IEMRoot> LoadStored(TEMExperiment* e) {
-        Intf<IPersistenceMgr> other =
-            Rtl::As<IPersistenceMgr>(Store.Provider->NewPersistenceMgrInstance("Lab", Store.Location, ""));
-        const std::string name = other->GetLoginContextName();
-        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Store.Authenticator.get()), name);
-        Intf<IQALoginContext> context = Nelko()->GetQAAS()->CreateLoginContext(name);
-        context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
-        context->Login();
-        Contexts.push_back(context);
-        Others.push_back(other);
-        return Rtl::As<IEMRoot>(other->LoadObject(e->GetUID()));
-    }
+    // The experiment as another client's session loads it.
+    Intf<IEMRoot> LoadStored(TEMExperiment* e) { return Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(e->GetUID())); }
     // A stored plate of four model wells with a calculated analysis; well 2 refitted by hand at its Tm.
     TEMMeltPeakAnalysis* FiledPlate(const std::string& name) {
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, name);
@@ -91,8 +75,6 @@ protected:
     }
     ModelTest::TStoreHarness Store;
     Intf<IMatLabService> Bridge;
-    std::vector<Intf<IQALoginContext>> Contexts;
-    std::vector<Intf<IPersistenceMgr>> Others;
     std::vector<Intf<IEMRoot>> Experiments;
 };
 
