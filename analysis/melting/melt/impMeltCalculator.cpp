@@ -1,5 +1,6 @@
 #include "analysis/melting/melt/impMeltCalculator.h"
 
+#include "analysis/melting/melt/MeltArrays.h"
 #include "analysis/melting/melt/intMeltCurveValidate.h"
 #include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
 #include "analysis/melting/melt/intTmCallingAlgorithm.h"
@@ -21,40 +22,6 @@ constexpr const char* CalculatorUnit = "impMeltCalculator";
 
 [[noreturn]] void CalcWarning(const std::string& text, std::int32_t number) {
     throw ECalcException(text, number, NelkoES_Warning);
-}
-
-TtcFloatMatrix ToTc(const TTmMatrix& m) {
-    TtcFloatMatrix r;
-    r.SetLength(static_cast<std::ptrdiff_t>(m.size()));
-    for (std::size_t i = 0; i < m.size(); ++i)
-        r[static_cast<std::int32_t>(i)] = TtcDoubleArray::FromSpan(std::span<const double>(m[i]));
-    return r;
-}
-
-TtcDoubleArray ToTc(const std::vector<double>& a) { return TtcDoubleArray::FromSpan(std::span<const double>(a)); }
-
-std::vector<double> FromTc(const TtcDoubleArray& a) {
-    std::vector<double> r(static_cast<std::size_t>(a.Length()));
-    for (std::int32_t j = 0; j < a.Length(); ++j) r[static_cast<std::size_t>(j)] = a[j];
-    return r;
-}
-
-TTmMatrix FromTc(const TtcFloatMatrix& m) {
-    TTmMatrix r(static_cast<std::size_t>(m.Length()));
-    for (std::int32_t i = 0; i < m.Length(); ++i) r[static_cast<std::size_t>(i)] = FromTc(m[i]);
-    return r;
-}
-
-TTmBoolMatrix FromTc(const TtcBooleanMatrix& m) {
-    TTmBoolMatrix r(static_cast<std::size_t>(m.Length()));
-    for (std::int32_t i = 0; i < m.Length(); ++i)
-        for (std::int32_t j = 0; j < m[i].Length(); ++j) r[static_cast<std::size_t>(i)].push_back(m[i][j]);
-    return r;
-}
-
-template <class T>
-std::vector<T> RowOf(const std::vector<std::vector<T>>& m, std::size_t r) {
-    return r < m.size() ? m[r] : std::vector<T>();
 }
 
 // A measured curve at the points of another axis, by straight lines between its own readings (ascending

@@ -1,5 +1,6 @@
 #include "analysis/melting/tmcall/impTMCalculator.h"
 
+#include "analysis/melting/melt/MeltArrays.h"
 #include "analysis/melting/tmcall/intTmEditingAlgorithm.h"
 #include "model/tcStream.h"
 #include "model/uModelClassIds.h"
@@ -10,8 +11,7 @@
 
 using namespace BaseModel;
 using namespace BaseRuntime;
-using MeltModel::TTmBoolMatrix;
-using MeltModel::TTmMatrix;
+using namespace MeltModel;
 using Rtl::Intf;
 
 namespace TmCallModel {
@@ -19,32 +19,6 @@ namespace TmCallModel {
 namespace {
 // A refit places at most six peaks per sample.
 constexpr std::size_t TmsPerSample = 6;
-
-TtcFloatMatrix ToTc(const TTmMatrix& m) {
-    TtcFloatMatrix r;
-    r.SetLength(static_cast<std::ptrdiff_t>(m.size()));
-    for (std::size_t i = 0; i < m.size(); ++i)
-        r[static_cast<std::int32_t>(i)] = TtcDoubleArray::FromSpan(std::span<const double>(m[i]));
-    return r;
-}
-
-TTmMatrix FromTc(const TtcFloatMatrix& m) {
-    TTmMatrix r(static_cast<std::size_t>(m.Length()));
-    for (std::int32_t i = 0; i < m.Length(); ++i) r[static_cast<std::size_t>(i)].assign(m[i].begin(), m[i].end());
-    return r;
-}
-
-TTmBoolMatrix FromTc(const TtcBooleanMatrix& m) {
-    TTmBoolMatrix r(static_cast<std::size_t>(m.Length()));
-    for (std::int32_t i = 0; i < m.Length(); ++i)
-        for (std::int32_t j = 0; j < m[i].Length(); ++j) r[static_cast<std::size_t>(i)].push_back(m[i][j]);
-    return r;
-}
-
-template <class T>
-std::vector<T> RowOf(const std::vector<std::vector<T>>& m, std::size_t r) {
-    return r < m.size() ? m[r] : std::vector<T>();
-}
 
 std::size_t Positives(const std::vector<double>& row, std::size_t count) {
     std::size_t n = 0;
@@ -144,7 +118,7 @@ void TTMEditingCalculator::DoCalculate(Intf<ICalcResults>& results) {
         flors[i].resize(width, 0.0);
         dFlors[i].resize(width, 0.0);
     }
-    algorithm->SetSmoothTemps(TtcDoubleArray::FromSpan(std::span<const double>(temps)));
+    algorithm->SetSmoothTemps(ToTc(temps));
     algorithm->SetSmoothFlors(ToTc(flors));
     algorithm->SetSmoothDFlors(ToTc(dFlors));
     algorithm->SetTmValues(ToTc(TransposeMatrix(FTmMatrix)));
