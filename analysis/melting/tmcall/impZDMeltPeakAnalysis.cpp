@@ -18,7 +18,7 @@ constexpr std::uint32_t MeltTemplateOption = 16;
 const char* const FilterMethodNames[] = {"AbsoluteArea",   "RelativeArea", "AbsoluteHeight",
                                          "RelativeHeight", "NoShoulders",  "NoFilter"};
 
-// A read or write section of a data guard, left also when an exception passes.
+// A write section of a data guard, left also when an exception passes.
 struct TWriteSection {
     explicit TWriteSection(TRTL_MREWSync* sync) : Sync(sync) { Sync->StartWriting(); }
     ~TWriteSection() { Sync->StopWriting(); }
