@@ -301,7 +301,16 @@ TEST_F(TmCallTest, StoredVersionsLoadTheirMethodFilterAndChemistryByTheirRules) 
     // A template carries no method: the current one stays.
     const std::string templ = BaseStore::uZDXML::ObjectToXMLString(a->AsEMRoot(), false, true, true, 0);
     EXPECT_EQ(templ.find("AnalysisMethod"), std::string::npos);
-    EXPECT_NE(templ.find("FilterMethod"), std::string::npos);
+    ASSERT_NE(templ.find(filterKey), std::string::npos);
+    // A template read does not take a method even when its stream names one.
+    const std::string named = Replaced(templ, filterKey, method + filterKey);
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Tm Peak Analysis", nullptr, "");
+    auto* t = ObjectOf<TEMMeltPeakAnalysis>(root);
+    Experiments.push_back(root);
+    BaseStore::uZDXML::XMLStringToObject(named, t->AsEMRoot(), ObjectOf<TKitExperiment>(Experiments.front()), true,
+                                         true, true);
+    EXPECT_EQ(t->GetAnalysisMethod(), mamAutomatic);
+    EXPECT_TRUE(t->GetDisplayPeakArea());
 }
 
 TEST(TmCallSample, ManualDataStreamsWithTheUserTmsAndTheStatusComesBackOnce) {
