@@ -133,7 +133,8 @@ protected:
     }
     void TearDown() override {
         Swaps.clear();
-        Experiments.clear();
+        // Last made first: objects loaded into an experiment go before it.
+        while (!Experiments.empty()) Experiments.pop_back();
         Bridge = nullptr;
         ResetMathBridgeForTests();
     }
