@@ -20,14 +20,21 @@ inline std::vector<double> MeltAxis() {
     return T;
 }
 
-// Well p: one transition at 72 + (p mod 8) degrees; every third well a second one 8 degrees above it.
-inline std::vector<std::vector<double>> ModelCurves(std::size_t wells, const std::vector<double>& T) {
+// Well p: one transition at 72 + (p mod 8) degrees; every third well a second one 8 degrees above it. With
+// shoulders, every fifth well (p mod 5 = 4) has a small transition 2.5 degrees above its main one instead.
+inline std::vector<std::vector<double>> ModelCurves(std::size_t wells, const std::vector<double>& T, bool sybr = false,
+                                                    bool shoulders = false) {
     std::vector<std::vector<double>> curves;
     for (std::size_t p = 0; p < wells; ++p) {
         const double tm = 72.0 + static_cast<double>(p % 8);
-        std::vector<TnTest::MeltModel::TTransition> tr = {{tm, 0.8, p % 3 == 2 ? 0.6 : 1.0}};
-        if (p % 3 == 2) tr.push_back({tm + 8.0, 0.8, 0.4});
-        curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005));
+        std::vector<TnTest::MeltModel::TTransition> tr;
+        if (shoulders && p % 5 == 4) {
+            tr = {{tm, 0.8, 0.8}, {tm + 2.5, 0.6, 0.2}};
+        } else {
+            tr = {{tm, 0.8, p % 3 == 2 ? 0.6 : 1.0}};
+            if (p % 3 == 2) tr.push_back({tm + 8.0, 0.8, 0.4});
+        }
+        curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005, sybr));
     }
     return curves;
 }

@@ -584,6 +584,49 @@ TEST_F(TmCallTest, TheAnalysisCalculatesEditsByHandAndARecalculationDropsTheEdit
     EXPECT_EQ(a->GetItems(0)->GetCaptions()->Count(), 7);
 }
 
+// Every well's tallest peak at its main transition; the small transition 2.5 degrees above it is the shoulder, and
+// no other well has one. The dye's amplification check may take a well or two of the model for background.
+TEST_F(TmCallTest, APlateOf384WellsFindsEveryMainTransitionAndTheShouldersInBothChemistries) {
+    const std::vector<double> T = MeltAxis();
+    for (const bool sybr : {false, true}) {
+        SCOPED_TRACE(sybr ? "SYBR" : "Normal");
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Plate");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        Experiments.push_back(root);
+        WriteMeltReadings(e, T, ModelCurves(384, T, sybr, true));
+        TEMMeltPeakAnalysis* a = AddTmCalling(e);
+        ASSERT_NE(a, nullptr);
+        a->SetChemistryType(sybr ? mcSyberGreen : mcNormal);
+        a->SetFilterMethod(mfNone);
+        a->SetMaxPeaks(6);
+        a->Calculate(false);
+        ASSERT_EQ(a->GetCalculationState(), csCalculated) << ErrorOf(a);
+        int negatives = 0, shoulderWells = 0, flagged = 0;
+        for (std::int32_t p = 0; p < 384; ++p) {
+            TMeltPeakAnalysisSample* s = PeakSample(a, p);
+            if (s->GetPeakCount() == 0) {
+                ++negatives;
+                EXPECT_EQ(s->GetCall(), mdcNegative) << p;
+                continue;
+            }
+            const std::vector<double> tms = s->GetTms(), heights = s->GetHeights();
+            ASSERT_EQ(heights.size(), tms.size()) << p;
+            const auto tallest = std::max_element(heights.begin(), heights.end()) - heights.begin();
+            EXPECT_NEAR(tms[static_cast<std::size_t>(tallest)], 72.0 + p % 8, 0.5) << p;
+            const std::vector<bool> flags = s->GetPeakIsShoulder();
+            const bool shoulder = std::find(flags.begin(), flags.end(), true) != flags.end();
+            if (p % 5 == 4) {
+                ++shoulderWells;
+                flagged += shoulder;
+            } else {
+                EXPECT_FALSE(shoulder) << p;
+            }
+        }
+        EXPECT_LE(negatives, sybr ? 4 : 0);
+        EXPECT_GE(flagged * 10, shoulderWells * 9) << flagged << " of " << shoulderWells;
+    }
+}
+
 // ---- The service
 
 // Whether the schema's analysis group of the name offers the type.
