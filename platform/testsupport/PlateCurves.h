@@ -154,6 +154,29 @@ inline std::vector<double> Derivative(const std::vector<double>& f, const std::v
     return d;
 }
 
+// The raw melting peak above a temperature: where -dF/dT, by central differences of the moving mean one degree
+// wide, is largest.
+inline double RawMeltPeak(const std::vector<double>& T, const std::vector<double>& F, double above = 70) {
+    const std::size_t M = T.size();
+    const auto half = static_cast<std::size_t>(std::lround(0.5 / (T[1] - T[0])));
+    std::vector<double> mean(M);
+    for (std::size_t i = 0; i < M; ++i) {
+        const std::size_t lo = i >= half ? i - half : 0, hi = std::min(M - 1, i + half);
+        double sum = 0;
+        for (std::size_t j = lo; j <= hi; ++j) sum += F[j];
+        mean[i] = sum / static_cast<double>(hi - lo + 1);
+    }
+    double best = -1e300, at = 0;
+    for (std::size_t i = 1; i + 1 < M; ++i) {
+        const double d = -(mean[i + 1] - mean[i - 1]) / (T[i + 1] - T[i - 1]);
+        if (T[i] > above && d > best) {
+            best = d;
+            at = T[i];
+        }
+    }
+    return at;
+}
+
 } // namespace MeltModel
 
 } // namespace TnTest

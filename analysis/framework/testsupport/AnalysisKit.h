@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <algorithm>
 #include <initializer_list>
 #include <mutex>
 #include <stdexcept>
@@ -78,6 +79,9 @@ public:
     Intf<IEMTemperatureLog> Log;
     inline static int Channels = 3;
     inline static int ProgramCount = 2;
+    // While set, a run files its programs' modes, the completed program and its readings with itself, so that a
+    // stored experiment loads back with melt data to sort and smooth.
+    inline static bool FilesReadings = false;
 
     void Constructed() override {
         Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
@@ -131,12 +135,25 @@ public:
         w->WriteInteger(State, "State");
         w->WriteString(InstrumentID, "InstrumentID");
         w->WriteObject(Rtl::Supports<IQblStreamable>(Format).get(), this, "Format");
+        if (!FilesReadings) return;
+        for (std::size_t p = 0; p < Programs.size(); ++p) w->WriteString(Programs[p]->Mode, "Mode" + std::to_string(p));
+        w->WriteInteger(CompletedProgramNo, "CompletedProgramNo");
+        w->WriteBoolean(Store != nullptr, "HasReadings");
+        if (Store) w->WriteObject(Rtl::Supports<IQblStreamable>(Store).get(), this, "Readings");
     }
     void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
         TEMNamedObject::LoadFromStream(r, owner, version);
         State = static_cast<TEMRunState>(r->ReadInteger("State", State));
         InstrumentID = r->ReadString("InstrumentID", InstrumentID);
         r->ReadObject(Rtl::Supports<IQblStreamable>(Format).get(), this, "Format");
+        if (!FilesReadings) return;
+        for (std::size_t p = 0; p < Programs.size(); ++p)
+            Programs[p]->Mode = r->ReadString("Mode" + std::to_string(p), Programs[p]->Mode);
+        CompletedProgramNo = r->ReadInteger("CompletedProgramNo", CompletedProgramNo);
+        if (!r->ReadBoolean("HasReadings", false)) return;
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        r->ReadObject(Rtl::Supports<IQblStreamable>(store).get(), this, "Readings");
+        Store = Rtl::As<IBaseAcquisitionStore>(store);
     }
 };
 
@@ -358,6 +375,74 @@ inline void WriteKitAcquisitions(TKitExperiment* e, std::int32_t samples,
     e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
     e->Run()->CompletedProgramNo = 1;
 }
+
+// A melt of program 0 (in melting-curve mode): reading j of sample p at temperature T[j] holds curves[p][j] on
+// each channel; the run completed to program 1.
+inline void WriteMeltReadings(TKitExperiment* e, const std::vector<double>& T,
+                              const std::vector<std::vector<double>>& curves, std::uint32_t channels = 3) {
+    const auto K = static_cast<std::int32_t>(curves.size());
+    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(K);
+    for (auto& p : e->Run()->Programs) p->Mode = "Melting Curves";
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(K, static_cast<std::int32_t>(channels));
+    for (std::size_t j = 0; j < T.size(); ++j) {
+        TCycle* cycle = Rtl::New<TCycle>();
+        cycle->ProgramNo = 0;
+        cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
+        for (std::int32_t p = 0; p < K; ++p)
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                auto* reading = Rtl::New<TFloatFloAcquisition>();
+                reading->SampleNo = static_cast<std::uint32_t>(p);
+                reading->Channel = c;
+                reading->Temperature = T[j];
+                reading->Fluor = curves[static_cast<std::size_t>(p)][j];
+                cycle->AddAcquisition(reading);
+            }
+        acquisitions->AddCycle(cycle, false);
+    }
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    e->Run()->CompletedProgramNo = 1;
+}
+
+// Counts the updates an object announces, by name.
+struct TChangeCounter {
+    explicit TChangeCounter(IEMRoot* root) : Root(root) {
+        Handler = TModificationEvent::Bind<&TChangeCounter::Seen>(this);
+        Root->AddModifiedHandler(Handler);
+    }
+    ~TChangeCounter() { Root->RemoveModifiedHandler(Handler); }
+    TChangeCounter(const TChangeCounter&) = delete;
+    TChangeCounter& operator=(const TChangeCounter&) = delete;
+    void Seen(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType type) {
+        if (type == mtUpdate) Names.push_back(name);
+    }
+    int Count(const std::string& name) const { return static_cast<int>(std::count(Names.begin(), Names.end(), name)); }
+    IEMRoot* Root;
+    TModificationEvent Handler;
+    std::vector<std::string> Names;
+};
+
+// A class of the test under an alias for the test's time; the class the alias named before comes back after.
+class TAliasSwap {
+public:
+    TAliasSwap(const Rtl::TClassInfo& cls, std::string alias) : FClass(cls), FAlias(std::move(alias)) {
+        FPrevious = Rtl::GetClass(FAlias);
+        if (FPrevious) Rtl::UnRegisterClassAlias(*FPrevious, FAlias);
+        Rtl::RegisterClassAlias(FClass, FAlias);
+    }
+    ~TAliasSwap() {
+        Rtl::UnRegisterClassAlias(FClass, FAlias);
+        if (FPrevious) Rtl::RegisterClassAlias(*FPrevious, FAlias);
+    }
+    TAliasSwap(const TAliasSwap&) = delete;
+    TAliasSwap& operator=(const TAliasSwap&) = delete;
+
+private:
+    const Rtl::TClassInfo& FClass;
+    std::string FAlias;
+    Rtl::TClass FPrevious = nullptr;
+};
 
 inline Intf<TKitCC> NewCC(const std::string& id, bool ok = true) {
     Intf<TKitCC> cc(Rtl::New<TKitCC>());

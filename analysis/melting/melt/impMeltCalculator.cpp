@@ -1,5 +1,6 @@
 #include "analysis/melting/melt/impMeltCalculator.h"
 
+#include "analysis/melting/melt/MeltArrays.h"
 #include "analysis/melting/melt/intMeltCurveValidate.h"
 #include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
 #include "analysis/melting/melt/intTmCallingAlgorithm.h"
@@ -23,38 +24,27 @@ constexpr const char* CalculatorUnit = "impMeltCalculator";
     throw ECalcException(text, number, NelkoES_Warning);
 }
 
-TtcFloatMatrix ToTc(const TTmMatrix& m) {
-    TtcFloatMatrix r;
-    r.SetLength(static_cast<std::ptrdiff_t>(m.size()));
-    for (std::size_t i = 0; i < m.size(); ++i)
-        r[static_cast<std::int32_t>(i)] = TtcDoubleArray::FromSpan(std::span<const double>(m[i]));
+// A measured curve at the points of another axis, by straight lines between its own readings (ascending
+// temperatures) and held at its ends.
+std::vector<double> OnAxis(const std::vector<double>& temps, const std::vector<double>& values,
+                           const std::vector<double>& axis) {
+    const std::size_t n = std::min(temps.size(), values.size());
+    std::vector<double> r(axis.size(), n ? values[0] : 0.0);
+    if (n == 0) return r;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < axis.size(); ++i) {
+        const double t = axis[i];
+        while (k + 1 < n && temps[k + 1] < t) ++k;
+        if (t <= temps[0])
+            r[i] = values[0];
+        else if (k + 1 >= n)
+            r[i] = values[n - 1];
+        else {
+            const double span = temps[k + 1] - temps[k];
+            r[i] = span > 0 ? values[k] + (values[k + 1] - values[k]) * (t - temps[k]) / span : values[k + 1];
+        }
+    }
     return r;
-}
-
-TtcDoubleArray ToTc(const std::vector<double>& a) { return TtcDoubleArray::FromSpan(std::span<const double>(a)); }
-
-std::vector<double> FromTc(const TtcDoubleArray& a) {
-    std::vector<double> r(static_cast<std::size_t>(a.Length()));
-    for (std::int32_t j = 0; j < a.Length(); ++j) r[static_cast<std::size_t>(j)] = a[j];
-    return r;
-}
-
-TTmMatrix FromTc(const TtcFloatMatrix& m) {
-    TTmMatrix r(static_cast<std::size_t>(m.Length()));
-    for (std::int32_t i = 0; i < m.Length(); ++i) r[static_cast<std::size_t>(i)] = FromTc(m[i]);
-    return r;
-}
-
-TTmBoolMatrix FromTc(const TtcBooleanMatrix& m) {
-    TTmBoolMatrix r(static_cast<std::size_t>(m.Length()));
-    for (std::int32_t i = 0; i < m.Length(); ++i)
-        for (std::int32_t j = 0; j < m[i].Length(); ++j) r[static_cast<std::size_t>(i)].push_back(m[i][j]);
-    return r;
-}
-
-template <class T>
-std::vector<T> RowOf(const std::vector<std::vector<T>>& m, std::size_t r) {
-    return r < m.size() ? m[r] : std::vector<T>();
 }
 
 template <class I>
@@ -292,8 +282,24 @@ void TTMCalculator::DoCalculate(Intf<ICalcResults>& results) {
     detector->SetMeltNoise(ToTc(noise));
     detector->SetMaxPossibleSamples(MaxPossibleSamples());
     detector->SetChemistry(GetChemistryString());
-    detector->SetFluors(ToTc(fluor));
-    detector->SetTemps(ToTc(temp));
+    // The detector measures the jaggedness of the measured curves point by point beside the smoothed ones and
+    // refuses curves of another length (empty answers: no call at all, and the Tm caller then fails every
+    // sample). Measured curves of another point count reach it at the smoothed temperatures.
+    bool sameLength = true;
+    for (std::size_t i = 0; i < curves && sameLength; ++i)
+        sameLength = fluor[i].size() == smoothTemps.size();
+    if (sameLength) {
+        detector->SetFluors(ToTc(fluor));
+        detector->SetTemps(ToTc(temp));
+    } else {
+        AnalysisModel::TMeltMatrix onAxis(curves), axes(curves, smoothTemps);
+        for (std::size_t i = 0; i < curves; ++i) {
+            Intf<AnalysisModel::ISortMeltData> item = FSortOutput->GetData(static_cast<std::int32_t>(i));
+            onAxis[i] = OnAxis(FromTc(item->GetTemperatures()), FromTc(item->GetMeltingCurve()), smoothTemps);
+        }
+        detector->SetFluors(ToTc(onAxis));
+        detector->SetTemps(ToTc(axes));
+    }
     const bool detected = detector->Calculate();
 
     Intf<ITmCallingAlgorithm> caller;

@@ -242,7 +242,13 @@ void TEMBaseMeltAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owne
     Intf<AnalysisModel::ISortMeltDataOutput> sorted;
     Intf<IChannelRatio> ratio = GetChannelRatio();
     if (ratio && ratio->GetNumerator()) {
-        sorted = SortData();
+        // A run whose readings cannot be read now (no acquisition store) must not end the loading of the
+        // experiment: the failure is reported and the analysis loads without its sorted curves.
+        try {
+            sorted = SortData();
+        } catch (const std::exception&) {
+            ReportMeltExceptionSilently(std::current_exception());
+        }
     } else {
         Intf<BaseRuntime::IObjectClass> cls = AsEMRoot()->GetObjectClass();
         const std::string description = cls ? cls->GetDescription() : std::string(ClassName());

@@ -33,6 +33,8 @@ public:
 
     std::int32_t GetCalcPeaks() const { return FCalcPeaks.load(); }
     // Only stores.
+    void SetCalcPeaksPrim(std::int32_t value) { FCalcPeaks.store(value); }
+    // Only stores.
     void SetChemistryTypePrim(TMeltChemistryType value) { FChemistryType.store(value); }
 
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;

@@ -10,6 +10,9 @@
 #include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
 #include "analysis/melting/melt/intTmCallingAlgorithm.h"
 #include "model/samples/impColorCompAlgorithms.h"
+#include "model/samples/intMatLabService.h"
+#include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TestData.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -20,6 +23,8 @@
 #include "platform/testsupport/Raises.h"
 
 #include <chrono>
+#include <filesystem>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -218,27 +223,6 @@ inline const TModelClassIdsRegistrar KitMeltClassIds({
     {"MeltKitSample", "Melt sample of the tests", "Other", &TKitMeltSample::StaticClass()},
 });
 
-// A class of the test under an alias for the test's time; the class the alias named before comes back after.
-class TAliasSwap {
-public:
-    TAliasSwap(const Rtl::TClassInfo& cls, std::string alias) : FClass(cls), FAlias(std::move(alias)) {
-        FPrevious = Rtl::GetClass(FAlias);
-        if (FPrevious) Rtl::UnRegisterClassAlias(*FPrevious, FAlias);
-        Rtl::RegisterClassAlias(FClass, FAlias);
-    }
-    ~TAliasSwap() {
-        Rtl::UnRegisterClassAlias(FClass, FAlias);
-        if (FPrevious) Rtl::RegisterClassAlias(*FPrevious, FAlias);
-    }
-    TAliasSwap(const TAliasSwap&) = delete;
-    TAliasSwap& operator=(const TAliasSwap&) = delete;
-
-private:
-    const Rtl::TClassInfo& FClass;
-    std::string FAlias;
-    Rtl::TClass FPrevious = nullptr;
-};
-
 // Melt readings of program 0 (in melting-curve mode): reading j of sample p at 60 + j degrees.
 class MeltAnalysisTest : public ::testing::Test {
 protected:
@@ -308,22 +292,6 @@ protected:
     Intf<IEMExpModelService> Service;
     std::vector<Intf<IEMRoot>> Experiments;
     std::unique_ptr<TAliasSwap> TmCalculatorOfTheTest;
-};
-
-// Counts the changes the analysis announces, by name.
-struct TChangeCounter {
-    explicit TChangeCounter(TKitMeltAnalysis* a) : Root(a->AsEMRoot()) {
-        Handler = TModificationEvent::Bind<&TChangeCounter::Seen>(this);
-        Root->AddModifiedHandler(Handler);
-    }
-    ~TChangeCounter() { Root->RemoveModifiedHandler(Handler); }
-    void Seen(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType type) {
-        if (type == mtUpdate) Names.push_back(name);
-    }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(Names.begin(), Names.end(), name)); }
-    IEMRoot* Root;
-    TModificationEvent Handler;
-    std::vector<std::string> Names;
 };
 
 TEST_F(MeltAnalysisTest, ANewAnalysisHasItsDefaultsAndSortsTheRawCurvesWithoutCalculating) {
@@ -486,7 +454,7 @@ TEST_F(MeltAnalysisTest, EqualSettingsSendNothingAndNewOnesAreAnnouncedAndInvali
     };
     for (const TCase& c : cases) {
         a->SetCalculatedForTest();
-        TChangeCounter changes(a);
+        TChangeCounter changes(a->AsEMRoot());
         c.Set();
         EXPECT_EQ(changes.Count(c.Name), c.Invalidates ? 1 : 0) << c.Name;
         EXPECT_EQ(a->GetCalculated(), !c.Invalidates) << c.Name;
@@ -836,6 +804,17 @@ TEST_F(MeltAnalysisTest, LoadingSortsAgainAndRestoresStoredSmoothingWithoutCalcu
         EXPECT_EQ(s->GetTemperatures().size(), sorted ? 5u : 0u) << c.Name;
     }
     EXPECT_EQ(TTestTmCalculator::Runs, runs);
+    // A run whose readings cannot be read: the failed sort is reported and the analysis loads all the same.
+    e->Run()->Store = nullptr;
+    Framework.Errors->Reports.clear();
+    Intf<IEMRoot> root = Service->CreateObject("MeltKitAnalysis", nullptr, "");
+    auto* b = ObjectOf<TKitMeltAnalysis>(root);
+    EXPECT_NO_THROW(BaseStore::uZDXML::XMLStringToObject(xml, b->AsEMRoot(), e, true, false, true));
+    ASSERT_FALSE(Framework.Errors->Reports.empty());
+    EXPECT_NE(Framework.Errors->Reports[0].Message.find("no acquistion store"), std::string::npos)
+        << Framework.Errors->Reports[0].Message;
+    EXPECT_EQ(b->GetMaxPeaks(), a->GetMaxPeaks());
+    EXPECT_TRUE(b->GetMeltSample(1)->GetTemperatures().empty());
 }
 
 // ---- The Tm calculator, on algorithm objects of the test
@@ -864,11 +843,14 @@ public:
     void SetTemps(const TtcFloatMatrix&) override {}
     TtcFloatMatrix Fluors, D, F;
     TtcDoubleArray T, Noise;
+    // The grid of the smoothed curves when a test gives one.
+    inline static std::vector<double> Grid;
 
 protected:
     void DoCalculate() override {
         const std::int32_t n = Fluors.Length();
         T = {70, 71, 72, 73};
+        if (!Grid.empty()) T = TtcDoubleArray::FromSpan(std::span<const double>(Grid));
         D.SetLength(n);
         F.SetLength(n);
         Noise.SetLength(n);
@@ -888,6 +870,7 @@ struct TAlgorithmScript {
     std::string ValidateError;
     // Detector
     std::string DetectorError;
+    std::vector<std::vector<double>> DetectorFluors, DetectorTemps;
     std::string DetectorChemistry;
     std::int32_t DetectorSamples = 0;
     // Tm caller: how many of its first calls fail (with an error text, or by raising)
@@ -932,8 +915,16 @@ public:
     TMeltDetectorCallArray GetCall() override { return Calls; }
     TtcDoubleArray GetNegDist() override { return {}; }
     TtcDoubleArray GetNegScore() override { return {}; }
-    void SetTemps(const TtcFloatMatrix&) override {}
-    void SetFluors(const TtcFloatMatrix& v) override { Rows = v.Length(); }
+    void SetTemps(const TtcFloatMatrix& v) override { Script.DetectorTemps = RowsOf(v); }
+    void SetFluors(const TtcFloatMatrix& v) override {
+        Rows = v.Length();
+        Script.DetectorFluors = RowsOf(v);
+    }
+    static std::vector<std::vector<double>> RowsOf(const TtcFloatMatrix& v) {
+        std::vector<std::vector<double>> r;
+        for (std::int32_t i = 0; i < v.Length(); ++i) r.emplace_back(v[i].begin(), v[i].end());
+        return r;
+    }
     void SetSmoothTemps(const TtcDoubleArray&) override {}
     void SetSmoothFlors(const TtcFloatMatrix&) override {}
     void SetMeltNoise(const TtcDoubleArray&) override {}
@@ -1022,6 +1013,7 @@ protected:
         MeltAnalysisTest::SetUp();
         TmCalculatorOfTheTest.reset(); // the package's calculator
         Script = TAlgorithmScript();
+        TFakeSmoother::Grid.clear();
         Swaps.push_back(std::make_unique<TAliasSwap>(TFakeSmoother::StaticClass(), "MeltSmootherAlgorithm"));
         Swaps.push_back(std::make_unique<TAliasSwap>(TFakeValidate::StaticClass(), "MeltCurveValidateAlgorithm"));
         Swaps.push_back(std::make_unique<TAliasSwap>(TFakeDetector::StaticClass(), "MeltDetectorAlgorithm"));
@@ -1142,6 +1134,29 @@ TEST_F(TmCalculatorTest, FailuresOfTheAlgorithmsEndAsTheirErrorsOrAsResultsWithT
             // The outputs were applied: derivative curves, no peaks.
             EXPECT_EQ(s->GetDiffMeltingCurves(), (std::vector<double>{2, 4, 2, 0})) << c.Name;
         }
+    }
+}
+
+TEST_F(TmCalculatorTest, TheDetectorGetsTheMeasuredCurvesAtTheSmoothedTemperaturesWhenTheirLengthsDiffer) {
+    // Readings at 60 .. 64 degrees, sample p reading 100 p + 64 - T; the smoother's grid inside them, or as many
+    // points as the readings.
+    struct TCase {
+        std::uint32_t Readings;
+        std::vector<double> Grid, Temps, Sample1;
+    };
+    const TCase cases[] = {
+        {5, {60.5, 61.5, 62.5, 63.75}, {60.5, 61.5, 62.5, 63.75}, {103.5, 102.5, 101.5, 100.25}},
+        {5, {59, 70}, {59, 70}, {104, 100}},
+        {4, {70, 71, 72, 73}, {61, 62, 63, 64}, {103, 102, 101, 100}},
+    };
+    for (const TCase& c : cases) {
+        TFakeSmoother::Grid = c.Grid;
+        TKitMeltAnalysis* a = AddMelt(NewMeltExperiment(2, "Melting Curves", c.Readings));
+        a->Calculate(false);
+        ASSERT_EQ(Script.DetectorFluors.size(), 2u) << c.Readings;
+        EXPECT_EQ(Script.DetectorFluors[1], c.Sample1) << c.Readings;
+        ASSERT_EQ(Script.DetectorTemps.size(), 2u) << c.Readings;
+        EXPECT_EQ(Script.DetectorTemps[0], c.Temps) << c.Readings;
     }
 }
 
@@ -1385,6 +1400,89 @@ TEST_F(TmCalculatorTest, APositionWithoutResultsGetsAnEmptyItemAndTheRegistratio
         EXPECT_EQ(cls->GetDescription(), description);
         EXPECT_EQ(cls->GetCategory(), "Other");
     }
+}
+
+// ---- The Tm calculator on the melt libraries, over the public melts
+
+class TmCalculatorLibraryTest : public MeltAnalysisTest {
+protected:
+    void SetUp() override {
+        MeltAnalysisTest::SetUp();
+        TmCalculatorOfTheTest.reset(); // the package's calculator on the package's bindings
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+    }
+    void TearDown() override {
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+        MeltAnalysisTest::TearDown();
+    }
+    TKitExperiment* PlateOf(const TnTest::TMeltCurves& set) {
+        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        Experiments.push_back(root);
+        WriteMeltReadings(e, set.T, set.Wells.Curves);
+        return e;
+    }
+    Intf<IMatLabService> Bridge;
+};
+
+// The raw curves have other point counts (151, 451, ...) than the smoothed ones (128): the melt detector still
+// gets both of one length, so every well has a call and the Tm caller its inputs.
+TEST_F(TmCalculatorLibraryTest, PublicMeltsAreAllPositiveWithTheirTallestPeakWhereTheRawCurvesPutIt) {
+    int plates = 0;
+    // C317 is read from 50 degrees, where its long flat start makes the presence test take every well for
+    // background: its melt is taken from 70 degrees on, as a melt program over the transition reads it.
+    for (const auto& [name, from] : {std::pair<const char*, double>{"C316.melt.hr.tsv", 0.0},
+                                     {"C317.melt.hr.tsv", 70.0},
+                                     {"VIMCFX96_meltcurve.tsv", 0.0}}) {
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
+        if (!std::filesystem::exists(file)) continue;
+        ++plates;
+        SCOPED_TRACE(name);
+        TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
+        const auto first = static_cast<std::size_t>(
+            std::find_if(set.T.begin(), set.T.end(), [&](double t) { return t >= from; }) - set.T.begin());
+        set.T.erase(set.T.begin(), set.T.begin() + static_cast<std::ptrdiff_t>(first));
+        for (auto& c : set.Wells.Curves) c.erase(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(first));
+        const auto K = static_cast<std::int32_t>(set.Wells.Curves.size());
+        TKitExperiment* e = PlateOf(set);
+        TKitMeltAnalysis* a = AddMelt(e);
+        ASSERT_NE(a, nullptr);
+        a->SetChemistryType(mcSyberGreen);
+        Intf<ICalculator> calculator = Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(static_cast<IEMExperiment*>(e)))
+                                           ->GetCalculatorMgr()
+                                           ->GetCalculator("TmCalculator");
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Intf<ITMOutput> out = Rtl::As<ITMOutput>(calculator->Calculate(input.get()));
+        ASSERT_FALSE(out->GetHasCalculationError()) << out->GetCalculationError();
+        ASSERT_EQ(out->GetCount(), K);
+        for (std::int32_t p = 0; p < K; ++p) {
+            Intf<ITMData> item = out->GetData(p);
+            const std::string well = set.Wells.Wells[static_cast<std::size_t>(p)];
+            EXPECT_EQ(item->GetCall(), mdcPositive) << well;
+            const std::vector<double> tms = item->GetTMs(), heights = item->GetHeights();
+            ASSERT_GE(item->GetTMCount(), 1) << well;
+            ASSERT_GE(tms.size(), static_cast<std::size_t>(item->GetTMCount())) << well;
+            ASSERT_EQ(heights.size(), tms.size()) << well;
+            const auto end = heights.begin() + item->GetTMCount();
+            const auto tallest = std::max_element(heights.begin(), end) - heights.begin();
+            EXPECT_NEAR(tms[static_cast<std::size_t>(tallest)],
+                        TnTest::MeltModel::RawMeltPeak(set.T, set.Wells.Curves[static_cast<std::size_t>(p)]), 0.5)
+                << well;
+        }
+        // The analysis takes the same output.
+        a->Calculate(false);
+        ASSERT_EQ(a->GetCalculationState(), csCalculated) << ErrorOf(a);
+        EXPECT_GE(a->GetCalcPeakCount(), 1);
+        EXPECT_EQ(a->GetMeltSample(0)->GetDiffMeltingCurves().size(), 128u);
+    }
+    if (plates == 0) GTEST_SKIP() << "no public melt curves";
 }
 
 } // namespace MeltAnalysisTests

@@ -1,0 +1,267 @@
+// The "Tm Calling" analysis on a plate of 384 wells x 151 temperatures (the peak model: one transition per
+// well, a second one in every third well): the calculation through the Tm calculator and the three melt libraries
+// (the smoothing already stored, as the pre-calculation leaves it; the Tm calculator's own results dropped before
+// each run), the manual edit of all 384 wells through the Tm editor, and the analysis's stream written and read
+// back. The library entries are timed apart on the same arrays: the analysis's own time is the difference.
+// Aims: the calculation's own time 50 ms, the manual edit 100 ms, the stream round trip 30 ms.
+
+#include "analysis/framework/intAnlsCalculator.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/intMatLabService.h"
+#include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
+#include "platform/mx/mx.h"
+#include "platform/testsupport/PlateCurves.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+using namespace BaseModel;
+using namespace AnalysisModel;
+using namespace AnalysisKit;
+using Rtl::Intf;
+
+constexpr std::size_t Wells = 384;
+constexpr std::size_t Readings = 151;
+
+struct TPlate {
+    TPlate() {
+        Core::setMainThread();
+        Harness.Load("Schema");
+        Harness.Load("KORAL_Experiment_Model");
+        Harness.Load("KORAL_MeltPeakService");
+        ResetMathBridgeForTests();
+        Harness.Manager->SetUsePackages(true);
+        Harness.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Harness.Manager->SetUsePackages(false);
+        Harness.Manager->AfterLoad();
+        Experiment = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench Tm");
+        E = dynamic_cast<TKitExperiment*>(Experiment->GetObject());
+        for (std::size_t j = 0; j < Readings; ++j) T.push_back(60.0 + 0.2 * static_cast<double>(j));
+        for (std::size_t p = 0; p < Wells; ++p) {
+            const double tm = 72.0 + static_cast<double>(p % 8);
+            std::vector<TnTest::MeltModel::TTransition> tr = {{tm, 0.8, p % 3 == 2 ? 0.6 : 1.0}};
+            if (p % 3 == 2) tr.push_back({tm + 8.0, 0.8, 0.4});
+            Curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005));
+        }
+        WriteMeltReadings(E, T, Curves, 1);
+        Intf<IProgramSetupInfo> setup =
+            Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                          E->GetAnalysisTypes()->FindAnalysisType("Tm Peak Analysis").get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Analysis = E->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("Tm Peak Analysis").get(), setup.get());
+        A = dynamic_cast<TmCallModel::TEMMeltPeakAnalysis*>(Rtl::As<IEMRoot>(Analysis)->GetObject());
+        A->Calculate(false);
+        if (A->GetCalculationState() != csCalculated) throw std::runtime_error("the plate does not calculate");
+    }
+    ~TPlate() {
+        Analysis = nullptr;
+        Experiment = nullptr;
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+    }
+    Intf<ICalculator> Calculator(const char* name) {
+        return Rtl::As<ICalculatorMgrAware>(Intf<Rtl::IInterface>(static_cast<IEMExperiment*>(E)))
+            ->GetCalculatorMgr()
+            ->GetCalculator(name);
+    }
+    // The Tm calculator's kept results go, so that the next calculation runs the libraries again.
+    void DropTmResults() {
+        TCalculationStore& kept = dynamic_cast<TCalculator*>(Calculator("TmCalculator").get())->Store();
+        while (kept.GetDataCount() > 0) kept.Delete(0);
+    }
+    Intf<ISmoothOutput> Smoothed() {
+        Intf<ICalculator> smoother = Calculator("MeltSmoothCalculator");
+        Intf<ICalcInput> input = smoother->CreateInput();
+        A->SetCalcInputs(input.get());
+        return Rtl::As<ISmoothOutput>(smoother->Calculate(input.get()));
+    }
+    TnTest::TServiceHarness Harness;
+    Intf<IMatLabService> Bridge;
+    Intf<IEMRoot> Experiment;
+    TKitExperiment* E = nullptr;
+    Intf<ICoreAnalysis> Analysis;
+    TmCallModel::TEMMeltPeakAnalysis* A = nullptr;
+    std::vector<double> T;
+    std::vector<std::vector<double>> Curves;
+};
+
+TPlate& Plate() {
+    static TPlate plate;
+    return plate;
+}
+
+// ---- the library entries alone
+
+// A library the bindings loaded and started already.
+void* Loaded(const std::string& base) {
+    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + base + ".so");
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) throw std::runtime_error(base + " is not loaded");
+    return lib;
+}
+
+mxArray* Matrix(std::size_t m, std::size_t n, const std::vector<double>& v) {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+
+// Rows (one per sample) as the columns of an M x K matrix.
+mxArray* Columns(const std::vector<std::vector<double>>& rows) {
+    std::vector<double> v;
+    for (const auto& r : rows) v.insert(v.end(), r.begin(), r.end());
+    return Matrix(rows.empty() ? 0 : rows[0].size(), rows.size(), v);
+}
+
+struct TEntryArrays {
+    TEntryArrays() {
+        TPlate& p = Plate();
+        Intf<ISmoothOutput> s = p.Smoothed();
+        const std::vector<double> axis = s->GetMeltingTemps();
+        const auto curves = s->GetMeltingCurves(), diff = s->GetDiffMeltingCurves();
+        const std::size_t K = curves.size();
+        SmoothTemps = Matrix(axis.size(), 1, axis);
+        Flors = Columns(curves);
+        DFlors = Columns(diff);
+        Noise = Matrix(1, K, s->GetMeltNoise());
+        Calls = Matrix(1, K, std::vector<double>(K, 0.0));
+        RawTemps = Columns(std::vector<std::vector<double>>(Wells, p.T));
+        RawFlors = Columns(p.Curves);
+        AxisTemps = Columns(std::vector<std::vector<double>>(K, axis));
+        std::vector<double> values(6 * K, 0.0);
+        for (std::size_t k = 0; k < K; ++k) values[6 * k] = 72.0 + static_cast<double>(k % 8);
+        TmValues = Matrix(6, K, values);
+        MaxPeaks = mxCreateDoubleScalar(2);
+        Chemistry = mxCreateString("Normal");
+        MaxSamples = mxCreateDoubleScalar(384);
+        NoFile = mxCreateString("");
+    }
+    mxArray *SmoothTemps, *Flors, *DFlors, *Noise, *Calls, *RawTemps, *RawFlors, *AxisTemps, *TmValues, *MaxPeaks,
+        *Chemistry, *MaxSamples, *NoFile;
+};
+
+TEntryArrays& Arrays() {
+    static TEntryArrays arrays;
+    return arrays;
+}
+
+void Drop(std::initializer_list<mxArray*> arrays) {
+    for (mxArray* a : arrays)
+        if (a) mxDestroyArray(a);
+}
+
+// ---- the analysis
+
+void BM_TmCalling384(benchmark::State& state) {
+    TPlate& p = Plate();
+    // The native fits the Tm caller ran: a calculation that was served from kept results would run none.
+    const auto fits = reinterpret_cast<long (*)()>(dlsym(Loaded("TmCaller1"), "TnNativeFitCount"));
+    const long before = fits ? fits() : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.DropTmResults();
+        p.A->InvalidateCalculation();
+        state.ResumeTiming();
+        p.A->Calculate(false);
+        if (p.A->GetCalculationState() != csCalculated) state.SkipWithError("not calculated");
+    }
+    if (fits) state.counters["fits"] = benchmark::Counter(static_cast<double>(fits() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TmCalling384)->Unit(benchmark::kMillisecond);
+
+void BM_TmCallingLibraries384(benchmark::State& state) {
+    TPlate& p = Plate();
+    TEntryArrays& a = Arrays();
+    using TCheck = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*);
+    using TPresence = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                   mxArray*);
+    using TCaller = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                 mxArray*, mxArray*, mxArray*, mxArray*);
+    const auto check = reinterpret_cast<TCheck>(dlsym(Loaded("MeltCurveCheck1"), "mlfMeltCurveValidate"));
+    const auto presence = reinterpret_cast<TPresence>(dlsym(Loaded("MeltPresence1"), "mlfMeltDetectorInterface"));
+    const auto caller = reinterpret_cast<TCaller>(dlsym(Loaded("TmCaller1"), "mlfTmCalling_Interface"));
+    Core::TCriticalSection* lock = p.Bridge->GetMatLabController();
+    for (auto _ : state) {
+        lock->Enter();
+        mlfEnterNewContext(0, 0);
+        mxArray *codes = nullptr, *texts = nullptr, *dist = nullptr, *score = nullptr, *num = nullptr,
+                *callOut = nullptr, *err = nullptr;
+        mxArray* idx = check(&codes, &texts, a.RawTemps, a.RawFlors);
+        mxArray* flags = presence(&dist, &score, a.AxisTemps, a.Flors, a.SmoothTemps, a.Flors, a.Noise, a.Chemistry,
+                                  a.MaxSamples);
+        mxArray* results = caller(&num, &callOut, &err, a.SmoothTemps, a.Flors, a.DFlors, a.Noise, a.Calls,
+                                  a.MaxPeaks, a.Chemistry, a.MaxSamples, a.NoFile);
+        Drop({idx, codes, texts, flags, dist, score, results, num, callOut, err});
+        mlfRestorePreviousContext(0, 0);
+        lock->Leave();
+    }
+}
+BENCHMARK(BM_TmCallingLibraries384)->Unit(benchmark::kMillisecond);
+
+void BM_TmsChanged384(benchmark::State& state) {
+    TPlate& p = Plate();
+    std::vector<std::int32_t> all(Wells);
+    for (std::size_t k = 0; k < Wells; ++k) all[k] = static_cast<std::int32_t>(k);
+    for (auto _ : state) {
+        p.A->TmsChanged(all, {75.0});
+        if (!p.A->GetTMSample(0)->GetManualTms()) state.SkipWithError("not edited");
+    }
+}
+BENCHMARK(BM_TmsChanged384)->Unit(benchmark::kMillisecond);
+
+void BM_TmEditingLibrary384(benchmark::State& state) {
+    TPlate& p = Plate();
+    TEntryArrays& a = Arrays();
+    using TEditor = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                 mxArray*, mxArray*);
+    const auto editor = reinterpret_cast<TEditor>(dlsym(Loaded("TmEditor1"), "mlfTmEditing_Interface"));
+    Core::TCriticalSection* lock = p.Bridge->GetMatLabController();
+    for (auto _ : state) {
+        lock->Enter();
+        mlfEnterNewContext(0, 0);
+        mxArray *num = nullptr, *err = nullptr;
+        mxArray* results = editor(&num, &err, a.SmoothTemps, a.Flors, a.DFlors, a.TmValues, a.MaxPeaks, a.Chemistry,
+                                  a.MaxSamples, a.NoFile);
+        Drop({results, num, err});
+        mlfRestorePreviousContext(0, 0);
+        lock->Leave();
+    }
+}
+BENCHMARK(BM_TmEditingLibrary384)->Unit(benchmark::kMillisecond);
+
+void BM_StreamWrite384(benchmark::State& state) {
+    TPlate& p = Plate();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaseStore::uZDXML::ObjectToXMLString(p.A->AsEMRoot(), false, true, false, 0));
+}
+BENCHMARK(BM_StreamWrite384)->Unit(benchmark::kMillisecond);
+
+void BM_StreamRoundTrip384(benchmark::State& state) {
+    TPlate& p = Plate();
+    for (auto _ : state) {
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(p.A->AsEMRoot(), false, true, false, 0);
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Tm Peak Analysis", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, root.get(), p.E, true, false, true);
+        auto* back = dynamic_cast<TmCallModel::TEMMeltPeakAnalysis*>(root->GetObject());
+        if (!back || back->GetTMSample(383)->GetTms().empty()) state.SkipWithError("not loaded");
+    }
+}
+BENCHMARK(BM_StreamRoundTrip384)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
