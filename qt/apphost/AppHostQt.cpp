@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -82,9 +83,13 @@ public:
         // Input reaches a widget through its window and climbs to the parents while nobody takes it: the
         // message is the event's first arrival at a widget.
         if (!watched->isWidgetType()) return false;
-        if (event == FLast && type == FLastType) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event == FLast && type == FLastType && FLastWidget && widget != FLastWidget &&
+            widget->isAncestorOf(FLastWidget))
+            return false;
         FLast = event;
         FLastType = type;
+        FLastWidget = widget;
         switch (type) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -192,8 +197,11 @@ private:
         SetPoints(msg, e->position().toPoint(), e->globalPosition().toPoint());
         return Rtl::Application()->ProcessMessage(msg);
     }
+    // The event last handed on and the widget it came to: the same event at a parent of that widget is the
+    // event climbing, not a new one.
     const QEvent* FLast = nullptr;
     QEvent::Type FLastType = QEvent::None;
+    QPointer<QWidget> FLastWidget;
 };
 
 } // namespace

@@ -52,7 +52,10 @@ const char* const kDayNames[] = {"Daily",     "Sundays", "Mondays",  "Tuesdays",
 
 void TScheduleEntry::SetNextExecution() { NextExecution = GetNextDateTime(CXScheduler::Now()); }
 
-void TWeekScheduleEntry::SetTime(Rtl::TDateTime value) { FTime = value - std::floor(value); }
+// The time of day to the millisecond, so that a time taken from a date-time equals the same time given alone.
+void TWeekScheduleEntry::SetTime(Rtl::TDateTime value) {
+    FTime = static_cast<double>(DayMs(value)) / static_cast<double>(Rtl::MSecsPerDay);
+}
 
 std::string TWeekScheduleEntry::DayAsString() const { return kDayNames[FDay]; }
 
