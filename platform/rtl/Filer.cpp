@@ -131,36 +131,27 @@ void TWriter::WriteStr(std::string_view value) {
     Write(value.data(), n);
 }
 
+void TWriter::WriteLittle(std::uint64_t value, int bytes) {
+    std::uint8_t b[8];
+    for (int i = 0; i < bytes; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    Write(b, bytes);
+}
+
 void TWriter::WriteInteger(std::int64_t value) {
     if (value >= -128 && value <= 127) {
         WriteValue(vaInt8);
-        const auto v = static_cast<std::int8_t>(value);
-        Write(&v, 1);
+        WriteLittle(static_cast<std::uint64_t>(value), 1);
     } else if (value >= -32768 && value <= 32767) {
         WriteValue(vaInt16);
-        const auto v = static_cast<std::int16_t>(value);
-        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-        Write(b, 2);
+        WriteLittle(static_cast<std::uint64_t>(value), 2);
     } else if (value >= INT32_MIN && value <= INT32_MAX) {
         WriteValue(vaInt32);
-        const auto v = static_cast<std::uint32_t>(value);
-        std::uint8_t b[4];
-        for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-        Write(b, 4);
+        WriteLittle(static_cast<std::uint64_t>(value), 4);
     } else {
         WriteValue(vaInt64);
-        const auto v = static_cast<std::uint64_t>(value);
-        std::uint8_t b[8];
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-        Write(b, 8);
+        WriteLittle(static_cast<std::uint64_t>(value), 8);
     }
 }
-
-namespace {
-void PutLength(std::uint8_t b[4], std::uint32_t n) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(n >> (8 * i));
-}
-} // namespace
 
 void TWriter::WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
 
@@ -171,29 +162,20 @@ void TWriter::WriteString(std::string_view value) {
         return;
     }
     WriteValue(vaLString);
-    std::uint8_t b[4];
-    PutLength(b, static_cast<std::uint32_t>(value.size()));
-    Write(b, 4);
+    WriteLittle(value.size(), 4);
     Write(value.data(), static_cast<std::int64_t>(value.size()));
 }
 
 void TWriter::WriteWideString(std::string_view utf8) {
     const std::u16string w = Utf8ToUtf16(utf8);
     WriteValue(vaWString);
-    std::uint8_t b[4];
-    PutLength(b, static_cast<std::uint32_t>(w.size()));
-    Write(b, 4);
-    for (char16_t c : w) {
-        const std::uint8_t u[2] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)};
-        Write(u, 2);
-    }
+    WriteLittle(w.size(), 4);
+    for (char16_t c : w) WriteLittle(c, 2);
 }
 
 void TWriter::WriteUTF8Str(std::string_view value) {
     WriteValue(vaUTF8String);
-    std::uint8_t b[4];
-    PutLength(b, static_cast<std::uint32_t>(value.size()));
-    Write(b, 4);
+    WriteLittle(value.size(), 4);
     Write(value.data(), static_cast<std::int64_t>(value.size()));
 }
 
@@ -208,25 +190,19 @@ void TWriter::WriteSingle(float value) {
     WriteValue(vaSingle);
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    std::uint8_t b[4];
-    PutLength(b, bits);
-    Write(b, 4);
+    WriteLittle(bits, 4);
 }
 
 void TWriter::WriteCurrency(std::int64_t scaled) {
     WriteValue(vaCurrency);
-    std::uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(scaled) >> (8 * i));
-    Write(b, 8);
+    WriteLittle(static_cast<std::uint64_t>(scaled), 8);
 }
 
 void TWriter::WriteDate(double value) {
     WriteValue(vaDate);
     std::uint64_t bits;
     std::memcpy(&bits, &value, 8);
-    std::uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    Write(b, 8);
+    WriteLittle(bits, 8);
 }
 
 void TWriter::WriteIdent(std::string_view ident) {
@@ -254,9 +230,7 @@ void TWriter::WriteSet(PTypeInfo setType, std::uint32_t bits) {
 
 void TWriter::WriteBinary(const void* data, std::int32_t size) {
     WriteValue(vaBinary);
-    std::uint8_t b[4];
-    PutLength(b, static_cast<std::uint32_t>(size));
-    Write(b, 4);
+    WriteLittle(static_cast<std::uint32_t>(size), 4);
     Write(data, size);
 }
 

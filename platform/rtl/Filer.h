@@ -129,6 +129,7 @@ public:
 
 private:
     void Write(const void* data, std::int64_t size) { FStream->WriteBuffer(data, size); }
+    void WriteLittle(std::uint64_t value, int bytes);
     void WriteProperty(TPersistent* instance, const TPropInfo& prop);
     std::string FPropPath;
 };

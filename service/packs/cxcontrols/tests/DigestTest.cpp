@@ -95,6 +95,11 @@ TEST(Digests, FilesAndRanges) {
         std::string d;
         ASSERT_EQ(HashFile(t.type, file, d), HASH_NOERROR);
         EXPECT_EQ(d, kVectors[6].*t.digest);
+        // A range holding an input of the suites: "abc" at bytes 2 to 4.
+        const std::string framed = folder.File("framed.txt");
+        std::ofstream(framed, std::ios::binary) << "xxabcxx";
+        ASSERT_EQ(HashFilePartial(t.type, framed, 2, 4, d), HASH_NOERROR);
+        EXPECT_EQ(d, kVectors[2].*t.digest);
         // Both ends included: bytes 0..2 are "123".
         std::string expected;
         HashStr(t.type, "123", expected);

@@ -337,6 +337,32 @@ TEST_F(ClockFixture, TasksRunOnTimeLateOrSkipped) {
     EXPECT_EQ(def.NextExecution, mon + 4 + At(8, 0));
 }
 
+TEST_F(ClockFixture, AWeeklyPlanRunsOnItsDay) {
+    const Rtl::TDateTime mon = Day(2024, 1, 1);
+    NowValue = mon + At(12, 0);
+    TCXSchedulerDefinition def;
+    auto* wed = Rtl::New<TWeekScheduleEntry>();
+    wed->SetDay(dtWed);
+    wed->SetTime(At(22, 30));
+    def.AddScheduleEntry(wed);
+    TRecordingTask task;
+    task.SetSettings(&def);
+    using Log = std::vector<std::string>;
+    NowValue = mon + 1 + At(23, 0); // Tuesday: not yet
+    task.Check();
+    EXPECT_EQ(task.Log, Log{});
+    NowValue = mon + 2 + At(22, 30, 1); // Wednesday, on time
+    task.Check();
+    EXPECT_EQ(task.Log, (Log{"before", "execute", "after", "save"}));
+    EXPECT_EQ(def.NextExecution, mon + 9 + At(22, 30)); // a week on
+    task.Log.clear();
+    task.RunLate = false;
+    NowValue = mon + 10 + At(8, 0); // the next Wednesday passed unchecked: late, and skipped
+    task.Check();
+    EXPECT_EQ(task.Log, (Log{"delayed", "save"}));
+    EXPECT_EQ(def.NextExecution, mon + 16 + At(22, 30));
+}
+
 TEST_F(ClockFixture, EntriesWithoutADayNeverMakeATaskDue) {
     NowValue = Day(2024, 1, 1) + At(12, 0);
     TCXSchedulerDefinition def;
