@@ -72,14 +72,18 @@ Settings::TSettingsStore& TRegistry::Require() {
     return *FStore;
 }
 
+std::string TRegistry::FullPath(std::string_view key) const {
+    if (!key.empty() && key[0] == '\\') return std::string(key);
+    const std::string from = CurrentPath();
+    return from.empty() ? "\\" + std::string(key) : "\\" + from + "\\" + std::string(key);
+}
+
 std::string TRegistry::CurrentPath() const { return FOpen && FStore ? FStore->CurrentPath() : std::string(); }
 
 bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
     if (!FStore) return false;
     return Guard([&] {
-        const std::string from = FStore->CurrentPath();
-        const bool absolute = !key.empty() && key[0] == '\\';
-        const std::string path = absolute || from.empty() ? std::string(key) : "\\" + from + "\\" + std::string(key);
+        const std::string path = FullPath(key);
         bool ok;
         if (ReadOnlyAccess(Access)) {
             if (canCreate && !FStore->KeyExists(path)) CreateKey(path);
@@ -109,9 +113,7 @@ bool TRegistry::CreateKey(std::string_view key) {
     Settings::TSettingsStore& store = Require();
     // Made through a view of its own with read and write access, and closed again at once.
     Settings::TSettingsStore view(store.RootKey());
-    const bool absolute = !key.empty() && key[0] == '\\';
-    const std::string from = store.CurrentPath();
-    const std::string path = absolute || from.empty() ? std::string(key) : "\\" + from + "\\" + std::string(key);
+    const std::string path = FullPath(key);
     bool ok = false;
     try {
         ok = view.CreateKey(path);
@@ -212,6 +214,67 @@ std::vector<std::uint8_t> TRegistry::ReadBinaryData(std::string_view name) {
 }
 void TRegistry::WriteBinaryData(std::string_view name, const void* data, std::size_t size) {
     Guard([&] { Require().WriteBinaryData(name, data, size); });
+}
+
+std::int64_t TRegistry::ReadCurrency(std::string_view name) {
+    const std::vector<std::uint8_t> data = ReadBinaryData(name);
+    if (data.size() != sizeof(std::int64_t)) throw ERegistryException("Invalid data type for '" + std::string(name) + "'");
+    std::int64_t v;
+    std::memcpy(&v, data.data(), sizeof v);
+    return v;
+}
+void TRegistry::WriteCurrency(std::string_view name, std::int64_t scaled) { WriteBinaryData(name, &scaled, sizeof scaled); }
+
+namespace {
+// One value from one open key to another, with its type.
+void CopyValue(Settings::TSettingsStore& from, std::string_view name, Settings::TSettingsStore& to,
+               std::string_view newName) {
+    switch (from.GetDataType(name)) {
+    case Settings::rdString:
+        to.WriteString(newName, from.ReadString(name));
+        break;
+    case Settings::rdExpandString:
+        to.WriteExpandString(newName, from.ReadString(name));
+        break;
+    case Settings::rdInteger:
+        to.WriteInteger(newName, from.ReadInteger(name));
+        break;
+    case Settings::rdBinary:
+        to.WriteBinaryData(newName, from.ReadBinaryData(name));
+        break;
+    case Settings::rdMultiString:
+        to.WriteMultiString(newName, from.ReadMultiString(name));
+        break;
+    default:
+        break;
+    }
+}
+
+void CopyKey(Settings::TRootKey root, const std::string& from, const std::string& to) {
+    Settings::TSettingsStore src(root), dst(root);
+    if (!src.OpenKeyReadOnly(from) || !dst.OpenKey(to, true)) return;
+    for (const std::string& v : src.GetValueNames()) CopyValue(src, v, dst, v);
+    for (const std::string& k : src.GetKeyNames()) CopyKey(root, from + "\\" + k, to + "\\" + k);
+}
+} // namespace
+
+void TRegistry::RenameValue(std::string_view oldName, std::string_view newName) {
+    Settings::TSettingsStore& store = Require();
+    Guard([&] {
+        if (!store.ValueExists(oldName) || store.ValueExists(newName)) return;
+        CopyValue(store, oldName, store, newName);
+        store.DeleteValue(oldName);
+    });
+}
+
+void TRegistry::MoveKey(std::string_view oldName, std::string_view newName, bool deleteOld) {
+    Settings::TSettingsStore& store = Require();
+    Guard([&] {
+        const std::string from = FullPath(oldName), to = FullPath(newName);
+        if (!store.KeyExists(from) || store.KeyExists(to)) return;
+        CopyKey(store.RootKey(), from, to);
+        if (deleteOld) store.DeleteKey(from);
+    });
 }
 
 // ---- TRegIniFile

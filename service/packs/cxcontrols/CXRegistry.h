@@ -107,6 +107,26 @@ public:
     void WriteDateTime(std::string_view name, double value) { WriteFloat(name, value); }
     std::vector<std::uint8_t> ReadBinaryData(std::string_view name);
     void WriteBinaryData(std::string_view name, const void* data, std::size_t size);
+    double ReadDate(std::string_view name) { return ReadFloat(name); }
+    void WriteDate(std::string_view name, double value) { WriteFloat(name, value); }
+    double ReadTime(std::string_view name) { return ReadFloat(name); }
+    void WriteTime(std::string_view name, double value) { WriteFloat(name, value); }
+    // The value times 10000 as its 8 bytes.
+    std::int64_t ReadCurrency(std::string_view name);
+    void WriteCurrency(std::string_view name, std::int64_t scaled);
+
+    // Renames a value of the open key (nothing when it is missing or the new name is taken).
+    void RenameValue(std::string_view oldName, std::string_view newName);
+    // Copies the key with its values and subkeys to newName (paths as OpenKey takes them), deleting the old one
+    // when asked; nothing when the old key is missing or the new one exists.
+    void MoveKey(std::string_view oldName, std::string_view newName, bool deleteOld);
+    // No remote computers and no hive files here: these answer false.
+    bool RegistryConnect(std::string_view computerName) { return computerName.empty(); }
+    bool LoadKey(std::string_view, std::string_view) { return false; }
+    bool UnLoadKey(std::string_view) { return false; }
+    bool SaveKey(std::string_view, std::string_view) { return false; }
+    bool RestoreKey(std::string_view, std::string_view) { return false; }
+    bool ReplaceKey(std::string_view, std::string_view, std::string_view) { return false; }
 
 protected:
     // The store of the root, null for a root without one.
@@ -114,6 +134,8 @@ protected:
 
 private:
     Settings::TSettingsStore& Require();
+    // A key path from the root: as given after a leading "\", else below the open key.
+    std::string FullPath(std::string_view key) const;
     template <class F>
     auto Guard(F&& f) -> decltype(f());
     HKEY FRootKey = HKEY_CURRENT_USER;

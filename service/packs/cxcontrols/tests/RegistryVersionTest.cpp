@@ -93,6 +93,22 @@ TEST_F(RegistryFixture, KeysOpenBelowTheirRootWithTheAccessGiven) {
     ASSERT_TRUE(reader.OpenKey("\\A\\B", false));
     EXPECT_EQ(reader.ReadInteger("I"), 42);
     EXPECT_THROW(reader.WriteInteger("I", 1), ERegistryException);
+    // Values renamed, keys moved with what they hold.
+    reg.WriteCurrency("Price", -123456);
+    EXPECT_EQ(reg.ReadCurrency("Price"), -123456);
+    reg.RenameValue("I", "J");
+    EXPECT_FALSE(reg.ValueExists("I"));
+    EXPECT_EQ(reg.ReadInteger("J"), 42);
+    reg.RenameValue("J", "F"); // taken: nothing happens
+    EXPECT_EQ(reg.ReadInteger("J"), 42);
+    reg.CloseKey();
+    reg.MoveKey("A", "Moved", true);
+    EXPECT_FALSE(reg.KeyExists("\\A"));
+    ASSERT_TRUE(reg.OpenKey("\\Moved\\B", false));
+    EXPECT_EQ(reg.ReadInteger("J"), 42);
+    EXPECT_EQ(reg.ReadFloat("F"), 2.5);
+    EXPECT_TRUE(reg.KeyExists("C"));
+    EXPECT_FALSE(reg.RegistryConnect("elsewhere"));
     // A root without a store opens nothing.
     TRegistry classes;
     classes.SetRootKey(HKEY_CLASSES_ROOT);
