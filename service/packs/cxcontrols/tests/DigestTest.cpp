@@ -128,6 +128,7 @@ TEST(Digests, FilesAndRanges) {
     EXPECT_EQ(HashFilePartial(HashTypeMD5, folder.File("missing"), 0, 1, d), HASH_FO_ERROR);
     EXPECT_EQ(HashFile(HashTypeMD5, folder.Path().string(), d), HASH_FO_ERROR); // a folder is no file
     EXPECT_EQ(HashFile(260, file, d), HASH_UNK_TYPE);
+    EXPECT_EQ(HashFilePartial(HashTypeMD5, file, -1, 3, d), HASH_FR_ERROR);
 }
 
 TEST(Digests, CodesTypesAndHelpers) {

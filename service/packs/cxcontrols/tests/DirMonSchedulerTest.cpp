@@ -80,6 +80,31 @@ TEST_F(DirMonFixture, ReportsCreateModifyRenameAndDelete) {
     EXPECT_EQ(Rec.Seen.size(), seen);
 }
 
+// Stops its monitor from inside the monitor's own event.
+struct TStopper {
+    TDirMon* Mon = nullptr;
+    std::string Refused;
+    void Created(Rtl::TObject*, const std::string&) {
+        try {
+            Mon->Stop();
+        } catch (const EDirMonError& e) {
+            Refused = e.Message();
+        }
+    }
+};
+
+TEST_F(DirMonFixture, StoppingFromItsOwnEventIsRefused) {
+    TStopper stopper{&Mon, {}};
+    Mon.OnCreated = TFileChangedEvent::Bind<&TStopper::Created>(&stopper);
+    Mon.Start();
+    std::ofstream(At("x")) << "x";
+    EXPECT_TRUE(Core::pumpUntil([&] { return !stopper.Refused.empty(); }, 10000));
+    EXPECT_EQ(stopper.Refused, "The monitor cannot be stopped from inside its own event");
+    EXPECT_TRUE(Mon.Active());
+    Mon.Stop(); // outside the event it stops
+    EXPECT_FALSE(Mon.Active());
+}
+
 TEST_F(DirMonFixture, TheSubtreeFollowsNewFolders) {
     fs::create_directories(At("old/deep"));
     Mon.WatchSubtree = true;

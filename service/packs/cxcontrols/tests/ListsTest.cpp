@@ -177,6 +177,8 @@ TEST(MethodList, SlotsAreReusedAndHolesTravelToTheEnd) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 3);
+    list.Remove(TMethodPtr()); // an unassigned method matches the empty slots and removes nothing
+    EXPECT_EQ(list.Capacity(), 3);
     // A reference without its object counts as unassigned.
     EXPECT_FALSE(TMethodList::MethodAssigned(TMethodPtr{A.Code, nullptr}));
     TMethodPtr m = A;
