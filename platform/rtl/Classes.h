@@ -9,7 +9,7 @@
 
 namespace Rtl {
 
-class TFiler; // the platform's property filer; no class here writes through it
+class TFiler; // see Filer.h
 
 // An object that can be assigned from another. Assign falls back to the source's AssignTo, and
 // fails with EConvertError "Cannot assign a <source> to a <dest>" when neither side knows the other.
@@ -17,6 +17,7 @@ class TPersistent : public TObject {
     TN_CLASS(TPersistent, TObject)
 public:
     virtual void Assign(TPersistent* source);
+    // Adds the values a class stores beyond its published properties (TFiler::DefineProperty).
     virtual void DefineProperties(TFiler* filer) {}
 
 protected:
@@ -64,7 +65,20 @@ public:
     void RemoveComponent(TComponent* component);
     std::intptr_t Tag = 0;
 
+    // csLoading while a component stream is read into it (until Loaded), csDesigning inside a form designer.
+    enum TComponentStateFlag : std::uint32_t { csLoading = 1, csReading = 2, csDesigning = 0x10 };
+    std::uint32_t ComponentState() const { return FComponentState; }
+    bool IsLoading() const { return (FComponentState & csLoading) != 0; }
+    bool IsDesigning() const { return (FComponentState & csDesigning) != 0; }
+    // Sets or clears csDesigning on the component and everything it owns.
+    void SetDesigning(bool value);
+    // The reader marks a component loading before it reads its values.
+    void SetLoading() { FComponentState |= csLoading | csReading; }
+    // Called once every component of a stream has its values (and references); clears csLoading.
+    virtual void Loaded() { FComponentState &= ~static_cast<std::uint32_t>(csLoading | csReading); }
+
 private:
+    std::uint32_t FComponentState = 0;
     TComponent* FOwner = nullptr;
     std::string FName;
     std::vector<TComponent*> FComponents;

@@ -7,6 +7,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Method.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -46,6 +47,48 @@ private:
 
 using TExceptionEvent = TMethod<void(TObject* sender, const std::exception_ptr& e)>;
 
+// A message of the program's input as the application's message event sees it, before it is delivered: the
+// toolkit's host makes one of each input event it takes from its queue (key down and character, Alt with a key,
+// mouse buttons over a window and over its frame, the wheel, the program becoming active or inactive).
+struct TMsg {
+    void* Target = nullptr;    // the window it goes to
+    std::uint32_t Message = 0; // one of the numbers below
+    // Keys: the key code (WM_KEYDOWN...) or the character's UTF-16 unit (WM_CHAR...); mouse: the buttons and
+    // keys held (MK_*), with the wheel's turn in the high word; WM_ACTIVATEAPP: 1 active, 0 inactive.
+    std::uintptr_t WParam = 0;
+    // Keys: the repeat count (1) with the key data above it; mouse: the point in the window (x low, y high).
+    std::intptr_t LParam = 0;
+    std::uint32_t Time = 0;
+    // The cursor in screen coordinates.
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+inline constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
+inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr std::uint32_t WM_NCRBUTTONDOWN = 0x00A4;
+inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr std::uint32_t WM_KEYUP = 0x0101;
+inline constexpr std::uint32_t WM_CHAR = 0x0102;
+inline constexpr std::uint32_t WM_DEADCHAR = 0x0103;
+inline constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+inline constexpr std::uint32_t WM_SYSCHAR = 0x0106;
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
+inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+// Key codes of the keys the handlers look at (letters and digits are their upper-case ASCII codes).
+inline constexpr std::uint32_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
+                               VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E,
+                               VK_F1 = 0x70;
+
+using TMessageEvent = TMethod<void(TMsg& msg, bool& handled)>;
+
 class TApplication : public TComponent {
     TN_CLASS(TApplication, TComponent)
 public:
@@ -63,6 +106,15 @@ public:
 
     TExceptionEvent OnException;
     std::function<void(const std::string& message)> ShowExceptionProc;
+
+    // Sees every input message before it is delivered; setting handled stops its delivery. The host calls
+    // ProcessMessage, which answers whether the message was handled.
+    TMessageEvent OnMessage;
+    bool ProcessMessage(TMsg& msg) {
+        bool handled = false;
+        if (OnMessage) OnMessage(msg, handled);
+        return handled;
+    }
 
     // The text ShowException shows for an exception: its message, or a description for foreign objects.
     static std::string ExceptionMessage(const std::exception_ptr& e);

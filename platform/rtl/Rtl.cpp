@@ -438,6 +438,14 @@ void TComponent::SetName(const std::string& name) {
     FName = name;
 }
 
+void TComponent::SetDesigning(bool value) {
+    if (value)
+        FComponentState |= csDesigning;
+    else
+        FComponentState &= ~static_cast<std::uint32_t>(csDesigning);
+    for (TComponent* c : FComponents) c->SetDesigning(value);
+}
+
 void TComponent::InsertComponent(TComponent* component) {
     if (component->FOwner) component->FOwner->RemoveComponent(component);
     FComponents.push_back(component);

@@ -318,6 +318,9 @@ struct TPropInfo {
     TPropGetter Getter; // empty for properties that are only declared (method types)
     TPropSetter Setter; // empty: read-only
     bool IsReadOnly() const { return !Setter; }
+    // The declared default of an ordinal property: a value equal to it is not written to a component stream.
+    bool HasDefault = false;
+    std::int64_t Default = 0;
 };
 
 // The published properties of a class: its parent's first (a redeclared one keeps its place), then its own in
@@ -526,6 +529,12 @@ public:
     // A property that is only declared, with no access (event properties of method types).
     TPropertyTableBuilder& Declared(std::string name, PTypeInfo type) {
         FOwn.push_back(TPropInfo{std::move(name), type, {}, {}});
+        return *this;
+    }
+    // Declares the default of the property added last (see TPropInfo::Default).
+    TPropertyTableBuilder& Default(std::int64_t value) {
+        FOwn.back().HasDefault = true;
+        FOwn.back().Default = value;
         return *this;
     }
     // A property with hand-made access.

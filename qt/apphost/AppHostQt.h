@@ -1,8 +1,9 @@
 #pragma once
 // The Qt Widgets host of a GUI program: while it lives, Qt's event loop drives the platform's main loop (posted
 // calls, sent calls and timers), the application object runs and quits through Qt, exceptions that nobody caught
-// are shown in a message box, the lower layers show their forms and error boxes with Qt Widgets, and the program's
-// hint switch shows or suppresses tool-tips.
+// are shown in a message box, the lower layers show their forms and error boxes with Qt Widgets, the program's
+// hint switch shows or suppresses tool-tips, and every input event passes the application's message event
+// (Rtl::TApplication::OnMessage) before it is delivered.
 //
 //     QApplication app(argc, argv);
 //     AppHostQt::TQtApplicationHost host;

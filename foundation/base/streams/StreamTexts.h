@@ -1,9 +1,10 @@
 #pragma once
 // Text forms of the values that the object streams write: numbers with "." whatever the locale, the stream's
-// date-time form, the 64-bit hexadecimal form, and the portable 80-bit extended float converter of the binary
-// form. Shared by the XML and the binary streams; not meant for use outside them.
+// date-time form and the 64-bit hexadecimal form. Shared by the XML and the binary streams; not meant for use
+// outside them.
 
 #include "foundation/base/streams/intSerializer.h"
+#include "platform/rtl/Float80.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,9 +41,8 @@ std::string DateTimeToStreamText(double value);
 // "yyyy.mm.dd" with an optional time "hh:nn[:ss[:...]]" after a blank; milliseconds are not read back.
 std::optional<double> TryStreamTextToDateTime(std::string_view text);
 
-// The 80-bit extended-precision format (little-endian: 64-bit mantissa with explicit integer bit, then 15-bit
-// biased exponent and the sign), whatever the width of long double on this machine.
-void ExtendedToBytes(Extended value, std::uint8_t bytes[10]);
-Extended BytesToExtended(const std::uint8_t bytes[10]);
+// The 80-bit extended-precision format of the binary form: the platform's converter.
+using Rtl::BytesToExtended;
+using Rtl::ExtendedToBytes;
 
 } // namespace BaseRuntime::StreamTexts

@@ -81,55 +81,6 @@ TEST(StreamTexts, DateTimeTextHasMillisecondsWithTwoDigitsAtLeast) {
         EXPECT_FALSE(TryStreamTextToDateTime(bad)) << bad;
 }
 
-TEST(StreamTexts, ExtendedFloatMatchesKnownBitPatterns) {
-    struct Case {
-        Extended value;
-        std::uint8_t bytes[10];
-    } cases[] = {
-        {1.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
-        {-2.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},
-        {0.5L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F}},
-        {3.0L, {0, 0, 0, 0, 0, 0, 0, 0xC0, 0x00, 0x40}},
-        {0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {0.1L, {0x00, 0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}}, // the double 0.1 widened
-        {std::numeric_limits<double>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
-        {std::numeric_limits<double>::denorm_min(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xCD, 0x3B}}, // 2^-1074
-    };
-    for (const auto& c : cases) {
-        const Extended v = c.value == 0.1L ? static_cast<Extended>(0.1) : c.value;
-        std::uint8_t out[10];
-        ExtendedToBytes(v, out);
-        EXPECT_EQ(std::memcmp(out, c.bytes, 10), 0) << static_cast<double>(v);
-        EXPECT_EQ(BytesToExtended(c.bytes), v) << static_cast<double>(v);
-    }
-    std::uint8_t negZero[10];
-    ExtendedToBytes(-0.0L, negZero);
-    EXPECT_EQ(negZero[9], 0x80);
-    std::uint8_t nan[10];
-    ExtendedToBytes(std::numeric_limits<Extended>::quiet_NaN(), nan);
-    EXPECT_TRUE(std::isnan(BytesToExtended(nan)));
-    // The largest finite 80-bit value and an 80-bit denormal read back without crashing, and a double value
-    // survives the round trip exactly.
-    const std::uint8_t maxExt[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F};
-    const std::uint8_t denorm80[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_GT(BytesToExtended(maxExt), 0);
-    EXPECT_GE(BytesToExtended(denorm80), 0);
-    for (double d : {1e300, -1e-300, 123456.789, 6.02214076e23}) {
-        std::uint8_t b[10];
-        ExtendedToBytes(d, b);
-        EXPECT_EQ(static_cast<double>(BytesToExtended(b)), d);
-    }
-    if (std::numeric_limits<Extended>::digits == 64) {
-        // On machines whose long double is the 80-bit format, the bytes are exactly its memory image.
-        for (Extended v : {1.0L / 3.0L, -1e4000L, 3.6e-4951L}) {
-            std::uint8_t b[10];
-            ExtendedToBytes(v, b);
-            EXPECT_EQ(std::memcmp(b, &v, 10), 0);
-            EXPECT_EQ(BytesToExtended(b), v);
-        }
-    }
-}
-
 TEST(StreamTexts, BooleanTextsAndTrim) {
     EXPECT_TRUE(StrToBoolDef("TRUE", false));
     EXPECT_FALSE(StrToBoolDef("0", true));
