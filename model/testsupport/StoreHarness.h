@@ -100,12 +100,16 @@ public:
             static_cast<BaseRuntime::IQAAuthenticator*>(Authenticator.get()), "Main");
         Rtl::As<BaseStore::IPersistenceMgrImpl>(Mgr)->EnsureDatabaseExists("Lab");
     }
-    void Stop() {
+    // Logs out and unloads the managers OpenOther gave, for a test that must end them before its own clean-up.
+    void CloseOthers() {
         for (auto& [other, context] : Others) {
             if (context && context->GetLoggedIn()) context->Logout();
             if (auto impl = Rtl::Supports<BaseStore::IPersistenceMgrImpl>(other)) impl->Unload();
         }
         Others.clear();
+    }
+    void Stop() {
+        CloseOthers();
         if (Context && Context->GetLoggedIn()) Context->Logout();
         Context = nullptr;
         if (Publisher) {

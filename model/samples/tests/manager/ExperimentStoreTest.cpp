@@ -58,25 +58,14 @@ protected:
         RegisterKitAnalysisType();
     }
     void TearDown() override {
-        for (auto& context : Contexts)
-            if (context->GetLoggedIn()) context->Logout();
-        Contexts.clear();
-        Others.clear();
+        Store.CloseOthers();
         UnregisterKitAnalysisType();
         Store.Stop();
     }
     // The object as the store holds it: loaded by a new manager of the same server (another client's session).
+    // The experiment as another client's session loads it from the server.
     Intf<IEMRoot> LoadStored(TEMExperiment* e) {
-        Intf<IPersistenceMgr> other =
-            Rtl::As<IPersistenceMgr>(Store.Provider->NewPersistenceMgrInstance("Lab", Store.Location, ""));
-        const std::string name = other->GetLoginContextName();
-        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Store.Authenticator.get()), name);
-        Intf<IQALoginContext> context = Nelko()->GetQAAS()->CreateLoginContext(name);
-        context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
-        context->Login();
-        Contexts.push_back(context);
-        Others.push_back(other);
-        return Rtl::As<IEMRoot>(other->LoadObject(e->GetUID()));
+        return Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(e->GetUID()));
     }
     // A completed experiment of the tests' family: three channels, named samples and a subset.
     Intf<IEMRoot> NewExperiment(const std::string& name, int samples) {
@@ -95,8 +84,6 @@ protected:
         return root;
     }
     ModelTest::TStoreHarness Store;
-    std::vector<Intf<IQALoginContext>> Contexts;
-    std::vector<Intf<IPersistenceMgr>> Others;
 };
 
 TEST_F(ExperimentStore, A96SampleExperimentIsFiledAndLoadedEqual) {

@@ -34,10 +34,7 @@ protected:
         ASSERT_TRUE(Work);
     }
     void TearDown() override {
-        for (auto& context : Contexts)
-            if (context->GetLoggedIn()) context->Logout();
-        Contexts.clear();
-        Others.clear();
+        Store.CloseOthers();
         Keep.clear();
         Work = nullptr;
         Store.Stop();
@@ -78,23 +75,13 @@ protected:
         for (std::int32_t i = 0; results && i < results->GetCount(); ++i) names.insert(results->GetItems(i)->GetName());
         return names;
     }
+    // The experiment as another client's session loads it from the server.
     Intf<IEMRoot> LoadStored(const std::string& uid) {
-        Intf<IPersistenceMgr> other =
-            Rtl::As<IPersistenceMgr>(Store.Provider->NewPersistenceMgrInstance("Lab", Store.Location, ""));
-        const std::string name = other->GetLoginContextName();
-        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Store.Authenticator.get()), name);
-        Intf<IQALoginContext> context = Nelko()->GetQAAS()->CreateLoginContext(name);
-        context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
-        context->Login();
-        Contexts.push_back(context);
-        Others.push_back(other);
-        return Rtl::As<IEMRoot>(other->LoadObject(uid));
+        return Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(uid));
     }
     ModelTest::TStoreHarness Store;
     Intf<IFolder> Work;
     std::vector<Intf<IEMRoot>> Keep;
-    std::vector<Intf<IQALoginContext>> Contexts;
-    std::vector<Intf<IPersistenceMgr>> Others;
 };
 
 TEST_F(StdCurveStore, CurvesAreFiledFoundByBothBranchesAndLoadedAgainEqual) {
