@@ -43,6 +43,8 @@ TfrmMemoryMonitor::TfrmMemoryMonitor(Rtl::TComponent* owner) : UiKit::TForm(owne
             chartMemoryUsageGetAxisLabel(a, v, text);
         };
     }
+    // Byte counts have up to ten digits: room for them beside the axis title.
+    chartMemoryUsage->LeftAxis().LabelsSize = 64;
     chartMemoryUsage->TopAxis().Visible = false;
     chartMemoryUsage->RightAxis().Visible = false;
     // Time stamps are days: the label texts keep enough decimals to tell seconds apart.

@@ -34,6 +34,7 @@ public:
     explicit TMemoryMonitorListener(TfrmMemoryMonitor* window) : FWindow(window) {}
     void Snapshot(IMemorySnapshot* snapshot) override;
     void Detach() { FWindow = nullptr; }
+    TfrmMemoryMonitor* Window() const { return FWindow; }
 
 private:
     TfrmMemoryMonitor* FWindow;

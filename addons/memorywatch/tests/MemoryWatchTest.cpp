@@ -382,6 +382,7 @@ TEST(MemoryWatchWindow, ListensThroughACountedListenerItDetaches) {
         EXPECT_EQ(rig.Window->GetSnapshots().size(), 1u);
     }
     EXPECT_TRUE(second->Listeners.empty()) << "freeing the window detaches it";
+    EXPECT_EQ(static_cast<TMemoryMonitorListener*>(kept.get())->Window(), nullptr);
     kept->Snapshot(Sample(46000.6, 2).get()); // reaches no freed window
 }
 
