@@ -1,5 +1,5 @@
 // The registration of the user-interface hooks in TestHooks4Views and TestHooks5Views.
-#include "addons/testhooks/impTestComplete4BaseViewsService.h"
+#include "addons/testhooks/impTestCompleteService.h"
 
 namespace TestHooks {
 namespace {

@@ -227,12 +227,11 @@ TEST_F(MemoryWatchServices, AListenerRemovingItselfAndARaisingListener) {
     monitor->RemoveListener(b.get());
     monitor->AddListener(c.get());
     monitor->AddListener(b.get());
-    const int bBefore = b->Count;
     ASSERT_TRUE(Core::pumpUntil([&] { return service->MonitorThread()->Finished(); }, 20000));
-    EXPECT_EQ(c->Count, 1);
     Core::pumpUntil([] { return false; }, 600);
     EXPECT_EQ(c->Count, 1) << "no further samples";
-    EXPECT_EQ(b->Count, bBefore) << "the listener after the raising one is skipped";
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().Name, 'C') << "the listener after the raising one is skipped, and nothing follows";
     monitor->RemoveListener(c.get());
     monitor->RemoveListener(b.get());
 }
