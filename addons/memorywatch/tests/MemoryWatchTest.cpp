@@ -391,7 +391,7 @@ class TTestFormMgr : public Rtl::TInterfacedObject, public BaseModel::IZDFormPro
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     static inline std::vector<std::string> Calls;
-    static inline BaseModel::TZDFormRect Stored{30, 40, 500, 380};
+    static inline BaseModel::TZDFormRect Stored;
     bool RestoreForm(BaseModel::IZDForm* form) override {
         Calls.push_back("Restore " + form->ComponentName());
         form->SetBounds(Stored);
@@ -423,6 +423,7 @@ TEST_F(MemoryWatchServices, TheWindowsServiceShowsSamplesAndKeepsThePlacement) {
     BaseModel::intFormProperties::ReleaseFormPropertyMgr();
     BaseModel::intFormProperties::FormPropertyMgrClass() = &TTestFormMgr::StaticClass();
     TTestFormMgr::Calls.clear();
+    TTestFormMgr::Stored = {30, 40, 500, 380};
     Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher();
     publisher->PublishSimple(BaseRuntime::QAASAuthor, BaseRuntime::ART_QAAS_AFTER_LOGIN);
     EXPECT_TRUE(TTestFormMgr::Calls.empty()) << "subscribed once all services are loaded";
