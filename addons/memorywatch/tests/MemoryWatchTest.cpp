@@ -63,15 +63,15 @@ TEST(MemoryWatchSnapshot, CountersNamesAndIndexErrors) {
     EXPECT_DOUBLE_EQ(s->GetTimeStamp(), 45000.25);
     const char* names[] = {"FreeBig",        "FreeSmall",      "HeapErrorCode", "Overhead",         "TotalAddrSpace",
                            "TotalAllocated", "TotalCommitted", "TotalFree",     "TotalUncommitted", "Unused"};
-    std::uint32_t (IMemorySnapshot::*getters[])() = {
-        &IMemorySnapshot::GetFreeBig,        &IMemorySnapshot::GetFreeSmall,     &IMemorySnapshot::GetHeapErrorCode,
-        &IMemorySnapshot::GetOverhead,       &IMemorySnapshot::GetTotalAddrSpace, &IMemorySnapshot::GetTotalAllocated,
-        &IMemorySnapshot::GetTotalCommitted, &IMemorySnapshot::GetTotalFree,     &IMemorySnapshot::GetTotalUncommitted,
-        &IMemorySnapshot::GetUnused};
+    IMemorySnapshot& m = *s;
+    const std::uint32_t byName[] = {m.GetFreeBig(),        m.GetFreeSmall(),      m.GetHeapErrorCode(),
+                                    m.GetOverhead(),       m.GetTotalAddrSpace(), m.GetTotalAllocated(),
+                                    m.GetTotalCommitted(), m.GetTotalFree(),      m.GetTotalUncommitted(),
+                                    m.GetUnused()};
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(s->GetCounterName(i), names[i]);
         EXPECT_EQ(s->GetItem(i), 100u + static_cast<std::uint32_t>(i));
-        EXPECT_EQ((s.get()->*getters[i])(), s->GetItem(i)) << names[i];
+        EXPECT_EQ(byName[i], s->GetItem(i)) << names[i];
     }
     EXPECT_THROW(s->GetCounterName(10), Rtl::ERangeError);
     EXPECT_THROW(s->GetCounterName(-1), Rtl::ERangeError);
@@ -86,6 +86,9 @@ TEST(MemoryWatchSnapshot, CountersNamesAndIndexErrors) {
 }
 
 TEST(MemoryWatchSnapshot, HeapStatusFollowsTheAllocator) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for glibc's: mallinfo2 does not see it";
+#endif
     const THeapStatus before = ReadHeapStatus();
     constexpr std::size_t size = 64u << 20;
     void* block = std::malloc(size);
@@ -106,7 +109,7 @@ TEST(MemoryWatchSnapshot, HeapStatusFollowsTheAllocator) {
 
 struct TCall {
     char Name;
-    IMemorySnapshot* Snapshot;
+    Intf<IMemorySnapshot> Snapshot;
     bool OnMainThread;
 };
 
@@ -118,7 +121,7 @@ public:
     std::function<void()> OnSnapshot;
     int Count = 0;
     void Snapshot(IMemorySnapshot* snapshot) override {
-        FCalls->push_back({FName, snapshot, Core::isMainThread()});
+        FCalls->push_back({FName, Intf<IMemorySnapshot>(snapshot), Core::isMainThread()});
         ++Count;
         if (OnSnapshot) OnSnapshot();
     }
@@ -202,7 +205,7 @@ TEST_F(MemoryWatchServices, PassesReachListenersInOrderOnTheMainThread) {
     for (std::size_t i = 0; i + 1 < calls.size(); i += 2) {
         EXPECT_EQ(calls[i].Name, 'A');
         EXPECT_EQ(calls[i + 1].Name, 'B');
-        EXPECT_EQ(calls[i].Snapshot, calls[i + 1].Snapshot) << "one snapshot per pass";
+        EXPECT_EQ(calls[i].Snapshot.get(), calls[i + 1].Snapshot.get()) << "one snapshot per pass";
         EXPECT_TRUE(calls[i].OnMainThread && calls[i + 1].OnMainThread);
         EXPECT_EQ(calls[i].Snapshot->GetCounterName(9), "Unused");
     }
