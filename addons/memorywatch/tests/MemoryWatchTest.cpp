@@ -86,8 +86,8 @@ TEST(MemoryWatchSnapshot, CountersNamesAndIndexErrors) {
 }
 
 TEST(MemoryWatchSnapshot, HeapStatusFollowsTheAllocator) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's allocator stands in for glibc's: mallinfo2 does not see it";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's: mallinfo2 does not see it";
 #endif
     const THeapStatus before = ReadHeapStatus();
     constexpr std::size_t size = 64u << 20;
