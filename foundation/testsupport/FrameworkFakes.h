@@ -319,6 +319,8 @@ public:
     Rtl::Intf<IEnvVariables> Variables;
     // The application event log; a test that reads it sets one.
     Rtl::Intf<INelkoEventLog> EventLog;
+    // The program's automation server (not owned); a test that needs one sets it.
+    Rtl::TObject* ComServer = nullptr;
     int ConfigurationReleases = 0;
 
     // Everything back to a fresh start.
@@ -329,11 +331,12 @@ public:
         ErrorHandler = nullptr;
         Variables = nullptr;
         EventLog = nullptr;
+        ComServer = nullptr;
         ConfigurationReleases = 0;
     }
 
     TNelkoNotifyEvent GetBeforeLoadServices() override { return {}; }
-    Rtl::TObject* GetComServer() override { return nullptr; }
+    Rtl::TObject* GetComServer() override { return ComServer; }
     Rtl::Intf<INelkoConfiguration> GetConfiguration() override { return Configuration; }
     // Contracts of other parts of the framework, which nothing the tests run asks for.
     Rtl::Intf<IContentProvider> GetContentProvider() override { Unsupported("GetContentProvider"); }
@@ -367,7 +370,7 @@ public:
         Configuration = nullptr;
     }
     void SetBeforeLoadServices(TNelkoNotifyEvent) override {}
-    void SetComServer(Rtl::TObject*) override {}
+    void SetComServer(Rtl::TObject* value) override { ComServer = value; }
     void SetOnStateChange(TControllerStateChangeEvent) override {}
     void SetUnloadOnShutdown(bool) override {}
     void SetUseConfigurationFile(bool) override {}

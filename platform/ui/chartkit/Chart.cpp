@@ -399,7 +399,8 @@ void TCustomChart::Layout(int width, int height) {
         const QFontMetrics fm(ToQFont(Legend.Font));
         int w = 0;
         for (const auto& s : FSeries) w = std::max(w, fm.horizontalAdvance(QString::fromStdString(s->Title)));
-        right -= w + 24;
+        FLegendRowHeight = fm.height();
+        right -= w + 24 + (Legend.CheckBoxes ? FLegendRowHeight : 0);
         FLegendLeft = right + 8;
     }
     auto room = [&](TChartAxis& a) {
@@ -531,12 +532,39 @@ void TCustomChart::DrawLegend(QPainter& p) {
     const QFontMetrics fm(f);
     p.setFont(f);
     int y = FPlot.Top;
-    for (const auto& s : FSeries) {
-        p.fillRect(QRect(FLegendLeft, y + 2, 10, fm.height() - 4), ToQColor(s->Color));
-        p.setPen(ToQColor(Legend.Font.Color));
-        p.drawText(QPointF(FLegendLeft + 14, y + fm.ascent()), QString::fromStdString(s->Title));
+    const int swatch = FLegendLeft + (Legend.CheckBoxes ? FLegendRowHeight : 0);
+    for (std::size_t i = 0; i < FSeries.size(); ++i) {
+        const TChartSeries* s = FSeries[i].get();
+        if (Legend.CheckBoxes) {
+            const TPlotRect b = LegendCheckBoxRect(static_cast<int>(i));
+            const QRect box(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+            p.setPen(QPen(ToQColor(Legend.Font.Color)));
+            p.setBrush(Qt::white);
+            p.drawRect(box);
+            if (s->Visible) {
+                p.drawLine(box.left() + 2, box.center().y(), box.center().x(), box.bottom() - 2);
+                p.drawLine(box.center().x(), box.bottom() - 2, box.right() - 2, box.top() + 2);
+            }
+            p.setBrush(Qt::NoBrush);
+        }
+        p.fillRect(QRect(swatch, y + 2, 10, fm.height() - 4), ToQColor(s->Color));
+        p.setPen(ToQColor(Legend.FontSeriesColor ? s->Color : Legend.Font.Color));
+        p.drawText(QPointF(swatch + 14, y + fm.ascent()), QString::fromStdString(s->Title));
         y += fm.height();
     }
+}
+
+int TCustomChart::LegendItemAt(int x, int y) {
+    if (FWidth == 0) Layout(Width(), Height());
+    if (FLegendLeft < 0 || x < FLegendLeft || y < FPlot.Top || FLegendRowHeight <= 0) return -1;
+    const int index = (y - FPlot.Top) / FLegendRowHeight;
+    return index < SeriesCount() ? index : -1;
+}
+
+TCustomChart::TPlotRect TCustomChart::LegendCheckBoxRect(int index) const {
+    const int top = FPlot.Top + index * FLegendRowHeight + 2;
+    const int size = std::max(4, FLegendRowHeight - 4);
+    return {FLegendLeft, top, FLegendLeft + size, top + size};
 }
 
 void TCustomChart::Draw(QPainter& p, int width, int height) {
@@ -642,6 +670,9 @@ TChartClickedPart TCustomChart::CalcClickedPart(int x, int y) {
     } else if (TChartAxis* a = AxisAt(x, y)) {
         part.Part = cpAxis;
         part.AAxis = a;
+    } else if (const int item = LegendItemAt(x, y); item >= 0) {
+        part.Part = cpLegend;
+        part.ASeries = Series(item);
     }
     return part;
 }
@@ -686,6 +717,14 @@ void TCustomChart::Pan(int dx, int dy) {
 
 void TCustomChart::MouseDown(TMouseButton button, int x, int y) {
     if (FWidth == 0) Layout(Width(), Height());
+    if (button == mbLeft && Legend.CheckBoxes)
+        if (const int item = LegendItemAt(x, y); item >= 0) {
+            TChartSeries* s = Series(item);
+            s->Visible = !s->Visible;
+            Invalidate();
+            if (OnLegendCheck) OnLegendCheck(s);
+            return;
+        }
     for (TChartTool* tool : std::vector<TChartTool*>(FTools))
         if (tool->Active && tool->MouseDown(button, x, y)) {
             FMouseTool = tool;

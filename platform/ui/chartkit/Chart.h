@@ -236,6 +236,10 @@ public:
         bool Visible = true;
         TLegendStyle LegendStyle = lgsAuto;
         TFont Font;
+        // A check box before each entry shows whether its series is visible; clicking the entry switches it.
+        bool CheckBoxes = false;
+        // Each entry's text in its series' colour instead of the font's.
+        bool FontSeriesColor = false;
     } Legend;
     int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0; // pixels
     TColor Color = clWhite;       // background
@@ -263,6 +267,12 @@ public:
     // The series under the point and the point index, or null.
     TChartSeries* SeriesAt(int x, int y, int* pointIndex = nullptr);
     TChartAxis* AxisAt(int x, int y);
+    // The index of the series whose legend entry lies under the point, or -1.
+    int LegendItemAt(int x, int y);
+    // The check box of a series' legend entry, in the chart's pixels (valid after a layout with check boxes).
+    TPlotRect LegendCheckBoxRect(int index) const;
+    // A legend check box switched a series on or off.
+    std::function<void(TChartSeries* series)> OnLegendCheck;
 
     // ---- Drawing
     void Draw(QPainter& painter, int width, int height);
@@ -333,6 +343,7 @@ private:
     bool FPanning = false;
     int FPanX = 0, FPanY = 0;
     int FLegendLeft = -1;
+    int FLegendRowHeight = 0;
     std::vector<TChartTool*> FTools;
     TChartTool* FMouseTool = nullptr;
 };

@@ -107,6 +107,40 @@ TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
     EXPECT_EQ(rig.Chart->AxisAt((plot.Left + plot.Right) / 2, plot.Bottom + 5), &rig.Chart->BottomAxis());
 }
 
+TEST(ChartKit, LegendCheckBoxesSwitchTheirSeries) {
+    TChartRig rig;
+    const int plainLegend = rig.Chart->PlotRect().Right;
+    rig.Chart->Legend.CheckBoxes = true;
+    rig.Chart->Layout(400, 300);
+    EXPECT_LT(rig.Chart->PlotRect().Right, plainLegend) << "the check boxes take room from the plot";
+    std::vector<TChartSeries*> switched;
+    rig.Chart->OnLegendCheck = [&](TChartSeries* s) { switched.push_back(s); };
+    const auto box = rig.Chart->LegendCheckBoxRect(1);
+    const int cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
+    EXPECT_EQ(rig.Chart->LegendItemAt(cx, cy), 1);
+    EXPECT_EQ(rig.Chart->CalcClickedPart(cx, cy).Part, cpLegend);
+    EXPECT_EQ(rig.Chart->LegendItemAt(box.Left - 1, cy), -1) << "left of the legend";
+    EXPECT_EQ(rig.Chart->LegendItemAt(cx, rig.Chart->LegendCheckBoxRect(2).Top + 2), -1) << "below the last entry";
+    rig.Chart->MouseDown(mbLeft, cx, cy);
+    rig.Chart->MouseUp(mbLeft, cx, cy);
+    EXPECT_FALSE(rig.Chart->Series(1)->Visible);
+    EXPECT_TRUE(rig.Chart->Series(0)->Visible);
+    EXPECT_FALSE(rig.Chart->Zoom.Active) << "a legend click starts no zoom";
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_EQ(switched[0], rig.Chart->Series(1));
+    rig.Chart->Series(1)->Add(5, 5);
+    EXPECT_EQ(rig.Chart->Series(1)->Count(), 3) << "a hidden series still takes points";
+    rig.Chart->MouseDown(mbRight, cx, cy);
+    EXPECT_FALSE(rig.Chart->Series(1)->Visible) << "only the left button switches";
+    rig.Chart->MouseUp(mbRight, cx, cy);
+    rig.Chart->MouseDown(mbLeft, cx, cy);
+    EXPECT_TRUE(rig.Chart->Series(1)->Visible);
+    rig.Chart->Legend.CheckBoxes = false;
+    rig.Chart->Layout(400, 300);
+    rig.Chart->MouseDown(mbLeft, cx, cy);
+    EXPECT_TRUE(rig.Chart->Series(1)->Visible) << "without check boxes a click on the legend switches nothing";
+}
+
 TEST(ChartKit, ZoomRectangleMinimumDistanceAndBackwardUndo) {
     TChartRig rig;
     TCustomChart& c = *rig.Chart;
