@@ -102,8 +102,15 @@ bool FileExists(const std::string& fileName) {
 
 // A comment goes out as it is; only "-->" would end it early, so it gets a blank.
 std::string CommentText(const std::string& text) {
-    std::string out = text;
-    for (std::size_t p = out.find("-->"); p != std::string::npos; p = out.find("-->", p + 3)) out.insert(p + 2, " ");
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t p = text.find("-->"); p != std::string::npos; p = text.find("-->", p + 3)) {
+        out.append(text, from, p + 2 - from);
+        out += ' ';
+        from = p + 2;
+    }
+    out.append(text, from, std::string::npos);
     return out;
 }
 

@@ -410,6 +410,16 @@ TEST(ConfigFile, NamesAndCommentsTheFormatCannotHold) {
     auto back = LoadText(text);
     EXPECT_EQ(back->GetRoot()->GetCommentByName("v"), "a -- b -- > c");
     c->Finalize();
+    // Ends next to each other, one of more dashes, and one at the very end each get their blank.
+    for (const auto& [comment, written] : {std::pair<std::string, std::string>{"-->-->", "-- >-- >"},
+                                           {"x--->y", "x--- >y"},
+                                           {"end-->", "end-- >"}}) {
+        auto more = NewConfiguration();
+        more->GetRoot()->AddValue("v", "1");
+        more->GetRoot()->SetCommentByName("v", comment);
+        EXPECT_NE(SaveText(more.get()).find("<!--" + written + "-->"), std::string::npos) << comment;
+        more->Finalize();
+    }
     back->Finalize();
 }
 
