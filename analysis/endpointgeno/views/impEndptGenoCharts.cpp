@@ -241,8 +241,10 @@ void TEndptGenoScatterDesigner::UpdateScaling(IDesignerLink* link) {
     Intf<BaseModel::IAppProperty> found = FindChartProperty(designed.get(), BaseModel::IChartAxisScaleProperty::IID);
     Intf<BaseModel::IChartAxisScaleProperty> scale =
         found ? Rtl::Supports<BaseModel::IChartAxisScaleProperty>(found) : nullptr;
-    if (!scale || !scale->GetX() || !scale->GetY()) return;
-    if (scale->GetX()->GetAutoScale()) {
+    // Without a stored scale the axes take the data's range: the set-up has switched automatic scaling off, so
+    // leaving them alone would keep every point outside the plot.
+    const bool stored = scale && scale->GetX() && scale->GetY();
+    if (!stored || scale->GetX()->GetAutoScale()) {
         const double low = std::min(FAnalysis->GetWtMinFluor(), FAnalysis->GetMutMinFluor());
         const double high = std::max(FAnalysis->GetWtMaxFluor(), FAnalysis->GetMutMaxFluor());
         if (!(low < high)) return;
