@@ -2,11 +2,9 @@
 // tests write: point styles by call, selected and unselected marks, the common range of both axes, axis titles,
 // the fluorescence history's baseline and program selection, and the stored scatter preferences.
 
-#include "analysis/endpointgeno/impEndptGenoAnalysis.h"
 #include "analysis/endpointgeno/views/impEndptGenoCharts.h"
-#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/endpointgeno/views/tests/EndptGenoViewsKit.h"
 
-#include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModel.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
@@ -39,7 +37,7 @@ protected:
 };
 inline const Rtl::TClassRegistrar RegisterTestChart(TEpgTestChart::StaticClass());
 
-using TReading = std::function<double(std::int32_t sample, std::int32_t channel)>;
+using EndptGenoViewsKit::TReading;
 
 void Pump() {
     for (int i = 0; i < 5; ++i) Core::processPending();
@@ -48,15 +46,10 @@ void Pump() {
 class EndptGenoChartsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Core::setMainThread();
-        Framework.Load("Schema");
-        Framework.Load("Publisher");
-        Framework.Load("SummaryGenerator");
-        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Service);
-        ASSERT_TRUE(Framework.Load("KORAL_EndptGenoService"));
-        Framework.Manager->AfterLoad();
-        TKitRun::ProgramCount = 2;
+        Framework.Start();
+        NewForm();
+    }
+    void NewForm() {
         Form = Rtl::New<UiKit::TForm>();
         Form->SetName("EpgChartForm");
         Form->SetBounds(0, 0, 640, 400);
@@ -66,44 +59,9 @@ protected:
     void TearDown() override {
         if (Form) Form->Free();
         Pump();
-        Experiments.clear();
     }
-    // An experiment whose melting program's last reading of each sample is the value (no baselines of its own).
     TEndptGenoAnalysis* NewAnalysis(std::int32_t samples, const TReading& value) {
-        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
-        auto* e = ObjectOf<TKitExperiment>(root);
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
-        Experiments.push_back(root);
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::uint32_t c = 1; c <= 2; ++c) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = c;
-            for (std::int32_t p = 0; p < samples; ++p)
-                for (std::uint32_t ch = 0; ch < 3; ++ch) {
-                    auto* reading = Rtl::New<TFloatFloAcquisition>();
-                    reading->SampleNo = static_cast<std::uint32_t>(p);
-                    reading->Channel = ch;
-                    reading->Fluor = value(p, static_cast<std::int32_t>(ch));
-                    cycle->AddAcquisition(reading);
-                }
-            acquisitions->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 0;
-        e->Run()->Programs[0]->Mode = "Melting Curves";
-        Intf<IEndptGenoSetup> setup =
-            Rtl::As<IEndptGenoSetup>(Schema()->CreateObject("EndptGenoSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType("EndPtGenotyping").get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        setup->GetWtChannelRatio()->SetNumeratorIndex(0);
-        setup->GetMutChannelRatio()->SetNumeratorIndex(1);
-        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("EndPtGenotyping").get(), setup.get());
-        return ObjectOf<TEndptGenoAnalysis>(a);
+        return Framework.NewAnalysis(samples, value);
     }
     // The analysis's samples as the rows of a list source.
     TEMListObjectSource* Rows(TEndptGenoAnalysis* a) {
@@ -143,9 +101,7 @@ protected:
         EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     }
 
-    TnTest::TServiceHarness Framework;
-    Intf<IEMExpModelService> Service;
-    std::vector<Intf<IEMRoot>> Experiments;
+    EndptGenoViewsKit::TEndptGenoFramework Framework;
     UiKit::TForm* Form = nullptr;
     TSelectionList* Selections = nullptr;
     TEpgTestChart* Chart = nullptr;
@@ -268,7 +224,7 @@ TEST_F(EndptGenoChartsTest, AutomaticScalingGivesBothAxesTheCommonRangeUnlessItI
         Chart->SetAppProperty(nullptr);
         Form->Free();
         Pump();
-        SetUp();
+        NewForm();
     }
 }
 
@@ -282,7 +238,7 @@ TEST_F(EndptGenoChartsTest, ScatterPreferencesAreFoundStoredAndLoadVisible) {
     scatter->GetSampleScatterSettings()->SetColor(0x123456);
     const std::string xml = BaseStore::uZDXML::ObjectToXMLString(scatter.get(), false, true, false, 0);
     EXPECT_NE(xml.find(ScatterSettingsKey), std::string::npos);
-    Intf<IEMRoot> made = Service->CreateObject(&TScatterChartProperty::StaticClass(), nullptr, "");
+    Intf<IEMRoot> made = Framework.Service->CreateObject(&TScatterChartProperty::StaticClass(), nullptr, "");
     Intf<IScatterChartProperty> loaded = Rtl::Supports<IScatterChartProperty>(made);
     BaseStore::uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
     EXPECT_EQ(loaded->GetSampleScatterSettings()->GetColor(), 0x123456);

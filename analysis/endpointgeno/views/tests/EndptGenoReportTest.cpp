@@ -1,14 +1,12 @@
 // The endpoint genotyping analysis's texts and report on the report service: the sample table's display
 // columns, the settings row, the report's sample rows, the registrations, the report charts' refusals and set-up.
 
-#include "analysis/endpointgeno/impEndptGenoAnalysis.h"
 #include "analysis/endpointgeno/views/EndptGenoReport.h"
 #include "analysis/endpointgeno/views/impEndptGenoCharts.h"
 #include "analysis/endpointgeno/views/impEndptGenoComps.h"
-#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/endpointgeno/views/tests/EndptGenoViewsKit.h"
 
 #include "app/impZDReportService.h"
-#include "foundation/testsupport/ServiceHarness.h"
 #include "platform/core/MainLoop.h"
 #include "ui/charts/impZDChartBaseProperties.h"
 #include "platform/ui/reportkit/Report.h"
@@ -43,70 +41,27 @@ std::pair<std::int32_t, std::string> ErrorOf(const std::function<void()>& f) {
 class EndptGenoReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Core::setMainThread();
-        Framework.Load("Schema");
-        Framework.Load("Publisher");
-        Framework.Load("SummaryGenerator");
-        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Service);
-        ASSERT_TRUE(Framework.Load("KORAL_EndptGenoService"));
-        Framework.ConfigFolder("KORAL_Report_Service")
+        Framework.Harness.ConfigFolder("KORAL_Report_Service")
             ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
         TReportBuilderIntf::ClearReportDirectory();
-        Reports = Rtl::Supports<IEMReportService>(Framework.Load("KORAL_Report_Service"));
+        Reports = Rtl::Supports<IEMReportService>(Framework.Harness.Load("KORAL_Report_Service"));
         ASSERT_TRUE(Reports);
-        Framework.Manager->AfterLoad();
-        TKitRun::ProgramCount = 2;
+        Framework.Start();
         RegisterEndptGenoReport(Reports.get());
     }
     void TearDown() override {
         UnregisterEndptGenoReport(Reports.get());
-        Experiments.clear();
         Reports = nullptr;
         TReportBuilderIntf::ClearReportDirectory();
     }
-    // Three samples with written end readings of a melting program: X = 10 s, Y = 2.5 + s.
+    // X = 10 s, Y = 2.5 + s.
     TEndptGenoAnalysis* NewAnalysis(std::int32_t samples = 3) {
-        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
-        auto* e = ObjectOf<TKitExperiment>(root);
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
-        Experiments.push_back(root);
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::uint32_t c = 1; c <= 2; ++c) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = c;
-            for (std::int32_t p = 0; p < samples; ++p)
-                for (std::uint32_t ch = 0; ch < 3; ++ch) {
-                    auto* reading = Rtl::New<TFloatFloAcquisition>();
-                    reading->SampleNo = static_cast<std::uint32_t>(p);
-                    reading->Channel = ch;
-                    reading->Fluor = ch == 0 ? 10.0 * p : ch == 1 ? 2.5 + p : 1.0;
-                    cycle->AddAcquisition(reading);
-                }
-            acquisitions->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 0;
-        e->Run()->Programs[0]->Mode = "Melting Curves";
-        Intf<IEndptGenoSetup> setup = Rtl::As<IEndptGenoSetup>(Schema()->CreateObject("EndptGenoSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType("EndPtGenotyping").get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        setup->GetWtChannelRatio()->SetNumeratorIndex(0);
-        setup->GetMutChannelRatio()->SetNumeratorIndex(1);
-        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("EndPtGenotyping").get(), setup.get());
-        auto* analysis = ObjectOf<TEndptGenoAnalysis>(a);
-        analysis->SetReportSubset(analysis->GetSubset().get());
-        return analysis;
+        return Framework.NewAnalysis(samples, [](std::int32_t p, std::int32_t ch) {
+            return ch == 0 ? 10.0 * p : ch == 1 ? 2.5 + p : 1.0;
+        });
     }
-    TnTest::TServiceHarness Framework;
-    Intf<IEMExpModelService> Service;
+    EndptGenoViewsKit::TEndptGenoFramework Framework;
     Intf<IEMReportService> Reports;
-    std::vector<Intf<IEMRoot>> Experiments;
 };
 
 TEST_F(EndptGenoReportTest, TheSampleTableShowsFormattedTextsAndCallNames) {
@@ -231,7 +186,7 @@ TEST_F(EndptGenoReportTest, RegistrationsComeAndGo) {
 
 TEST_F(EndptGenoReportTest, ReportChartsRefuseWhatIsNoEndpointAnalysis) {
     TEndptGenoAnalysis* a = NewAnalysis();
-    Intf<IEMRoot> experiment = Experiments.front();
+    Intf<IEMRoot> experiment = Framework.Experiments.front();
     Intf<IEMRoot> classless(Rtl::New<TChartAxisScale>()->AsEMRoot());
     struct TCase {
         const char* Name;
@@ -302,7 +257,7 @@ TEST_F(EndptGenoReportTest, ReportChartsAreSetUpFromTheAnalysis) {
         EXPECT_EQ(first.ProgramIndex, 0);
         EXPECT_EQ(first.Cycling, list.Programs[0].Cycles > 1);
         EXPECT_EQ(first.Selected(), first.Cycling);
-        if (first.Cycling) EXPECT_EQ(programs->GetAxisType(), fhxCycles);
+        EXPECT_TRUE(!first.Cycling || programs->GetAxisType() == fhxCycles);
     }
 }
 
@@ -322,7 +277,7 @@ TEST_F(EndptGenoReportTest, TheReportPrintsToPdfWithItsSettingsResultsAndCharts)
     TnTest::TempFolder folder;
     TEndptGenoAnalysis* a = NewAnalysis(8);
     a->GetEndptGenoSample(3)->SetManualCall(epgcVar);
-    Intf<IReportExportSvc> exporter = Rtl::Supports<IReportExportSvc>(Framework.Load("KORAL_RptExport"));
+    Intf<IReportExportSvc> exporter = Rtl::Supports<IReportExportSvc>(Framework.Harness.Load("KORAL_RptExport"));
     ASSERT_TRUE(exporter);
     Intf<IEMReport> report;
     Reports->GetReport(a->AsEMRoot(), report);
