@@ -519,8 +519,10 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
     }
     const bool marks = s.Kind() == skPoint || s.PointerVisible;
     if (marks && s.PointerStyle != ptNothing) {
-        p.setPen(QPen(ToQColor(s.Color)));
-        p.setBrush(ToQColor(s.Color));
+        if (s.PointerPenVisible) p.setPen(QPen(ToQColor(s.Color)));
+        else p.setPen(Qt::NoPen);
+        if (s.PointerFilled) p.setBrush(ToQColor(s.Color));
+        else p.setBrush(Qt::NoBrush);
         for (const QPointF& pt : poly) DrawPointer(p, s.PointerStyle, pt, s.PointerSize);
         p.setBrush(Qt::NoBrush);
     }

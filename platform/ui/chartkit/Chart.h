@@ -139,6 +139,9 @@ public:
     TPointerStyle PointerStyle = ptNothing;
     bool PointerVisible = false;
     int PointerSize = 3;
+    // The marks' outline and their filling, both in the series colour.
+    bool PointerPenVisible = true;
+    bool PointerFilled = true;
     double BarWidthPercent = 70;
 
     int Add(double x, double y, const std::string& xLabel = {});

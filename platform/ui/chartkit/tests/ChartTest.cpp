@@ -278,6 +278,40 @@ TEST(ChartKit, DrawsIntoImagesAndOnItsWidget) {
     EXPECT_EQ(c.SeriesCount(), 0);
 }
 
+TEST(ChartKit, PointMarksAreFilledOrOutlinedAsTheSeriesSays) {
+    TnTest::TempFolder folder;
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    auto* points = new TPointSeries;
+    points->Color = 0x00FF00;
+    points->Add(0, 0);
+    points->Add(1, 1);
+    points->Add(2, 2);
+    points->PointerSize = 8;
+    c.FreeAllSeries();
+    c.Legend.Visible = false;
+    c.AddSeries(points);
+    const std::string path = folder.File("points.png");
+    auto count = [&](QColor colour) {
+        EXPECT_TRUE(c.SaveToImage(path, 320, 200));
+        QImage image(QString::fromStdString(path));
+        int n = 0;
+        for (int x = 0; x < 320; ++x)
+            for (int y = 0; y < 200; ++y)
+                if (image.pixelColor(x, y) == colour) ++n;
+        return n;
+    };
+    const int filled = count(QColor(0, 255, 0));
+    points->PointerFilled = false;
+    const int outlined = count(QColor(0, 255, 0));
+    EXPECT_GT(outlined, 0);
+    EXPECT_LT(outlined, filled) << "an outline has fewer pixels than a filled mark";
+    points->PointerPenVisible = false;
+    EXPECT_EQ(count(QColor(0, 255, 0)), 0) << "no outline and no filling";
+    points->PointerFilled = true;
+    EXPECT_GT(count(QColor(0, 255, 0)), 0);
+}
+
 TEST(ChartKitTools, ColorLineDragRaisesStartDragEndAndLeavesZoomAlone) {
     TChartRig rig;
     TCustomChart& c = *rig.Chart;
