@@ -4,9 +4,12 @@
 // each run), the manual edit of all 384 wells through the Tm editor, and the analysis's stream written and read
 // back. The library entries are timed apart on the same arrays: the analysis's own time is the difference.
 // Aims: the calculation's own time 50 ms, the manual edit 100 ms, the stream round trip 30 ms.
+// Beside it a grouping analysis of the bench's own on the same plate: the filter colours, the filter tests and the
+// socket items of its 384 grouping samples (aim 1 ms).
 
 #include "analysis/framework/intAnlsCalculator.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/melting/grouping/impGroupingAnalysis.h"
 #include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -261,6 +264,97 @@ void BM_StreamRoundTrip384(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StreamRoundTrip384)->Unit(benchmark::kMillisecond);
+
+// ---- the grouping base: a grouping analysis of the bench's own on the same plate
+
+class TBenchGroupFilter : public GroupingModel::TGroupingAnlsFilterController {
+    TN_CLASS(TBenchGroupFilter, GroupingModel::TGroupingAnlsFilterController)
+};
+class TBenchGrouping : public GroupingModel::TGroupingAnalysis {
+    TN_CLASS(TBenchGrouping, GroupingModel::TGroupingAnalysis)
+public:
+    std::string GetSampleClass() override { return "BenchGroupSample"; }
+
+protected:
+    GroupingModel::TGroupingFilterControllerClass GetGroupingFilterControllerClass() override {
+        return &TBenchGroupFilter::StaticClass();
+    }
+};
+class TBenchGroupSample : public GroupingModel::TGroupingSample {
+    TN_CLASS(TBenchGroupSample, GroupingModel::TGroupingSample)
+protected:
+    std::string GetSampleTypePropName() override { return "Bench Sample Type"; }
+};
+const Rtl::TClassRegistrar RegisterBenchGroupFilter(TBenchGroupFilter::StaticClass());
+const Rtl::TClassRegistrar RegisterBenchGrouping(TBenchGrouping::StaticClass());
+const Rtl::TClassRegistrar RegisterBenchGroupSample(TBenchGroupSample::StaticClass());
+const TModelClassIdsRegistrar BenchGroupingIds({
+    {"BenchGrouping", "Bench Grouping", "Other", &TBenchGrouping::StaticClass()},
+    {"BenchGroupSample", "Grouping sample of the bench", "Other", &TBenchGroupSample::StaticClass()},
+});
+
+// Four groups, every well in the group of its position modulo 4, every fourth well a negative control.
+struct TGroupingPlate {
+    TGroupingPlate() {
+        TPlate& p = Plate();
+        Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+        Intf<ISamplePropertyType> type = schema->CreatePropertyType("GroupChannelTypeProp", "GroupSampleTypePropertyType");
+        schema->RegisterSampleChannelProperty("BenchGrouping", "Bench Sample Type", type.get());
+        schema->RegisterAnalysisType(BaseRuntime::Schema()->FindObjectClass("BenchGrouping").get(), "Bench Grouping",
+                                     "AnlsKitExperiment", {});
+        Experiment = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench Grouping");
+        E = dynamic_cast<TKitExperiment*>(Experiment->GetObject());
+        WriteMeltReadings(E, p.T, p.Curves, 1);
+        Intf<IProgramSetupInfo> setup =
+            Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                          E->GetAnalysisTypes()->FindAnalysisType("BenchGrouping").get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Analysis = E->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("BenchGrouping").get(), setup.get());
+        A = dynamic_cast<TBenchGrouping*>(Rtl::As<IEMRoot>(Analysis)->GetObject());
+        A->Prepare();
+        A->CreateDefaultGroups(4, false, false, false);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(Wells); ++i) {
+            auto* s = dynamic_cast<GroupingModel::TGroupingSample*>(
+                Rtl::As<IEMRoot>(A->GetSampleList()->GetSample(i))->GetObject());
+            s->SetGroup(Rtl::As<AnalysisModel::IGroupingGroup>(A->GetGroups()->GetItems(i % 4)).get());
+            if (i % 4 == 3) s->GetSampleTypeProp()->SetSampleType(AnalysisModel::mstNegControl);
+        }
+        A->SetCalculatedForTest();
+        Groups = A->GetItems(0);
+        Types = A->GetItems(1);
+        Sockets = A->GetSocketInfoList();
+    }
+    Intf<IEMRoot> Experiment;
+    TKitExperiment* E = nullptr;
+    Intf<ICoreAnalysis> Analysis;
+    TBenchGrouping* A = nullptr;
+    Intf<IAnalysisFilterController> Groups, Types;
+    Intf<IAnlsSocketInfoList> Sockets;
+};
+
+TGroupingPlate& GroupingPlate() {
+    static TGroupingPlate plate;
+    return plate;
+}
+
+void BM_GroupingFiltersAndSockets384(benchmark::State& state) {
+    TGroupingPlate& g = GroupingPlate();
+    auto* groupColors = dynamic_cast<BaseModel::ISampleColorAware*>(g.Groups.get());
+    auto* typeColors = dynamic_cast<BaseModel::ISampleColorAware*>(g.Types.get());
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(Wells); ++i) {
+            sum += groupColors->GetSampleColor(i) + typeColors->GetSampleColor(i);
+            sum += g.Groups->FilterIncludesSample(i % 4, i) + g.Types->FilterIncludesSample(2, i);
+            Intf<ISocketInfo> info = g.Sockets->GetSocketInfoItems(i);
+            for (std::int32_t k = 0; k < info->GetCount(); ++k) sum += static_cast<std::int64_t>(info->GetSocketItems(k)->GetValue().size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_GroupingFiltersAndSockets384)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
