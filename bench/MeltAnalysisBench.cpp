@@ -4,9 +4,16 @@
 // each run), the manual edit of all 384 wells through the Tm editor, and the analysis's stream written and read
 // back. The library entries are timed apart on the same arrays: the analysis's own time is the difference.
 // Aims: the calculation's own time 50 ms, the manual edit 100 ms, the stream round trip 30 ms.
+// Beside it a grouping analysis of the bench's own on the same plate: the filter colours, the filter tests and the
+// socket items of its 384 grouping samples (aim 1 ms); and "S_GenoTypeCalc" on its 384 smoothed curves of 128 points
+// with four of them as standards, with MeltGenotyper2's entry timed apart on the same arrays (aim for the
+// calculator's own time 20 ms).
 
 #include "analysis/framework/intAnlsCalculator.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/melting/grouping/impGroupingAnalysis.h"
+#include "analysis/melting/meltgeno/DLLMeltTyperAlgorithm.h"
+#include "analysis/melting/meltgeno/intMeltGenoCalc.h"
 #include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -261,6 +268,208 @@ void BM_StreamRoundTrip384(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StreamRoundTrip384)->Unit(benchmark::kMillisecond);
+
+// ---- the grouping base: a grouping analysis of the bench's own on the same plate
+
+class TBenchGroupFilter : public GroupingModel::TGroupingAnlsFilterController {
+    TN_CLASS(TBenchGroupFilter, GroupingModel::TGroupingAnlsFilterController)
+};
+class TBenchGrouping : public GroupingModel::TGroupingAnalysis {
+    TN_CLASS(TBenchGrouping, GroupingModel::TGroupingAnalysis)
+public:
+    std::string GetSampleClass() override { return "BenchGroupSample"; }
+
+protected:
+    GroupingModel::TGroupingFilterControllerClass GetGroupingFilterControllerClass() override {
+        return &TBenchGroupFilter::StaticClass();
+    }
+};
+class TBenchGroupSample : public GroupingModel::TGroupingSample {
+    TN_CLASS(TBenchGroupSample, GroupingModel::TGroupingSample)
+protected:
+    std::string GetSampleTypePropName() override { return "Bench Sample Type"; }
+};
+const Rtl::TClassRegistrar RegisterBenchGroupFilter(TBenchGroupFilter::StaticClass());
+const Rtl::TClassRegistrar RegisterBenchGrouping(TBenchGrouping::StaticClass());
+const Rtl::TClassRegistrar RegisterBenchGroupSample(TBenchGroupSample::StaticClass());
+const TModelClassIdsRegistrar BenchGroupingIds({
+    {"BenchGrouping", "Bench Grouping", "Other", &TBenchGrouping::StaticClass()},
+    {"BenchGroupSample", "Grouping sample of the bench", "Other", &TBenchGroupSample::StaticClass()},
+});
+
+// Four groups, every well in the group of its position modulo 4, every fourth well a negative control.
+struct TGroupingPlate {
+    TGroupingPlate() {
+        TPlate& p = Plate();
+        Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+        Intf<ISamplePropertyType> type = schema->CreatePropertyType("GroupChannelTypeProp", "GroupSampleTypePropertyType");
+        schema->RegisterSampleChannelProperty("BenchGrouping", "Bench Sample Type", type.get());
+        schema->RegisterAnalysisType(BaseRuntime::Schema()->FindObjectClass("BenchGrouping").get(), "Bench Grouping",
+                                     "AnlsKitExperiment", {});
+        Experiment = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench Grouping");
+        E = dynamic_cast<TKitExperiment*>(Experiment->GetObject());
+        WriteMeltReadings(E, p.T, p.Curves, 1);
+        Intf<IProgramSetupInfo> setup =
+            Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                          E->GetAnalysisTypes()->FindAnalysisType("BenchGrouping").get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Analysis = E->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("BenchGrouping").get(), setup.get());
+        A = dynamic_cast<TBenchGrouping*>(Rtl::As<IEMRoot>(Analysis)->GetObject());
+        A->Prepare();
+        A->CreateDefaultGroups(4, false, false, false);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(Wells); ++i) {
+            auto* s = dynamic_cast<GroupingModel::TGroupingSample*>(
+                Rtl::As<IEMRoot>(A->GetSampleList()->GetSample(i))->GetObject());
+            s->SetGroup(Rtl::As<AnalysisModel::IGroupingGroup>(A->GetGroups()->GetItems(i % 4)).get());
+            if (i % 4 == 3) s->GetSampleTypeProp()->SetSampleType(AnalysisModel::mstNegControl);
+        }
+        A->SetCalculatedForTest();
+        Groups = A->GetItems(0);
+        Types = A->GetItems(1);
+        Sockets = A->GetSocketInfoList();
+    }
+    Intf<IEMRoot> Experiment;
+    TKitExperiment* E = nullptr;
+    Intf<ICoreAnalysis> Analysis;
+    TBenchGrouping* A = nullptr;
+    Intf<IAnalysisFilterController> Groups, Types;
+    Intf<IAnlsSocketInfoList> Sockets;
+};
+
+TGroupingPlate& GroupingPlate() {
+    static TGroupingPlate plate;
+    return plate;
+}
+
+void BM_GroupingFiltersAndSockets384(benchmark::State& state) {
+    TGroupingPlate& g = GroupingPlate();
+    auto* groupColors = dynamic_cast<BaseModel::ISampleColorAware*>(g.Groups.get());
+    auto* typeColors = dynamic_cast<BaseModel::ISampleColorAware*>(g.Types.get());
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(Wells); ++i) {
+            sum += groupColors->GetSampleColor(i) + typeColors->GetSampleColor(i);
+            sum += g.Groups->FilterIncludesSample(i % 4, i) + g.Types->FilterIncludesSample(2, i);
+            Intf<ISocketInfo> info = g.Sockets->GetSocketInfoItems(i);
+            for (std::int32_t k = 0; k < info->GetCount(); ++k) sum += static_cast<std::int64_t>(info->GetSocketItems(k)->GetValue().size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_GroupingFiltersAndSockets384)->Unit(benchmark::kMillisecond);
+
+// ---- the genotype calculator on the smoothed curves of the plate
+
+// One well's data as a genotype sample hands it in.
+class TBenchGenoData : public TEMRoot, public MeltGenoModel::IGenotypeInputData {
+    TN_CLASS(TBenchGenoData, TEMRoot, MeltGenoModel::IGenotypeInputData)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    MeltModel::TMeltDetectorCall GetCall() override { return MeltModel::mdcPositive; }
+    std::vector<double> GetDiffMeltingCurve() override { return {}; }
+    std::vector<double> GetDiffMeltingTemps() override { return Axis; }
+    std::vector<double> GetHeights() override { return {}; }
+    std::vector<double> GetMeltingCurve() override { return {}; }
+    double GetMeltNoise() override { return Noise; }
+    std::int32_t GetPosition() override { return Position; }
+    std::vector<double> GetSmoothedMeltingCurve() override { return Curve; }
+    std::vector<double> GetTms() override { return {}; }
+    std::vector<double> Axis, Curve;
+    double Noise = 0;
+    std::int32_t Position = 0;
+};
+
+constexpr std::int32_t BenchStandards[] = {0, 1, 2, 3};
+
+struct TGenotypeArrays {
+    TGenotypeArrays() {
+        Intf<ISmoothOutput> s = Plate().Smoothed();
+        Axis = s->GetMeltingTemps();
+        Curves = s->GetMeltingCurves();
+        Noise = s->GetMeltNoise();
+    }
+    std::vector<double> Axis, Noise;
+    std::vector<std::vector<double>> Curves;
+};
+
+TGenotypeArrays& GenotypeArrays() {
+    static TGenotypeArrays arrays;
+    return arrays;
+}
+
+void BM_GenoTypeCalc384(benchmark::State& state) {
+    TGroupingPlate& g = GroupingPlate();
+    TGenotypeArrays& arrays = GenotypeArrays();
+    Intf<ICalculator> calculator = Rtl::As<ICalculatorMgrAware>(Intf<Rtl::IInterface>(static_cast<IEMExperiment*>(g.E)))
+                                       ->GetCalculatorMgr()
+                                       ->GetCalculator("S_GenoTypeCalc");
+    std::vector<Intf<TBenchGenoData>> data;
+    for (std::size_t p = 0; p < Wells; ++p) {
+        Intf<TBenchGenoData> d(Rtl::New<TBenchGenoData>());
+        d->Axis = arrays.Axis;
+        d->Curve = arrays.Curves[p];
+        d->Noise = arrays.Noise[p];
+        d->Position = static_cast<std::int32_t>(p);
+        data.push_back(d);
+    }
+    for (auto _ : state) {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        g.A->SetCalcInputs(input.get());
+        Intf<MeltGenoModel::IGenotypeInput> genotype = Rtl::As<MeltGenoModel::IGenotypeInput>(input);
+        for (const auto& d : data) genotype->GetInputSamples()->Add(d->AsEMRoot(), false);
+        genotype->GetStandardLocations().assign(std::begin(BenchStandards), std::end(BenchStandards));
+        genotype->SetMinTemp(0);
+        genotype->SetMaxTemp(0);
+        genotype->SetResThreshold(0.1);
+        genotype->SetScoreThreshold(0.7);
+        Intf<MeltGenoModel::IGenotypeOutput> out =
+            Rtl::As<MeltGenoModel::IGenotypeOutput>(calculator->Calculate(input.get()));
+        if (out->GetCount() != static_cast<std::int32_t>(Wells) - 4) state.SkipWithError("not typed");
+    }
+}
+BENCHMARK(BM_GenoTypeCalc384)->Unit(benchmark::kMillisecond);
+
+void BM_GenoTypeLibrary384(benchmark::State& state) {
+    GroupingPlate();
+    MeltGenoModel::TMeltTyperDLL::Binding();
+    TGenotypeArrays& arrays = GenotypeArrays();
+    std::vector<std::vector<double>> tests(arrays.Curves.begin() + 4, arrays.Curves.end());
+    std::vector<std::vector<double>> standards(arrays.Curves.begin(), arrays.Curves.begin() + 4);
+    const std::vector<double> noise(arrays.Noise.begin() + 4, arrays.Noise.end());
+    using TTyper = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*);
+    const auto typer = reinterpret_cast<TTyper>(dlsym(Loaded("MeltGenotyper2"), "mlfMeltTyper_Interface2"));
+    Core::TCriticalSection* lock = Plate().Bridge->GetMatLabController();
+    mxArray* in[14] = {Matrix(arrays.Axis.size(), 1, arrays.Axis),
+                       Columns(tests),
+                       Matrix(noise.size(), 1, noise),
+                       Matrix(1, tests.size(), std::vector<double>(tests.size(), 1.0)),
+                       mxCreateDoubleMatrix(0, 0, mxREAL),
+                       mxCreateDoubleMatrix(0, 0, mxREAL),
+                       Matrix(arrays.Axis.size(), 1, arrays.Axis),
+                       Columns(standards),
+                       Matrix(1, 2, {0, 0}),
+                       mxCreateDoubleScalar(0.7),
+                       mxCreateDoubleScalar(0.1),
+                       mxCreateDoubleScalar(3.0),
+                       mxCreateDoubleScalar(384),
+                       mxCreateString("")};
+    for (auto _ : state) {
+        lock->Enter();
+        mlfEnterNewContext(0, 0);
+        mxArray *groups = nullptr, *stdSet = nullptr, *range = nullptr, *err = nullptr;
+        mxArray* info = typer(&groups, &stdSet, &range, &err, in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7],
+                              in[8], in[9], in[10], in[11], in[12], in[13]);
+        Drop({info, groups, stdSet, range, err});
+        mlfRestorePreviousContext(0, 0);
+        lock->Leave();
+    }
+    Drop({in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], in[9], in[10], in[11], in[12], in[13]});
+}
+BENCHMARK(BM_GenoTypeLibrary384)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,106 @@
+// A library of the tests' own with the melt-genotyping entry: it records what the entry was given (per input:
+// rows, columns, text, values) and answers what the test scripted through TnMeltTyperProbeScript.
+
+#include "platform/mx/mclVersion.h"
+#include "platform/mx/mx.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+TN_EXPORT_FILE_VERSION("2.0.7-probe");
+
+#define TN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+struct TInput {
+    bool Present = false, IsText = false;
+    double Rows = -1, Cols = -1;
+    std::string Text;
+    std::vector<double> Values;
+};
+std::vector<TInput> Seen;
+int Calls = 0;
+
+struct TOutput {
+    std::vector<double> Values;
+    mwSize Rows = 0, Cols = 0;
+    std::string Text;
+    bool IsText = false;
+};
+TOutput Script[5];
+
+mxArray* Output(int k) {
+    const TOutput& o = Script[k];
+    if (o.IsText) return mxCreateString(o.Text.c_str());
+    mxArray* a = mxCreateDoubleMatrix(o.Rows, o.Cols, mxREAL);
+    if (!o.Values.empty()) std::memcpy(mxGetPr(a), o.Values.data(), o.Values.size() * sizeof(double));
+    return a;
+}
+} // namespace
+
+TN_EXPORT void TnMeltTyperProbeInitialize() {}
+TN_EXPORT void TnMeltTyperProbeTerminate() {}
+
+// Output k (0 the sample information .. 4 the error text): values of rows x cols in column order, or a text.
+TN_EXPORT void TnMeltTyperProbeScript(int k, const double* values, int rows, int cols, const char* text) {
+    TOutput& o = Script[k];
+    o.IsText = text != nullptr;
+    o.Text = text ? text : "";
+    o.Rows = static_cast<mwSize>(rows);
+    o.Cols = static_cast<mwSize>(cols);
+    o.Values.assign(values, values + rows * cols);
+}
+
+// Input i of the last call: presence, rows, columns, text or not in head[0..3]; its text; its values (up to
+// max); answers the number of values, -1 for no such input. The call count in head[4].
+TN_EXPORT int TnMeltTyperProbeInput(int i, double* head, char* text, int maxText, double* values, int max) {
+    head[4] = Calls;
+    if (i < 0 || static_cast<std::size_t>(i) >= Seen.size()) return -1;
+    const TInput& in = Seen[static_cast<std::size_t>(i)];
+    head[0] = in.Present;
+    head[1] = in.Rows;
+    head[2] = in.Cols;
+    head[3] = in.IsText;
+    std::strncpy(text, in.Text.c_str(), static_cast<std::size_t>(maxText - 1));
+    text[maxText - 1] = 0;
+    const int n = static_cast<int>(std::min<std::size_t>(in.Values.size(), static_cast<std::size_t>(max)));
+    for (int k = 0; k < n; ++k) values[k] = in.Values[static_cast<std::size_t>(k)];
+    return static_cast<int>(in.Values.size());
+}
+
+TN_EXPORT mxArray* mlfMeltTyper_Interface2(mxArray** nGroups, mxArray** stdSet, mxArray** range, mxArray** err,
+                                           mxArray* i1, mxArray* i2, mxArray* i3, mxArray* i4, mxArray* i5,
+                                           mxArray* i6, mxArray* i7, mxArray* i8, mxArray* i9, mxArray* i10,
+                                           mxArray* i11, mxArray* i12, mxArray* i13, mxArray* i14) {
+    ++Calls;
+    mlfEnterNewContext(4, 14, nGroups, stdSet, range, err, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, i13, i14);
+    Seen.clear();
+    for (mxArray* a : {i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, i13, i14}) {
+        TInput in;
+        in.Present = a != nullptr;
+        if (a) {
+            in.Rows = static_cast<double>(mxGetM(a));
+            in.Cols = static_cast<double>(mxGetN(a));
+            in.IsText = mxIsChar(a);
+            if (in.IsText) {
+                if (char* t = mxArrayToString(a)) {
+                    in.Text = t;
+                    mxFree(t);
+                }
+            } else if (mxIsDouble(a) && mxGetPr(a)) {
+                in.Values.assign(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
+            }
+        }
+        Seen.push_back(in);
+    }
+    mxArray* result = nullptr;
+    mlfAssign(&result, Output(0));
+    mlfAssign(nGroups, Output(1));
+    mlfAssign(stdSet, Output(2));
+    mlfAssign(range, Output(3));
+    mlfAssign(err, Output(4));
+    mlfRestorePreviousContext(4, 14, nGroups, stdSet, range, err, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, i13,
+                              i14);
+    return mlfReturnValue(result);
+}
