@@ -1,5 +1,5 @@
 #pragma once
-// The cycling calculation mode's type information; while the package is loaded its values have the texts
+// The type information of the Cp state and the cycling calculation mode; while the package is loaded its values have the texts
 // "Not Set", "High Sensitivity" and "High Confidence" (identifier to integer and back).
 
 #include "analysis/framework/intCycling.h"
@@ -7,4 +7,5 @@
 
 namespace AnalysisModel {
 TN_ENUM_TYPEINFO(TCyclingCalcMode, "TCyclingCalcMode", {"cmNotSet", "cmSensitivity", "cmConfidence"})
+TN_ENUM_TYPEINFO(TCpState, "TCpState", {"cpsNone", "cpsNormal", "cpsSmall", "cpsLarge"})
 }
