@@ -7,6 +7,7 @@
 
 #include "analysis/quantification/quant/impBaseQuantCalculators.h"
 #include "analysis/quantification/quant/impQuantAnalysisSample.h"
+#include "analysis/quantification/quant/impQuantStatistics.h"
 #include "analysis/quantification/quant/impStdCurveCalc.h"
 #include "foundation/testsupport/StreamFakes.h"
 #include "model/samples/impZDSampleInfo.h"
@@ -14,6 +15,7 @@
 #include "model/uZDutils.h"
 #include "persistence/uZDXML.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace QuantTests {
@@ -297,6 +299,111 @@ TEST_F(QuantSampleTest, ThePublishedResultsAndTheConvertersSetters) {
     EXPECT_EQ(s->GetCpState(), cpsNone);
     EXPECT_DOUBLE_EQ(s->GetCp(), 0);
     EXPECT_TRUE(s->GetCpUncertain());
+}
+
+// ---- Statistics
+
+class QuantStatisticsTest : public QuantSampleTest {
+protected:
+    struct TReplicate {
+        TPCRDetectorCall Call;
+        double Cp;
+        double Conc;
+        TConcentrationState State = csNormal;
+    };
+    // One group of replicates (positions 0 ..) whose master is position 0, in a statistics list of the method.
+    Intf<IQuantStatList> Statistics(const std::vector<TReplicate>& replicates, TQuantStatMethod method = qsMean) {
+        Experiment->Table = SampleTableSupport::MakeTable(Service.get(), Experiment.get(),
+                                                          static_cast<std::int32_t>(replicates.size()));
+        Intf<IEMList> list = Rtl::As<IEMList>(Make("TAnalysisSampleList"));
+        for (std::size_t i = 0; i < replicates.size(); ++i) {
+            const auto index = static_cast<std::int32_t>(i);
+            Rtl::As<IGeneralReplicateProperty>(Experiment->Table->GetSampleInfo(index)->PropertyByType("Replicate of", -1))
+                ->SetReplOf(0);
+            TQuantAnalysisSample* s = Sample(index);
+            Give(s, replicates[i].Call, replicates[i].Cp, cpsNormal);
+            Intf<TStdCurveData> data(Rtl::New<TStdCurveData>(replicates[i].Conc, replicates[i].State, index, true, ""));
+            s->Assign(data.get());
+            list->Add(s->AsEMRoot(), false);
+        }
+        Intf<IQuantStatList> stats = Rtl::As<IQuantStatList>(Make("QuantStatList"));
+        stats->SetStatMethod(method);
+        auto* object = ObjectOf<TQuantStatList>(Rtl::As<IEMRoot>(stats));
+        object->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(list)->GetObject()));
+        object->Calculate();
+        return stats;
+    }
+    static Intf<IQuantStatistic> First(const Intf<IQuantStatList>& stats) {
+        Intf<IEMList> list = Rtl::As<IEMList>(stats);
+        return list->GetCount() ? Rtl::Supports<IQuantStatistic>(list->GetItems(0)) : nullptr;
+    }
+};
+
+TEST_F(QuantStatisticsTest, OnlyPositiveAndUncertainReplicatesCount) {
+    struct TCase {
+        const char* Name;
+        std::vector<TReplicate> Replicates;
+        TQuantStatMethod Method;
+        double CpAverage, CpDeviation, ConcAverage, ConcDeviation;
+    };
+    const double sd2 = std::sqrt(0.5); // of two values one apart
+    const TCase cases[] = {
+        {"triplicate, one negative", {{pdcPositive, 20, 100}, {pdcUncertain, 21, 101}, {pdcNegative, 35, 0}}, qsMean,
+         20.5, sd2, 100.5, sd2},
+        {"duplicate, one negative", {{pdcPositive, 22, 50}, {pdcNegative, 30, 0}}, qsMean, 22, 0, 50, 0},
+        {"all negative", {{pdcNegative, 0, 0}, {pdcNegative, 0, 0}}, qsMean, 0, 0, 0, 0},
+        {"median of three", {{pdcPositive, 20, 1}, {pdcPositive, 21, 2}, {pdcPositive, 30, 9}}, qsMedian, 21,
+         std::sqrt(((20 - 71.0 / 3) * (20 - 71.0 / 3) + (21 - 71.0 / 3) * (21 - 71.0 / 3) +
+                    (30 - 71.0 / 3) * (30 - 71.0 / 3)) / 2),
+         2, std::sqrt(((1 - 4.0) * (1 - 4.0) + (2 - 4.0) * (2 - 4.0) + (9 - 4.0) * (9 - 4.0)) / 2)},
+        {"median of four", {{pdcPositive, 20, 1}, {pdcPositive, 21, 1}, {pdcPositive, 22, 1}, {pdcPositive, 30, 1}},
+         qsMedian, 21.5, std::sqrt((3.25 * 3.25 + 2.25 * 2.25 + 1.25 * 1.25 + 6.75 * 6.75) / 3), 1, 0},
+        {"relative is concentration 0", {{pdcPositive, 20, 10, csRelative}, {pdcPositive, 22, 30}}, qsMean, 21,
+         std::sqrt(2.0), 15, std::sqrt(450.0)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Intf<IQuantStatistic> stat = First(Statistics(c.Replicates, c.Method));
+        ASSERT_TRUE(stat);
+        EXPECT_NEAR(static_cast<double>(stat->GetCPAverage()), c.CpAverage, 1e-12);
+        EXPECT_NEAR(static_cast<double>(stat->GetCPDeviation()), c.CpDeviation, 1e-12);
+        EXPECT_NEAR(static_cast<double>(stat->GetConcAverage()), c.ConcAverage, 1e-12);
+        EXPECT_NEAR(static_cast<double>(stat->GetConcDeviation()), c.ConcDeviation, 1e-12);
+    }
+}
+
+TEST_F(QuantStatisticsTest, TheMethodReachesEveryStatisticAndClearsItsFigures) {
+    Intf<IQuantStatList> stats = Statistics({{pdcPositive, 20, 1}, {pdcPositive, 22, 3}});
+    Intf<IQuantStatistic> stat = First(stats);
+    ASSERT_TRUE(stat);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stat->GetCPAverage()), 21);
+    stats->SetStatMethod(qsMedian);
+    EXPECT_EQ(ObjectOf<TQuantStatistic>(Rtl::As<IEMRoot>(stat))->GetStatMethod(), qsMedian);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stat->GetCPAverage()), 0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stat->GetConcDeviation()), 0);
+    // A statistic added later gets the list's method.
+    Intf<IEMRoot> added = Make("QuantStat");
+    Rtl::As<IEMList>(stats)->Add(added.get(), false);
+    EXPECT_EQ(ObjectOf<TQuantStatistic>(added)->GetStatMethod(), qsMedian);
+
+    // Through the stream: the four figures and the method under their keys.
+    Intf<IQuantStatList> again = Statistics({{pdcPositive, 20, 1}, {pdcPositive, 22, 3}}, qsMedian);
+    Intf<IQuantStatistic> figures = First(again);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(figures.get(), false, true, false, 0);
+    for (const char* key : {"CpAverage", "CpDeviation", "ConcAverage", "ConcDeviation", "StatMethod"})
+        EXPECT_NE(xml.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
+    Intf<IEMRoot> back = Make("QuantStat");
+    BaseStore::uZDXML::XMLStringToObject(xml, Rtl::Supports<IQuantStatistic>(back).get(), nullptr, true, false, true);
+    Intf<IQuantStatistic> read = Rtl::Supports<IQuantStatistic>(back);
+    EXPECT_DOUBLE_EQ(static_cast<double>(read->GetCPAverage()), 21);
+    EXPECT_NEAR(static_cast<double>(read->GetConcDeviation()), std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(ObjectOf<TQuantStatistic>(back)->GetStatMethod(), qsMedian);
+    EXPECT_TRUE(ObjectOf<TQuantStatistic>(back)->EquivalentTo(Rtl::Supports<IIntfPersistent>(figures).get()));
+    const Rtl::TPropertyTable& table = TQuantStatistic::PublishedProperties();
+    const char* names[] = {"BasePosition", "ConcDeviation", "ConcAverage", "CPAverage", "CPDeviation", "SampleIDs",
+                           "SampleCount"};
+    ASSERT_GE(table.Count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(table.Item(table.Count() - 7 + i).Name, names[i]);
 }
 
 TEST(QuantGroupedCall, TheCallOfASetOfReplicateCalls) {
