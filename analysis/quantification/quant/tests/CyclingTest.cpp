@@ -1,10 +1,13 @@
 // The cycling calculator base over a floating-point store of the analysis tests' family: the cycle and
 // fluorescence matrices of a program's channel (shifted cycles, the subset or its master list, no readings), the
-// invalid input; the cycling record, output and results through the object stream; the calculation modes' texts.
+// invalid input; the cycling record, output and results through the object stream; the calculation modes' texts;
+// the quantification filter controllers over a channel analysis of quantification samples.
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/quantification/quant/impBaseQuantCalculators.h"
+#include "analysis/quantification/quant/impBaseQuantAnalysis.h"
 #include "analysis/quantification/quant/impCycling.h"
+#include "analysis/quantification/quant/impQuantFilterControllers.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -269,6 +272,167 @@ TEST_F(CyclingTest, TheClassIdsAndTheModeTexts) {
     }
     std::string text;
     EXPECT_FALSE(toIdent(3, text));
+}
+
+// ---- Filter controllers
+
+// The controllers with their checked values set by the test, as a pane sets them.
+class TOpenResultFilter : public TQuantFilterController {
+    TN_CLASS(TOpenResultFilter, TQuantFilterController)
+public:
+    using TQuantFilterController::SetCheckedValues;
+};
+class TOpenTypeFilter : public TQuantSampleTypeFilterController {
+    TN_CLASS(TOpenTypeFilter, TQuantSampleTypeFilterController)
+public:
+    using TQuantSampleTypeFilterController::SetCheckedValues;
+};
+
+class QuantFilterTest : public CyclingTest {
+protected:
+    void SetUp() override {
+        CyclingTest::SetUp();
+        QuantModel::RegisterCommonClasses();
+        QuantModel::RegisterCommonProperties();
+        RegisterKitSampleAnalysisTypes();
+    }
+    void TearDown() override {
+        TKitChannelAnalysis::SampleClass = "AnlsKitChannelSample";
+        CyclingTest::TearDown();
+        UnregisterKitSampleAnalysisTypes();
+        QuantModel::UnregisterCommonProperties();
+        QuantModel::UnregisterCommonClasses();
+    }
+    struct TWell {
+        TQuantSampleType Type;
+        TPCRDetectorCall Call;
+    };
+    // A calculated channel analysis of quantification samples, one per well.
+    TKitChannelAnalysis* NewAnalysis(const std::vector<TWell>& wells) {
+        Experiment = NewExperiment(static_cast<std::int32_t>(wells.size()), 2, 1);
+        TKitChannelAnalysis::SampleClass = "QuantSampleB";
+        Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(Experiment)),
+                          Experiment->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+        setup->SetSubset(Experiment->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        auto* a = dynamic_cast<TKitChannelAnalysis*>(
+            Rtl::As<IEMRoot>(Experiment->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(),
+                                                     setup.get()))
+                ->GetObject());
+        Intf<IEMList> samples = Rtl::As<IEMList>(a->GetSampleList());
+        for (std::int32_t i = 0; i < samples->GetCount(); ++i) {
+            Intf<IQuantAnalysisSample> s = Rtl::Supports<IQuantAnalysisSample>(samples->GetItems(i));
+            s->SetCurrentChannelPrim(0, true);
+            const TWell& w = wells.at(static_cast<std::size_t>(s->GetPosition()));
+            Rtl::As<IQuantSampleTypeProperty>(s->GetSampleChannelProperty("Quantification Sample Type"))->SetSampleType(w.Type);
+            Rtl::Supports<IQuantAnalysisSampleConvert>(s)->SetCall(w.Call);
+        }
+        a->SetCalculatedForTest();
+        return a;
+    }
+    Intf<IEMSample> SampleAt(std::int32_t position) {
+        return Experiment->SampleSubsets()->GetDefaultSubset()->GetSampleList()->GetSampleItems(position);
+    }
+    template <class C>
+    Intf<C> Controller(TKitChannelAnalysis* a) {
+        Intf<C> c(Rtl::New<C>());
+        c->SetAnalysis(Rtl::Supports<IDataAwareAnalysis>(a->AsEMRoot()).get());
+        Controllers.push_back(Intf<IAnalysisFilterController>(static_cast<IAnalysisFilterController*>(c.get())));
+        return c;
+    }
+    void TearDownControllers() {
+        for (auto& c : Controllers) c->SetAnalysis(nullptr);
+        Controllers.clear();
+    }
+    std::vector<std::string> Captions(IAnalysisFilterController* c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < c->GetCaptions()->Count(); ++i) out.push_back(c->GetCaptions()->Get(i));
+        return out;
+    }
+    TKitExperiment* Experiment = nullptr;
+    std::vector<Intf<IAnalysisFilterController>> Controllers;
+};
+
+TEST_F(QuantFilterTest, TheResultFiltersWithAndWithoutControls) {
+    // 0 unknown +, 1 unknown -, 2 unknown ?, 3 unknown not calculated, 4 standard -, 5 calibrator +, 6 negative -
+    TKitChannelAnalysis* a = NewAnalysis({{qsUnknown, pdcPositive}, {qsUnknown, pdcNegative}, {qsUnknown, pdcUncertain},
+                                          {qsUnknown, pdcNotCalculated}, {qsStandard, pdcNegative},
+                                          {qsPosCalibrator, pdcPositive}, {qsNegative, pdcNegative}});
+    Intf<TOpenResultFilter> c = Controller<TOpenResultFilter>(a);
+    EXPECT_EQ(c->GetDescription(), "Abs Quant results");
+    EXPECT_EQ(Captions(c.get()), (std::vector<std::string>{"Positive", "Negative", "Standard"}));
+    EXPECT_EQ(c->GetColors(), (std::vector<std::int32_t>{255, 65280, 128}));
+    EXPECT_EQ(c->GetCheckedValues(), (std::vector<bool>{true, true, true}));
+    auto members = [&](std::int32_t filter) {
+        std::vector<std::int32_t> in;
+        for (std::int32_t p = 0; p < 7; ++p)
+            if (c->FilterIncludesSample(filter, p)) in.push_back(p);
+        return in;
+    };
+    EXPECT_EQ(members(0), (std::vector<std::int32_t>{0, 5}));
+    EXPECT_EQ(members(1), (std::vector<std::int32_t>{1, 6}));
+    EXPECT_EQ(members(2), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(c->GetSampleColorByPosition(0), 255);
+    EXPECT_EQ(c->GetSampleColorByPosition(1), 65280);
+    EXPECT_EQ(c->GetSampleColorByPosition(2), clNoColor); // uncertain: the inherited colour
+    EXPECT_EQ(c->GetSampleColorByPosition(3), 0xA4A0A0);
+    EXPECT_EQ(c->GetSampleColorByPosition(4), 128);
+    EXPECT_EQ(c->GetSampleColorByPosition(5), 255);
+
+    c->EnableControls("Positive Control");
+    EXPECT_TRUE(c->GetShowControls());
+    EXPECT_EQ(c->GetControlsCaption(), "Positive Control");
+    EXPECT_EQ(Captions(c.get()),
+              (std::vector<std::string>{"Positive", "Negative", "Standard", "Positive Control", "Negative Control"}));
+    EXPECT_EQ(c->GetColors(), (std::vector<std::int32_t>{255, 65280, 128, 0x8000, 0x800080}));
+    EXPECT_EQ(members(0), (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(members(3), (std::vector<std::int32_t>{5}));
+    EXPECT_EQ(members(4), (std::vector<std::int32_t>{6}));
+    EXPECT_EQ(c->GetSampleColorByPosition(5), 0x8000);
+    EXPECT_EQ(c->GetSampleColorByPosition(6), 0x800080);
+
+    // Selection: unchecking "Standard" hides the standard; uncertain follows the inherited answer; not calculated
+    // is always shown; the controls go by their call.
+    c->SetCheckedValues({true, false, false, true, true});
+    EXPECT_TRUE(c->IsSampleSelected(SampleAt(0).get()));
+    EXPECT_FALSE(c->IsSampleSelected(SampleAt(1).get()));
+    EXPECT_TRUE(c->IsSampleSelected(SampleAt(2).get()));
+    EXPECT_TRUE(c->IsSampleSelected(SampleAt(3).get()));
+    EXPECT_FALSE(c->IsSampleSelected(SampleAt(4).get()));
+    EXPECT_TRUE(c->IsSampleSelected(SampleAt(5).get()));
+    EXPECT_FALSE(c->IsSampleSelected(SampleAt(6).get()));
+
+    c->DisableControls();
+    EXPECT_FALSE(c->GetShowControls());
+    EXPECT_EQ(c->GetControlsCaption(), "");
+    EXPECT_EQ(Captions(c.get()).size(), 3u);
+    TearDownControllers();
+}
+
+TEST_F(QuantFilterTest, TheSampleTypeFilters) {
+    TKitChannelAnalysis* a = NewAnalysis({{qsUnknown, pdcPositive}, {qsPosCalibrator, pdcPositive},
+                                          {qsNegative, pdcNegative}, {qsStandard, pdcPositive},
+                                          {qsPosCalibrator, pdcNegative}});
+    Intf<TOpenTypeFilter> c = Controller<TOpenTypeFilter>(a);
+    EXPECT_EQ(c->GetDescription(), "Sample types");
+    EXPECT_EQ(Captions(c.get()), (std::vector<std::string>{"Unknown", "Calibrator", "Negative", "Standard"}));
+    const std::vector<std::int32_t> colors = c->GetColors();
+    ASSERT_EQ(colors.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(colors[i], DefaultColors[i]) << i;
+    std::vector<std::int32_t> calibrators;
+    for (std::int32_t p = 0; p < 5; ++p)
+        if (c->FilterIncludesSample(1, p)) calibrators.push_back(p);
+    EXPECT_EQ(calibrators, (std::vector<std::int32_t>{1, 4}));
+    EXPECT_EQ(c->GetSampleColorByPosition(3), DefaultColors[3]);
+    c->SetCheckedValues({true, false, true, true});
+    EXPECT_FALSE(c->IsSampleSelected(SampleAt(1).get()));
+    EXPECT_TRUE(c->IsSampleSelected(SampleAt(0).get()));
+    // Not depending on the calculation.
+    a->InvalidateCalculation();
+    EXPECT_FALSE(a->GetCalculated());
+    EXPECT_TRUE(c->FilterIncludesSample(3, 3));
+    TearDownControllers();
 }
 
 } // namespace CyclingTests
