@@ -134,14 +134,13 @@ void TBaseCyclingCalculator::BeforeCalculate(ICalcInput* input) {
     FFluors = TtcFloatMatrix();
     if (fluor.empty() || fluor[0].empty() || fluor[0][0].empty()) return;
     const std::size_t channelIndex = static_cast<std::size_t>(NumeratorIndex());
-    // Every index is checked: a sample with more acquisitions than the first, or a cube without the channel,
-    // is a range error rather than a read past the data.
+    // Every index is checked (the matrices' own indexing too): a sample with more acquisitions than the first,
+    // or a cube without the channel, is a range error rather than a read past the data.
     const double offset = 1.0 - std::trunc(At(At(At(cycles, 0), 0), channelIndex));
     const std::size_t acquisitions = fluor[0].size();
     FCycles.SetLength(static_cast<std::ptrdiff_t>(fluor.size()));
     FFluors.SetLength(static_cast<std::ptrdiff_t>(fluor.size()));
     for (std::size_t s = 0; s < fluor.size(); ++s) {
-        if (fluor[s].size() > acquisitions) throw Rtl::ERangeError(Rtl::Messages::RangeError);
         const auto row = static_cast<std::ptrdiff_t>(s);
         FCycles[row].SetLength(static_cast<std::ptrdiff_t>(acquisitions));
         FFluors[row].SetLength(static_cast<std::ptrdiff_t>(acquisitions));

@@ -55,6 +55,23 @@ protected:
     }
 };
 
+// The store's readings with one acquisition more for the second sample.
+class TLongerSecondSample : public TAcquisitionProvider {
+    TN_CLASS(TLongerSecondSample, TAcquisitionProvider)
+public:
+    using TAcquisitionProvider::GetFluorCycles;
+    void GetFluorCycles(std::int32_t program, ISampleList* samples, TFloatCube& fluor, TFloatCube& cycles,
+                        TSampleNoArray& sampleNos) override {
+        TAcquisitionProvider::GetFluorCycles(program, samples, fluor, cycles, sampleNos);
+        for (TFloatCube* cube : {&fluor, &cycles}) {
+            if (cube->size() < 2) continue;
+            std::vector<std::vector<double>> rows = (*cube)[1];
+            rows.push_back(rows.back());
+            (*cube)[1] = rows;
+        }
+    }
+};
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -104,8 +121,10 @@ protected:
         return e;
     }
     Intf<ICalcOutput> Calculate(TKitExperiment* e, TProbeCyclingCalculator* calculator, ISampleSubset* subset,
-                                std::int32_t channel = 1) {
-        Intf<IAcquisitionProvider> provider(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
+                                std::int32_t channel = 1, IAcquisitionProvider* given = nullptr) {
+        Intf<IAcquisitionProvider> provider =
+            given ? Intf<IAcquisitionProvider>(given)
+                  : Intf<IAcquisitionProvider>(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
         provider->SetAcquisitionStore(e->Run()->Store.get());
         Intf<IChannelCalcInput> input = Rtl::As<IChannelCalcInput>(calculator->CreateInput());
         input->Initialize(provider.get(), subset);
@@ -170,6 +189,14 @@ TEST_F(CyclingTest, NoReadingsLeaveBothMatricesEmptyAndAnotherInputIsRefused) {
     EXPECT_TRUE(calculator->Cycles().Empty());
     EXPECT_TRUE(calculator->Fluors().Empty());
     TKitExperiment* full = NewExperiment(2, 3, 1);
+
+    // A provider whose second sample has one acquisition more than the first: a range error, not a read past
+    // the first sample's rows.
+    Intf<TProbeCyclingCalculator> ragged(Rtl::New<TProbeCyclingCalculator>());
+    Intf<IAcquisitionProvider> longer(static_cast<IAcquisitionProvider*>(Rtl::New<TLongerSecondSample>()));
+    longer->SetAcquisitionStore(full->Run()->Store.get());
+    EXPECT_THROW(Calculate(full, ragged.get(), full->SampleSubsets()->GetDefaultSubset().get(), 1, longer.get()),
+                 Rtl::ERangeError);
 
     // A program input that is no channel input.
     Intf<TProbeCyclingCalculator> other(Rtl::New<TProbeCyclingCalculator>());
