@@ -32,8 +32,10 @@ struct TGenerationBump {
 thread_local const char* CheckedLibrary = nullptr;
 thread_local unsigned long CheckedGeneration = 0;
 // Looked up by the entries' own name texts on every call: the comparison takes them without making a string.
+// Never destroyed: a package that unloads its library while the process exits still asks it after this
+// library's own statics are gone.
 std::map<std::string, TLibrary, std::less<>>& Libraries() {
-    static std::map<std::string, TLibrary, std::less<>> libraries;
+    static auto& libraries = *new std::map<std::string, TLibrary, std::less<>>;
     return libraries;
 }
 int MmfileStarts = 0;

@@ -8,6 +8,7 @@
 
 using namespace AnalysisModel;
 using namespace BaseModel;
+using namespace BaseRuntime;
 using Rtl::Intf;
 
 namespace QuantModel {

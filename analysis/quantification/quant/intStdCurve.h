@@ -27,6 +27,7 @@ enum TStdCurveMethod : std::uint8_t { scmNonLinear, scmCOF, scmLinear };
 TN_ENUM_TYPEINFO(TStdCurveMethod, "TStdCurveMethod", {"scmNonLinear", "scmCOF", "scmLinear"})
 // csUncertain: extrapolated; csRelative: no anchor fixes the absolute scale.
 enum TConcentrationState : std::uint8_t { csNormal, csUncertain, csRelative };
+TN_ENUM_TYPEINFO(TConcentrationState, "TConcentrationState", {"csNormal", "csUncertain", "csRelative"})
 enum TStdCurveState : std::uint8_t {
     scsValid,
     scsAnchorOutOfRange,
