@@ -1,7 +1,10 @@
 #include "platform/ui/uikit/Canvas.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QFont>
+#include <QImage>
+#include <QPolygon>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
@@ -98,9 +101,46 @@ void TCanvas::Polyline(const std::vector<std::pair<int, int>>& points) {
     for (std::size_t i = 1; i < points.size(); ++i) LineTo(points[i].first, points[i].second);
 }
 
+namespace {
+QImage PatternImage(const TBitmap& b) {
+    QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) img.setPixelColor(x, y, ToQColor(b.Pixel(x, y)));
+    return img;
+}
+} // namespace
+
 void TCanvas::FillRect(const TEdges& r) {
-    if (!FPainter || FBrush->Style() == bsClear || r.Width() <= 0 || r.Height() <= 0) return;
+    if (!FPainter || r.Width() <= 0 || r.Height() <= 0) return;
+    if (const TBitmap* b = FBrush->Bitmap(); b && !b->Empty()) {
+        FPainter->fillRect(r.Left, r.Top, r.Width(), r.Height(), QBrush(PatternImage(*b)));
+        return;
+    }
+    if (FBrush->Style() == bsClear) return;
     FPainter->fillRect(r.Left, r.Top, r.Width(), r.Height(), ToQColor(FBrush->Color()));
+}
+
+void TCanvas::FrameRect(const TEdges& r) {
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    FillRect({r.Left, r.Top, r.Right, r.Top + 1});
+    FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom});
+    FillRect({r.Left, r.Top, r.Left + 1, r.Bottom});
+    FillRect({r.Right - 1, r.Top, r.Right, r.Bottom});
+}
+
+void TCanvas::Polygon(const std::vector<std::pair<int, int>>& points) {
+    if (!FPainter || points.size() < 2) return;
+    QPolygon poly;
+    for (const auto& [x, y] : points) poly << QPoint(x, y);
+    if (const TBitmap* b = FBrush->Bitmap(); b && !b->Empty())
+        FPainter->setBrush(QBrush(PatternImage(*b)));
+    else if (FBrush->Style() == bsClear)
+        FPainter->setBrush(Qt::NoBrush);
+    else
+        FPainter->setBrush(ToQColor(FBrush->Color()));
+    ApplyPen();
+    FPainter->drawPolygon(poly);
+    FPainter->setBrush(Qt::NoBrush);
 }
 
 void TCanvas::Rectangle(const TEdges& r) {
@@ -166,39 +206,69 @@ int TCanvas::DrawText(const std::string& text, TEdges& r, unsigned flags) {
     return height;
 }
 
-// The widget of a custom control: paints through the control's canvas and tells it of focus changes.
-class TCustomControlWidget : public QWidget {
+// The widget of a painted control: paints through the control's canvas and tells it of focus, pointer and
+// button changes.
+class TPaintedWidget : public QWidget {
 public:
-    explicit TCustomControlWidget(TCustomControl* control) : FControl(control) {
-        setFocusPolicy(Qt::StrongFocus);
+    TPaintedWidget(TPaintTarget* target, bool focusable) : FTarget(target) {
+        setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
         setAutoFillBackground(false);
+        setMouseTracking(true);
     }
-    bool Transparent = false;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (!Transparent) painter.fillRect(rect(), ToQColor(FControl->Color()));
-        FControl->FCanvas.Begin(&painter);
+        const TColor back = FTarget->BackgroundColor();
+        if (!FTarget->FPaintTransparent && back != clNone) painter.fillRect(rect(), ToQColor(back));
+        TCanvas& canvas = FTarget->FCanvas;
+        canvas.Begin(&painter);
         try {
-            FControl->Paint();
+            FTarget->Paint();
         } catch (...) {
-            FControl->FCanvas.End();
+            canvas.End();
             throw;
         }
-        FControl->FCanvas.End();
+        canvas.End();
     }
     void focusInEvent(QFocusEvent* e) override {
         QWidget::focusInEvent(e);
-        FControl->DoEnter();
+        FTarget->DoEnter();
     }
     void focusOutEvent(QFocusEvent* e) override {
         QWidget::focusOutEvent(e);
-        FControl->DoFocusLost();
+        FTarget->DoFocusLost();
     }
+    static TShiftState Shift(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+        TShiftState s;
+        if (mods & Qt::ShiftModifier) s.Include(ssShift);
+        if (mods & Qt::AltModifier) s.Include(ssAlt);
+        if (mods & Qt::ControlModifier) s.Include(ssCtrl);
+        if (buttons & Qt::LeftButton) s.Include(ssLeft);
+        if (buttons & Qt::RightButton) s.Include(ssRight);
+        if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+        return s;
+    }
+    static TMouseButton Button(Qt::MouseButton b) {
+        return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        FTarget->MouseDown(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        FTarget->MouseMove(Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        FTarget->MouseUp(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+    }
+    void enterEvent(QEnterEvent*) override { FTarget->MouseEnter(); }
+    void leaveEvent(QEvent*) override { FTarget->MouseLeave(); }
 
 private:
-    TCustomControl* FControl;
+    TPaintTarget* FTarget;
 };
 
 TCustomControl::TCustomControl(Rtl::TComponent* owner) : TWinControl(owner) {}
@@ -216,7 +286,7 @@ const Rtl::TPropertyTable& TCustomControl::PublishedProperties() {
 
 QWidget* TCustomControl::CreateWidget() {
     FWidgetMade = true;
-    return new TCustomControlWidget(this);
+    return new TPaintedWidget(this, true);
 }
 
 void TCustomControl::SetColor(TColor value) {
@@ -238,8 +308,26 @@ TEdges TCustomControl::ClientEdges() {
 }
 
 void TCustomControl::SetPaintTransparent(bool value) {
-    static_cast<TCustomControlWidget*>(Widget())->Transparent = value;
+    FPaintTransparent = value;
     Invalidate();
+}
+
+TGraphicControl::TGraphicControl(Rtl::TComponent* owner) : TControl(owner) {}
+
+TGraphicControl::~TGraphicControl() = default;
+
+QWidget* TGraphicControl::CreateWidget() {
+    FWidgetMade = true;
+    return new TPaintedWidget(this, false);
+}
+
+void TGraphicControl::Invalidate() {
+    if (FWidgetMade) Widget()->update();
+}
+
+TEdges TGraphicControl::ClientEdges() {
+    const TRect r = BoundsRect();
+    return {0, 0, r.Width, r.Height};
 }
 
 } // namespace UiKit

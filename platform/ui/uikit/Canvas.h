@@ -62,7 +62,12 @@ public:
     void LineTo(int x, int y);
     // Lines between the points, the last point itself not drawn.
     void Polyline(const std::vector<std::pair<int, int>>& points);
+    // Fills with the brush (its pattern when it has one).
     void FillRect(const TEdges& r);
+    // A one-pixel frame inside r in the brush.
+    void FrameRect(const TEdges& r);
+    // A filled polygon: outline with the pen, inside with the brush.
+    void Polygon(const std::vector<std::pair<int, int>>& points);
     // Outline with the pen, inside with the brush.
     void Rectangle(const TEdges& r);
     void SetPixel(int x, int y, TColor color);
@@ -82,9 +87,37 @@ private:
     int FPenX = 0, FPenY = 0;
 };
 
+enum TScrollBarKind { sbHorizontal, sbVertical };
+TN_ENUM_TYPEINFO(TScrollBarKind, "TScrollBarKind", {"sbHorizontal", "sbVertical"})
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = Rtl::TSet<TShiftStateItem>;
+
+// What a painted widget asks of its control.
+class TPaintTarget {
+public:
+    virtual ~TPaintTarget() = default;
+    TCanvas& Canvas() { return FCanvas; }
+
+protected:
+    friend class TPaintedWidget;
+    virtual void Paint() {}
+    virtual TColor BackgroundColor() const = 0;
+    virtual void DoEnter() {}
+    virtual void DoFocusLost() {}
+    virtual void MouseDown(TMouseButton, TShiftState, int /*x*/, int /*y*/) {}
+    virtual void MouseMove(TShiftState, int /*x*/, int /*y*/) {}
+    virtual void MouseUp(TMouseButton, TShiftState, int /*x*/, int /*y*/) {}
+    virtual void MouseEnter() {}
+    virtual void MouseLeave() {}
+    TCanvas FCanvas;
+    bool FPaintTransparent = false;
+};
+
 // A windowed control with its own canvas; Paint draws it. The control's Color fills the background unless the
 // control is transparent (then the parent shows through and no repaint of the parent is asked for).
-class TCustomControl : public TWinControl {
+class TCustomControl : public TWinControl, public TPaintTarget {
     TN_CLASS(TCustomControl, TWinControl)
 public:
     explicit TCustomControl(Rtl::TComponent* owner = nullptr);
@@ -92,7 +125,6 @@ public:
     static const Rtl::TPropertyTable& PublishedProperties();
     TColor Color() const { return FColor; }
     void SetColor(TColor value);
-    TCanvas& Canvas() { return FCanvas; }
     void Invalidate();
     TEdges ClientEdges();
     // The parent's colour changed (the colour it carries, for a control without parent).
@@ -100,17 +132,30 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    // Paints the whole control while Canvas() draws.
-    virtual void Paint() {}
-    virtual void DoEnter() {}
-    virtual void DoFocusLost() {}
+    TColor BackgroundColor() const override { return FColor; }
     // Whether Paint leaves the background for the parent to show.
     void SetPaintTransparent(bool value);
-    friend class TCustomControlWidget;
 
 private:
     TColor FColor = clBtnFace;
-    TCanvas FCanvas;
+    bool FWidgetMade = false;
+};
+
+// A control without a window of its own in the original platform: it takes no focus and paints on its
+// canvas over its parent (nothing is filled for it beforehand).
+class TGraphicControl : public TControl, public TPaintTarget {
+    TN_CLASS(TGraphicControl, TControl)
+public:
+    explicit TGraphicControl(Rtl::TComponent* owner = nullptr);
+    ~TGraphicControl() override;
+    void Invalidate();
+    TEdges ClientEdges();
+
+protected:
+    QWidget* CreateWidget() override;
+    TColor BackgroundColor() const override { return clNone; }
+
+private:
     bool FWidgetMade = false;
 };
 

@@ -247,11 +247,53 @@ const Rtl::TPropertyTable& TBrush::PublishedProperties() {
     return table;
 }
 
+void TBitmap::Assign(Rtl::TPersistent* source) {
+    if (auto* b = dynamic_cast<TBitmap*>(source)) {
+        FWidth = b->FWidth;
+        FHeight = b->FHeight;
+        FPixels = b->FPixels;
+        Changed();
+        return;
+    }
+    if (!source) {
+        FWidth = FHeight = 0;
+        FPixels.clear();
+        Changed();
+        return;
+    }
+    TGraphicsObject::Assign(source);
+}
+
+void TBitmap::SetSize(int width, int height, TColor fill) {
+    FWidth = std::max(0, width);
+    FHeight = std::max(0, height);
+    FPixels.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), fill);
+    Changed();
+}
+
+TColor TBitmap::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clNone;
+    return FPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth) + static_cast<std::size_t>(x)];
+}
+
+void TBitmap::SetPixel(int x, int y, TColor color) {
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return;
+    FPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth) + static_cast<std::size_t>(x)] = color;
+    Changed();
+}
+
+void TBrush::SetBitmap(const TBitmap* value) {
+    if (FBitmap == value) return;
+    FBitmap = value;
+    Changed();
+}
+
 void TBrush::Assign(Rtl::TPersistent* source) {
     if (auto* b = dynamic_cast<TBrush*>(source)) {
-        if (b->FColor == FColor && b->FStyle == FStyle) return;
+        if (b->FColor == FColor && b->FStyle == FStyle && b->FBitmap == FBitmap) return;
         FColor = b->FColor;
         FStyle = b->FStyle;
+        FBitmap = b->FBitmap;
         Changed();
         return;
     }

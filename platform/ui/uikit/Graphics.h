@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QColor;
 
@@ -156,6 +157,23 @@ private:
     TPenStyle FStyle = psSolid;
 };
 
+// A small image of colours (a brush pattern); empty at creation.
+class TBitmap : public TGraphicsObject {
+    TN_CLASS(TBitmap, TGraphicsObject)
+public:
+    void Assign(Rtl::TPersistent* source) override;
+    bool Empty() const { return FWidth <= 0 || FHeight <= 0; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetSize(int width, int height, TColor fill = clWhite);
+    TColor Pixel(int x, int y) const;
+    void SetPixel(int x, int y, TColor color);
+
+private:
+    int FWidth = 0, FHeight = 0;
+    std::vector<TColor> FPixels;
+};
+
 class TBrush : public TGraphicsObject {
     TN_CLASS(TBrush, TGraphicsObject)
 public:
@@ -165,8 +183,12 @@ public:
     void SetColor(TColor value);
     TBrushStyle Style() const { return FStyle; }
     void SetStyle(TBrushStyle value);
+    // A pattern that fills instead of colour and style while it is not empty (not owned).
+    const TBitmap* Bitmap() const { return FBitmap; }
+    void SetBitmap(const TBitmap* value);
 
 private:
+    const TBitmap* FBitmap = nullptr;
     TColor FColor = clWhite;
     TBrushStyle FStyle = bsSolid;
 };

@@ -3,6 +3,8 @@
 
 #include "platform/rtl/Packages.h"
 
+#include "service/packs/cuicontrols/tests/Shots.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -13,6 +15,7 @@
 
 using namespace CUIControls;
 using namespace UiKit;
+using CUIControlsTest::Shoot;
 
 namespace {
 
@@ -48,12 +51,6 @@ public:
 std::string SchemePath() { return Rtl::ProgramFolder() + "/" + SchemeFileName; }
 
 QColor Rgb(TColor c) { return ToQColor(c); }
-
-void Shoot(QWidget* widget, const std::string& name) {
-    const auto shots = std::filesystem::current_path() / "screenshots" / "cuicontrols";
-    std::filesystem::create_directories(shots);
-    EXPECT_TRUE(widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()))) << name;
-}
 
 class CUIBaseControlTest : public ::testing::Test {
 protected:
