@@ -159,6 +159,10 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
     FPainter->drawPoint(x, y);
 }
 
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+    if (FPainter && !bitmap.Empty()) FPainter->drawImage(x, y, PatternImage(bitmap));
+}
+
 int TCanvas::TextWidth(const std::string& text) {
     return QFontMetrics(ToQFont(*FFont)).horizontalAdvance(QString::fromStdString(text));
 }

@@ -71,6 +71,8 @@ public:
     // Outline with the pen, inside with the brush.
     void Rectangle(const TEdges& r);
     void SetPixel(int x, int y, TColor color);
+    // Copies the bitmap with its top-left corner at (x, y).
+    void Draw(int x, int y, const TBitmap& bitmap);
     int TextWidth(const std::string& text);
     int TextHeight(const std::string& text);
     void TextOut(int x, int y, const std::string& text);
