@@ -188,6 +188,7 @@ int TCanvas::DrawText(const std::string& text, TEdges& r, unsigned flags) {
         qflags |= Qt::TextSingleLine;
     }
     if (flags & DT_WORDBREAK) qflags |= Qt::TextWordWrap;
+    if (flags & DT_EXPANDTABS) qflags |= Qt::TextExpandTabs;
     qflags |= (flags & DT_CENTER) ? Qt::AlignHCenter : (flags & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (flags & DT_SINGLELINE)
         qflags |= (flags & DT_VCENTER) ? Qt::AlignVCenter : (flags & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;

@@ -59,7 +59,11 @@ TTntCUIGroupBox::TTntCUIGroupBox(Rtl::TComponent* owner) : TCustomControl(owner)
 const Rtl::TPropertyTable& TTntCUIGroupBox::PublishedProperties() {
     static const Rtl::TPropertyTable table = [] {
         Rtl::TPropertyTableBuilder<TTntCUIGroupBox> b;
-        ContainerProperties(b).Property("Border", &TTntCUIGroupBox::Border, &TTntCUIGroupBox::SetBorder).Default(1);
+        ContainerProperties(b)
+            .Property("Border", &TTntCUIGroupBox::Border, &TTntCUIGroupBox::SetBorder)
+            .Default(1)
+            .Property("Color", ColorTypeInfo(), &TTntCUIGroupBox::Color, &TTntCUIGroupBox::SetColor)
+            .Default(clWindow);
         return b.Build();
     }();
     return table;
@@ -214,7 +218,7 @@ void TTntCUIPanel::Paint() {
     c.Font().Assign(Font());
     const int h = c.TextHeight("W");
     TEdges text{r.Left, r.Top + (r.Height() - h) / 2, r.Right, r.Top + (r.Height() - h) / 2 + h};
-    c.DrawText(Caption(), text, DT_SINGLELINE | AlignmentFlag(FAlignment));
+    c.DrawText(Caption(), text, DT_SINGLELINE | DT_EXPANDTABS | AlignmentFlag(FAlignment));
 }
 
 // ---- Page control

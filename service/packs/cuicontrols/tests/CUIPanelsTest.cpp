@@ -3,6 +3,10 @@
 
 #include "service/packs/cuicontrols/tests/Shots.h"
 
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Packages.h"
+#include "platform/rtl/Streams.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -76,6 +80,8 @@ TEST_F(CUIPanelsTest, GroupBoxWithAndWithoutBorder) {
     box.SetBounds(0, 0, 200, 100);
     box.SetCaption("Lamp");
     EXPECT_TRUE(box.Border());
+    EXPECT_EQ(Rtl::GetPropInfo(&box, "Color")->Default, clWindow);
+    EXPECT_EQ(Rtl::GetPropInfo(&box, "Border")->Default, 1);
     EXPECT_EQ(box.Font()->Name(), "Arial");
     EXPECT_EQ(box.Font()->Size(), 12);
     EXPECT_EQ(box.Color(), 0x02DCC5B3);
@@ -175,4 +181,35 @@ TEST_F(CUIPanelsTest, LogoSizesAndProgressBar) {
     bar.SetBounds(0, 0, 120, 16);
     bar.SetPosition(25);
     Shoot(bar.Widget(), "progressbar-half");
+}
+
+TEST_F(CUIPanelsTest, StoredPropertiesGoThroughTheComponentStream) {
+    TTntCUIPanel panel;
+    panel.SetName("ResultPanel");
+    panel.SetBevelOuter(bvLowered);
+    panel.CUI()->SetColorScheme(csCondWarn);
+    panel.CUI()->SetSecurityID("Check.Result");
+    panel.CUI()->SecurityData()->SetLevel(seLevel3, alHideData);
+    Rtl::TStringStream stream("");
+    Rtl::TWriter writer(&stream);
+    writer.WriteRootComponent(&panel);
+
+    TTntCUIPanel copy;
+    stream.SetPosition(0);
+    Rtl::TReader reader(&stream);
+    // "CUI.SecurityData.Level3" is a name longer than any value tag.
+    reader.ReadRootComponent(&copy);
+    EXPECT_EQ(copy.Name(), "ResultPanel");
+    EXPECT_EQ(copy.BevelOuter(), bvLowered);
+    EXPECT_EQ(copy.CUI()->ColorScheme(), csCondWarn);
+    EXPECT_EQ(copy.CUI()->ColorBackground(), 0x0233CCFF);
+    EXPECT_EQ(copy.CUI()->SecurityID(), "Check.Result");
+    EXPECT_EQ(copy.CUI()->SecurityData()->Level(seLevel3), alHideData);
+    EXPECT_EQ(copy.Font()->Name(), "Arial");
+    // Values equal to their declared defaults are left out of the stream.
+    const std::string& bytes = stream.DataString();
+    EXPECT_EQ(bytes.find("BevelInner"), std::string::npos);
+    EXPECT_NE(bytes.find("BevelOuter"), std::string::npos);
+    EXPECT_EQ(bytes.find("SecurityData.Level1"), std::string::npos);
+    EXPECT_NE(bytes.find("SecurityData.Level3"), std::string::npos);
 }
