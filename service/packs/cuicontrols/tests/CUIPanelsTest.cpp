@@ -22,10 +22,8 @@ namespace {
 
 class CUIPanelsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(Rtl::ProgramFolder() + "/" + SchemeFileName);
-        cColorScheme = DefaultColorSchemes();
-    }
+    // The scheme file belongs to the base control's tests (another process may be writing it).
+    void SetUp() override { cColorScheme = DefaultColorSchemes(); }
     void TearDown() override { cColorScheme = DefaultColorSchemes(); }
     static QImage Grab(TControl& c) { return c.Widget()->grab().toImage(); }
 };
