@@ -379,6 +379,13 @@ TValueType TReader::NextValue() {
     return v;
 }
 
+bool TReader::EndOfList() {
+    std::uint8_t b = 0;
+    Read(&b, 1);
+    FStream->Seek(-1, soFromCurrent);
+    return b == vaNull;
+}
+
 void TReader::CheckValue(TValueType expected) {
     if (ReadValue() != expected) PropValueError();
 }

@@ -150,7 +150,8 @@ public:
     TValueType NextValue();
     TValueType ReadValue();
     // Whether the next value ends a list.
-    bool EndOfList() { return NextValue() == vaNull; }
+    // The next byte ends the list; it may also be the length of a property's name, which is no value tag.
+    bool EndOfList();
     void ReadListBegin() { CheckValue(vaList); }
     void ReadListEnd() { CheckValue(vaNull); }
 

@@ -322,4 +322,25 @@ TEST(Filer, AnUnknownPropertyIsAReadError) {
     }
 }
 
+TEST(Filer, APropertyNameLongerThanAnyValueTagIsStillAName) {
+    // The byte before a name is its length, which may be any number above the value tags.
+    TMemoryStream s;
+    TWriter w(&s);
+    w.WriteStr("TGadget");
+    w.WriteStr("X");
+    w.WritePropName("Frame.AnUnknownPropertyOfALongName");
+    w.WriteInteger(1);
+    w.WriteListEnd();
+    w.WriteListEnd();
+    s.SetPosition(0);
+    TGadget g;
+    TReader r(&s);
+    try {
+        r.ReadRootComponent(&g);
+        FAIL() << "read an unknown property";
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Property Frame.AnUnknownPropertyOfALongName does not exist");
+    }
+}
+
 } // namespace FilerTests

@@ -1,0 +1,338 @@
+#include "platform/ui/uikit/Canvas.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QFont>
+#include <QImage>
+#include <QPolygon>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace UiKit {
+
+std::string SubstituteFontFamily(const std::string& family) {
+    static const struct {
+        const char* From;
+        const char* To;
+    } table[] = {{"MS Sans Serif", "Liberation Sans"}, {"Arial Unicode MS", "Liberation Sans"}};
+    for (const auto& row : table)
+        if (family == row.From) return row.To;
+    return family;
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont f(QString::fromStdString(SubstituteFontFamily(font.Name())));
+    f.setPixelSize(std::max(1, std::abs(font.Height())));
+    f.setBold(font.Style().Contains(fsBold));
+    f.setItalic(font.Style().Contains(fsItalic));
+    f.setUnderline(font.Style().Contains(fsUnderline));
+    f.setStrikeOut(font.Style().Contains(fsStrikeOut));
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+TCanvas::TCanvas() : FPen(Rtl::New<TPen>()), FBrush(Rtl::New<TBrush>()), FFont(Rtl::New<TFont>()) {}
+
+TCanvas::~TCanvas() {
+    Rtl::FreeAndNil(FPen);
+    Rtl::FreeAndNil(FBrush);
+    Rtl::FreeAndNil(FFont);
+}
+
+void TCanvas::ApplyPen() {
+    QPen pen(ToQColor(FPen->Color()));
+    pen.setWidth(std::max(1, FPen->Width()));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    switch (FPen->Style()) {
+    case psDash: pen.setStyle(Qt::DashLine); break;
+    case psDot: pen.setStyle(Qt::DotLine); break;
+    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    case psClear: pen.setStyle(Qt::NoPen); break;
+    default: break;
+    }
+    FPainter->setPen(pen);
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void TCanvas::MoveTo(int x, int y) {
+    FPenX = x;
+    FPenY = y;
+}
+
+void TCanvas::LineTo(int x, int y) {
+    if (FPainter && FPen->Style() != psClear && (x != FPenX || y != FPenY)) {
+        const QColor color = ToQColor(FPen->Color());
+        if (FPen->Width() <= 1) {
+            // One-pixel lines pixel by pixel, as the platform steps them, without the end point.
+            int x0 = FPenX, y0 = FPenY;
+            const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
+            const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
+            int err = dx + dy;
+            FPainter->setPen(color);
+            while (x0 != x || y0 != y) {
+                FPainter->drawPoint(x0, y0);
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x0 += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y0 += sy;
+                }
+            }
+        } else {
+            ApplyPen();
+            FPainter->drawLine(FPenX, FPenY, x, y);
+        }
+    }
+    FPenX = x;
+    FPenY = y;
+}
+
+void TCanvas::Polyline(const std::vector<std::pair<int, int>>& points) {
+    if (points.empty()) return;
+    MoveTo(points[0].first, points[0].second);
+    for (std::size_t i = 1; i < points.size(); ++i) LineTo(points[i].first, points[i].second);
+}
+
+namespace {
+QImage PatternImage(const TBitmap& b) {
+    QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) img.setPixelColor(x, y, ToQColor(b.Pixel(x, y)));
+    return img;
+}
+} // namespace
+
+void TCanvas::FillRect(const TEdges& r) {
+    if (!FPainter || r.Width() <= 0 || r.Height() <= 0) return;
+    if (const TBitmap* b = FBrush->Bitmap(); b && !b->Empty()) {
+        FPainter->fillRect(r.Left, r.Top, r.Width(), r.Height(), QBrush(PatternImage(*b)));
+        return;
+    }
+    if (FBrush->Style() == bsClear) return;
+    FPainter->fillRect(r.Left, r.Top, r.Width(), r.Height(), ToQColor(FBrush->Color()));
+}
+
+void TCanvas::FrameRect(const TEdges& r) {
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    FillRect({r.Left, r.Top, r.Right, r.Top + 1});
+    FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom});
+    FillRect({r.Left, r.Top, r.Left + 1, r.Bottom});
+    FillRect({r.Right - 1, r.Top, r.Right, r.Bottom});
+}
+
+void TCanvas::Polygon(const std::vector<std::pair<int, int>>& points) {
+    if (!FPainter || points.size() < 2) return;
+    QPolygon poly;
+    for (const auto& [x, y] : points) poly << QPoint(x, y);
+    if (const TBitmap* b = FBrush->Bitmap(); b && !b->Empty())
+        FPainter->setBrush(QBrush(PatternImage(*b)));
+    else if (FBrush->Style() == bsClear)
+        FPainter->setBrush(Qt::NoBrush);
+    else
+        FPainter->setBrush(ToQColor(FBrush->Color()));
+    ApplyPen();
+    FPainter->drawPolygon(poly);
+    FPainter->setBrush(Qt::NoBrush);
+}
+
+void TCanvas::Rectangle(const TEdges& r) {
+    if (!FPainter) return;
+    const bool pen = FPen->Style() != psClear;
+    const int inset = pen ? 1 : 0;
+    FillRect({r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset});
+    if (!pen) return;
+    Polyline({{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1},
+              {r.Left, r.Top}});
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    if (!FPainter) return;
+    FPainter->setPen(ToQColor(color));
+    FPainter->drawPoint(x, y);
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+    if (FPainter && !bitmap.Empty()) FPainter->drawImage(x, y, PatternImage(bitmap));
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+    return QFontMetrics(ToQFont(*FFont)).horizontalAdvance(QString::fromStdString(text));
+}
+
+int TCanvas::TextHeight(const std::string& text) { return QFontMetrics(ToQFont(*FFont)).height(); }
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (!FPainter) return;
+    const QFont font = ToQFont(*FFont);
+    FPainter->setFont(font);
+    FPainter->setPen(ToQColor(FFont->Color()));
+    FPainter->drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
+}
+
+int TCanvas::DrawText(const std::string& text, TEdges& r, unsigned flags) {
+    const QFont font = ToQFont(*FFont);
+    const QFontMetrics fm(font);
+    QString s = QString::fromStdString(text);
+    s.replace("\r\n", "\n").replace('\r', '\n');
+    int qflags = 0;
+    if (flags & DT_SINGLELINE) {
+        s.replace('\n', ' ');
+        qflags |= Qt::TextSingleLine;
+    }
+    if (flags & DT_WORDBREAK) qflags |= Qt::TextWordWrap;
+    if (flags & DT_EXPANDTABS) qflags |= Qt::TextExpandTabs;
+    qflags |= (flags & DT_CENTER) ? Qt::AlignHCenter : (flags & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    if (flags & DT_SINGLELINE)
+        qflags |= (flags & DT_VCENTER) ? Qt::AlignVCenter : (flags & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+    else
+        qflags |= Qt::AlignTop;
+    const QRect box(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+    const QRect needed = fm.boundingRect(box.width() > 0 && (flags & DT_WORDBREAK) ? box : QRect(r.Left, r.Top, 0, 0),
+                                         qflags, s);
+    const int height = s.isEmpty() ? 0 : needed.height();
+    if (flags & DT_CALCRECT) {
+        if (!(flags & DT_WORDBREAK) || r.Width() <= 0) r.Right = r.Left + needed.width();
+        r.Bottom = r.Top + height;
+        return height;
+    }
+    if (FPainter && !s.isEmpty()) {
+        FPainter->setFont(font);
+        FPainter->setPen(ToQColor(FFont->Color()));
+        FPainter->drawText(box, qflags | ((flags & DT_NOCLIP) ? Qt::TextDontClip : 0), s);
+    }
+    return height;
+}
+
+// The widget of a painted control: paints through the control's canvas and tells it of focus, pointer and
+// button changes.
+class TPaintedWidget : public QWidget {
+public:
+    TPaintedWidget(TPaintTarget* target, bool focusable) : FTarget(target) {
+        setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+        setAutoFillBackground(false);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const TColor back = FTarget->BackgroundColor();
+        if (!FTarget->FPaintTransparent && back != clNone) painter.fillRect(rect(), ToQColor(back));
+        TCanvas& canvas = FTarget->FCanvas;
+        canvas.Begin(&painter);
+        try {
+            FTarget->Paint();
+        } catch (...) {
+            canvas.End();
+            throw;
+        }
+        canvas.End();
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        FTarget->DoEnter();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QWidget::focusOutEvent(e);
+        FTarget->DoFocusLost();
+    }
+    static TShiftState Shift(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+        TShiftState s;
+        if (mods & Qt::ShiftModifier) s.Include(ssShift);
+        if (mods & Qt::AltModifier) s.Include(ssAlt);
+        if (mods & Qt::ControlModifier) s.Include(ssCtrl);
+        if (buttons & Qt::LeftButton) s.Include(ssLeft);
+        if (buttons & Qt::RightButton) s.Include(ssRight);
+        if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+        return s;
+    }
+    static TMouseButton Button(Qt::MouseButton b) {
+        return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        FTarget->MouseDown(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        FTarget->MouseMove(Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        FTarget->MouseUp(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+    }
+    void enterEvent(QEnterEvent*) override { FTarget->MouseEnter(); }
+    void leaveEvent(QEvent*) override { FTarget->MouseLeave(); }
+
+private:
+    TPaintTarget* FTarget;
+};
+
+TCustomControl::TCustomControl(Rtl::TComponent* owner) : TWinControl(owner) {}
+
+TCustomControl::~TCustomControl() = default;
+
+const Rtl::TPropertyTable& TCustomControl::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TCustomControl>()
+            .Property("Color", ColorTypeInfo(), &TCustomControl::Color, &TCustomControl::SetColor)
+            .Default(clBtnFace)
+            .Build();
+    return table;
+}
+
+QWidget* TCustomControl::CreateWidget() {
+    FWidgetMade = true;
+    return new TPaintedWidget(this, true);
+}
+
+void TCustomControl::SetColor(TColor value) {
+    if (FColor == value) return;
+    FColor = value;
+    Invalidate();
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* child = dynamic_cast<TCustomControl*>(Controls(i))) child->ParentColorChanged(value);
+}
+
+// A control whose widget is not made yet has nothing to repaint.
+void TCustomControl::Invalidate() {
+    if (FWidgetMade) Widget()->update();
+}
+
+TEdges TCustomControl::ClientEdges() {
+    const TRect r = ClientRect();
+    return {0, 0, r.Width, r.Height};
+}
+
+void TCustomControl::SetPaintTransparent(bool value) {
+    FPaintTransparent = value;
+    Invalidate();
+}
+
+TGraphicControl::TGraphicControl(Rtl::TComponent* owner) : TControl(owner) {}
+
+TGraphicControl::~TGraphicControl() = default;
+
+QWidget* TGraphicControl::CreateWidget() {
+    FWidgetMade = true;
+    return new TPaintedWidget(this, false);
+}
+
+void TGraphicControl::Invalidate() {
+    if (FWidgetMade) Widget()->update();
+}
+
+TEdges TGraphicControl::ClientEdges() {
+    const TRect r = BoundsRect();
+    return {0, 0, r.Width, r.Height};
+}
+
+} // namespace UiKit
