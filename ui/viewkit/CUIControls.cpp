@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "ui/viewkit/ViewKitControls.h"
+#include "ui/viewkit/ViewKitDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -350,6 +352,15 @@ void TCUIBottomToolBar::Resized() {
     UiKit::TPanel::Resized();
     RecalcControls();
 }
+
+// ---- TZtCUIButtonBig
+
+void TZtCUIButtonBig::SetCaption(const std::string& value) {
+    UiKit::TButton::SetCaption(value);
+    static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(CUIMessageText(value)));
+}
+
+std::string TZtCUIButtonBig::ShownCaption() { return static_cast<QPushButton*>(Widget())->text().toStdString(); }
 
 // ---- TCUIActionButton
 

@@ -226,6 +226,22 @@ private:
     UiKit::TAction* FAction = nullptr;
 };
 
+// The big and small buttons of the forms' tool bars: a "|" in the caption breaks the line (Caption keeps the bar).
+class TZtCUIButtonBig : public UiKit::TButton {
+    TN_CLASS(TZtCUIButtonBig, UiKit::TButton)
+public:
+    using UiKit::TButton::TButton;
+    void SetCaption(const std::string& value) override;
+    // The text the button shows.
+    std::string ShownCaption();
+};
+
+class TZtCUIButtonSmall : public TZtCUIButtonBig {
+    TN_CLASS(TZtCUIButtonSmall, TZtCUIButtonBig)
+public:
+    using TZtCUIButtonBig::TZtCUIButtonBig;
+};
+
 // A font by settings key.
 struct TCUIFontDef {
     std::string Family;
