@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
@@ -364,6 +366,40 @@ TEST(ViewKitControls, BigButtonsBreakTheirCaptionAtTheBar) {
         big->SetCaption("Print");
         EXPECT_EQ(big->ShownCaption(), "Print");
     }
+}
+
+TEST(ViewKitControls, TheEditShowsKeysAndCharactersBeforeItTakesThem) {
+    TOwnerForm f;
+    auto* edit = NewControl<TCUIEdit>(f.Form);
+    std::vector<std::uint16_t> keys;
+    int changes = 0;
+    edit->OnKeyDown = [&](Rtl::TObject*, std::uint16_t& key) {
+        keys.push_back(key);
+        if (key == TCUIEdit::VK_DELETE) key = 0;
+    };
+    edit->OnKeyPress = [](Rtl::TObject*, char& c) {
+        if (c == 'x') c = 0;
+    };
+    edit->OnChange = [&](Rtl::TObject*) { ++changes; };
+    auto type = [&](int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit->Widget(), &press);
+    };
+    type(Qt::Key_1, "1");
+    type(Qt::Key_X, "x");
+    type(Qt::Key_2, "2");
+    EXPECT_EQ(edit->Text(), "12") << "a dropped character leaves the others";
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(edit->SelStart(), 2);
+    edit->SetSelStart(0);
+    type(Qt::Key_Delete, "");
+    EXPECT_EQ(edit->Text(), "12") << "a swallowed key does nothing";
+    type(Qt::Key_Return, "\r");
+    EXPECT_EQ(keys.back(), TCUIEdit::VK_RETURN);
+    edit->SetSelStart(2);
+    type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_EQ(keys[3], TCUIEdit::VK_DELETE);
 }
 
 TEST(ViewKitControls, SplitterKeepsItsPositionsForMaximisingAndRestoring) {
