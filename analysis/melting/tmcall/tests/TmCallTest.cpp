@@ -7,7 +7,7 @@
 #include "analysis/melting/tmcall/impTMCalculator.h"
 #include "analysis/melting/tmcall/impZDMeltPeakService.h"
 #include "analysis/melting/tmcall/intTmEditingAlgorithm.h"
-#include "analysis/melting/tmcall/tests/TmCallKit.h"
+#include "analysis/melting/tmcall/testsupport/TmCallKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"

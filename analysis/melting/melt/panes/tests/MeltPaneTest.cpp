@@ -4,7 +4,7 @@
 
 #include "analysis/melting/melt/panes/fZDMeltAnalysisPane.h"
 
-#include "analysis/melting/tmcall/tests/TmCallKit.h"
+#include "analysis/melting/tmcall/testsupport/TmCallKit.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"

@@ -8,7 +8,7 @@
 #include "analysis/melting/tmcall/views/uMeltComps.h"
 
 #include "analysis/melting/melt/views/MeltAnalysisReport.h"
-#include "analysis/melting/tmcall/tests/TmCallKit.h"
+#include "analysis/melting/tmcall/testsupport/TmCallKit.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
