@@ -69,16 +69,7 @@ class MeltViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Core::setMainThread();
-        Framework.Load("Schema");
-        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Framework.Load("KORAL_MeltPeakService"));
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
-        ASSERT_TRUE(Bridge);
-        Framework.Manager->AfterLoad();
+        ASSERT_TRUE(LoadTmCallFramework(Framework, Bridge));
         Form = Rtl::New<UiKit::TForm>();
         Form->SetName("MeltChartForm");
         Form->SetBounds(0, 0, 640, 400);
@@ -90,8 +81,7 @@ protected:
         Pump();
         Lists.clear();
         while (!Experiments.empty()) Experiments.pop_back();
-        Bridge = nullptr;
-        ResetMathBridgeForTests();
+        ReleaseMathBridge(Bridge);
     }
     TEMMeltPeakAnalysis* NewAnalysis(std::size_t wells, bool calculate) {
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");

@@ -32,16 +32,7 @@ class TmCallViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Core::setMainThread();
-        Framework.Load("Schema");
-        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Framework.Load("KORAL_MeltPeakService"));
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
-        ASSERT_TRUE(Bridge);
-        Framework.Manager->AfterLoad();
+        ASSERT_TRUE(LoadTmCallFramework(Framework, Bridge));
         Service = Rtl::Supports<BaseViews::IEMReportService>(Framework.Load("KORAL_Report_Service"));
         ASSERT_TRUE(Service);
         Form = Rtl::New<UiKit::TForm>();
@@ -51,8 +42,7 @@ protected:
         Core::processPending();
         while (!Experiments.empty()) Experiments.pop_back();
         Service = nullptr;
-        Bridge = nullptr;
-        ResetMathBridgeForTests();
+        ReleaseMathBridge(Bridge);
     }
     TEMMeltPeakAnalysis* NewAnalysis(std::size_t wells, bool calculate) {
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
