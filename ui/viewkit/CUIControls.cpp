@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "ui/viewkit/ViewKitControls.h"
+#include "ui/viewkit/ViewKitDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -350,6 +354,71 @@ void TCUIBottomToolBar::Resized() {
     UiKit::TPanel::Resized();
     RecalcControls();
 }
+
+// ---- TZtCUIButtonBig
+
+void TZtCUIButtonBig::SetCaption(const std::string& value) {
+    UiKit::TButton::SetCaption(value);
+    static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(CUIMessageText(value)));
+}
+
+std::string TZtCUIButtonBig::ShownCaption() { return static_cast<QPushButton*>(Widget())->text().toStdString(); }
+
+// ---- TCUIEdit
+
+namespace {
+class TCUIEditWidget : public QLineEdit {
+public:
+    explicit TCUIEditWidget(TCUIEdit* owner) : FOwner(owner) {
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (FOwner->OnChange) FOwner->OnChange(FOwner);
+        });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        std::uint16_t key = 0;
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: key = TCUIEdit::VK_RETURN; break;
+        case Qt::Key_Delete: key = TCUIEdit::VK_DELETE; break;
+        case Qt::Key_Backspace: key = TCUIEdit::VK_BACK; break;
+        default: key = static_cast<std::uint16_t>(e->key() & 0xFFFF);
+        }
+        if (FOwner->OnKeyDown) {
+            FOwner->OnKeyDown(FOwner, key);
+            if (key == 0) return;
+        }
+        const QString text = e->text();
+        if (FOwner->OnKeyPress && text.size() == 1 && text.at(0).unicode() < 128 &&
+            (text.at(0).isPrint() || text.at(0).unicode() == 8)) {
+            char c = static_cast<char>(text.at(0).unicode());
+            FOwner->OnKeyPress(FOwner, c);
+            if (c == 0) return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
+private:
+    TCUIEdit* FOwner;
+};
+} // namespace
+
+QWidget* TCUIEdit::CreateWidget() {
+    auto* edit = new TCUIEditWidget(this);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    return edit;
+}
+
+std::string TCUIEdit::Text() { return static_cast<QLineEdit*>(Widget())->text().toStdString(); }
+
+void TCUIEdit::SetText(const std::string& text) {
+    static_cast<QLineEdit*>(Widget())->setText(QString::fromStdString(text));
+}
+
+int TCUIEdit::SelStart() { return static_cast<QLineEdit*>(Widget())->cursorPosition(); }
+
+void TCUIEdit::SetSelStart(int value) { static_cast<QLineEdit*>(Widget())->setCursorPosition(value); }
 
 // ---- TCUIActionButton
 

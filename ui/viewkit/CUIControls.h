@@ -8,6 +8,7 @@
 #include "platform/ui/uikit/EditControls.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -224,6 +225,44 @@ protected:
 
 private:
     UiKit::TAction* FAction = nullptr;
+};
+
+// The big and small buttons of the forms' tool bars: a "|" in the caption breaks the line (Caption keeps the bar).
+class TZtCUIButtonBig : public UiKit::TButton {
+    TN_CLASS(TZtCUIButtonBig, UiKit::TButton)
+public:
+    using UiKit::TButton::TButton;
+    void SetCaption(const std::string& value) override;
+    // The text the button shows.
+    std::string ShownCaption();
+};
+
+class TZtCUIButtonSmall : public TZtCUIButtonBig {
+    TN_CLASS(TZtCUIButtonSmall, TZtCUIButtonBig)
+public:
+    using TZtCUIButtonBig::TZtCUIButtonBig;
+};
+
+// The forms' one-line edit: OnKeyDown sees every key first (virtual-key codes: 13 Enter, 46 Delete; setting the key
+// to 0 swallows it), OnKeyPress every character typed (setting it to 0 drops it; 8 is backspace), OnChange every
+// change of the text. SelStart is the caret's position.
+class TCUIEdit : public UiKit::TControl {
+    TN_CLASS(TCUIEdit, UiKit::TControl)
+public:
+    explicit TCUIEdit(Rtl::TComponent* owner = nullptr) : UiKit::TControl(owner) {}
+    std::string Text();
+    void SetText(const std::string& text);
+    static constexpr std::uint16_t VK_BACK = 8;
+    static constexpr std::uint16_t VK_RETURN = 13;
+    static constexpr std::uint16_t VK_DELETE = 46;
+    int SelStart();
+    void SetSelStart(int value);
+    UiKit::TKeyEvent OnKeyDown;
+    std::function<void(Rtl::TObject* sender, char& key)> OnKeyPress;
+    UiKit::TNotifyEvent OnChange;
+
+protected:
+    QWidget* CreateWidget() override;
 };
 
 // A font by settings key.

@@ -70,6 +70,12 @@ struct IQblObjectSource : Rtl::IInterface {
     virtual TQblObjectSource* GetSourceObject() = 0;
 };
 
+// A source that gives its own hints over a table's cells (a broker asks for them with SetSupplyHints).
+struct IQblHintSource : Rtl::IInterface {
+    TN_INTERFACE(IQblHintSource, "{C88D5F19-CAEB-45A9-A2FA-7A520A3C8F30}");
+    virtual std::string GetHintByPropertyName(int row, const std::string& propertyName) = 0;
+};
+
 // A named current row of a source (-1 when none).
 class TQblCursor {
 public:
@@ -364,6 +370,9 @@ public:
     void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) override;
     void SourceFreed(TQblObjectSource* sender) override;
     int DisplayTableCount() const { return FDisplayTables; }
+    // On, the cells' hints come from the source when it gives hints (IQblHintSource).
+    bool GetSupplyHints() const { return FSupplyHints; }
+    void SetSupplyHints(bool value) { FSupplyHints = value; }
 
 protected:
     virtual void HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data);
@@ -379,6 +388,7 @@ private:
     std::vector<std::string> FColumnNames;
     std::vector<std::string> FColumnProps;
     int FDisplayTables = 0;
+    bool FSupplyHints = false;
 };
 
 class EQblTableBroker : public Rtl::Exception {

@@ -113,7 +113,13 @@ void TQblDxTableBroker::MoveColumns(int from, int to) {
 
 std::string TQblDxTableBroker::CellHint(int row, int column) {
     if (!ShowHints) return {};
-    std::string hint = CellText(row, column);
+    std::string hint;
+    Rtl::Intf<IQblHintSource> hints =
+        GetSupplyHints() && ObjectSource() ? Rtl::Supports<IQblHintSource>(ObjectSource()) : nullptr;
+    if (hints) {
+        if (row >= 0 && row < RowCount()) hint = hints->GetHintByPropertyName(row, PropNameFromColIndex(column));
+    } else
+        hint = CellText(row, column);
     if (OnGetHint) OnGetHint(this, row, column, hint);
     return hint;
 }

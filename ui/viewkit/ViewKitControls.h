@@ -30,8 +30,9 @@ public:
     std::string CellText(int row, int column) override;
     bool SetCellText(int row, int column, const std::string& text) override;
 
-    // Hints over the cells: a cell's text (so that a cut-off text can be read whole), which OnGetHint may change
-    // or clear (empty: no hint); none at all while ShowHints is off.
+    // Hints over the cells: a cell's text (so that a cut-off text can be read whole), or with SupplyHints on the
+    // hint a hint-giving source has for the cell's property; OnGetHint may change or clear it (empty: no hint);
+    // none at all while ShowHints is off.
     bool ShowHints = true;
     std::function<void(TQblDxTableBroker* sender, int row, int column, std::string& hint)> OnGetHint;
     std::string CellHint(int row, int column);

@@ -19,7 +19,9 @@ QWidget* TCUIMemo::CreateWidget() {
 std::string TCUIMemo::Text() { return qobject_cast<QPlainTextEdit*>(Widget())->toPlainText().toStdString(); }
 
 void TCUIMemo::SetText(const std::string& text) {
+    if (text == Text()) return;
     qobject_cast<QPlainTextEdit*>(Widget())->setPlainText(QString::fromStdString(text));
+    if (OnChange) OnChange(this);
 }
 
 int TCUIMemo::LineCount() {

@@ -22,7 +22,9 @@ class TCUIMemo : public UiKit::TControl {
 public:
     explicit TCUIMemo(Rtl::TComponent* owner = nullptr) : UiKit::TControl(owner) {}
     std::string Text();
+    // A text that differs from the shown one runs OnChange.
     void SetText(const std::string& text);
+    UiKit::TNotifyEvent OnChange;
     // The lines the text holds (an empty text holds none).
     int LineCount();
     bool ReadOnly();

@@ -798,6 +798,21 @@ void TSplitter::DragBy(int delta) {
     if (OnMoved) OnMoved(this);
 }
 
+int TSplitter::Position() {
+    TControl* c = FindControl();
+    if (!c) return -1;
+    return Align() == alTop || Align() == alBottom ? c->Height() : c->Width();
+}
+
+void TSplitter::SetPosition(int value) {
+    TControl* c = FindControl();
+    if (!c) return;
+    if (Align() == alTop || Align() == alBottom)
+        c->SetHeight(std::max(0, value));
+    else
+        c->SetWidth(std::max(0, value));
+}
+
 void TSplitter::SetMaximized(bool value) {
     if (value == FMaximized) return;
     TControl* c = FindControl();
@@ -813,10 +828,11 @@ void TSplitter::SetMaximized(bool value) {
             if (vertical && (o->Align() == alTop || o->Align() == alBottom)) room -= o->Height();
             if (!vertical && (o->Align() == alLeft || o->Align() == alRight)) room -= o->Width();
         }
+        FMaximizedSize = std::max(0, room);
         if (vertical)
-            c->SetHeight(std::max(0, room));
+            c->SetHeight(FMaximizedSize);
         else
-            c->SetWidth(std::max(0, room));
+            c->SetWidth(FMaximizedSize);
     } else if (FRestoreSize >= 0) {
         if (vertical)
             c->SetHeight(FRestoreSize);

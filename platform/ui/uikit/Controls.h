@@ -309,6 +309,14 @@ public:
     bool ButtonVisible() const { return FButtonVisible; }
     void SetButtonVisible(bool value);
     void ClickButton() { SetMaximized(!FMaximized); }
+    // The size of the control it resizes (-1 without one); setting it moves the bar as a drag would, silently.
+    int Position();
+    void SetPosition(int value);
+    // The two positions kept for maximising and restoring: the size the control was given when last maximised and
+    // the size it gets back when restored (-1 before the first maximising).
+    int MaximizedPosition() const { return FMaximizedSize; }
+    int RestorePosition() const { return FRestoreSize; }
+    void SetRestorePosition(int value) { FRestoreSize = value; }
     int MinSize = 30;
     TNotifyEvent OnMoved;
 
@@ -320,6 +328,7 @@ private:
     bool FMinimized = false;
     bool FButtonVisible = true;
     int FRestoreSize = -1;
+    int FMaximizedSize = -1;
 };
 
 // A list of texts.

@@ -7,7 +7,7 @@
 #include "analysis/melting/tmcall/impTMCalculator.h"
 #include "analysis/melting/tmcall/impZDMeltPeakService.h"
 #include "analysis/melting/tmcall/intTmEditingAlgorithm.h"
-#include "analysis/melting/tmcall/tests/TmCallKit.h"
+#include "analysis/melting/tmcall/testsupport/TmCallKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -119,24 +119,14 @@ class TmCallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Core::setMainThread();
-        Framework.Load("Schema");
-        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Framework.Load("KORAL_MeltPeakService"));
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
-        ASSERT_TRUE(Bridge);
-        Framework.Manager->AfterLoad();
+        ASSERT_TRUE(LoadTmCallFramework(Framework, Bridge));
         Edit = TEditScript();
     }
     void TearDown() override {
         Swaps.clear();
         // Last made first: objects loaded into an experiment go before it.
         while (!Experiments.empty()) Experiments.pop_back();
-        Bridge = nullptr;
-        ResetMathBridgeForTests();
+        ReleaseMathBridge(Bridge);
     }
     TKitExperiment* NewPlate(std::size_t wells) {
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
@@ -351,6 +353,80 @@ TEST(ViewKitControls, BottomToolBarSetsItsShownButtonsFromTheRight) {
     bar->RecalcControls();
     EXPECT_EQ(buttons[0]->Left(), right - 75);
     EXPECT_EQ(buttons[2]->Left(), right - 75 - gap - 95);
+}
+
+TEST(ViewKitControls, BigButtonsBreakTheirCaptionAtTheBar) {
+    TOwnerForm f;
+    for (UiKit::TButton* b : {static_cast<UiKit::TButton*>(NewControl<TZtCUIButtonBig>(f.Form)),
+                              static_cast<UiKit::TButton*>(NewControl<TZtCUIButtonSmall>(f.Form))}) {
+        auto* big = static_cast<TZtCUIButtonBig*>(b);
+        big->SetCaption("Max Peaks|(2 or less)");
+        EXPECT_EQ(big->Caption(), "Max Peaks|(2 or less)");
+        EXPECT_EQ(big->ShownCaption(), "Max Peaks\n(2 or less)");
+        big->SetCaption("Print");
+        EXPECT_EQ(big->ShownCaption(), "Print");
+    }
+}
+
+TEST(ViewKitControls, TheEditShowsKeysAndCharactersBeforeItTakesThem) {
+    TOwnerForm f;
+    auto* edit = NewControl<TCUIEdit>(f.Form);
+    std::vector<std::uint16_t> keys;
+    int changes = 0;
+    edit->OnKeyDown = [&](Rtl::TObject*, std::uint16_t& key) {
+        keys.push_back(key);
+        if (key == TCUIEdit::VK_DELETE) key = 0;
+    };
+    edit->OnKeyPress = [](Rtl::TObject*, char& c) {
+        if (c == 'x') c = 0;
+    };
+    edit->OnChange = [&](Rtl::TObject*) { ++changes; };
+    auto type = [&](int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit->Widget(), &press);
+    };
+    type(Qt::Key_1, "1");
+    type(Qt::Key_X, "x");
+    type(Qt::Key_2, "2");
+    EXPECT_EQ(edit->Text(), "12") << "a dropped character leaves the others";
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(edit->SelStart(), 2);
+    edit->SetSelStart(0);
+    type(Qt::Key_Delete, "");
+    EXPECT_EQ(edit->Text(), "12") << "a swallowed key does nothing";
+    type(Qt::Key_Return, "\r");
+    EXPECT_EQ(keys.back(), TCUIEdit::VK_RETURN);
+    edit->SetSelStart(2);
+    type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_EQ(keys[3], TCUIEdit::VK_DELETE);
+}
+
+TEST(ViewKitControls, SplitterKeepsItsPositionsForMaximisingAndRestoring) {
+    TOwnerForm f;
+    auto* list = NewControl<UiKit::TPanel>(f.Form);
+    list->SetAlign(UiKit::alLeft);
+    list->SetWidth(120);
+    auto* splitter = NewControl<TdfsSplitter>(f.Form);
+    splitter->SetAlign(UiKit::alLeft);
+    splitter->SetLeft(200);
+    auto* rest = NewControl<UiKit::TPanel>(f.Form);
+    rest->SetAlign(UiKit::alClient);
+    EXPECT_EQ(splitter->Position(), 120);
+    EXPECT_EQ(splitter->RestorePosition(), -1);
+    EXPECT_EQ(splitter->MaximizedPosition(), -1);
+    int moved = 0;
+    splitter->OnMoved = [&](Rtl::TObject*) { ++moved; };
+    splitter->SetPosition(150);
+    EXPECT_EQ(list->Width(), 150);
+    EXPECT_EQ(moved, 0) << "a position set in code is not a move of the user";
+    splitter->SetMaximized(true);
+    EXPECT_EQ(splitter->RestorePosition(), 150);
+    EXPECT_EQ(splitter->Position(), splitter->MaximizedPosition());
+    EXPECT_GT(splitter->MaximizedPosition(), 150);
+    splitter->SetRestorePosition(90);
+    splitter->SetMaximized(false);
+    EXPECT_EQ(list->Width(), 90);
 }
 
 TEST(ViewKitControls, ActionButtonFollowsItsAction) {
@@ -785,6 +861,48 @@ TEST(ViewKitGrid, CellsShowHints) {
     }
     g.Broker->ShowHints = false;
     EXPECT_FALSE(hint(1, 0).isValid());
+}
+
+// The rows' source giving hints of its own: "Count" rows say their flag, other properties none.
+class THintingRowsSource : public TRowsSource, public IQblHintSource {
+    TN_CLASS(THintingRowsSource, TRowsSource, IQblHintSource)
+    TN_FORWARD_IINTERFACE(TRowsSource)
+public:
+    using TRowsSource::TRowsSource;
+    std::string GetHintByPropertyName(int row, const std::string& property) override {
+        Asked.push_back(property);
+        if (property != "Count") return {};
+        return Rows[static_cast<std::size_t>(row)].Flag ? "flagged" : "plain";
+    }
+    std::vector<std::string> Asked;
+};
+
+TEST(ViewKitGrid, SuppliedHintsComeFromTheSourceByPropertyName) {
+    TGrid g;
+    auto* source = Rtl::New<THintingRowsSource>(g.f.Form);
+    g.Broker->SetObjectSource(source);
+    g.Broker->Refresh();
+    QAbstractItemModel* model = g.Model();
+    auto hint = [&](int row, int column) { return model->data(model->index(row, column), Qt::ToolTipRole); };
+    EXPECT_FALSE(g.Broker->GetSupplyHints());
+    EXPECT_EQ(hint(1, 1).toString(), "2") << "without supplied hints the cell's text";
+    EXPECT_TRUE(source->Asked.empty());
+    g.Broker->SetSupplyHints(true);
+    struct TCase {
+        int Row, Column;
+        bool Shown;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{1, 1, true, "flagged"}, TCase{0, 1, true, "plain"}, TCase{0, 0, false, ""}}) {
+        EXPECT_EQ(hint(c.Row, c.Column).isValid(), c.Shown) << c.Row << c.Column;
+        EXPECT_EQ(hint(c.Row, c.Column).toString().toStdString(), c.Text);
+    }
+    EXPECT_EQ(source->Asked.back(), "Name");
+    EXPECT_EQ(g.Broker->CellHint(7, 1), "") << "a row the source does not have";
+    // A source without hints of its own keeps giving the cells' texts.
+    g.Broker->SetObjectSource(g.Source);
+    g.Broker->Refresh();
+    EXPECT_EQ(g.Broker->CellHint(1, 0), "beta");
 }
 
 TEST(ViewKitGrid, ReadOnlyCellsHaveTheirColour) {

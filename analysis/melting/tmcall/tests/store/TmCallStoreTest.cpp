@@ -4,7 +4,7 @@
 
 #include "analysis/framework/impAnalysisBatchExporter.h"
 #include "analysis/melting/tmcall/impZDMeltPeakService.h"
-#include "analysis/melting/tmcall/tests/TmCallKit.h"
+#include "analysis/melting/tmcall/testsupport/TmCallKit.h"
 #include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDFolders.h"

@@ -4,6 +4,8 @@
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/intMatLabService.h"
 #include "platform/testsupport/PlateCurves.h"
 
 #include <vector>
@@ -37,6 +39,25 @@ inline std::vector<std::vector<double>> ModelCurves(std::size_t wells, const std
         curves.push_back(TnTest::MeltModel::Curve(tr, T, static_cast<unsigned>(p + 1), 0.0005, sybr));
     }
     return curves;
+}
+
+// The framework of the Tm-calling tests: the experiment model, the Tm-calling service and the matrix bridge package
+// that runs the melt libraries; true when all of them loaded. ReleaseMathBridge undoes the bridge at the end.
+inline bool LoadTmCallFramework(TnTest::TServiceHarness& framework, Rtl::Intf<BaseModel::IMatLabService>& bridge) {
+    framework.Load("Schema");
+    if (!framework.Load("KORAL_Experiment_Model") || !framework.Load("KORAL_MeltPeakService")) return false;
+    BaseModel::ResetMathBridgeForTests();
+    framework.Manager->SetUsePackages(true);
+    framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+    bridge = BaseModel::MathBridge();
+    framework.Manager->SetUsePackages(false);
+    framework.Manager->AfterLoad();
+    return bridge != nullptr;
+}
+
+inline void ReleaseMathBridge(Rtl::Intf<BaseModel::IMatLabService>& bridge) {
+    bridge = nullptr;
+    BaseModel::ResetMathBridgeForTests();
 }
 
 inline TmCallModel::TEMMeltPeakAnalysis* AddTmCalling(TKitExperiment* e) {
