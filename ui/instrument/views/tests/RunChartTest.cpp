@@ -1,0 +1,428 @@
+// The run charts of the views package: the temperature history following the run articles, the run preview and
+// its facade, the temperature chart's user property (defaults, comparison, stream held by a golden file).
+
+#include "ui/instrument/views/impATChart.h"
+
+#include "foundation/framework/services/intService.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "instrument/carousel/impTNExpModel.h"
+#include "instrument/impATRun.h"
+#include "model/intDUDuvModelSvc.h"
+#include "instrument/impZDRun.h"
+#include "model/uZDutils.h"
+#include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/TestData.h"
+#include "platform/ui/uikit/Controls.h"
+#include "ui/charts/uSelectionList.h"
+#include "ui/charts/uZDDesignedChart.h"
+
+#include <gtest/gtest.h>
+
+namespace RunChartTests {
+
+using namespace DeviceViews;
+using namespace BaseViews;
+using namespace BaseModel;
+using Rtl::Intf;
+namespace Instr = DeviceModel::intZDInstrument;
+
+class TTestChart : public TBaseDesignedChart {
+    TN_CLASS(TTestChart, TBaseDesignedChart)
+public:
+    using TBaseDesignedChart::TBaseDesignedChart;
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
+
+// The object's interface, asked of the object itself (its classes answer several copies of a base interface).
+template <class I>
+Intf<I> Ask(Rtl::TObject* o) {
+    void* p = nullptr;
+    if (o && o->GetInterface(I::IID, &p)) return Intf<I>::Adopt(static_cast<I*>(p));
+    return nullptr;
+}
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) Core::processPending();
+}
+
+struct TChangeLog {
+    std::vector<std::string> Names;
+    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
+};
+BaseStore::TModificationEvent LogOf(TChangeLog* log) { return BaseStore::TModificationEvent::Bind<&TChangeLog::Handle>(log); }
+
+// A program list that is no carousel list.
+class TPlainProgramList : public TEMList, public IBaseRunProgramList {
+    TN_CLASS(TPlainProgramList, TEMList, IBaseRunProgramList)
+    TN_FORWARD_IINTERFACE(TEMList)
+public:
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return nullptr; }
+    Intf<IEMContainer> GetContainer() override { return nullptr; }
+};
+
+// A preview of its own: a fixed profile, counted calls.
+class TCountingPreview : public TZDRunPreviewDesigner {
+    TN_CLASS(TCountingPreview, TZDRunPreviewDesigner)
+public:
+    using TZDRunPreviewDesigner::TZDRunPreviewDesigner;
+    void GetPreviewInfo(TXYDynArray& line, TXYDynArray& points, double& totalTime) override {
+        ++Calls;
+        line = Line;
+        points = Points;
+        totalTime = 1000 * line.back().x;
+    }
+    int Calls = 0;
+    TXYDynArray Line{{0, 25}, {30, 95}, {90, 60}};
+    TXYDynArray Points{{60, 60}};
+};
+
+class RunChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
+        Framework.Manager->AfterLoad();
+        Form = Rtl::New<UiKit::TForm>();
+        Form->SetBounds(0, 0, 640, 400);
+    }
+    void TearDown() override {
+        if (Form) Form->Free();
+        Pump();
+    }
+    TTestChart* NewChart(const std::string& name) {
+        auto* chart = Rtl::New<TTestChart>(Form);
+        chart->SetName(name);
+        chart->SetParent(Form);
+        chart->SetBounds(0, 0, 640, 400);
+        return chart;
+    }
+    static Intf<BaseRuntime::IPublisher> Publisher() { return BaseRuntime::Nelko()->GetPublisher(); }
+    static int PublishRun(Instr::TEMRunEventType type, const std::string& author = RunArticleAuthor) {
+        Intf<DeviceModel::impZDRun::TEMRunArticle> article(
+            Rtl::New<DeviceModel::impZDRun::TEMRunArticle>(author, RunArticleName, nullptr));
+        article->SetEventType(type);
+        return Publisher()->Publish(Ask<BaseRuntime::IPubArticle>(article.get()).get());
+    }
+    TnTest::TServiceHarness Framework;
+    UiKit::TForm* Form = nullptr;
+};
+
+// ---- Following runs
+
+TEST_F(RunChartTest, TheTemperatureHistoryHearsRunsOnlyWhileActive) {
+    auto* designer = Rtl::New<TZDTempHistDesigner>();
+    EXPECT_EQ(PublishRun(Instr::retStart), 0);
+    designer->SetActive(true);
+    designer->SetActive(true);
+    EXPECT_EQ(PublishRun(Instr::retAcquisition), 1) << "activating twice subscribes once";
+    EXPECT_TRUE(designer->GetAllowSpecialFeatures()) << "an acquisition changes nothing";
+    struct TCase {
+        Instr::TEMRunEventType Type;
+        bool Allowed;
+    };
+    const TCase cases[] = {
+        {Instr::retStart, false},       {Instr::retSegment, false},      {Instr::retAbort, true},
+        {Instr::retStart, false},       {Instr::retMessage, false},      {Instr::retComplete, true},
+        {Instr::retStart, false},       {Instr::retEndProgram, false},   {Instr::retAborting, false},
+        {Instr::retError, true},        {Instr::retStartCycling, true},  {Instr::retAdditionalCycles, true},
+        {Instr::retSampleAcquisition, true},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(PublishRun(c.Type), 1);
+        EXPECT_EQ(designer->GetAllowSpecialFeatures(), c.Allowed) << c.Type;
+    }
+    designer->SetActive(false);
+    EXPECT_EQ(PublishRun(Instr::retStart), 0);
+    EXPECT_TRUE(designer->GetAllowSpecialFeatures());
+    designer->SetActive(false);
+    designer->SetActive(true);
+    designer->Free();
+    EXPECT_EQ(PublishRun(Instr::retStart), 0) << "none left after destruction";
+}
+
+TEST_F(RunChartTest, TheRunHandlerLooksAtAuthorAndNameExactly) {
+    Intf<TZDTempHistDesigner> keep;
+    auto* designer = Rtl::New<TZDTempHistDesigner>(Form);
+    for (const char* author : {"aut_run", "AUT_RUNS"}) {
+        Intf<DeviceModel::impZDRun::TEMRunArticle> article(
+            Rtl::New<DeviceModel::impZDRun::TEMRunArticle>(author, RunArticleName, nullptr));
+        article->SetEventType(Instr::retStart);
+        designer->ArticleHandler(Ask<BaseRuntime::IPubArticle>(article.get()).get());
+        EXPECT_TRUE(designer->GetAllowSpecialFeatures()) << author;
+    }
+    // A run article that is no run-event article is refused as a bad cast.
+    Intf<BaseRuntime::IPubArticle> plain(Rtl::New<BaseRuntime::TPubArticle>(RunArticleAuthor, RunArticleName));
+    EXPECT_ANY_THROW(designer->ArticleHandler(plain.get()));
+}
+
+// ---- Run preview
+
+TEST_F(RunChartTest, ThePreviewDrawsItsProfileAndKeepsItWithoutPrograms) {
+    auto* chart = NewChart("Chart1");
+    auto* preview = Rtl::New<TCountingPreview>(Form);
+    preview->SetName("Preview1");
+    TDesignerLink* link = chart->DesignerLinks().Add();
+    link->SetDesigner(preview);
+    preview->SetActive(true);
+    chart->SetActiveLink(link);
+    Pump();
+    EXPECT_EQ(preview->Calls, 0) << "no list, no computation";
+
+    Intf<IBaseRunProgramList> programs(Rtl::New<TPlainProgramList>());
+    preview->SetPrograms(programs.get());
+    Pump();
+    ASSERT_GE(preview->Calls, 1);
+    EXPECT_EQ(chart->Title.Text, "Overview");
+    EXPECT_EQ(preview->TotalTime(), 90000.0);
+    ASSERT_EQ(chart->SeriesCount(), 2);
+    ChartKit::TChartSeries* line = chart->Series(0);
+    ASSERT_EQ(line->Count(), 3);
+    EXPECT_EQ(line->XValues()[1], 30.0);
+    EXPECT_EQ(line->YValues()[1], 95.0);
+    EXPECT_EQ(line->XLabel(1), uZDutils::EMTimeToStr(30000, 90000));
+    ChartKit::TChartSeries* points = chart->Series(1);
+    ASSERT_EQ(points->Count(), 1);
+    EXPECT_EQ(points->XValues()[0], 60.0);
+    EXPECT_EQ(points->XLabel(0), "");
+
+    const int calls = preview->Calls;
+    preview->SetPrograms(programs.get());
+    EXPECT_EQ(preview->Calls, calls) << "the same list changes nothing";
+    preview->Line = {{0, 20}, {10, 40}};
+    preview->SetPrograms(nullptr);
+    Pump();
+    EXPECT_EQ(preview->Calls, calls);
+    EXPECT_EQ(chart->Series(0)->Count(), 3) << "the last preview stays";
+
+    // Simulating, nine labelled points follow the temperature history's own sample shapes.
+    preview->SetIsSimulating(true);
+    preview->DisplayDesign(link, true);
+    for (int s = 0; s < 2; ++s) {
+        ChartKit::TChartSeries* series = chart->Series(s);
+        ASSERT_GE(series->Count(), 9);
+        const int first = series->Count() - 9;
+        for (int i = 0; i <= 8; ++i) {
+            EXPECT_EQ(series->XValues()[static_cast<std::size_t>(first + i)], i);
+            EXPECT_EQ(series->YValues()[static_cast<std::size_t>(first + i)], i);
+            EXPECT_EQ(series->XLabel(first + i), uZDutils::EMTimeToStr(i * 1000.0, 8000));
+        }
+    }
+}
+
+TEST_F(RunChartTest, TheBasePreviewIsEmpty) {
+    TZDRunPreviewDesigner* preview = Rtl::New<TZDRunPreviewDesigner>(Form);
+    TXYDynArray line{{1, 2}}, points{{3, 4}};
+    double total = 5;
+    preview->GetPreviewInfo(line, points, total);
+    EXPECT_TRUE(line.empty());
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(total, 0.0);
+}
+
+// The carousel list's own preview of n positions, as the designer must ask it.
+TEST_F(RunChartTest, TheCarouselPreviewAsksEveryPositionOfTheList) {
+    // The family's model gives its run programs their checks.
+    ASSERT_TRUE(Framework.Load("KORAL_Instrument_Mgr"));
+    ASSERT_TRUE(Framework.Load("TNS4_Experiment_Model"));
+    // The carousel family's list as its model makes it (a new list holds a program of its own).
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject(&TNModel::TTNRunProgramList::StaticClass(),
+                                                                    nullptr, std::string());
+    Intf<DeviceModel::intATInstrument::IATRunProgramList> list =
+        Rtl::Supports<DeviceModel::intATInstrument::IATRunProgramList>(root);
+    ASSERT_TRUE(list);
+    list->SetMaxPositionsToSeek(3);
+    // One program of two cycles: to 95 and down to 60, acquiring there.
+    Intf<IEMRunProgram> program = list->CreateProgram();
+    program->SetCycles(2);
+    Intf<IEMList> segments = Rtl::As<IEMList>(program->GetSegments());
+    while (segments->GetCount() > 0) segments->Delete(0, true);
+    Rtl::As<IEMList>(root)->Add(Rtl::As<IEMRoot>(program).get());
+    for (double target : {95.0, 60.0}) {
+        Intf<IEMRunSegment> segment = program->CreateSegment();
+        segment->SetTarget(target);
+        segment->SetHold(30);
+        segment->SetSlope(20.0);
+        if (target == 60.0) Rtl::As<DeviceModel::intATInstrument::IATRunSegment>(segment)->SetAcquisitionMode(1); // single
+        segments->Add(Rtl::As<IEMRoot>(segment).get());
+    }
+    TXYDynArray wantLine, wantPoints, oneLine, onePoints;
+    list->GetRunPreview({0, 1, 2}, wantPoints, wantLine);
+    list->GetRunPreview({0}, onePoints, oneLine);
+    ASSERT_GE(wantLine.size(), 2u);
+    ASSERT_NE(wantPoints.size(), onePoints.size()) << "the preview depends on the number of positions";
+
+    auto* preview = Rtl::New<TATRunPreviewDesigner>(Form);
+    preview->SetPrograms(Rtl::As<IBaseRunProgramList>(root).get());
+    TXYDynArray line, points;
+    double total = -1;
+    preview->GetPreviewInfo(line, points, total);
+    ASSERT_EQ(line.size(), wantLine.size());
+    ASSERT_EQ(points.size(), wantPoints.size());
+    EXPECT_EQ(line.back().x, wantLine.back().x);
+    const double lastPoint = points.size() >= 2 ? points.back().x : 0;
+    EXPECT_EQ(total, std::max(line.back().x, lastPoint) * 1000);
+}
+
+// The span rules: the later of the two last times, an array shorter than two records counting 0.
+TEST_F(RunChartTest, ThePreviewSpanCountsOnlyArraysOfTwoRecords) {
+    class TFixedPreview : public TATRunPreviewDesigner {
+    public:
+        TXYDynArray L, P;
+        void Fill(TXYDynArray& line, TXYDynArray& points, double& total) {
+            line = L;
+            points = P;
+            // No list: only the span rule runs.
+            GetPreviewInfo(line, points, total);
+        }
+    };
+    struct TCase {
+        TXYDynArray Line, Points;
+        double Total;
+    };
+    const TCase cases[] = {
+        {{{0, 25}, {50, 95}}, {{10, 60}, {70, 60}}, 70000},
+        {{{0, 25}, {80, 95}}, {{10, 60}, {70, 60}}, 80000},
+        {{{500, 25}}, {{10, 60}, {70, 60}}, 70000},
+        {{{500, 25}}, {{700, 60}}, 0},
+        {{}, {}, 0},
+    };
+    auto* preview = new TFixedPreview;
+    for (const TCase& c : cases) {
+        preview->L = c.Line;
+        preview->P = c.Points;
+        TXYDynArray line, points;
+        double total = -1;
+        preview->Fill(line, points, total);
+        EXPECT_EQ(total, c.Total);
+    }
+    preview->Free();
+}
+
+TEST_F(RunChartTest, TheCarouselPreviewRefusesAnotherList) {
+    auto* preview = Rtl::New<TATRunPreviewDesigner>(Form);
+    Intf<IBaseRunProgramList> other(Rtl::New<TPlainProgramList>());
+    preview->SetPrograms(other.get());
+    TXYDynArray line, points;
+    double total = 0;
+    EXPECT_ANY_THROW(preview->GetPreviewInfo(line, points, total));
+}
+
+// ---- Facade
+
+TEST_F(RunChartTest, TheFacadeMovesItsLinkBetweenCharts) {
+    auto* facade = Rtl::New<TATRunPreviewFacade>(Form);
+    ASSERT_TRUE(facade->GetDesigner());
+    EXPECT_FALSE(facade->GetSelections());
+    Intf<IChartDesigner> designer = Rtl::As<IChartDesigner>(Intf<Rtl::IInterface>(facade->GetDesigner()));
+    EXPECT_EQ(designer->GetDisplayName(), "Run Preview");
+    EXPECT_TRUE(dynamic_cast<TATRunPreviewDesigner*>(designer->GetObjRef()));
+    int before = 0;
+    facade->SetBeforeDisplayDesign([&](IChartDesigner*, IDesignerLink*) { ++before; });
+    EXPECT_TRUE(designer->GetBeforeDisplayDesign());
+
+    auto* first = NewChart("First");
+    auto* second = NewChart("Second");
+    TDesignerLink* other = first->DesignerLinks().Add();
+    (void)other;
+    facade->SetChart(first);
+    ASSERT_EQ(first->DesignerLinks().Count(), 2);
+    EXPECT_EQ(first->GetActiveLink()->GetDesigner().get(), designer.get());
+    facade->SetChart(first);
+    EXPECT_EQ(first->DesignerLinks().Count(), 2) << "the same chart changes nothing";
+
+    facade->SetChart(second);
+    // The first link of the old chart went, whichever it was: the facade's stays there.
+    ASSERT_EQ(first->DesignerLinks().Count(), 1);
+    EXPECT_EQ(first->DesignerLinks().Items(0)->GetDesigner().get(), designer.get());
+    EXPECT_FALSE(first->GetActiveLink());
+    ASSERT_EQ(second->DesignerLinks().Count(), 1);
+    EXPECT_EQ(second->GetActiveLink()->GetDesigner().get(), designer.get());
+    EXPECT_EQ(facade->GetChart().get(), static_cast<IZDDesignedChart*>(second));
+
+    second->Free();
+    EXPECT_FALSE(facade->GetChart()) << "a freed chart leaves the facade";
+    designer = nullptr;
+    facade->Free();
+}
+
+TEST_F(RunChartTest, TheBaseFacadeMakesNoDesigner) {
+    auto* facade = Rtl::New<TEMRunPreviewFacade>(Form);
+    EXPECT_FALSE(facade->GetDesigner());
+    facade->SetChart(NewChart("Chart1"));
+    EXPECT_EQ(dynamic_cast<TBaseDesignedChart*>(facade->GetChart()->GetChartObject())->DesignerLinks().Count(), 1);
+}
+
+// ---- User property
+
+TEST_F(RunChartTest, TheTemperaturePropertyDefaultsComparesAndStreams) {
+    Rtl::TClass registered = nullptr;
+    for (std::int32_t i = 0; i < ChartRegistry()->GetChartCount(); ++i) {
+        Rtl::TGUID iid{};
+        ChartRegistry()->GetChartPropertyGUIDAt(i, iid);
+        if (iid == IChartTempHxProperty::IID) registered = ChartRegistry()->GetChartPropertyClassAt(i);
+    }
+    EXPECT_EQ(registered, &TChartTempHxProperty::StaticClass());
+    Intf<TChartTempHxProperty> p(Rtl::New<TChartTempHxProperty>());
+    p->SetName("TempHx");
+    EXPECT_EQ(p->GetTemperatureSettings()->GetColor(), 0x0000FF);
+    EXPECT_TRUE(p->GetTemperatureSettings()->GetVisible());
+    EXPECT_EQ(p->GetTemperatureSettings()->GetWidth(), 1);
+    EXPECT_EQ(p->GetAcquisitionSettings()->GetColor(), 0x00FF00);
+    EXPECT_EQ(p->GetAcquisitionSettings()->GetPointStyle(), psCircle);
+
+    TChangeLog log;
+    p->AddModifiedHandler(LogOf(&log));
+    p->GetTemperatureSettings()->SetWidth(4);
+    p->GetAcquisitionSettings()->SetVisible(false);
+    log.Names.clear();
+    p->ApplyDefaults(false);
+    EXPECT_TRUE(log.Names.empty()) << "defaults without a notification";
+    EXPECT_EQ(p->GetTemperatureSettings()->GetWidth(), 1);
+    EXPECT_TRUE(p->GetAcquisitionSettings()->GetVisible());
+    p->ApplyDefaults(true);
+    EXPECT_EQ(log.Names, std::vector<std::string>{""});
+
+    Intf<TChartTempHxProperty> q(Rtl::New<TChartTempHxProperty>());
+    q->SetName("TempHx");
+    EXPECT_TRUE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    q->GetAcquisitionSettings()->SetPointStyle(psDiamond);
+    EXPECT_FALSE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    q->GetAcquisitionSettings()->SetPointStyle(psCircle);
+    q->GetTemperatureSettings()->SetStyle(psDot);
+    EXPECT_FALSE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    log.Names.clear();
+    p->Assign(q.get());
+    EXPECT_EQ(p->GetTemperatureSettings()->GetStyle(), psDot);
+    EXPECT_TRUE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    EXPECT_FALSE(log.Names.empty());
+    EXPECT_EQ(log.Names.back(), "");
+
+    log.Names.clear();
+    p->SetTemperatureSettings(p->GetTemperatureSettings().get());
+    EXPECT_TRUE(log.Names.empty()) << "the same settings change nothing";
+    Intf<IChartLineProperty> line(Rtl::New<TChartLineProperty>());
+    line->SetWidth(3);
+    p->SetTemperatureSettings(line.get());
+    Intf<IChartPointProperty> point(Rtl::New<TChartPointProperty>());
+    point->SetColor(0x123456);
+    p->SetAcquisitionSettings(point.get());
+    EXPECT_EQ(log.Names, (std::vector<std::string>{"TemperatureSettings", "AcquisitionSettings"}));
+
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(
+        Ask<BaseRuntime::IQblStreamable>(p.get()).get(), true, true, true, 1);
+    EXPECT_TRUE(TnTest::MatchesGolden(xml, TnTest::DataPath(__FILE__, "temphx.golden.xml")));
+    Intf<Rtl::IInterface> read = BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true);
+    auto* back = dynamic_cast<TChartTempHxProperty*>(Rtl::Supports<BaseRuntime::IQblStreamable>(read)->GetAsObject());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetTemperatureSettings()->GetWidth(), 3);
+    EXPECT_EQ(back->GetAcquisitionSettings()->GetColor(), 0x123456);
+    EXPECT_TRUE(back->Equals(Ask<BaseRuntime::IIntfPersistent>(p.get()).get()));
+    p->RemoveModifiedHandler(LogOf(&log));
+}
+
+} // namespace RunChartTests
