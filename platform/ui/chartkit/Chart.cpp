@@ -316,19 +316,24 @@ void TCustomChart::Invalidate() {
 }
 
 void TCustomChart::CalcAxisRanges() {
-    double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl;
+    double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl, rl = xl, rh = -xl;
     bool bars = false;
     for (const auto& s : FSeries) {
         if (!s->Visible) continue;
         if (s->Kind() == skBar) bars = true;
+        const bool right = s->VertAxis == akRight;
+        double& lo = right ? rl : yl;
+        double& hi = right ? rh : yh;
         for (int i = 0; i < s->Count(); ++i) {
             xl = std::min(xl, s->FX[i]);
             xh = std::max(xh, s->FX[i]);
-            yl = std::min(yl, s->FY[i]);
-            yh = std::max(yh, s->FY[i]);
+            lo = std::min(lo, s->FY[i]);
+            hi = std::max(hi, s->FY[i]);
         }
     }
     if (!(xl <= xh)) xl = 0, xh = 1;
+    // Without series of its own the right axis shows the left one's range.
+    const bool rightOwn = rl <= rh;
     if (!(yl <= yh)) yl = 0, yh = 1;
     if (bars) {
         xl -= 0.5;
@@ -337,6 +342,8 @@ void TCustomChart::CalcAxisRanges() {
     }
     if (xl == xh) xl -= 1, xh += 1;
     if (yl == yh) yl -= 1, yh += 1;
+    if (!rightOwn) rl = yl, rh = yh;
+    if (rl == rh) rl -= 1, rh += 1;
     auto apply = [](TChartAxis& a, double lo, double hi) {
         if (a.Automatic) {
             a.FLow = lo;
@@ -349,7 +356,7 @@ void TCustomChart::CalcAxisRanges() {
     apply(FBottom, xl, xh);
     apply(FTop, xl, xh);
     apply(FLeft, yl, yh);
-    apply(FRight, yl, yh);
+    apply(FRight, rl, rh);
 }
 
 void TCustomChart::LayoutAxis(TChartAxis& a) {
@@ -484,7 +491,7 @@ void TCustomChart::DrawAxis(QPainter& p, TChartAxis& a) {
 void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
     if (!s.Visible || s.Count() == 0) return;
     TChartAxis& h = FBottom;
-    TChartAxis& v = FLeft;
+    TChartAxis& v = s.VertAxis == akRight ? FRight : FLeft;
     if (s.Kind() == skBar) {
         const double unit = std::abs(h.CalcPos(1) - h.CalcPos(0));
         const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
@@ -623,7 +630,7 @@ TChartSeries* TCustomChart::SeriesAt(int x, int y, int* pointIndex) {
         if (!s.Visible) continue;
         QPointF prev;
         for (int i = 0; i < s.Count(); ++i) {
-            const QPointF pt(FBottom.CalcPos(s.FX[i]), FLeft.CalcPos(s.FY[i]));
+            const QPointF pt(FBottom.CalcPos(s.FX[i]), (s.VertAxis == akRight ? FRight : FLeft).CalcPos(s.FY[i]));
             bool hit = false;
             if (s.Kind() == skBar) {
                 const double unit = std::abs(FBottom.CalcPos(1) - FBottom.CalcPos(0));

@@ -140,6 +140,8 @@ public:
     bool PointerVisible = false;
     int PointerSize = 3;
     double BarWidthPercent = 70;
+    // The axis its values are drawn against: akLeft or akRight.
+    TAxisKind VertAxis = akLeft;
 
     int Add(double x, double y, const std::string& xLabel = {});
     void Clear();

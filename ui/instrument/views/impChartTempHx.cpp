@@ -286,8 +286,8 @@ struct TTempHxRegistration {
     }
     ~TTempHxRegistration() { ChartRegistry()->UnregisterChartProperty(TempHxChartName); }
 };
-const Rtl::TClassRegistrar ClassRegistration(TChartTempHxProperty::StaticClass());
-const TTempHxRegistration Registration;
+const Rtl::TClassRegistrar TempHxClassRegistration(TChartTempHxProperty::StaticClass());
+const TTempHxRegistration TempHxRegistration;
 
 } // namespace
 

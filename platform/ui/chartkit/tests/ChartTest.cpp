@@ -87,6 +87,30 @@ TEST(ChartKit, AxesMapValuesToPixelsAndBack) {
     ASSERT_EQ(y.Labels().size(), 4u);
 }
 
+// A series on the right axis has that axis's range to itself; without one the right axis shows the left range.
+TEST(ChartKit, SeriesOnTheRightAxisScaleItAlone) {
+    TChartRig rig;
+    TChartAxis& left = rig.Chart->LeftAxis();
+    TChartAxis& right = rig.Chart->RightAxis();
+    EXPECT_DOUBLE_EQ(right.Low(), left.Low());
+    EXPECT_DOUBLE_EQ(right.High(), left.High());
+    auto* t = new TLineSeries;
+    t->VertAxis = akRight;
+    t->Add(0, 60);
+    t->Add(10, 95);
+    rig.Chart->AddSeries(t);
+    rig.Chart->Layout(400, 300);
+    EXPECT_DOUBLE_EQ(right.Low(), 60);
+    EXPECT_DOUBLE_EQ(right.High(), 95);
+    EXPECT_DOUBLE_EQ(left.Low(), 0);
+    EXPECT_DOUBLE_EQ(left.High(), 10);
+    const auto [px, py] = std::pair<int, int>(static_cast<int>(rig.Chart->BottomAxis().CalcPos(10)),
+                                              static_cast<int>(right.CalcPos(95)));
+    int index = -1;
+    EXPECT_EQ(rig.Chart->SeriesAt(px, py, &index), t) << "hit where the right axis puts it";
+    EXPECT_EQ(index, 1);
+}
+
 TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
     TChartRig rig;
     EXPECT_TRUE(rig.Chart->Series(1)->HasPointInRect(1, 9, 3, 7));

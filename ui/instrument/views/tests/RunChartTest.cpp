@@ -2,6 +2,7 @@
 // its facade, the temperature chart's user property (defaults, comparison, stream held by a golden file).
 
 #include "ui/instrument/views/impATChart.h"
+#include "ui/instrument/views/impChartRealTimeFluor.h"
 
 #include "foundation/framework/services/intService.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -19,6 +20,12 @@
 #include "ui/charts/uZDDesignedChart.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+#include <filesystem>
 
 namespace RunChartTests {
 
@@ -423,6 +430,239 @@ TEST_F(RunChartTest, TheTemperaturePropertyDefaultsComparesAndStreams) {
     EXPECT_EQ(back->GetAcquisitionSettings()->GetColor(), 0x123456);
     EXPECT_TRUE(back->Equals(Ask<BaseRuntime::IIntfPersistent>(p.get()).get()));
     p->RemoveModifiedHandler(LogOf(&log));
+}
+
+// ---- Real-time fluorescence
+
+class RealTimeChartTest : public RunChartTest {
+protected:
+    void SetUp() override {
+        RunChartTest::SetUp();
+        Property = Intf<TChartRealTimeFluorProperty>(Rtl::New<TChartRealTimeFluorProperty>());
+    }
+    void TearDown() override {
+        RunChartTest::TearDown();
+        Property = nullptr;
+    }
+    static Intf<IDetectionFormat> Format(int channels) {
+        Intf<IDetectionFormat> format =
+            Rtl::As<IDetectionFormat>(intDUDuvModelSvc::ExpModel()->CreateObject("DetectionFormat", nullptr, ""));
+        for (int c = 0; c < channels; ++c) Rtl::As<IChannelList>(format)->AddNewChannel("Channel " + std::to_string(c + 1));
+        return format;
+    }
+    // The designer on a chart of the form with a selection list and the real-time property as the chart's own.
+    TZDRealTimeFluorDesigner* Attach(int channels) {
+        auto* selections = Rtl::New<TSelectionList>(Form);
+        selections->SetName("Selections1");
+        auto* designer = Rtl::New<TZDRealTimeFluorDesigner>(Form);
+        designer->SetName("Designer1");
+        designer->SetDetectionFormat(Format(channels).get());
+        Chart = NewChart("Chart1");
+        Chart->SetAppProperty(Ask<IAppProperty>(Property.get()).get());
+        Chart->OnUndoZoom = [this] { ++OwnUndo; };
+        Chart->Loading = true;
+        TDesignerLink* link = Chart->DesignerLinks().Add();
+        link->Designer_ = "Designer1";
+        link->Selections_ = "Selections1";
+        Chart->Loaded();
+        designer->SetActive(true);
+        Chart->SetLinkIndex(0);
+        Pump();
+        return designer;
+    }
+    IDesignerLink* Link() { return Chart->DesignerLinks().Items(0); }
+    Intf<IZDSampleProperty> Item(int k) {
+        return Rtl::Supports<IZDSampleProperty>(Property->GetProperties()->GetItems(k));
+    }
+    Intf<TChartRealTimeFluorProperty> Property;
+    TTestChart* Chart = nullptr;
+    int OwnUndo = 0;
+};
+
+TEST_F(RealTimeChartTest, LinesPerChannelAndTemperatureOnTheRightAxis) {
+    Item(1)->GetLineInfo()->SetVisible(false);
+    TZDRealTimeFluorDesigner* designer = Attach(4);
+    ASSERT_EQ(Chart->SeriesCount(), 5);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(Chart->Series(c)->Title, "Channel " + std::to_string(c + 1));
+    EXPECT_EQ(Chart->Series(4)->Title, "Temp");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Chart->Series(i)->Count(), 0) << "an empty buffer draws empty lines";
+    EXPECT_FALSE(Chart->BottomAxis().Automatic);
+    EXPECT_EQ(Chart->BottomAxis().Minimum, 0.0);
+    EXPECT_EQ(Chart->BottomAxis().Maximum, 200.0);
+
+    designer->AddSample(10, 60, {1, 2, 3, 4});
+    // Short of two channels: those lines get no point from it, the temperature line does.
+    designer->AddSample(20, 72, {5, 6});
+    Pump();
+    ASSERT_EQ(Chart->SeriesCount(), 5);
+    EXPECT_EQ(Chart->Series(0)->YValues(), (std::vector<double>{1, 5}));
+    EXPECT_EQ(Chart->Series(0)->XValues(), (std::vector<double>{10, 20}));
+    EXPECT_EQ(Chart->Series(2)->YValues(), (std::vector<double>{3}));
+    EXPECT_EQ(Chart->Series(3)->YValues(), (std::vector<double>{4}));
+    EXPECT_EQ(Chart->Series(4)->YValues(), (std::vector<double>{60, 72}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Chart->Series(i)->VertAxis, ChartKit::akLeft) << i;
+    EXPECT_EQ(Chart->Series(4)->VertAxis, ChartKit::akRight);
+    EXPECT_FALSE(Chart->Series(1)->Visible) << "F2 hidden";
+    EXPECT_TRUE(Chart->Series(0)->Visible);
+    EXPECT_TRUE(Chart->Series(4)->Visible);
+    EXPECT_EQ(Chart->Series(1)->Color, 0x00FF00);
+    EXPECT_EQ(Chart->Series(4)->Color, 0x0000FF) << "the temperature line is F7's";
+
+    EXPECT_EQ(Chart->Title.Text, "Real Time Fluorescence");
+    EXPECT_EQ(Chart->LeftAxis().Title.Text, "Fluorescence");
+    EXPECT_EQ(Chart->BottomAxis().Title.Text, "Time (Seconds)");
+    const ChartKit::TChartAxis& right = Chart->RightAxis();
+    EXPECT_EQ(right.Title.Text, "Temperature (\xC2\xB0""C)");
+    EXPECT_TRUE(right.Visible);
+    EXPECT_EQ(right.StartPosition, 6);
+    EXPECT_EQ(right.EndPosition, 94);
+    EXPECT_TRUE(Chart->Legend.Visible);
+    EXPECT_TRUE(Chart->Legend.CheckBoxes);
+
+    designer->ClearData();
+    EXPECT_EQ(designer->SampleCount(), 0);
+}
+
+TEST_F(RealTimeChartTest, TheLegendFollowsTheUserLineSelection) {
+    for (int k = 1; k < 7; ++k) Item(k)->GetLineInfo()->SetVisible(false);
+    TZDRealTimeFluorDesigner* designer = Attach(2);
+    ASSERT_EQ(Chart->SeriesCount(), 3);
+    Chart->Legend.CheckBoxes = false;
+    designer->SetAllowUserLineSelection(true);
+    EXPECT_FALSE(Chart->Legend.CheckBoxes) << "the same value sets nothing up";
+    designer->SetAllowUserLineSelection(false);
+    EXPECT_FALSE(designer->GetAllowUserLineSelection());
+    EXPECT_FALSE(Chart->Legend.CheckBoxes);
+    EXPECT_FALSE(Chart->Legend.Visible) << "one active series, no user selection";
+    Item(6)->GetLineInfo()->SetVisible(true);
+    designer->SetupDesign(Link());
+    designer->DisplayDesign(Link(), true);
+    designer->SetupDesign(Link());
+    EXPECT_TRUE(Chart->Legend.Visible) << "two active series";
+    designer->SetAllowUserLineSelection(true);
+    EXPECT_TRUE(Chart->Legend.CheckBoxes);
+}
+
+TEST_F(RealTimeChartTest, SevenChannelsShareTheLastItemWithTheTemperature) {
+    TZDRealTimeFluorDesigner* designer = Attach(8);
+    Intf<IAppProperty> app = Ask<IAppProperty>(Property.get());
+    struct TCase {
+        std::int32_t Line;
+        std::int32_t Item; // -1: none
+    };
+    const TCase cases[] = {{0, 0}, {5, 5}, {6, 6}, {7, -1}, {8, 6}, {9, -1}};
+    for (const TCase& c : cases) {
+        Intf<IChartLineProperty> line;
+        designer->GetLineSettings(Link(), c.Line, line, app.get());
+        if (c.Item < 0)
+            EXPECT_FALSE(line) << c.Line;
+        else
+            EXPECT_EQ(line.get(), Item(c.Item)->GetLineInfo().get()) << c.Line;
+    }
+    Intf<IChartLineProperty> none;
+    designer->GetLineSettings(Link(), 0, none, nullptr);
+    EXPECT_FALSE(none) << "no real-time property, no settings";
+    TSeriesInfo info;
+    info.PointStyle = 4;
+    EXPECT_TRUE(designer->GetSeriesSettings(Link(), 2, info));
+    EXPECT_EQ(info.Color, 0xFF00FF);
+    EXPECT_EQ(info.PointStyle, 4) << "the point style is left alone";
+    EXPECT_FALSE(designer->GetSeriesSettings(Link(), 7, info));
+}
+
+TEST_F(RealTimeChartTest, UndoingAZoomShowsTheLast200Seconds) {
+    TZDRealTimeFluorDesigner* designer = Attach(1);
+    Chart->UndoZoom();
+    EXPECT_EQ(Chart->BottomAxis().Maximum, 200.0) << "no data: the window stays";
+    EXPECT_EQ(OwnUndo, 1) << "the chart's own handler still runs";
+    designer->AddSample(100, 60, {1});
+    designer->AddSample(250, 60, {2});
+    Pump();
+    Chart->UndoZoom();
+    EXPECT_FALSE(Chart->BottomAxis().Automatic);
+    EXPECT_EQ(Chart->BottomAxis().Minimum, 50.0);
+    EXPECT_EQ(Chart->BottomAxis().Maximum, 250.0);
+    EXPECT_EQ(OwnUndo, 2);
+    // Data below the window's end leave it.
+    designer->AddSample(240, 60, {3});
+    Chart->BottomAxis().Maximum = 400;
+    Chart->UndoZoom();
+    EXPECT_EQ(Chart->BottomAxis().Maximum, 400.0);
+    Chart->DesignerLinks().Delete(0);
+    EXPECT_TRUE(Chart->OnUndoZoom);
+    EXPECT_FALSE(Chart->SpareEvent);
+    Chart->UndoZoom();
+    EXPECT_EQ(OwnUndo, 4) << "the chart's own handler is back";
+}
+
+TEST_F(RealTimeChartTest, ThePropertyHasSevenStyledLines) {
+    struct TCase {
+        const char* Name;
+        std::int32_t Color;
+    };
+    const TCase cases[] = {{"F1", 0x000000}, {"F2", 0x00FF00}, {"F3", 0xFF00FF}, {"F4", 0xFFFF00},
+                           {"F5", 0x808080}, {"F6", 0xF0CAA6}, {"F7", 0x0000FF}};
+    ASSERT_EQ(Property->GetProperties()->GetCount(), 7);
+    for (int k = 0; k < 7; ++k) {
+        Intf<IZDSampleProperty> item = Item(k);
+        EXPECT_EQ(Rtl::Supports<IEMNamedObject>(item)->GetName(), cases[k].Name);
+        EXPECT_EQ(item->GetLineInfo()->GetColor(), cases[k].Color) << cases[k].Name;
+        EXPECT_EQ(item->GetLineInfo()->GetStyle(), psSolid);
+        EXPECT_EQ(item->GetLineInfo()->GetWidth(), 1);
+        EXPECT_TRUE(item->GetLineInfo()->GetVisible());
+        EXPECT_EQ(item->GetPointStyle(), psNothing);
+    }
+    Item(3)->GetLineInfo()->SetWidth(4);
+    Item(6)->SetPointStyle(psStar);
+    TChangeLog log;
+    Property->AddModifiedHandler(LogOf(&log));
+    Property->ApplyDefaults(true);
+    EXPECT_EQ(Item(3)->GetLineInfo()->GetWidth(), 1);
+    EXPECT_EQ(Item(6)->GetPointStyle(), psNothing);
+    ASSERT_FALSE(log.Names.empty());
+    EXPECT_EQ(log.Names.back(), "");
+    Property->RemoveModifiedHandler(LogOf(&log));
+
+    Rtl::TClass registered = nullptr;
+    for (std::int32_t i = 0; i < ChartRegistry()->GetChartCount(); ++i) {
+        Rtl::TGUID iid{};
+        ChartRegistry()->GetChartPropertyGUIDAt(i, iid);
+        if (iid == IChartRealTimeFluorProperty::IID) registered = ChartRegistry()->GetChartPropertyClassAt(i);
+    }
+    EXPECT_EQ(registered, &TChartRealTimeFluorProperty::StaticClass());
+
+    Property->SetName("RealTime");
+    Item(2)->GetLineInfo()->SetColor(0x102030);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(Ask<BaseRuntime::IQblStreamable>(Property.get()).get(),
+                                                                 true, true, true, 1);
+    EXPECT_TRUE(TnTest::MatchesGolden(xml, TnTest::DataPath(__FILE__, "realtimefluor.golden.xml")));
+    Intf<Rtl::IInterface> read = BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true);
+    auto* back =
+        dynamic_cast<TChartRealTimeFluorProperty*>(Rtl::Supports<BaseRuntime::IQblStreamable>(read)->GetAsObject());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetProperties()->GetCount(), 7) << "read into the items it has";
+    EXPECT_EQ(Rtl::Supports<IZDSampleProperty>(back->GetProperties()->GetItems(2))->GetLineInfo()->GetColor(), 0x102030);
+}
+
+// The chart as the pane shows it, kept in the build folder (screenshots/runcharts).
+TEST_F(RealTimeChartTest, Screenshot) {
+    TZDRealTimeFluorDesigner* designer = Attach(4);
+    for (int t = 0; t <= 300; t += 3) {
+        const double cycle = std::fmod(t, 60.0);
+        const double temperature = cycle < 20 ? 95 : cycle < 40 ? 60 : 72;
+        std::vector<double> values;
+        for (int c = 0; c < 4; ++c) values.push_back(1000 * (c + 1) / (1 + std::exp(-(t - 150.0) / 30)) + 200);
+        designer->AddSample(t, temperature, values);
+    }
+    Chart->UndoZoom();
+    Pump();
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "runcharts";
+    std::filesystem::create_directories(folder);
+    Form->Show();
+    QImage image = Chart->Widget()->grab().toImage();
+    EXPECT_EQ(image.width(), 640);
+    EXPECT_EQ(Chart->BottomAxis().Minimum, 100.0);
+    EXPECT_TRUE(image.save(QString::fromStdString((folder / "realtimefluor.png").string())));
 }
 
 } // namespace RunChartTests
