@@ -3,6 +3,8 @@
 
 #include "ui/instrument/views/impATChart.h"
 #include "ui/instrument/views/impChartRealTimeFluor.h"
+#include "ui/instrument/views/impRunCharts.h"
+#include "ui/instrument/views/uInstrumentUI.h"
 
 #include "foundation/framework/services/intService.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -24,6 +26,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -165,6 +168,89 @@ TEST_F(RunChartTest, TheRunHandlerLooksAtAuthorAndNameExactly) {
     // A run article that is no run-event article is refused as a bad cast.
     Intf<BaseRuntime::IPubArticle> plain(Rtl::New<BaseRuntime::TPubArticle>(RunArticleAuthor, RunArticleName));
     EXPECT_ANY_THROW(designer->ArticleHandler(plain.get()));
+}
+
+TEST_F(RunChartTest, TheFluorescenceHistoryFollowsRunsToo) {
+    auto* designer = Rtl::New<TZDFluorHistDesigner>();
+    EXPECT_EQ(PublishRun(Instr::retStart), 0);
+    designer->SetActive(true);
+    designer->SetActive(true);
+    EXPECT_EQ(PublishRun(Instr::retStart), 1);
+    EXPECT_FALSE(designer->GetAllowSpecialFeatures());
+    EXPECT_EQ(PublishRun(Instr::retAcquisition), 1);
+    EXPECT_FALSE(designer->GetAllowSpecialFeatures());
+    EXPECT_EQ(PublishRun(Instr::retComplete), 1);
+    EXPECT_TRUE(designer->GetAllowSpecialFeatures());
+    designer->Free();
+    EXPECT_EQ(PublishRun(Instr::retStart), 0) << "an active designer destroyed leaves no subscription";
+}
+
+TEST_F(RunChartTest, TheFluorescenceHistoryPropertyKeepsItsAxis) {
+    Intf<TChartFluorHxProperty> p(Rtl::New<TChartFluorHxProperty>());
+    p->SetName("FluorHx");
+    EXPECT_EQ(p->GetXaxis(), fhxTime);
+    TChangeLog log;
+    p->AddModifiedHandler(LogOf(&log));
+    p->SetXaxis(fhxTime);
+    EXPECT_TRUE(log.Names.empty());
+    p->SetXaxis(fhxCycles);
+    EXPECT_EQ(log.Names, std::vector<std::string>{"Xaxis"});
+    log.Names.clear();
+    p->ApplyDefaults(false);
+    EXPECT_EQ(p->GetXaxis(), fhxTime);
+    EXPECT_TRUE(log.Names.empty());
+    p->SetXaxis(fhxTemperature);
+    log.Names.clear();
+    p->ApplyDefaults(true);
+    EXPECT_EQ(log.Names, std::vector<std::string>{""});
+
+    Intf<TChartFluorHxProperty> q(Rtl::New<TChartFluorHxProperty>());
+    q->SetName("FluorHx");
+    EXPECT_TRUE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    q->SetXaxis(fhxTemperature);
+    EXPECT_FALSE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    log.Names.clear();
+    p->Assign(q.get());
+    EXPECT_EQ(p->GetXaxis(), fhxTemperature);
+    ASSERT_FALSE(log.Names.empty());
+    EXPECT_EQ(log.Names.back(), "");
+
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(Ask<BaseRuntime::IQblStreamable>(p.get()).get(), true, true, true, 1);
+    EXPECT_TRUE(TnTest::MatchesGolden(xml, TnTest::DataPath(__FILE__, "fluorhx.golden.xml")));
+
+    // Read into an existing property: without "Xaxis" its value stays and nothing is told; with one it changes.
+    const std::string tag = "<prop name=\"Xaxis\">fhxTemperature</prop>";
+    const std::size_t at = xml.find(tag);
+    ASSERT_NE(at, std::string::npos);
+    std::string without = xml;
+    without.erase(at, tag.size());
+    Intf<TChartFluorHxProperty> target(Rtl::New<TChartFluorHxProperty>());
+    target->SetXaxis(fhxCycles);
+    TChangeLog targetLog;
+    target->AddModifiedHandler(LogOf(&targetLog));
+    BaseStore::uZDXML::XMLStringToObject(without, Ask<BaseRuntime::IQblStreamable>(target.get()).get(), nullptr, true, false, true);
+    EXPECT_EQ(target->GetXaxis(), fhxCycles);
+    EXPECT_EQ(std::count(targetLog.Names.begin(), targetLog.Names.end(), "Xaxis"), 0);
+    BaseStore::uZDXML::XMLStringToObject(xml, Ask<BaseRuntime::IQblStreamable>(target.get()).get(), nullptr, true, false, true);
+    EXPECT_EQ(target->GetXaxis(), fhxTemperature);
+    EXPECT_EQ(std::count(targetLog.Names.begin(), targetLog.Names.end(), "Xaxis"), 1);
+    target->RemoveModifiedHandler(LogOf(&targetLog));
+    p->RemoveModifiedHandler(LogOf(&log));
+}
+
+TEST_F(RunChartTest, TheChartRunProgramListNeedsNoFamily) {
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("ChartRunProgramList", nullptr, "");
+    ASSERT_TRUE(root);
+    auto* list = dynamic_cast<TChartRunProgramList*>(root->GetObject());
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->GetDefInstrumentSubClass());
+    EXPECT_EQ(list->GetDetectionFormatClassname(), "TDetectionFormat");
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Format 1");
+    ASSERT_TRUE(format);
+    EXPECT_EQ(std::string(Rtl::As<IEMRoot>(format)->GetObject()->ClassName()), "TDetectionFormat");
+    root->Clear(true, true);
+    EXPECT_FALSE(list->GetInstrumentSubClass());
 }
 
 // ---- Run preview
