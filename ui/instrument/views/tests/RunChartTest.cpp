@@ -111,6 +111,15 @@ protected:
         chart->SetBounds(0, 0, 640, 400);
         return chart;
     }
+    // The chart as the pane shows it, kept in the build folder (screenshots/runcharts).
+    void Shot(ChartKit::TCustomChart* chart, const std::string& name) {
+        const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "runcharts";
+        std::filesystem::create_directories(folder);
+        Form->Show();
+        QImage image = chart->Widget()->grab().toImage();
+        EXPECT_EQ(image.width(), 640);
+        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+    }
     static Intf<BaseRuntime::IPublisher> Publisher() { return BaseRuntime::Nelko()->GetPublisher(); }
     static int PublishRun(Instr::TEMRunEventType type, const std::string& author = RunArticleAuthor) {
         Intf<DeviceModel::impZDRun::TEMRunArticle> article(
@@ -282,6 +291,7 @@ TEST_F(RunChartTest, ThePreviewDrawsItsProfileAndKeepsItWithoutPrograms) {
     ASSERT_EQ(points->Count(), 1);
     EXPECT_EQ(points->XValues()[0], 60.0);
     EXPECT_EQ(points->XLabel(0), "");
+    Shot(chart, "runpreview.png");
 
     const int calls = preview->Calls;
     preview->SetPrograms(programs.get());
@@ -730,7 +740,6 @@ TEST_F(RealTimeChartTest, ThePropertyHasSevenStyledLines) {
     EXPECT_EQ(Rtl::Supports<IZDSampleProperty>(back->GetProperties()->GetItems(2))->GetLineInfo()->GetColor(), 0x102030);
 }
 
-// The chart as the pane shows it, kept in the build folder (screenshots/runcharts).
 TEST_F(RealTimeChartTest, Screenshot) {
     TZDRealTimeFluorDesigner* designer = Attach(4);
     for (int t = 0; t <= 300; t += 3) {
@@ -742,13 +751,8 @@ TEST_F(RealTimeChartTest, Screenshot) {
     }
     Chart->UndoZoom();
     Pump();
-    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "runcharts";
-    std::filesystem::create_directories(folder);
-    Form->Show();
-    QImage image = Chart->Widget()->grab().toImage();
-    EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(Chart->BottomAxis().Minimum, 100.0);
-    EXPECT_TRUE(image.save(QString::fromStdString((folder / "realtimefluor.png").string())));
+    Shot(Chart, "realtimefluor.png");
 }
 
 } // namespace RunChartTests
