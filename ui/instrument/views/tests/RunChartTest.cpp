@@ -3,6 +3,7 @@
 
 #include "ui/instrument/views/impATChart.h"
 #include "ui/instrument/views/impChartRealTimeFluor.h"
+#include "ui/instrument/views/impCurFluor.h"
 #include "ui/instrument/views/impRunCharts.h"
 #include "ui/instrument/views/uInstrumentUI.h"
 
@@ -526,6 +527,73 @@ TEST_F(RunChartTest, TheTemperaturePropertyDefaultsComparesAndStreams) {
     EXPECT_EQ(back->GetAcquisitionSettings()->GetColor(), 0x123456);
     EXPECT_TRUE(back->Equals(Ask<BaseRuntime::IIntfPersistent>(p.get()).get()));
     p->RemoveModifiedHandler(LogOf(&log));
+}
+
+// ---- Current fluorescence: property and settings
+
+TChannelSet Channels(std::initializer_list<int> numbers) {
+    TChannelSet set;
+    for (int n : numbers) set.set(static_cast<std::size_t>(n));
+    return set;
+}
+
+TEST_F(RunChartTest, TheCurrentFluorescencePropertyStoresChannelsUpTo13) {
+    Intf<TChartCurFluorProperty> p(Rtl::New<TChartCurFluorProperty>());
+    p->SetName("CurFluor");
+    EXPECT_EQ(p->GetChannels(), Channels({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    TChangeLog log;
+    p->AddModifiedHandler(LogOf(&log));
+    p->SetChannels(p->GetChannels());
+    EXPECT_TRUE(log.Names.empty());
+    p->SetChannels(Channels({0, 3, 13, 14, 200}));
+    EXPECT_EQ(log.Names, std::vector<std::string>{"Channel"});
+    log.Names.clear();
+    p->ApplyDefaults(false);
+    EXPECT_TRUE(log.Names.empty());
+    EXPECT_EQ(p->GetChannels().count(), 13u);
+    p->SetChannels(Channels({0, 3, 13, 14, 200}));
+
+    Intf<TChartCurFluorProperty> q(Rtl::New<TChartCurFluorProperty>());
+    q->SetName("CurFluor");
+    EXPECT_FALSE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+    q->Assign(p.get());
+    EXPECT_TRUE(p->Equals(Ask<BaseRuntime::IIntfPersistent>(q.get()).get()));
+
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(Ask<BaseRuntime::IQblStreamable>(p.get()).get(), true, true, true, 1);
+    EXPECT_TRUE(TnTest::MatchesGolden(xml, TnTest::DataPath(__FILE__, "curfluor.golden.xml")));
+    Intf<TChartCurFluorProperty> back(Rtl::New<TChartCurFluorProperty>());
+    BaseStore::uZDXML::XMLStringToObject(xml, Ask<BaseRuntime::IQblStreamable>(back.get()).get(), nullptr, true, false, true);
+    EXPECT_EQ(back->GetChannels(), Channels({0, 3, 13})) << "numbers above 13 are not stored";
+
+    // An older store names the channels by their elements.
+    const std::string older = TnTest::ReadFile(TnTest::DataPath(__FILE__, "curfluor-older.xml"));
+    BaseStore::uZDXML::XMLStringToObject(older, Ask<BaseRuntime::IQblStreamable>(back.get()).get(), nullptr, true, false, true);
+    EXPECT_EQ(back->GetChannels(), Channels({0, 3, 12, 13, 7})) << "creOne, creF3, creF12, creBackF1, 7; x counts as 0, creX is lost";
+    p->RemoveModifiedHandler(LogOf(&log));
+}
+
+TEST_F(RunChartTest, TheDefaultChannelsDragAnEqualSelection) {
+    Intf<TChartCurFluorSettings> settings(Rtl::New<TChartCurFluorSettings>());
+    EXPECT_EQ(settings->GetAcqNumber(), 0);
+    EXPECT_EQ(settings->GetAcquisitionCount(), 0);
+    settings->SetDefaultSelectedChannels(Channels({1, 2}));
+    EXPECT_EQ(settings->GetSelectedChannels(), Channels({1, 2})) << "empty selection equal to the empty default";
+    settings->SetDefaultSelectedChannels(Channels({1, 2, 3}));
+    EXPECT_EQ(settings->GetSelectedChannels(), Channels({1, 2, 3}));
+    settings->SetSelectedChannels(Channels({2}));
+    settings->SetDefaultSelectedChannels(Channels({4}));
+    EXPECT_EQ(settings->GetSelectedChannels(), Channels({2})) << "a selection of the user's own stays";
+    EXPECT_EQ(settings->GetDefaultSelectedChannels(), Channels({4}));
+    SetAcquisitionCount(Ask<IChartSettings>(settings.get()).get(), 39);
+    EXPECT_EQ(settings->GetAcquisitionCount(), 39);
+    Intf<TChartCurFluorSettings> copy(Rtl::New<TChartCurFluorSettings>());
+    settings->SetAcqNumber(5);
+    copy->Assign(settings.get());
+    EXPECT_EQ(copy->GetAcqNumber(), 5);
+    EXPECT_EQ(copy->GetSelectedChannels(), Channels({2}));
+    EXPECT_EQ(copy->GetDefaultSelectedChannels(), Channels({4}));
+    EXPECT_EQ(copy->GetAcquisitionCount(), 0) << "the count is not copied";
 }
 
 // ---- Real-time fluorescence
