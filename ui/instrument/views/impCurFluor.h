@@ -87,3 +87,62 @@ private:
 };
 
 } // namespace DeviceViews
+
+#include "ui/charts/uZDChartDesigners.h"
+#include "model/intRun.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "model/samples/impZDSample.h"
+#include "foundation/framework/services/intQblPublisher.h"
+
+namespace DeviceViews {
+
+// At one acquisition of the run, a bar per sample in a row per channel, the rows behind each other.
+class TZDCurFluorDesigner : public BaseViews::TChartBaseBarDesigner, public BaseViews::ISampleChartDesigner {
+    TN_CLASS(TZDCurFluorDesigner, BaseViews::TChartBaseBarDesigner, BaseViews::ISampleChartDesigner)
+    TN_FORWARD_IINTERFACE(BaseViews::TChartBaseBarDesigner)
+public:
+    explicit TZDCurFluorDesigner(Rtl::TComponent* owner = nullptr);
+    void BeforeDestruction() override;
+
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() const { return FStore; }
+    void SetAcquisitionStore(BaseModel::IBaseAcquisitionStore* store);
+    Rtl::Intf<BaseModel::IBaseRunProgramList> GetPrograms() const { return FPrograms; }
+    void SetPrograms(BaseModel::IBaseRunProgramList* list);
+    Rtl::Intf<BaseModel::ISampleList> GetSamples() const { return FSamples; }
+    void SetSamples(BaseModel::ISampleList* list);
+
+    void ChartSettingsChanged(BaseViews::IZDDesignedChart* chart, BaseViews::IChartSettings* settings,
+                              BaseModel::IEMRoot* changed, const std::string& propertyName,
+                              BaseModel::TModificationType type) override;
+    Rtl::TClass GetChartEditorClass() override;
+    Rtl::TClass GetChartSettingsClass() override { return &TChartCurFluorSettings::StaticClass(); }
+    void SetActive(bool value) override;
+    void SetupDesign(BaseViews::IDesignerLink* link) override;
+
+    bool GetAllowEditing() override { return true; }
+    std::int32_t GetSampleCount() override;
+    std::string GetSampleTitle(std::int32_t index) override;
+    std::int32_t PartToIndex(const ChartKit::TChartClickedPart& part) override {
+        return TChartBaseBarDesigner::PartToIndex(part);
+    }
+
+    // Sample r's bar of the channel at acquisition a: replaced when the series has it, else added after the others.
+    void DisplayFluorescence(ChartKit::TCustomChart* chart, ChartKit::TChartSeries* series, std::int32_t r,
+                             std::int32_t c, std::int32_t a, const BaseStore::TFloatCube& cube);
+    void ArticleHandler(BaseRuntime::IPubArticle* article);
+    void handleProgramChanges(Rtl::TObject* sender, BaseModel::IEMRoot* target, const std::string& propertyName,
+                              BaseModel::TModificationType type);
+
+protected:
+    void DoDisplayDesign(BaseViews::IDesignerLink* link) override;
+    void DoSelectedChanged(BaseViews::IDesignerLink* link, BaseViews::TZDSelDimension dimension, std::int32_t index,
+                           bool selected) override;
+
+private:
+    std::int32_t MaxAcquisitionCount();
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> FStore;
+    Rtl::Intf<BaseModel::IBaseRunProgramList> FPrograms;
+    Rtl::Intf<BaseModel::ISampleList> FSamples;
+};
+
+} // namespace DeviceViews

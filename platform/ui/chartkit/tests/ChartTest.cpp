@@ -111,6 +111,38 @@ TEST(ChartKit, SeriesOnTheRightAxisScaleItAlone) {
     EXPECT_EQ(index, 1);
 }
 
+// In a 3D chart bar series stand in rows behind each other, the first at the back; bars keep their own colours.
+TEST(ChartKit, BarRowsStandBehindEachOtherIn3D) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    chart->SetBounds(0, 0, 400, 300);
+    auto* back = new TChartSeries(skBar);
+    auto* front = new TChartSeries(skBar);
+    for (TChartSeries* s : {back, front}) {
+        s->MultiBar = TChartSeries::mbNone;
+        s->Add(1, 50, "1: A", 0x00FF00);
+        s->Add(2, 80);
+    }
+    back->Color = 0x0000FF;
+    chart->AddSeries(back);
+    chart->AddSeries(front);
+    EXPECT_EQ(back->PointColor(0), 0x00FF00);
+    EXPECT_EQ(back->PointColor(1), 0x0000FF) << "no colour of its own: the series'";
+    front->SetYValue(1, 10);
+    EXPECT_EQ(front->YValue(1), 10.0);
+    chart->Layout(400, 300);
+    const int plainRight = chart->PlotRect().Right;
+    chart->View3D = true;
+    chart->Layout(400, 300);
+    EXPECT_EQ(chart->PlotRect().Right, plainRight - TCustomChart::DepthStep) << "room for the row behind";
+    const int x = static_cast<int>(chart->BottomAxis().CalcPos(2));
+    const int y = static_cast<int>(chart->LeftAxis().CalcPos(40));
+    int index = -1;
+    EXPECT_EQ(chart->SeriesAt(x, static_cast<int>(chart->LeftAxis().CalcPos(5)), &index), front);
+    EXPECT_EQ(chart->SeriesAt(x + TCustomChart::DepthStep, y - TCustomChart::DepthStep, &index), back);
+    EXPECT_EQ(index, 1);
+    chart->PaintOffscreen(400, 300);
+}
+
 TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
     TChartRig rig;
     EXPECT_TRUE(rig.Chart->Series(1)->HasPointInRect(1, 9, 3, 7));

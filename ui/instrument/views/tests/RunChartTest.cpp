@@ -13,7 +13,9 @@
 #include "instrument/impATRun.h"
 #include "model/intDUDuvModelSvc.h"
 #include "instrument/impZDRun.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "model/uZDutils.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Golden.h"
@@ -594,6 +596,228 @@ TEST_F(RunChartTest, TheDefaultChannelsDragAnEqualSelection) {
     EXPECT_EQ(copy->GetSelectedChannels(), Channels({2}));
     EXPECT_EQ(copy->GetDefaultSelectedChannels(), Channels({4}));
     EXPECT_EQ(copy->GetAcquisitionCount(), 0) << "the count is not copied";
+}
+
+// ---- Current fluorescence bars
+
+// The panes' chart bar as the tests see it: it records the acquisition changes it is told of.
+class TCurFluorChartBar : public TZDChartBarFrame, public ICurFluorChartBar {
+    TN_CLASS(TCurFluorChartBar, TZDChartBarFrame, ICurFluorChartBar)
+    TN_FORWARD_IINTERFACE(TZDChartBarFrame)
+public:
+    using TZDChartBarFrame::TZDChartBarFrame;
+    void AcqNumberChanged(std::int32_t oldNumber, std::int32_t newNumber) override { Changes.emplace_back(oldNumber, newNumber); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> Changes;
+};
+struct TBarRegistration {
+    TBarRegistration() { UiKit::RegisterComponentClass(UiKit::ComponentClass<TCurFluorChartBar>()); }
+    ~TBarRegistration() { UiKit::UnregisterComponentClass(UiKit::ComponentClass<TCurFluorChartBar>()); }
+};
+const TBarRegistration BarRegistration;
+
+class CurFluorChartTest : public RunChartTest {
+protected:
+    void SetUp() override {
+        RunChartTest::SetUp();
+        Format = Rtl::As<IDetectionFormat>(intDUDuvModelSvc::ExpModel()->CreateObject("DetectionFormat", nullptr, ""));
+        for (int c = 0; c < 3; ++c) {
+            Intf<IChannel> channel = Rtl::As<IChannelList>(Format)->AddNewChannel("Channel " + std::to_string(c + 1));
+            channel->SetExcitationWL(470 + 30 * c);
+            channel->SetEmissionWL(510 + 30 * c);
+        }
+        // Two acquisitions of three samples: 100 * acquisition + 10 * sample + channel.
+        Store = Intf<IAcquisitionStore>(static_cast<IAcquisitionStore*>(Rtl::New<TFloatAcquisitionStore>()));
+        Store->Initialize(3, 6);
+        for (std::uint32_t a = 0; a < 2; ++a) {
+            auto* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->SegmentNo = 1;
+            cycle->CycleNo = a + 1;
+            for (std::uint32_t sample = 0; sample < 3; ++sample)
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    auto* acq = Rtl::New<TFloatFloAcquisition>();
+                    acq->SampleNo = sample;
+                    acq->Channel = c;
+                    acq->Time = 1000 * a;
+                    acq->Temperature = 60;
+                    acq->Fluor = 100.0 * a + 10.0 * sample + c;
+                    cycle->AddAcquisition(acq);
+                }
+            Store->AddCycle(cycle, true);
+        }
+        SampleList = Rtl::Supports<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject("SampleList", nullptr, ""));
+        for (int i = 0; i < 3; ++i) {
+            Intf<IEMSample> s = Rtl::Supports<IEMSample>(
+                intDUDuvModelSvc::ExpModel()->CreateObject("EMSample", nullptr, "S" + std::to_string(i + 1)));
+            SampleList->Add(Rtl::Supports<IEMRoot>(s).get(), true);
+        }
+    }
+    void TearDown() override {
+        RunChartTest::TearDown();
+        Store = nullptr;
+        SampleList = nullptr;
+        Format = nullptr;
+    }
+    TZDCurFluorDesigner* Attach() {
+        auto* selections = Rtl::New<TSelectionList>(Form);
+        selections->SetName("Selections1");
+        auto* designer = Rtl::New<TZDCurFluorDesigner>(Form);
+        designer->SetName("Designer1");
+        designer->SetDetectionFormat(Format.get());
+        designer->SetAcquisitionStore(Store.get());
+        designer->SetSamples(Rtl::As<ISampleList>(SampleList).get());
+        Chart = NewChart("Chart1");
+        Chart->Loading = true;
+        TDesignerLink* link = Chart->DesignerLinks().Add();
+        link->Designer_ = "Designer1";
+        link->Selections_ = "Selections1";
+        Chart->Loaded();
+        designer->SetActive(true);
+        Chart->SetLinkIndex(0);
+        Pump();
+        return designer;
+    }
+    IDesignerLink* Link() { return Chart->DesignerLinks().Items(0); }
+    Intf<IChartCurFluorSettings> Settings() { return Rtl::As<IChartCurFluorSettings>(Link()->GetSettings()); }
+    Intf<IDetectionFormat> Format;
+    Intf<IAcquisitionStore> Store;
+    Intf<IEMList> SampleList;
+    TTestChart* Chart = nullptr;
+};
+
+TEST_F(CurFluorChartTest, BarsPerChannelAndSampleAtTheChosenAcquisition) {
+    TZDCurFluorDesigner* designer = Attach();
+    ASSERT_GT(Store->CalcMaxAcquisitionCount(), 0);
+    EXPECT_EQ(Settings()->GetAcquisitionCount(), Store->CalcMaxAcquisitionCount());
+    Settings()->SetSelectedChannels(Channels({1, 2, 3}));
+    designer->DisplayDesign(Link(), true);
+    ASSERT_EQ(Chart->SeriesCount(), 3);
+    EXPECT_TRUE(Chart->View3D);
+    EXPECT_EQ(Chart->Title.Text, "Current Fluorescence");
+    EXPECT_EQ(Chart->BottomAxis().Title.Text, "Samples");
+    EXPECT_EQ(Chart->DepthAxis().LabelsAngle, 90);
+    // The last channel stands at the back (first series).
+    EXPECT_EQ(Chart->Series(0)->Title, Rtl::As<IChannelList>(Format)->GetActiveItems(2)->GetWaveLengthsDescription());
+    ChartKit::TChartSeries* first = Chart->Series(2);
+    ASSERT_EQ(first->Count(), 3);
+    EXPECT_EQ(first->YValues(), (std::vector<double>{0, 10, 20}));
+    EXPECT_EQ(first->XValues(), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(first->MultiBar, ChartKit::TChartSeries::mbNone);
+    EXPECT_FALSE(first->Marks.Visible);
+
+    // Samples 1 and 3 selected: bars at 1 and 2, labelled 1 and 3.
+    Intf<ISelectionList> selections = Link()->GetSelections();
+    // A selection change redisplays by itself.
+    selections->SetXItemSelected(1, false);
+    Pump();
+    first = Chart->Series(2);
+    ASSERT_EQ(first->Count(), 2);
+    EXPECT_EQ(first->XValues(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(first->XLabel(0).rfind("1: S1 (", 0), 0u) << first->XLabel(0);
+    EXPECT_EQ(first->XLabel(1).rfind("3: S3 (", 0), 0u) << first->XLabel(1);
+    selections->SetXItemSelected(1, true);
+
+    // The second acquisition, then one beyond the cube: 0.
+    Settings()->SetAcqNumber(1);
+    EXPECT_EQ(Chart->Series(1)->YValues(), (std::vector<double>{101, 111, 121}));
+    Chart->LeftAxis().Automatic = true;
+    Shot(Chart, "curfluor.png");
+    Settings()->SetAcqNumber(7);
+    EXPECT_EQ(Chart->Series(1)->YValues(), (std::vector<double>{0, 0, 0}));
+    // Only channel 2 selected.
+    Settings()->SetSelectedChannels(Channels({2}));
+    designer->DisplayDesign(Link(), true);
+    EXPECT_FALSE(Chart->Series(0)->Visible);
+    EXPECT_TRUE(Chart->Series(1)->Visible);
+    EXPECT_FALSE(Chart->Series(2)->Visible);
+
+    designer->SetAcquisitionStore(nullptr);
+    EXPECT_EQ(Settings()->GetAcquisitionCount(), -1);
+    EXPECT_THROW(designer->DisplayDesign(Link(), true), Rtl::EAssertionFailed) << "no store";
+}
+
+TEST_F(CurFluorChartTest, TheAcquisitionNumberRedrawsAndTellsTheChartBar) {
+    Attach();
+    Chart->SetShowChartBar(true);
+    auto* bar = dynamic_cast<TCurFluorChartBar*>(Chart->GetActiveChartBar().get());
+    ASSERT_TRUE(bar);
+    Settings()->SetAcqNumber(0);
+    EXPECT_TRUE(bar->Changes.empty()) << "the same number tells nothing";
+    Settings()->SetAcqNumber(1);
+    ASSERT_EQ(bar->Changes.size(), 1u);
+    EXPECT_EQ(bar->Changes[0], std::make_pair(0, 1));
+    EXPECT_EQ(Chart->Series(2)->YValues()[0], 100.0) << "redrawn";
+    Settings()->SetAcqNumber(-1);
+    EXPECT_EQ(bar->Changes.size(), 2u);
+}
+
+TEST_F(CurFluorChartTest, ChannelsComeAndGoWithTheFormat) {
+    TZDCurFluorDesigner* designer = Attach();
+    Settings()->SetSelectedChannels(Channels({1, 2, 3}));
+    Intf<IChannel> fourth = Rtl::As<IChannelList>(Format)->AddNewChannel("Channel 4");
+    designer->SetupDesign(Link());
+    EXPECT_EQ(Settings()->GetSelectedChannels(), Channels({1, 2, 3, 4}));
+    EXPECT_EQ(Link()->GetSettings()->GetZSelectionListSize(), 4);
+    Rtl::As<IEMList>(Format)->Delete(3, true);
+    designer->SetupDesign(Link());
+    EXPECT_EQ(Settings()->GetSelectedChannels(), Channels({1, 2, 3}));
+    EXPECT_EQ(Link()->GetSettings()->GetZSelectionListSize(), 3);
+}
+
+TEST_F(CurFluorChartTest, ProgramsUserChannelsAndRuns) {
+    TZDCurFluorDesigner* designer = Attach();
+    // The run's programs give the format; their channel count sizes the links' channel lists.
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("ChartRunProgramList", nullptr, "");
+    auto* programs = dynamic_cast<TChartRunProgramList*>(root->GetObject());
+    ASSERT_TRUE(programs);
+    Intf<IDetectionFormat> runFormat = programs->GetDetectionFormats()->AddNewFormat("Run format");
+    designer->SetPrograms(Rtl::As<IBaseRunProgramList>(root).get());
+    EXPECT_EQ(designer->GetDetectionFormat().get(), programs->GetDetectionFormats()->GetDefaultFormat().get());
+    programs->SetChannelCount(5);
+    EXPECT_EQ(Link()->GetSettings()->GetZSelectionListSize(), 5);
+    designer->SetPrograms(nullptr);
+    EXPECT_FALSE(designer->GetDetectionFormat());
+    programs->SetChannelCount(2);
+    EXPECT_EQ(Link()->GetSettings()->GetZSelectionListSize(), 5) << "an old list is no longer heard";
+    designer->SetDetectionFormat(Format.get());
+
+    // The user's default channels reach the current link's settings and drag an equal selection.
+    Intf<TChartCurFluorProperty> user(Rtl::New<TChartCurFluorProperty>());
+    user->SetChannels(Channels({2}));
+    Settings()->SetSelectedChannels(Settings()->GetDefaultSelectedChannels());
+    Chart->SetAppProperty(Ask<IAppProperty>(user.get()).get());
+    designer->SetupDesign(Link());
+    EXPECT_EQ(Settings()->GetDefaultSelectedChannels(), Channels({2}));
+    EXPECT_EQ(Settings()->GetSelectedChannels(), Channels({2}));
+
+    // It follows runs as the temperature history does.
+    EXPECT_EQ(PublishRun(Instr::retStart), 1);
+    EXPECT_FALSE(designer->GetAllowSpecialFeatures());
+    EXPECT_EQ(PublishRun(Instr::retError), 1);
+    EXPECT_TRUE(designer->GetAllowSpecialFeatures());
+    designer->SetActive(false);
+    EXPECT_EQ(PublishRun(Instr::retStart), 0);
+    Intf<ISampleChartDesigner> samples = Ask<ISampleChartDesigner>(designer);
+    EXPECT_TRUE(samples->GetAllowEditing());
+    EXPECT_EQ(samples->GetSampleCount(), 3);
+    EXPECT_EQ(samples->GetSampleTitle(1), "S2");
+}
+
+TEST_F(CurFluorChartTest, ErrorsOfTheBarDesigner) {
+    TZDCurFluorDesigner* designer = Attach();
+    TFloatCube cube(1);
+    ChartKit::TLineSeries series;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayFluorescence(Chart, &series, 0, 0, -1, cube); }), 8059);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayFluorescence(Chart, &series, 1, 0, -1, cube); }), 0)
+        << "a sample the cube lacks is skipped first";
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->SetupDesign(nullptr); }), 8062);
+    TDesignerLink bare;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->SetupDesign(&bare); }), 8063);
+    designer->SetDetectionFormat(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayDesign(Link(), true); }), 8061);
+    designer->SetDetectionFormat(Format.get());
+    designer->SetSamples(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayDesign(Link(), true); }), 8060);
 }
 
 // ---- Real-time fluorescence
