@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace RunChartTests {
 
@@ -114,6 +115,25 @@ protected:
         chart->SetBounds(0, 0, 640, 400);
         return chart;
     }
+    // A chart of the form with one link to the designer and a selection list of the form, current and drawn.
+    TTestChart* LinkedChart(TChartDesigner* designer, const std::function<void(TTestChart*)>& prepare = {}) {
+        Rtl::New<TSelectionList>(Form)->SetName("Selections1");
+        designer->SetName("Designer1");
+        TTestChart* chart = NewChart("Chart1");
+        if (prepare) prepare(chart);
+        chart->Loading = true;
+        TDesignerLink* link = chart->DesignerLinks().Add();
+        link->Designer_ = "Designer1";
+        link->Selections_ = "Selections1";
+        chart->Loaded();
+        designer->SetActive(true);
+        chart->SetLinkIndex(0);
+        Pump();
+        Linked = chart;
+        return chart;
+    }
+    IDesignerLink* Link() { return Linked->DesignerLinks().Items(0); }
+    TTestChart* Linked = nullptr;
     // The chart as the pane shows it, kept in the build folder (screenshots/runcharts).
     void Shot(ChartKit::TCustomChart* chart, const std::string& name) {
         const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "runcharts";
@@ -659,25 +679,13 @@ protected:
         Format = nullptr;
     }
     TZDCurFluorDesigner* Attach() {
-        auto* selections = Rtl::New<TSelectionList>(Form);
-        selections->SetName("Selections1");
         auto* designer = Rtl::New<TZDCurFluorDesigner>(Form);
-        designer->SetName("Designer1");
         designer->SetDetectionFormat(Format.get());
         designer->SetAcquisitionStore(Store.get());
         designer->SetSamples(Rtl::As<ISampleList>(SampleList).get());
-        Chart = NewChart("Chart1");
-        Chart->Loading = true;
-        TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "Designer1";
-        link->Selections_ = "Selections1";
-        Chart->Loaded();
-        designer->SetActive(true);
-        Chart->SetLinkIndex(0);
-        Pump();
+        Chart = LinkedChart(designer);
         return designer;
     }
-    IDesignerLink* Link() { return Chart->DesignerLinks().Items(0); }
     Intf<IChartCurFluorSettings> Settings() { return Rtl::As<IChartCurFluorSettings>(Link()->GetSettings()); }
     Intf<IDetectionFormat> Format;
     Intf<IAcquisitionStore> Store;
@@ -840,25 +848,14 @@ protected:
     }
     // The designer on a chart of the form with a selection list and the real-time property as the chart's own.
     TZDRealTimeFluorDesigner* Attach(int channels) {
-        auto* selections = Rtl::New<TSelectionList>(Form);
-        selections->SetName("Selections1");
         auto* designer = Rtl::New<TZDRealTimeFluorDesigner>(Form);
-        designer->SetName("Designer1");
         designer->SetDetectionFormat(Format(channels).get());
-        Chart = NewChart("Chart1");
-        Chart->SetAppProperty(Ask<IAppProperty>(Property.get()).get());
-        Chart->OnUndoZoom = [this] { ++OwnUndo; };
-        Chart->Loading = true;
-        TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "Designer1";
-        link->Selections_ = "Selections1";
-        Chart->Loaded();
-        designer->SetActive(true);
-        Chart->SetLinkIndex(0);
-        Pump();
+        Chart = LinkedChart(designer, [this](TTestChart* chart) {
+            chart->SetAppProperty(Ask<IAppProperty>(Property.get()).get());
+            chart->OnUndoZoom = [this] { ++OwnUndo; };
+        });
         return designer;
     }
-    IDesignerLink* Link() { return Chart->DesignerLinks().Items(0); }
     Intf<IZDSampleProperty> Item(int k) {
         return Rtl::Supports<IZDSampleProperty>(Property->GetProperties()->GetItems(k));
     }
