@@ -295,6 +295,9 @@ public:
     void SetName(const std::string& value) override { ChartKit::TCustomChart::SetName(value); }
     void SetShowChartBar(bool value) override;
 
+    // A designer that replaces one of the chart's own handlers keeps that handler here until it gives it back.
+    std::function<void()> SpareEvent;
+
     // IEMHasAppProperty
     Rtl::Intf<IAppProperty> GetContainerProperty() override { return FContainerProperty; }
     std::string GetDescription() override { return FDescription.empty() ? "Chart" : FDescription; }

@@ -180,18 +180,27 @@ std::string TChartAxis::FormatValue(double value) const {
 
 TChartSeries::~TChartSeries() = default;
 
-int TChartSeries::Add(double x, double y, const std::string& xLabel) {
+int TChartSeries::Add(double x, double y, const std::string& xLabel) { return Add(x, y, xLabel, clDefaultColor); }
+
+int TChartSeries::Add(double x, double y, const std::string& xLabel, TColor color) {
     FX.push_back(x);
     FY.push_back(y);
     FLabels.push_back(xLabel);
+    FColors.push_back(color);
     if (!FUpdating && FChart) FChart->SeriesChanged();
     return Count() - 1;
+}
+
+void TChartSeries::SetYValue(int i, double y) {
+    FY.at(static_cast<std::size_t>(i)) = y;
+    if (!FUpdating && FChart) FChart->SeriesChanged();
 }
 
 void TChartSeries::Clear() {
     FX.clear();
     FY.clear();
     FLabels.clear();
+    FColors.clear();
     if (!FUpdating && FChart) FChart->SeriesChanged();
 }
 
@@ -316,19 +325,24 @@ void TCustomChart::Invalidate() {
 }
 
 void TCustomChart::CalcAxisRanges() {
-    double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl;
+    double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl, rl = xl, rh = -xl;
     bool bars = false;
     for (const auto& s : FSeries) {
         if (!s->Visible) continue;
         if (s->Kind() == skBar) bars = true;
+        const bool right = s->VertAxis == akRight;
+        double& lo = right ? rl : yl;
+        double& hi = right ? rh : yh;
         for (int i = 0; i < s->Count(); ++i) {
             xl = std::min(xl, s->FX[i]);
             xh = std::max(xh, s->FX[i]);
-            yl = std::min(yl, s->FY[i]);
-            yh = std::max(yh, s->FY[i]);
+            lo = std::min(lo, s->FY[i]);
+            hi = std::max(hi, s->FY[i]);
         }
     }
     if (!(xl <= xh)) xl = 0, xh = 1;
+    // Without series of its own the right axis shows the left one's range.
+    const bool rightOwn = rl <= rh;
     if (!(yl <= yh)) yl = 0, yh = 1;
     if (bars) {
         xl -= 0.5;
@@ -337,6 +351,8 @@ void TCustomChart::CalcAxisRanges() {
     }
     if (xl == xh) xl -= 1, xh += 1;
     if (yl == yh) yl -= 1, yh += 1;
+    if (!rightOwn) rl = yl, rh = yh;
+    if (rl == rh) rl -= 1, rh += 1;
     auto apply = [](TChartAxis& a, double lo, double hi) {
         if (a.Automatic) {
             a.FLow = lo;
@@ -349,7 +365,7 @@ void TCustomChart::CalcAxisRanges() {
     apply(FBottom, xl, xh);
     apply(FTop, xl, xh);
     apply(FLeft, yl, yh);
-    apply(FRight, yl, yh);
+    apply(FRight, rl, rh);
 }
 
 void TCustomChart::LayoutAxis(TChartAxis& a) {
@@ -417,6 +433,11 @@ void TCustomChart::Layout(int width, int height) {
     right -= room(FRight);
     bottom -= room(FBottom);
     top += room(FTop);
+    // Rows standing behind the front one take room at the right and at the top.
+    int depth = 0;
+    for (const auto& series : FSeries) depth = std::max(depth, DepthOffset(*series));
+    right -= depth;
+    top += depth;
     FPlot = {left, top, std::max(left + 1, right), std::max(top + 1, bottom)};
     for (int i = 0; i < 4; ++i) LayoutAxis(Axis(i));
 }
@@ -452,6 +473,7 @@ void TCustomChart::DrawAxis(QPainter& p, TChartAxis& a) {
             }
             break;
         case akTop: p.drawText(QPointF(pos - fm.horizontalAdvance(t) / 2.0, FPlot.Top - 4), t); break;
+        case akDepth: break; // the depth axis draws the rows' titles (DrawDepthAxis)
         }
     }
     p.setPen(ToQPen(a.AxisPen));
@@ -460,6 +482,7 @@ void TCustomChart::DrawAxis(QPainter& p, TChartAxis& a) {
     case akRight: p.drawLine(FPlot.Right, a.FStartPx, FPlot.Right, a.FEndPx); break;
     case akBottom: p.drawLine(a.FStartPx, FPlot.Bottom, a.FEndPx, FPlot.Bottom); break;
     case akTop: p.drawLine(a.FStartPx, FPlot.Top, a.FEndPx, FPlot.Top); break;
+    case akDepth: break;
     }
     if (a.Title.Visible && !a.Title.Text.empty() && a.Title.Font.Size > 0) {
         const QFont tf = ToQFont(a.Title.Font);
@@ -481,20 +504,66 @@ void TCustomChart::DrawAxis(QPainter& p, TChartAxis& a) {
     }
 }
 
+int TCustomChart::DepthOffset(const TChartSeries& s) const {
+    if (!View3D || s.Kind() != skBar || s.MultiBar != TChartSeries::mbNone) return 0;
+    int rows = 0, row = -1;
+    for (const auto& other : FSeries)
+        if (other->Kind() == skBar && other->MultiBar == TChartSeries::mbNone) {
+            if (other.get() == &s) row = rows;
+            ++rows;
+        }
+    // The first series stands at the back.
+    return row < 0 ? 0 : (rows - 1 - row) * DepthStep;
+}
+
+void TCustomChart::DrawDepthAxis(QPainter& p) {
+    if (!View3D || !FDepth.Visible || !FDepth.LabelsVisible || FDepth.LabelsFont.Size <= 0) return;
+    p.save();
+    p.setFont(ToQFont(FDepth.LabelsFont));
+    p.setPen(ToQColor(FDepth.LabelsFont.Color));
+    for (const auto& s : FSeries) {
+        if (s->Kind() != skBar || s->MultiBar != TChartSeries::mbNone || s->Title.empty()) continue;
+        const int d = DepthOffset(*s);
+        p.save();
+        p.translate(FPlot.Right + d + DepthStep / 2.0, FPlot.Bottom - d);
+        p.rotate(-FDepth.LabelsAngle);
+        p.drawText(QPointF(2, 0), QString::fromStdString(s->Title));
+        p.restore();
+    }
+    p.restore();
+}
+
 void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
     if (!s.Visible || s.Count() == 0) return;
     TChartAxis& h = FBottom;
-    TChartAxis& v = FLeft;
+    TChartAxis& v = s.VertAxis == akRight ? FRight : FLeft;
     if (s.Kind() == skBar) {
         const double unit = std::abs(h.CalcPos(1) - h.CalcPos(0));
         const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
-        const double base = v.CalcPos(std::max(v.FLow, std::min(0.0, v.FHigh)));
+        const double d = DepthOffset(s);
+        const double base = v.CalcPos(std::max(v.FLow, std::min(0.0, v.FHigh))) - d;
+        // The visible depth of a 3D bar: most of its row, so that the rows stay apart.
+        const double e = View3D ? DepthStep * 0.7 : 0;
         p.setPen(ToQPen(s.Pen));
-        p.setBrush(ToQColor(s.Color));
         const QFontMetrics fm(ToQFont(h.LabelsFont));
         for (int i = 0; i < s.Count(); ++i) {
-            const double x = h.CalcPos(s.FX[i]), y = v.CalcPos(s.FY[i]);
-            p.drawRect(QRectF(x - w / 2, std::min(y, base), w, std::abs(base - y)));
+            const double x = h.CalcPos(s.FX[i]) + d, y = v.CalcPos(s.FY[i]) - d;
+            const QColor colour = ToQColor(s.PointColor(i));
+            const double top = std::min(y, base), left = x - w / 2, right = x + w / 2;
+            if (e > 0) {
+                p.setBrush(s.Dark3D ? colour.darker(140) : colour);
+                p.drawPolygon(QPolygonF({QPointF(right, top), QPointF(right + e, top - e), QPointF(right + e, std::max(y, base) - e),
+                                         QPointF(right, std::max(y, base))}));
+                p.setBrush(s.Dark3D ? colour.darker(115) : colour);
+                p.drawPolygon(QPolygonF({QPointF(left, top), QPointF(left + e, top - e), QPointF(right + e, top - e),
+                                         QPointF(right, top)}));
+            }
+            p.setBrush(colour);
+            p.drawRect(QRectF(left, top, w, std::abs(base - y)));
+            if (s.Marks.Visible && s.Marks.ShowValues) {
+                const QString t = QString::number(s.FY[i]);
+                p.drawText(QPointF(x - fm.horizontalAdvance(t) / 2.0, top - e - 2), t);
+            }
         }
         p.setBrush(Qt::NoBrush);
         if (h.LabelsVisible && h.LabelsFont.Size > 0) {
@@ -589,6 +658,7 @@ void TCustomChart::Draw(QPainter& p, int width, int height) {
     p.save();
     p.setClipRect(plot.adjusted(-1, -1, 1, 1));
     for (const auto& s : FSeries) DrawSeries(p, *s);
+    DrawDepthAxis(p);
     p.restore();
     for (TChartTool* tool : FTools)
         if (tool->Active) tool->Draw(p);
@@ -625,12 +695,13 @@ TChartSeries* TCustomChart::SeriesAt(int x, int y, int* pointIndex) {
         if (!s.Visible) continue;
         QPointF prev;
         for (int i = 0; i < s.Count(); ++i) {
-            const QPointF pt(FBottom.CalcPos(s.FX[i]), FLeft.CalcPos(s.FY[i]));
+            const double d = DepthOffset(s);
+            const QPointF pt(FBottom.CalcPos(s.FX[i]) + d, (s.VertAxis == akRight ? FRight : FLeft).CalcPos(s.FY[i]) - d);
             bool hit = false;
             if (s.Kind() == skBar) {
                 const double unit = std::abs(FBottom.CalcPos(1) - FBottom.CalcPos(0));
                 const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
-                const double base = FLeft.CalcPos(std::max(FLeft.FLow, std::min(0.0, FLeft.FHigh)));
+                const double base = FLeft.CalcPos(std::max(FLeft.FLow, std::min(0.0, FLeft.FHigh))) - d;
                 hit = std::abs(x - pt.x()) <= w / 2 && y >= std::min(pt.y(), base) && y <= std::max(pt.y(), base);
             } else {
                 hit = std::hypot(x - pt.x(), y - pt.y()) <= std::max(tolerance, double(s.PointerSize));

@@ -70,7 +70,7 @@ class TChartAxis;
 using TAxisLabelEvent = std::function<void(TChartAxis& axis, double value, std::string& text)>;
 using TAxisNextLabelEvent = std::function<bool(TChartAxis& axis, int labelIndex, double& value)>;
 
-enum TAxisKind : std::uint8_t { akLeft, akBottom, akRight, akTop };
+enum TAxisKind : std::uint8_t { akLeft, akBottom, akRight, akTop, akDepth };
 
 class TChartAxis {
 public:
@@ -143,8 +143,29 @@ public:
     bool PointerPenVisible = true;
     bool PointerFilled = true;
     double BarWidthPercent = 70;
+    // The axis its values are drawn against: akLeft or akRight.
+    TAxisKind VertAxis = akLeft;
+    // Bars of several series: side by side, or (in a 3D chart) each series in a row of its own behind the
+    // series after it.
+    enum TMultiBar : std::uint8_t { mbSide, mbNone };
+    TMultiBar MultiBar = mbSide;
+    // Sides of 3D bars drawn darker.
+    bool Dark3D = true;
+    // The value written over each bar.
+    struct {
+        bool Visible = false;
+        bool ShowValues = false;
+    } Marks;
 
     int Add(double x, double y, const std::string& xLabel = {});
+    // A point in a colour of its own (bars); the others take the series' colour.
+    int Add(double x, double y, const std::string& xLabel, TColor color);
+    void SetYValue(int i, double y);
+    TColor PointColor(int i) const {
+        const auto at = static_cast<std::size_t>(i);
+        return at < FColors.size() && FColors[at] != clDefaultColor ? FColors[at] : Color;
+    }
+    static constexpr TColor clDefaultColor = 0x1FFFFFFF;
     void Clear();
     // Room for that many more points, so that a long line is added without regrowing its value lists.
     void Reserve(int count) {
@@ -171,6 +192,7 @@ private:
     TSeriesKind FKind;
     std::vector<double> FX, FY;
     std::vector<std::string> FLabels;
+    std::vector<TColor> FColors;
     int FUpdating = 0;
     TCustomChart* FChart = nullptr;
 };
@@ -231,6 +253,10 @@ public:
     TChartAxis& BottomAxis() { return FBottom; }
     TChartAxis& RightAxis() { return FRight; }
     TChartAxis& TopAxis() { return FTop; }
+    // The rows of a 3D chart's bar series standing behind each other; labelled with the series' titles.
+    TChartAxis& DepthAxis() { return FDepth; }
+    bool View3D = false;
+    static constexpr int DepthStep = 10; // pixels between rows
     int AxisCount() const { return 4; }
     TChartAxis& Axis(int index);
 
@@ -338,7 +364,10 @@ private:
     void DrawSeries(QPainter& p, TChartSeries& s);
     void DrawLegend(QPainter& p);
     std::vector<std::unique_ptr<TChartSeries>> FSeries;
-    TChartAxis FLeft{akLeft}, FBottom{akBottom}, FRight{akRight}, FTop{akTop};
+    TChartAxis FLeft{akLeft}, FBottom{akBottom}, FRight{akRight}, FTop{akTop}, FDepth{akDepth};
+    // The depth offset in pixels of each bar series standing in a row of its own (3D charts).
+    int DepthOffset(const TChartSeries& s) const;
+    void DrawDepthAxis(QPainter& p);
     TPlotRect FPlot;
     int FWidth = 0, FHeight = 0;
     int FPaintCount = 0;

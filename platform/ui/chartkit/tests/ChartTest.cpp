@@ -87,6 +87,62 @@ TEST(ChartKit, AxesMapValuesToPixelsAndBack) {
     ASSERT_EQ(y.Labels().size(), 4u);
 }
 
+// A series on the right axis has that axis's range to itself; without one the right axis shows the left range.
+TEST(ChartKit, SeriesOnTheRightAxisScaleItAlone) {
+    TChartRig rig;
+    TChartAxis& left = rig.Chart->LeftAxis();
+    TChartAxis& right = rig.Chart->RightAxis();
+    EXPECT_DOUBLE_EQ(right.Low(), left.Low());
+    EXPECT_DOUBLE_EQ(right.High(), left.High());
+    auto* t = new TLineSeries;
+    t->VertAxis = akRight;
+    t->Add(0, 60);
+    t->Add(10, 95);
+    rig.Chart->AddSeries(t);
+    rig.Chart->Layout(400, 300);
+    EXPECT_DOUBLE_EQ(right.Low(), 60);
+    EXPECT_DOUBLE_EQ(right.High(), 95);
+    EXPECT_DOUBLE_EQ(left.Low(), 0);
+    EXPECT_DOUBLE_EQ(left.High(), 10);
+    const auto [px, py] = std::pair<int, int>(static_cast<int>(rig.Chart->BottomAxis().CalcPos(10)),
+                                              static_cast<int>(right.CalcPos(95)));
+    int index = -1;
+    EXPECT_EQ(rig.Chart->SeriesAt(px, py, &index), t) << "hit where the right axis puts it";
+    EXPECT_EQ(index, 1);
+}
+
+// In a 3D chart bar series stand in rows behind each other, the first at the back; bars keep their own colours.
+TEST(ChartKit, BarRowsStandBehindEachOtherIn3D) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    chart->SetBounds(0, 0, 400, 300);
+    auto* back = new TChartSeries(skBar);
+    auto* front = new TChartSeries(skBar);
+    for (TChartSeries* s : {back, front}) {
+        s->MultiBar = TChartSeries::mbNone;
+        s->Add(1, 50, "1: A", 0x00FF00);
+        s->Add(2, 80);
+    }
+    back->Color = 0x0000FF;
+    chart->AddSeries(back);
+    chart->AddSeries(front);
+    EXPECT_EQ(back->PointColor(0), 0x00FF00);
+    EXPECT_EQ(back->PointColor(1), 0x0000FF) << "no colour of its own: the series'";
+    front->SetYValue(1, 10);
+    EXPECT_EQ(front->YValue(1), 10.0);
+    chart->Layout(400, 300);
+    const int plainRight = chart->PlotRect().Right;
+    chart->View3D = true;
+    chart->Layout(400, 300);
+    EXPECT_EQ(chart->PlotRect().Right, plainRight - TCustomChart::DepthStep) << "room for the row behind";
+    const int x = static_cast<int>(chart->BottomAxis().CalcPos(2));
+    const int y = static_cast<int>(chart->LeftAxis().CalcPos(40));
+    int index = -1;
+    EXPECT_EQ(chart->SeriesAt(x, static_cast<int>(chart->LeftAxis().CalcPos(5)), &index), front);
+    EXPECT_EQ(chart->SeriesAt(x + TCustomChart::DepthStep, y - TCustomChart::DepthStep, &index), back);
+    EXPECT_EQ(index, 1);
+    chart->PaintOffscreen(400, 300);
+}
+
 TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
     TChartRig rig;
     EXPECT_TRUE(rig.Chart->Series(1)->HasPointInRect(1, 9, 3, 7));
