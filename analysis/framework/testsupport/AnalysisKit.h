@@ -13,6 +13,7 @@
 #include "model/samples/impCalculator.h"
 #include "model/samples/impEMExperiment.h"
 #include "model/samples/impFloatAcquisitionStore.h"
+#include "model/samples/intMatLabService.h"
 #include "model/uModelClassIds.h"
 
 #include <atomic>
@@ -22,9 +23,22 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AnalysisKit {
+
+// Whether another thread can take the matrix bridge's lock now: a library call leaves it free on every path.
+inline bool MatLabLockIsFree(BaseModel::IMatLabService* bridge) {
+    bool free = false;
+    std::thread t([&] {
+        Core::TCriticalSection* lock = bridge->GetMatLabController();
+        free = lock->TryEnter();
+        if (free) lock->Leave();
+    });
+    t.join();
+    return free;
+}
 
 using namespace BaseModel;
 using namespace BaseRuntime;

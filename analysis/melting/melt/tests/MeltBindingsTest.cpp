@@ -5,6 +5,7 @@
 // same inputs (the peak model and the public melt curves). Every test ends with as many live arrays as it
 // began with.
 
+#include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/melt/DLLMeltCurveValidate.h"
 #include "analysis/melting/melt/DLLMeltDetectorAlgorithm.h"
 #include "analysis/melting/melt/DLLTmCallingAlgorithm.h"
@@ -178,16 +179,6 @@ protected:
         MeltModel::TMeltDetectorDLL::Binding();
         MeltModel::TMeltCurveValidateDLL::Binding();
         Live = mclLiveArrayCount();
-    }
-    static bool LockIsFree(IMatLabService* bridge) {
-        bool free = false;
-        std::thread t([&] {
-            Core::TCriticalSection* lock = bridge->GetMatLabController();
-            free = lock->TryEnter();
-            if (free) lock->Leave();
-        });
-        t.join();
-        return free;
     }
     TnTest::TServiceHarness Framework;
     Rtl::Intf<IMatLabService> Bridge;
@@ -521,7 +512,7 @@ TEST_F(MeltBindingTest, AMissingLibraryOrEntryRaises6000LeavesTheLockAndNoArrays
                 EXPECT_EQ(TnTest::MessageOf<EMatLabExpModel>([&] { a->GetVersion(); }).rfind(c.Starts, 0),
                           0u);
                 EXPECT_EQ(mclLiveArrayCount(), live) << b.Entry << " " << c.Library;
-                EXPECT_TRUE(LockIsFree(Bridge.get())) << b.Entry << " " << c.Library;
+                EXPECT_TRUE(AnalysisKit::MatLabLockIsFree(Bridge.get())) << b.Entry << " " << c.Library;
             }
             // The library back in place: the next use binds it.
             b.Use(Probe);

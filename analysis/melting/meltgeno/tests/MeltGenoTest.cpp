@@ -22,7 +22,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,16 +151,6 @@ protected:
         Bridge = nullptr;
         ResetMathBridgeForTests();
     }
-    static bool LockIsFree(IMatLabService* bridge) {
-        bool free = false;
-        std::thread t([&] {
-            Core::TCriticalSection* lock = bridge->GetMatLabController();
-            free = lock->TryEnter();
-            if (free) lock->Leave();
-        });
-        t.join();
-        return free;
-    }
     TnTest::TServiceHarness Framework;
     Rtl::Intf<IMatLabService> Bridge;
     long Live = 0;
@@ -265,7 +254,7 @@ TEST_F(MeltTyperBindingTest, AnErrorTextIsTheMessageAndKeepsTheLastResults) {
     EXPECT_EQ(a->GetNumGroups(), 2);
     EXPECT_EQ(IntsOf(a->GetStdSet()), (std::vector<int>{1, 3}));
     EXPECT_EQ(a->GetOutMaxTemp(), 89);
-    EXPECT_TRUE(LockIsFree(Bridge.get()));
+    EXPECT_TRUE(AnalysisKit::MatLabLockIsFree(Bridge.get()));
 }
 
 TEST_F(MeltTyperBindingTest, AMissingLibraryRaises6000LeavesTheLockAndNoArraysAndIsTriedAgain) {
@@ -283,7 +272,7 @@ TEST_F(MeltTyperBindingTest, AMissingLibraryRaises6000LeavesTheLockAndNoArraysAn
         }
         EXPECT_EQ(code, 6000);
         EXPECT_EQ(mclLiveArrayCount(), live);
-        EXPECT_TRUE(LockIsFree(Bridge.get()));
+        EXPECT_TRUE(AnalysisKit::MatLabLockIsFree(Bridge.get()));
     }
     UseLibrary(Probe);
     EXPECT_TRUE(a->Calculate());
