@@ -7,6 +7,7 @@
 #include "model/uModelClassIds.h"
 #include "model/uZDutils.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace BaseModel;
@@ -22,17 +23,51 @@ namespace ScanModel {
 namespace {
 
 
+// A smoothing output's arrays: the smoother's own by reference, another's as the copies its interface hands out.
+class TSmoothView {
+public:
+    explicit TSmoothView(AnalysisModel::ISmoothOutput* output) {
+        if (auto* own = dynamic_cast<AnalysisModel::TSmoothOutput*>(output)) {
+            Curves = &own->Curves;
+            Diff = &own->Diff;
+            Temps = &own->Temps;
+            Noise = &own->Noise;
+            return;
+        }
+        FCurves = output->GetMeltingCurves();
+        FDiff = output->GetDiffMeltingCurves();
+        FTemps = output->GetMeltingTemps();
+        FNoise = output->GetMeltNoise();
+    }
+    const TScanMatrix* Curves = &FCurves;
+    const TScanMatrix* Diff = &FDiff;
+    const TScanVector* Temps = &FTemps;
+    const TScanVector* Noise = &FNoise;
+
+private:
+    TScanMatrix FCurves, FDiff;
+    TScanVector FTemps, FNoise;
+};
+
+// The array comparison of the model (relative to the larger value, or to 1 below 1), without its division.
+bool AlmostEqual(const TScanVector& a, const TScanVector& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::fabs(a[i] - b[i]) < Tolerance * std::max(std::max(a[i], b[i]), 1.0))) return false;
+    return true;
+}
+
 bool SameSmoothing(AnalysisModel::ISmoothOutput* a, AnalysisModel::ISmoothOutput* b) {
     if (!a || !b) return false;
-    const TScanMatrix da = a->GetDiffMeltingCurves(), db = b->GetDiffMeltingCurves();
-    const TScanVector ta = a->GetMeltingTemps(), tb = b->GetMeltingTemps();
-    if (da.size() != db.size() || ta.size() != tb.size()) return false;
-    if (!IsAlmostEqual(ta, tb, Tolerance) || !IsAlmostEqual(a->GetMeltNoise(), b->GetMeltNoise(), Tolerance))
-        return false;
-    const TScanMatrix ca = a->GetMeltingCurves(), cb = b->GetMeltingCurves();
-    if (ca.size() != cb.size()) return false;
-    for (std::size_t r = 0; r < da.size(); ++r)
-        if (!IsAlmostEqual(ca[r], cb[r], Tolerance) || !IsAlmostEqual(da[r], db[r], Tolerance)) return false;
+    if (a == b) return true;
+    const TSmoothView va(a), vb(b);
+    if (va.Diff->size() != vb.Diff->size() || va.Temps->size() != vb.Temps->size()) return false;
+    if (!AlmostEqual(*va.Temps, *vb.Temps) || !AlmostEqual(*va.Noise, *vb.Noise)) return false;
+    if (va.Curves->size() != vb.Curves->size()) return false;
+    for (std::size_t r = 0; r < va.Curves->size(); ++r)
+        if (!AlmostEqual((*va.Curves)[r], (*vb.Curves)[r])) return false;
+    for (std::size_t r = 0; r < va.Diff->size(); ++r)
+        if (!AlmostEqual((*va.Diff)[r], (*vb.Diff)[r])) return false;
     return true;
 }
 

@@ -959,6 +959,74 @@ TEST_F(ScanCalculatorTest, TheScanDetectorCallsEveryWellWithSybrAndFailsWithoutD
     EXPECT_EQ(r.Message, "No Fluoresence and Temperature data");
 }
 
+TEST_F(ScanCalculatorTest, InputsAndResultsStreamTheirKeysAndLeaveOutWhatIsNotStored) {
+    TScanKitMelt* a = Plate(2, 31);
+    auto roundTrip = [](IInterface* from, IInterface* into) {
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(from, false, true, false, 0);
+        BaseStore::uZDXML::XMLStringToObject(xml, into, nullptr, true, false, true);
+        return xml;
+    };
+    // Normalisation: the four windows; calls, positions and the upstream outputs are not streamed.
+    Intf<ICalcInput> norm = NormInput(a, "ScanNormalizeCalculator", {71.5, 73, 88, 90.25});
+    Intf<TScanNormalizeInput> normBack(Rtl::New<TScanNormalizeInput>());
+    const std::string normXml = roundTrip(norm.get(), static_cast<IScanNormalizeInput*>(normBack.get()));
+    EXPECT_NE(normXml.find("PostmeltMaxTemp"), std::string::npos) << normXml;
+    EXPECT_EQ(normBack->GetPremeltMinTemp(), 71.5);
+    EXPECT_EQ(normBack->GetPostmeltMaxTemp(), 90.25);
+    EXPECT_TRUE(normBack->GetCalls().empty());
+    EXPECT_FALSE(normBack->GetSmoothOutput());
+    Intf<TScanNormalizeResults> results(Rtl::New<TScanNormalizeResults>());
+    results->SetPositions({0, 1});
+    results->SetNormalizedMeltCurves({{100, 50.125, 0}, {100, 40, 0}});
+    results->SetNormalizedMeltTemps({70, 71, 72});
+    results->SetNormalizedDCurves({{1, 2, 3}, {4, 5, 6}});
+    results->SetCalls({mdcPositive, mdcNegative});
+    results->SetPremeltMaxTemp(73.5);
+    Intf<TScanNormalizeResults> resultsBack(Rtl::New<TScanNormalizeResults>());
+    roundTrip(static_cast<IScanNormalizeResults*>(results.get()), static_cast<IScanNormalizeResults*>(resultsBack.get()));
+    EXPECT_EQ(resultsBack->GetNormalizedMeltCurves(), results->GetNormalizedMeltCurves());
+    EXPECT_EQ(resultsBack->GetNormalizedMeltTemps(), (TVec{70, 71, 72}));
+    EXPECT_EQ(resultsBack->GetPremeltMaxTemp(), 73.5);
+    EXPECT_EQ(resultsBack->GetPositions(), (TPositions{0, 1}));
+    EXPECT_TRUE(resultsBack->GetNormalizedDCurves().empty());
+    EXPECT_TRUE(resultsBack->GetCalls().empty());
+    // Temperature shift: the level and the normalised output as an object of its own.
+    Intf<TScanNormalizeOutput> normalized(Rtl::New<TScanNormalizeOutput>());
+    normalized->AddData({100, 0}, {70, 71}, {0, 0}, 0, true, "");
+    Intf<ICalcInput> shift = InputOf(a, "ScanTmShiftCalculator");
+    Rtl::As<IScanTmShiftInput>(shift)->SetTmShiftLevel(12.5);
+    Rtl::As<IScanTmShiftInput>(shift)->SetNormalizedOutput(Rtl::As<IScanNormalizeOutput>(normalized).get());
+    Intf<TScanTmShiftInput> shiftBack(Rtl::New<TScanTmShiftInput>());
+    roundTrip(shift.get(), static_cast<IScanTmShiftInput*>(shiftBack.get()));
+    EXPECT_EQ(shiftBack->GetTmShiftLevel(), 12.5);
+    ASSERT_TRUE(shiftBack->GetNormalizedOutput());
+    Intf<TScanTmShiftResults> shifted(Rtl::New<TScanTmShiftResults>()), shiftedBack(Rtl::New<TScanTmShiftResults>());
+    shifted->SetShiftedMeltCurves({{90, 10}});
+    shifted->SetShiftedDCurves({{1, 1}});
+    shifted->SetShiftedMeltTemps({70.5, 71.5});
+    roundTrip(static_cast<IScanTmShiftResults*>(shifted.get()), static_cast<IScanTmShiftResults*>(shiftedBack.get()));
+    EXPECT_EQ(shiftedBack->GetShiftedMeltCurves(), (TScanMatrix{{90, 10}}));
+    EXPECT_EQ(shiftedBack->GetShiftedMeltTemps(), (TVec{70.5, 71.5}));
+    EXPECT_TRUE(shiftedBack->GetShiftedDCurves().empty());
+    // Difference curves: the base index; the results' curves and axis.
+    Intf<ICalcInput> difference = InputOf(a, "DifferenceCalculator");
+    Rtl::As<IDifferenceInput>(difference)->SetBasisIndex(7);
+    Intf<TDifferenceInput> differenceBack(Rtl::New<TDifferenceInput>());
+    roundTrip(difference.get(), static_cast<IDifferenceInput*>(differenceBack.get()));
+    EXPECT_EQ(differenceBack->GetBasisIndex(), 7);
+    Intf<TDifferenceResults> d(Rtl::New<TDifferenceResults>()), dBack(Rtl::New<TDifferenceResults>());
+    d->SetDifferenceMeltCurves({{10, 5, 0}});
+    d->SetDifferenceMeltTemps({70, 71, 72});
+    roundTrip(static_cast<IDifferenceResults*>(d.get()), static_cast<IDifferenceResults*>(dBack.get()));
+    EXPECT_EQ(dBack->GetDifferenceMeltCurves(), (TScanMatrix{{10, 5, 0}}));
+    EXPECT_EQ(dBack->GetDifferenceMeltTemps(), (TVec{70, 71, 72}));
+    // The schema knows the streamed classes.
+    for (const char* id : {"ScanNormalizeInput", "ScanNormalizeResults", "ScanTmShiftInput", "ScanTmShiftResults",
+                           "DifferenceInput", "DifferenceResults", "ScanningInput", "ScanningResults", "ScanDetectResults"})
+        EXPECT_TRUE(Schema()->FindObjectClass(id)) << id;
+    EXPECT_EQ(Schema()->FindObjectClass("ScanNormalizeInput")->GetDescription(), "Scanning Normalization Calculator Input");
+}
+
 // ---- the real libraries end to end
 
 // Normalised (automatic windows), shifted at level 5 and grouped automatically between the windows found.
