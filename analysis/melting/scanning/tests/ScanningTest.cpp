@@ -4,11 +4,13 @@
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/melt/impZDMeltAnalysis.h"
+#include "analysis/melting/melt/intMeltDetectorAlgorithm.h"
 #include "analysis/melting/scanning/DLLScanAlgorithms.h"
 #include "analysis/melting/scanning/impScanCalculators.h"
 #include "analysis/melting/scanning/intScanAlgorithms.h"
 
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impKORALDynamicDLL.h"
 #include "model/testsupport/InputDroppingBridge.h"
 #include "persistence/uZDXML.h"
@@ -398,6 +400,29 @@ inline const TModelClassIdsRegistrar ScanKitIds({
     {"ScanKitMelt", "Kit Scan Melt", "Other", &TScanKitMelt::StaticClass()},
     {"ScanKitMeltSample", "Melt sample of the scanning tests", "Other", &TScanKitMeltSample::StaticClass()},
 });
+
+// A melt detector of the test that fails with a numbered text of two parts.
+class TFailingDetector : public TEMAlgorithm, public IMeltDetectorAlgorithm {
+    TN_CLASS(TFailingDetector, TEMAlgorithm, IMeltDetectorAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    TMeltDetectorCallArray GetCall() override { return {}; }
+    TtcDoubleArray GetNegDist() override { return {}; }
+    TtcDoubleArray GetNegScore() override { return {}; }
+    void SetTemps(const TtcFloatMatrix&) override {}
+    void SetFluors(const TtcFloatMatrix&) override {}
+    void SetSmoothTemps(const TtcDoubleArray&) override {}
+    void SetSmoothFlors(const TtcFloatMatrix&) override {}
+    void SetMeltNoise(const TtcDoubleArray&) override {}
+    void SetChemistry(const std::string& value) override { Chemistry = value; }
+    void SetMaxPossibleSamples(std::int32_t) override {}
+    inline static std::string Chemistry;
+
+protected:
+    void DoCalculate() override { SetErrorMessage("Error 9: Melt detection failed\r\nNo curves"); }
+};
+inline const Rtl::TClassRegistrar RegisterFailingDetector(TFailingDetector::StaticClass());
 
 // The 1129 text's property, or "" when nothing was refused.
 template <class F> std::string Refused(F change) {
@@ -931,6 +956,25 @@ TEST_F(ScanCalculatorTest, ScanningNamesTheBestScoringStandardPerGroupAndMapsInd
     EXPECT_EQ(out->GetScanningData(0)->GetGroup(), 2);
     EXPECT_EQ(out->GetScanningData(1)->GetGroup(), 4);
     EXPECT_EQ(out->GetScanningData(2)->GetGroup(), 3);
+    // An included position without results: group -1 and no data.
+    struct TAccess : TScanningCalculator {
+        using TScanningCalculator::CreateOutput;
+    };
+    Intf<TScanningResults> partial(Rtl::New<TScanningResults>());
+    partial->SetPositions({0, 2});
+    partial->SetGroup({1, 2});
+    partial->SetScore({0.5, 0.25});
+    partial->SetNumGroups(2);
+    partial->SetGroupStandards({1, 3});
+    auto* calculator = static_cast<TAccess*>(dynamic_cast<TScanningCalculator*>(Calculator("ScanningCalculator").get()));
+    Intf<IScanningOutput> listed = Rtl::As<IScanningOutput>(
+        calculator->CreateOutput(static_cast<ICalcResults*>(static_cast<TSampleResults*>(partial.get()))));
+    ASSERT_EQ(listed->GetCount(), 3);
+    EXPECT_EQ(listed->GetScanningData(1)->GetGroup(), -1);
+    EXPECT_FALSE(listed->GetScanningData(1)->GetHasData());
+    EXPECT_EQ(listed->GetScanningData(2)->GetGroup(), 2);
+    EXPECT_EQ(listed->GetScanningData(2)->GetScore(), 0.25);
+    EXPECT_EQ(listed->GetGroupStandards(), (std::vector<std::int32_t>{0, 2}));
     // A location outside the shift output is a range error.
     Intf<ICalcInput> outside = ScanningInput(a, shifted.get(), smAutoGroup, {0, 6});
     EXPECT_THROW(Calculator("ScanningCalculator")->Calculate(outside.get()), Rtl::ERangeError);
@@ -939,6 +983,7 @@ TEST_F(ScanCalculatorTest, ScanningNamesTheBestScoringStandardPerGroupAndMapsInd
 TEST_F(ScanCalculatorTest, TheScanDetectorCallsEveryWellWithSybrAndFailsWithoutData) {
     UseLibraries("");
     TScanKitMelt* a = Plate(6);
+    TKitExperiment* plate = Experiment;
     Intf<ICalcInput> input = InputOf(a, "ScanDetectCalculator");
     Intf<IScanDetectOutput> out = Calculate<IScanDetectOutput>("ScanDetectCalculator", input.get());
     ASSERT_EQ(out->GetCount(), 6);
@@ -957,6 +1002,37 @@ TEST_F(ScanCalculatorTest, TheScanDetectorCallsEveryWellWithSybrAndFailsWithoutD
     const TRaised r = Raised([&] { Calculator("ScanDetectCalculator")->Calculate(none.get()); });
     EXPECT_EQ(r.Number, 7073);
     EXPECT_EQ(r.Message, "No Fluoresence and Temperature data");
+    // A detector failure: 7072 with the detector's error message and no user message; "SYBR" asked for.
+    {
+        TAliasSwap swap(TFailingDetector::StaticClass(), "MeltDetectorAlgorithm");
+        Intf<ICalcInput> failing = InputOf(Plate(2, 31), "ScanDetectCalculator");
+        const TRaised f = Raised([&] { Calculator("ScanDetectCalculator")->Calculate(failing.get()); });
+        EXPECT_EQ(f.Number, 7072);
+        EXPECT_EQ(f.Message, "No curves");
+        EXPECT_EQ(f.User, "");
+        EXPECT_EQ(TFailingDetector::Chemistry, "SYBR");
+    }
+    // A subset position without results: call mdcNone and no data.
+    Experiment = plate;
+    struct TAccess : TScanDetectorCalculator {
+        using TScanDetectorCalculator::CreateOutput;
+    };
+    Intf<TScanDetectResults> results(Rtl::New<TScanDetectResults>());
+    results->SetPositions({0, 2});
+    results->SetCalls({mdcPositive, mdcNegative});
+    results->SetDiffMeltingCurves({{1, 2}, {3, 4}});
+    results->SetDiffMeltingTemps({70, 71});
+    results->SetSmoothCurves({{5, 6}, {7, 8}});
+    results->SetSmoothTemps({70, 71});
+    Calculator("ScanDetectCalculator")->Calculate(InputOf(a, "ScanDetectCalculator").get());
+    auto* calculator = static_cast<TAccess*>(dynamic_cast<TScanDetectorCalculator*>(Calculator("ScanDetectCalculator").get()));
+    Intf<IScanDetectOutput> listed = Rtl::As<IScanDetectOutput>(
+        calculator->CreateOutput(static_cast<ICalcResults*>(static_cast<TSampleResults*>(results.get()))));
+    ASSERT_EQ(listed->GetCount(), 6);
+    EXPECT_EQ(Rtl::As<ITMData>(listed->GetData(1))->GetCall(), mdcNone);
+    EXPECT_FALSE(Rtl::As<ITMData>(listed->GetData(1))->GetHasData());
+    EXPECT_EQ(Rtl::As<ITMData>(listed->GetData(2))->GetCall(), mdcNegative);
+    EXPECT_EQ(listed->GetData(2)->GetSmoothCurve(), (TVec{7, 8}));
 }
 
 TEST_F(ScanCalculatorTest, InputsAndResultsStreamTheirKeysAndLeaveOutWhatIsNotStored) {
