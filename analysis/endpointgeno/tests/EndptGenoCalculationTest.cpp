@@ -15,7 +15,7 @@
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impKORALDynamicDLL.h"
-#include "model/testsupport/InputDroppingBridge.h"
+#include "model/samples/testsupport/InputDroppingBridge.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Lists.h"

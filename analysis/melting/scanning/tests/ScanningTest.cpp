@@ -12,7 +12,7 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impKORALDynamicDLL.h"
-#include "model/testsupport/InputDroppingBridge.h"
+#include "model/samples/testsupport/InputDroppingBridge.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/mx/mx.h"
