@@ -71,7 +71,7 @@ void TScanNormalizeAlgorithm::DoCalculate() {
     window[2] = PostmeltMinTemp;
     window[3] = PostmeltMaxTemp;
     // Curves one column per sample; both axes and the noise as columns, as the curves have them: the library's
-    // automatic mode refuses a raw axis that is not one column (6002) and a row of noise (6425).
+    // automatic mode refuses a raw axis that is not one column (6002) and fails on a row of noise.
     mxArray* in[10] = {};
     in[7] = call.Bind(b->FloatArrayToMxArray(CallValues(Call)));
     in[2] = call.Bind(b->FloatMatrixToMxMatrix(Padded(Flors), true));
