@@ -15,6 +15,7 @@
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impKORALDynamicDLL.h"
+#include "model/samples/testsupport/InputDroppingBridge.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Lists.h"
@@ -38,6 +39,7 @@ namespace EndptGenoCalculationTests {
 
 using namespace AnalysisKit;
 using namespace EndpointGenoModel;
+using TnTest::TInputDroppingBridge;
 using AnalysisModel::IProgramSetupInfo;
 
 // ---- what the probe library saw
@@ -347,71 +349,6 @@ TEST_F(EndptGenoBindingTest, TheEndpointGenotypingLibraryCallsAMadeRun) {
     for (std::size_t k = 0; k < run.X.size(); ++k) EXPECT_EQ(a->GetCall()[k], byTruth[run.Truth[k]]) << k;
     EXPECT_FALSE(a->GetVersion().empty());
 }
-
-// ---- a matrix service that leaves one conversion without an array
-
-class TInputDroppingBridge : public BaseRuntime::TService, public IMatLabService {
-    TN_CLASS(TInputDroppingBridge, BaseRuntime::TService, IMatLabService)
-    TN_FORWARD_ISERVICE(BaseRuntime::TService)
-public:
-    // The conversion that answers no array, and at which of its calls (from 1).
-    inline static std::string Drop;
-    inline static int DropAt = 1;
-    inline static std::map<std::string, int> Seen;
-
-    Core::TCriticalSection* GetMatLabController() override { return &FLock; }
-    mxArray* AssignMxArray(mxArray* a) override {
-        mxArray* var = nullptr;
-        ::mlfAssign(&var, a);
-        return var;
-    }
-    mxArray* BooleanToMxArray(bool) override { return Made("BooleanToMxArray"); }
-    mxArray* BooleanArrayToMxArray(const TtcBooleanArray&) override { return Made("BooleanArrayToMxArray"); }
-    mxArray* BooleanArrayToMxMatrix(const TtcBooleanArray&, bool) override { return Made("BooleanArrayToMxMatrix"); }
-    mxArray* CreateEmptyMxArray() override { return Made("CreateEmptyMxArray"); }
-    mxArray* DoubleToPMxArray(double) override { return Made("DoubleToPMxArray"); }
-    mxArray* FloatArrayToMxArray(const TtcDoubleArray&) override { return Made("FloatArrayToMxArray"); }
-    mxArray* FloatArrayToMxMatrix(const TtcDoubleArray&, bool) override { return Made("FloatArrayToMxMatrix"); }
-    mxArray* FloatCubeToMxArray(const TtcFloatCube&) override { return Made("FloatCubeToMxArray"); }
-    mxArray* FloatMatrixToMxMatrix(const TtcFloatMatrix&, bool) override { return Made("FloatMatrixToMxMatrix"); }
-    mxArray* IntegerArrayToMxArray(const TtcIntegerArray&) override { return Made("IntegerArrayToMxArray"); }
-    mxArray* IntegerArrayToMxArray(const std::int32_t*, std::int32_t) override { return Made("IntegerArrayToMxArray"); }
-    mxArray* IntegerArrayToMxMatrix(const TtcIntegerArray&, bool) override { return Made("IntegerArrayToMxMatrix"); }
-    void mlfAssign(mxArray** target, mxArray* source) override { ::mlfAssign(target, source); }
-    void mlfEnterNewContext(std::int32_t, std::int32_t) override { ::mlfEnterNewContext(0, 0); }
-    void mlfRestorePreviousContext(std::int32_t, std::int32_t) override { ::mlfRestorePreviousContext(0, 0); }
-    mxArray* mlfScalar(double d) override { return ::mlfScalar(d); }
-    bool MxArrayToBoolean(const mxArray*) override { return false; }
-    TtcBooleanArray MxArrayToBooleanArray(const mxArray*) override { return {}; }
-    double MxArrayToDouble(const mxArray*) override { return 0; }
-    TtcDoubleArray MxArrayToFloatArray(const mxArray*) override { return {}; }
-    TtcFloatCube MxArrayToFloatCube(const mxArray*) override { return {}; }
-    TtcFloatMatrix MxArrayToFloatMatrix(const mxArray*, bool) override { return {}; }
-    TtcIntegerArray MxArrayToIntegerArray(const mxArray*) override { return {}; }
-    std::string MxArrayToStr(const mxArray* a) override {
-        char* text = a ? ::mxArrayToString(a) : nullptr;
-        const std::string s = text ? text : "";
-        if (text) ::mxFree(text);
-        return s;
-    }
-    char* mxArrayToString(const mxArray* a) override { return ::mxArrayToString(a); }
-    TtcStringArray MxArrayToStringArray(const mxArray*) override { return {}; }
-    mxArray* mxCreateString(const char* text) override { return ::mxCreateString(text); }
-    void mxDestroyArray(mxArray* a) override { ::mxDestroyArray(a); }
-    mxArray* StringArrayToMxArray(const TtcStringArray&) override { return Made("StringArrayToMxArray"); }
-    mxArray* StringToMxArray(const std::string& s) override {
-        return ++Seen["StringToMxArray"] == DropAt && Drop == "StringToMxArray" ? nullptr : ::mxCreateString(s.c_str());
-    }
-    mxArray* StringArrayToMxCellArray(const TtcStringArray&) override { return Made("StringArrayToMxCellArray"); }
-
-private:
-    static mxArray* Made(const std::string& name) {
-        return ++Seen[name] == DropAt && Drop == name ? nullptr : ::mlfScalar(0);
-    }
-    Core::TCriticalSection FLock;
-};
-const Rtl::TClassRegistrar RegisterDroppingBridge(TInputDroppingBridge::StaticClass());
-const Rtl::TClassAliasRegistrar DroppingBridgeAlias(TInputDroppingBridge::StaticClass(), "TnInputDroppingBridge");
 
 TEST(EndptGenoMissingInput, AnInputWithoutArrayGivesTheTextAndTheLibraryIsNotCalled) {
     struct TCase {

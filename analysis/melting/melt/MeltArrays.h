@@ -1,6 +1,7 @@
 #pragma once
 // The melt calculators' conversions between the model's arrays and plain vectors (one row per position).
 
+#include "analysis/framework/intAnlsCalculator.h"
 #include "analysis/melting/melt/intMeltCalculator.h"
 #include "foundation/util/arrays/tcUtil.h"
 
@@ -39,6 +40,51 @@ inline TTmBoolMatrix FromTc(const BaseRuntime::TtcBooleanMatrix& m) {
 template <class T>
 std::vector<T> RowOf(const std::vector<std::vector<T>>& m, std::size_t r) {
     return r < m.size() ? m[r] : std::vector<T>();
+}
+
+// A measured curve at the points of another axis, by straight lines between its own readings (ascending
+// temperatures) and held at its ends.
+inline std::vector<double> OnAxis(const std::vector<double>& temps, const std::vector<double>& values,
+                           const std::vector<double>& axis) {
+    const std::size_t n = std::min(temps.size(), values.size());
+    std::vector<double> r(axis.size(), n ? values[0] : 0.0);
+    if (n == 0) return r;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < axis.size(); ++i) {
+        const double t = axis[i];
+        while (k + 1 < n && temps[k + 1] < t) ++k;
+        if (t <= temps[0])
+            r[i] = values[0];
+        else if (k + 1 >= n)
+            r[i] = values[n - 1];
+        else {
+            const double span = temps[k + 1] - temps[k];
+            r[i] = span > 0 ? values[k] + (values[k + 1] - values[k]) * (t - temps[k]) / span : values[k + 1];
+        }
+    }
+    return r;
+}
+
+// The measured curves of a sorting output as the melt detector takes them beside smoothed curves: it measures
+// their jaggedness point by point and refuses curves of another length (empty answers, no call at all). Unchanged
+// when every curve has the smoothed point count, else each at the smoothed temperatures.
+inline void MeasuredForDetector(AnalysisModel::ISortMeltDataOutput* sorted, const TTmMatrix& fluor,
+                                const TTmMatrix& temp, const std::vector<double>& smoothTemps,
+                                BaseRuntime::TtcFloatMatrix& fluorOut, BaseRuntime::TtcFloatMatrix& tempOut) {
+    bool sameLength = true;
+    for (std::size_t i = 0; i < fluor.size() && sameLength; ++i) sameLength = fluor[i].size() == smoothTemps.size();
+    if (sameLength) {
+        fluorOut = ToTc(fluor);
+        tempOut = ToTc(temp);
+        return;
+    }
+    TTmMatrix onAxis(fluor.size()), axes(fluor.size(), smoothTemps);
+    for (std::size_t i = 0; i < fluor.size(); ++i) {
+        Rtl::Intf<AnalysisModel::ISortMeltData> item = sorted->GetData(static_cast<std::int32_t>(i));
+        onAxis[i] = OnAxis(FromTc(item->GetTemperatures()), FromTc(item->GetMeltingCurve()), smoothTemps);
+    }
+    fluorOut = ToTc(onAxis);
+    tempOut = ToTc(axes);
 }
 
 } // namespace MeltModel

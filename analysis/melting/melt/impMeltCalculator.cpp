@@ -24,29 +24,6 @@ constexpr const char* CalculatorUnit = "impMeltCalculator";
     throw ECalcException(text, number, NelkoES_Warning);
 }
 
-// A measured curve at the points of another axis, by straight lines between its own readings (ascending
-// temperatures) and held at its ends.
-std::vector<double> OnAxis(const std::vector<double>& temps, const std::vector<double>& values,
-                           const std::vector<double>& axis) {
-    const std::size_t n = std::min(temps.size(), values.size());
-    std::vector<double> r(axis.size(), n ? values[0] : 0.0);
-    if (n == 0) return r;
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < axis.size(); ++i) {
-        const double t = axis[i];
-        while (k + 1 < n && temps[k + 1] < t) ++k;
-        if (t <= temps[0])
-            r[i] = values[0];
-        else if (k + 1 >= n)
-            r[i] = values[n - 1];
-        else {
-            const double span = temps[k + 1] - temps[k];
-            r[i] = span > 0 ? values[k] + (values[k + 1] - values[k]) * (t - temps[k]) / span : values[k + 1];
-        }
-    }
-    return r;
-}
-
 template <class I>
 Intf<I> NewAlgorithm(const char* alias) {
     Intf<I> algorithm = Rtl::Supports<I>(CreateAlgorithm(alias));
@@ -282,24 +259,10 @@ void TTMCalculator::DoCalculate(Intf<ICalcResults>& results) {
     detector->SetMeltNoise(ToTc(noise));
     detector->SetMaxPossibleSamples(MaxPossibleSamples());
     detector->SetChemistry(GetChemistryString());
-    // The detector measures the jaggedness of the measured curves point by point beside the smoothed ones and
-    // refuses curves of another length (empty answers: no call at all, and the Tm caller then fails every
-    // sample). Measured curves of another point count reach it at the smoothed temperatures.
-    bool sameLength = true;
-    for (std::size_t i = 0; i < curves && sameLength; ++i)
-        sameLength = fluor[i].size() == smoothTemps.size();
-    if (sameLength) {
-        detector->SetFluors(ToTc(fluor));
-        detector->SetTemps(ToTc(temp));
-    } else {
-        AnalysisModel::TMeltMatrix onAxis(curves), axes(curves, smoothTemps);
-        for (std::size_t i = 0; i < curves; ++i) {
-            Intf<AnalysisModel::ISortMeltData> item = FSortOutput->GetData(static_cast<std::int32_t>(i));
-            onAxis[i] = OnAxis(FromTc(item->GetTemperatures()), FromTc(item->GetMeltingCurve()), smoothTemps);
-        }
-        detector->SetFluors(ToTc(onAxis));
-        detector->SetTemps(ToTc(axes));
-    }
+    TtcFloatMatrix detectorFluors, detectorTemps;
+    MeasuredForDetector(FSortOutput.get(), fluor, temp, smoothTemps, detectorFluors, detectorTemps);
+    detector->SetFluors(detectorFluors);
+    detector->SetTemps(detectorTemps);
     const bool detected = detector->Calculate();
 
     Intf<ITmCallingAlgorithm> caller;
