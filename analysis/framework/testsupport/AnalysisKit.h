@@ -51,9 +51,10 @@ class TKitProgram : public TEMNamedObject, public IEMRunProgram {
 public:
     bool Acquires = true;
     std::string Mode = "Quantification";
+    std::int32_t Cycles = 40;
     Intf<IEMRunSegment> CreateSegment() override { return nullptr; }
     std::string GetAnalysisMode() override { return Mode; }
-    std::int32_t GetCycles() override { return 40; }
+    std::int32_t GetCycles() override { return Cycles; }
     std::string GetDescription() override { return GetName(); }
     bool GetHasAcquisitions() override { return Acquires; }
     Intf<IEMRunSegmentList> GetSegments() override { return nullptr; }
