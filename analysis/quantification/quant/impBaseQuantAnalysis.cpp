@@ -96,6 +96,13 @@ const Rtl::TIntegerConstsRegistrar SampleTypeTextsRegistrar(
     [](std::int64_t value, std::string& ident) {
         return Rtl::IntToIdent(value, ident, SampleTypeTexts.data(), SampleTypeTexts.size());
     });
+// The setups of the quantification analyses offer the quantification programs.
+struct TQuantAnalysesTakeQuantPrograms {
+    TQuantAnalysesTakeQuantPrograms() {
+        RegisterValidProgram(&TBaseQuantAnalysis::StaticClass(), [](IEMRunProgram* p) { return ValidQuantProgram(p); });
+    }
+    ~TQuantAnalysesTakeQuantPrograms() { UnregisterValidProgram(&TBaseQuantAnalysis::StaticClass()); }
+} QuantAnalysesTakeQuantPrograms;
 const TModelClassIdsRegistrar QuantPropertyClassIds({
     {"QuantUnitsProp", "QuantUnitsProp", "Other", &TQuantUnitsProperty::StaticClass()},
     {"QuantCpHighProp", "QuantCpHighProp", "Other", &TQuantCpHighProperty::StaticClass()},
