@@ -484,7 +484,19 @@ TEST_F(QuantCalculatorTest, TheSharedDetectorsResultsServeEverySubsetAndAreReuse
     EXPECT_EQ(Rtl::As<ICalculatorImpl>(detector)->GetData()->GetDataCount(), 2);
 }
 
-TEST_F(QuantCalculatorTest, TheClassIdsAndNames) {
+// The calculators with their outputs made from results the test gives.
+class TOpenDetector : public TDetectorCalculator {
+    TN_CLASS(TOpenDetector, TDetectorCalculator)
+public:
+    using TDetectorCalculator::CreateOutput;
+};
+class TOpenCrossingPoints : public T2ndDerivCalculator {
+    TN_CLASS(TOpenCrossingPoints, T2ndDerivCalculator)
+public:
+    using T2ndDerivCalculator::CreateOutput;
+};
+
+TEST_F(QuantCalculatorTest, TheNamesAndWhatTheCalculatorsRequire) {
     for (const auto& [id, description] : std::vector<std::pair<std::string, std::string>>{
              {"CyclingInput", "Cycling Input"}, {"DetectorOutput", "Detector Output"},
              {"DetectorResults", "Detector Results"}}) {
@@ -493,8 +505,50 @@ TEST_F(QuantCalculatorTest, TheClassIdsAndNames) {
     }
     EXPECT_TRUE(dynamic_cast<TDetectorCalculator*>(CreateCalculator("DetectorCalc").get()));
     EXPECT_TRUE(dynamic_cast<T2ndDerivCalculator*>(CreateCalculator("2ndDerivCalc").get()));
-    EXPECT_EQ(Rtl::As<ICalculatorImpl>(CreateCalculator("DetectorCalc"))->CalculatorName(), "DetectorCalc");
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(CreateCalculator("2ndDerivCalc"))->CalculatorName(), "2ndDerivCalc");
     EXPECT_EQ(Intf<TDetectorCalculator>(Rtl::New<TDetectorCalculator>())->GetDataVersion(), "13.2.1-probe");
+
+    // A channel input that is no cycling input; results of the other calculator.
+    TKitExperiment* e = NewExperiment(3, 12);
+    Intf<TOpenCrossingPoints> calculator(Rtl::New<TOpenCrossingPoints>());
+    Intf<IChannelCalcInput> plain(static_cast<IChannelCalcInput*>(Rtl::New<TChannelCalcInput>()));
+    Intf<ICyclingInput> model = InputOf(calculator.get(), e, nullptr);
+    plain->Initialize(model->GetAcquisitionProvider().get(), model->GetSampleSubset().get());
+    plain->SetProgramNo(0);
+    plain->SetMaxPossibleSamples(96);
+    plain->SetDetectionFormat(model->GetDetectionFormat().get());
+    plain->SetNumerator(model->GetNumerator().get());
+    TRaised r = RaisedBy([&] { calculator->Calculate(plain.get()); });
+    EXPECT_EQ(r.Number, 1122);
+    EXPECT_NE(r.Text.find("ICyclingInput"), std::string::npos) << r.Text;
+    Intf<TDetectorResults> detected(Rtl::New<TDetectorResults>());
+    r = RaisedBy([&] { calculator->CreateOutput(static_cast<TCalcResults*>(detected.get())); });
+    EXPECT_EQ(r.Number, 1123);
+    EXPECT_NE(r.Text.find("ICyclingResults"), std::string::npos) << r.Text;
+    Intf<QuantModel::TCyclingResults> cycling(Rtl::New<QuantModel::TCyclingResults>());
+    Intf<TOpenDetector> detector(Rtl::New<TOpenDetector>());
+    r = RaisedBy([&] { detector->CreateOutput(static_cast<TCalcResults*>(cycling.get())); });
+    EXPECT_EQ(r.Number, 1123);
+    EXPECT_NE(r.Text.find("IDetectorResults"), std::string::npos) << r.Text;
+
+    // Results of fewer calls than samples with data: the sample just past the calls has no data and no text,
+    // the one after it a text naming its index.
+    calculator->Calculate(model.get());
+    cycling->SetPositions({0, 1, 2});
+    cycling->SetCalls({pdcPositive});
+    cycling->SetCps({18});
+    cycling->SetCpState({cpsNormal});
+    cycling->SetCpUncertain({false});
+    Intf<QuantModel::ICyclingOutput> output =
+        Rtl::As<QuantModel::ICyclingOutput>(calculator->CreateOutput(static_cast<TCalcResults*>(cycling.get())));
+    ASSERT_EQ(output->GetCount(), 3);
+    EXPECT_TRUE(output->GetData(0)->GetHasData());
+    EXPECT_FALSE(output->GetData(1)->GetHasData());
+    EXPECT_EQ(output->GetData(1)->GetError(), "");
+    EXPECT_FALSE(output->GetData(2)->GetHasData());
+    EXPECT_EQ(output->GetData(2)->GetCall(), pdcNegative);
+    EXPECT_EQ(output->GetData(2)->GetError(),
+              "Sample index (2) for Position 2 is greater than the size of the Call array (1).");
 }
 
 // ---- the real libraries
