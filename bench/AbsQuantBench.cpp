@@ -54,27 +54,7 @@ struct TPlate {
         Harness.Manager->AfterLoad();
         Experiment = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench quantification");
         E = dynamic_cast<TKitExperiment*>(Experiment->GetObject());
-        E->GetAnlsAndSampleInfo()->SetSampleInfoCount(Wells);
-        Intf<IAcquisitionStore> store = Rtl::As<IAcquisitionStore>(
-            intDUDuvModelSvc::ExpModel()->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
-        store->Initialize(Wells, 3);
-        for (std::int32_t a = 0; a < Cycles; ++a) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = static_cast<std::uint32_t>(a + 1);
-            for (std::int32_t s = 0; s < Wells; ++s)
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    auto* r = Rtl::New<TFloatFloAcquisition>();
-                    r->SampleNo = static_cast<std::uint32_t>(s);
-                    r->Channel = c;
-                    r->Time = static_cast<std::uint32_t>(a);
-                    r->Fluor = c == 0 ? Amplification(a + 1.0, s) : 0.0;
-                    cycle->AddAcquisition(r);
-                }
-            store->AddCycle(cycle, false);
-        }
-        E->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        E->Run()->CompletedProgramNo = 1;
+        WriteKitAmplification(E, Wells, Cycles, 0, [](std::int32_t s, std::int32_t a) { return Amplification(a + 1.0, s); });
         E->Run()->Programs[0]->Cycles = Cycles;
         // The first 24 wells are standards whose concentrations follow their crossing points.
         for (std::int32_t w = 0; w < StandardWells; ++w) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,27 +107,7 @@ protected:
     TKitExperiment* NewExperiment(std::int32_t samples, std::int32_t cycles = 40) {
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Quantification run");
         auto* e = dynamic_cast<TKitExperiment*>(root->GetObject());
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
-        Intf<IAcquisitionStore> store = Rtl::As<IAcquisitionStore>(
-            intDUDuvModelSvc::ExpModel()->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
-        store->Initialize(samples, 3);
-        for (std::int32_t a = 0; a < cycles; ++a) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = static_cast<std::uint32_t>(a + 1);
-            for (std::int32_t s = 0; s < samples; ++s)
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    auto* r = Rtl::New<TFloatFloAcquisition>();
-                    r->SampleNo = static_cast<std::uint32_t>(s);
-                    r->Channel = c;
-                    r->Time = static_cast<std::uint32_t>(a);
-                    r->Fluor = c == 0 ? 100.0 * s + a : 0.0;
-                    cycle->AddAcquisition(r);
-                }
-            store->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 1;
+        WriteKitAmplification(e, samples, cycles, 0, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; });
         e->Run()->Programs[0]->Cycles = cycles;
         Experiments.push_back(root);
         return e;
@@ -300,6 +282,34 @@ TEST_F(AbsQuantAnalysisTest, TheStreamsModeTheOlderVersionsAndEquivalence) {
     twin->SetMode(cmConfidence);
     twin->Calculate(false);
     EXPECT_FALSE(twin->EquivalentTo(original.get()));
+}
+
+TEST_F(AbsQuantAnalysisTest, StreamsBeforeVersionSixGiveTheInternalCurveTheSamplesTargetNames) {
+    TKitExperiment* e = NewExperiment(4);
+    ScriptProbe({1, 1, 1, 1});
+    Intf<IAnlsAndSampleInfo> info = e->GetAnlsAndSampleInfo();
+    for (std::int32_t w = 0; w < 3; ++w) {
+        Rtl::As<IQuantSampleTypeProperty>(info->GetSampleInfo(w)->PropertyByType("Quantification Sample Type", 0))
+            ->SetSampleType(qsStandard);
+        Rtl::As<IBaseQuantConcProperty>(info->GetSampleInfo(w)->PropertyByType("Concentration", 0))
+            ->SetConcentration(std::pow(10.0, 3 - w));
+    }
+    TTN3AbsQuantAnalysis* a = AddAnalysis(e);
+    ASSERT_EQ(a->GetStandardCurve()->GetCurveType(), ctInternal);
+    a->Calculate(false);
+    ASSERT_EQ(a->GetStandardCurve()->GetSampleCount(), 3);
+    EXPECT_EQ(a->GetStandardCurve()->GetStdCurveSample(0)->GetTargetName(), "");
+    // Named after the curve was stored.
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IEMQuantAnalysis*>(a), false, true, false, 0);
+    info->GetSampleInfo(0)->PropertyByType("Target Name", 0)->SetAsString("Gene A");
+    for (const auto& [version, target] : std::vector<std::pair<std::string, std::string>>{{"6", ""}, {"5", "Gene A"}}) {
+        TTN3AbsQuantAnalysis* back = AddAnalysis(e);
+        BaseStore::uZDXML::XMLStringToObject(Replaced(xml, "version=\"6\"", "version=\"" + version + "\"", false),
+                                             static_cast<IEMQuantAnalysis*>(back), nullptr, true, false, true);
+        ASSERT_EQ(back->GetStandardCurve()->GetSampleCount(), 3) << version;
+        EXPECT_EQ(back->GetStandardCurve()->GetStdCurveSample(0)->GetTargetName(), target) << version;
+        EXPECT_EQ(back->GetStandardCurve()->GetStdCurveSample(1)->GetTargetName(), "") << version;
+    }
 }
 
 TEST_F(AbsQuantAnalysisTest, TheSetupsModeValidityAndAssignment) {

@@ -103,27 +103,8 @@ protected:
     TKitExperiment* NewExperiment(std::int32_t samples, std::int32_t cycles, std::uint32_t firstCycle) {
         Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Cycling run");
         auto* e = dynamic_cast<TKitExperiment*>(root->GetObject());
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
-        Intf<IAcquisitionStore> store =
-            Rtl::As<IAcquisitionStore>(Service->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
-        store->Initialize(samples, 3);
-        for (std::int32_t a = 0; a < cycles; ++a) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = firstCycle + static_cast<std::uint32_t>(a);
-            for (std::int32_t s = 0; s < samples; ++s)
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    auto* r = Rtl::New<TFloatFloAcquisition>();
-                    r->SampleNo = static_cast<std::uint32_t>(s);
-                    r->Channel = c;
-                    r->Time = static_cast<std::uint32_t>(a);
-                    r->Fluor = c == 1 ? 100.0 * s + a : 0.0;
-                    cycle->AddAcquisition(r);
-                }
-            store->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 1;
+        WriteKitAmplification(e, samples, cycles, 1, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; },
+                              firstCycle);
         Experiments.push_back(root);
         return e;
     }
