@@ -208,6 +208,9 @@ TEST_F(AbsQuantStore, TheTextExportWritesTheHeaderAndOneLinePerSample) {
     ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esDone);
+    std::string steps;
+    for (const std::string& step : exporter->GetSteps()) steps += step + "\n";
+    EXPECT_EQ(exporter->GetFilesExported(), 1) << steps;
     std::ifstream in(out, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     const auto lines = CellsOf(text);
