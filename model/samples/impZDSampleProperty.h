@@ -246,6 +246,11 @@ public:
     bool GetReadOnly() override { return FReadOnly; }
     void SetReadOnly(bool value);
     std::string GetAsString() override;
+    // A read-only value reads as an empty text, and an empty text matches it: two read-only replicates are
+    // alike, so keeping a replicate group equal ends.
+    bool IsEquivalentString(const std::string& text) override {
+        return FReadOnly && text.empty() ? true : TDoubleSampleChannelProperty::IsEquivalentString(text);
+    }
     void ApplyDefault() override;
     void Assign(Rtl::TPersistent* source) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;

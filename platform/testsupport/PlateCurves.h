@@ -1,7 +1,8 @@
 #pragma once
 // Test aid: the amplification curves of a public plate file (tab-separated, one row per cycle, one column per
 // well headed by its name A1/A01 .. H12; other columns ignored), as one vector per well; a curve moved later
-// by a number of cycles through linear interpolation (readings before the first one hold the first value); and
+// by a number of cycles through linear interpolation (readings before the first one hold the first value), and a
+// dilution series of such moved curves; and
 // the public melt-curve files (first column the temperatures), read by well name or by column position; and
 // melt curves made from the peak model, with their central-difference derivative.
 
@@ -70,6 +71,16 @@ inline std::vector<double> ShiftedLater(const std::vector<double>& curve, double
         out[k] = i + 1 < curve.size() ? curve[i] * (1 - t) + curve[i + 1] * t : curve.back();
     }
     return out;
+}
+
+// A dilution series of ten-fold steps: well j of step k (k = 0 .. steps - 1, perStep wells each) is the plate's
+// well k perStep + j moved later by k log2(10) cycles, as a template diluted k times ten-fold would amplify.
+inline std::vector<std::vector<double>> DilutionSeries(const TPlateCurves& plate, std::size_t steps, std::size_t perStep) {
+    std::vector<std::vector<double>> wells;
+    for (std::size_t k = 0; k < steps; ++k)
+        for (std::size_t w = 0; w < perStep && k * perStep + w < plate.Curves.size(); ++w)
+            wells.push_back(ShiftedLater(plate.Curves[k * perStep + w], static_cast<double>(k) * std::log2(10.0)));
+    return wells;
 }
 
 // A melt-curve file read by well name: the temperatures of its first column and the wells' curves.

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -51,9 +52,10 @@ class TKitProgram : public TEMNamedObject, public IEMRunProgram {
 public:
     bool Acquires = true;
     std::string Mode = "Quantification";
+    std::int32_t Cycles = 40;
     Intf<IEMRunSegment> CreateSegment() override { return nullptr; }
     std::string GetAnalysisMode() override { return Mode; }
-    std::int32_t GetCycles() override { return 40; }
+    std::int32_t GetCycles() override { return Cycles; }
     std::string GetDescription() override { return GetName(); }
     bool GetHasAcquisitions() override { return Acquires; }
     Intf<IEMRunSegmentList> GetSegments() override { return nullptr; }
@@ -385,6 +387,34 @@ inline void WriteKitAcquisitions(TKitExperiment* e, std::int32_t samples,
             cycle->AddAcquisition(reading);
         }
         acquisitions->AddCycle(cycle, false);
+    }
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    e->Run()->CompletedProgramNo = 1;
+}
+
+// An amplification of program 0: cycles acquisitions numbered from firstCycle, sample s reading fluor(s, a) at
+// acquisition a (0 ..) in the channel of three given, 0 in the others; the run completed its program.
+inline void WriteKitAmplification(TKitExperiment* e, std::int32_t samples, std::int32_t cycles, std::uint32_t channel,
+                                  const std::function<double(std::int32_t, std::int32_t)>& fluor,
+                                  std::uint32_t firstCycle = 1) {
+    e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
+    Intf<IAcquisitionStore> store = Rtl::As<IAcquisitionStore>(
+        intDUDuvModelSvc::ExpModel()->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+    store->Initialize(samples, 3);
+    for (std::int32_t a = 0; a < cycles; ++a) {
+        TCycle* cycle = Rtl::New<TCycle>();
+        cycle->ProgramNo = 0;
+        cycle->CycleNo = firstCycle + static_cast<std::uint32_t>(a);
+        for (std::int32_t s = 0; s < samples; ++s)
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                auto* r = Rtl::New<TFloatFloAcquisition>();
+                r->SampleNo = static_cast<std::uint32_t>(s);
+                r->Channel = c;
+                r->Time = static_cast<std::uint32_t>(a);
+                r->Fluor = c == channel ? fluor(s, a) : 0.0;
+                cycle->AddAcquisition(r);
+            }
+        store->AddCycle(cycle, false);
     }
     e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
     e->Run()->CompletedProgramNo = 1;

@@ -379,6 +379,8 @@ const TModelClassIdsRegistrar QuantCalculatorClassIds({
     {"CyclingInput", "Cycling Input", "Other", &TCyclingInput::StaticClass()},
     {"DetectorOutput", "Detector Output", "Other", &TDetectorOutput::StaticClass()},
     {"DetectorResults", "Detector Results", "Other", &TDetectorResults::StaticClass()},
+    // The stored detector results name their calculator by its class: an experiment loads them back through it.
+    {"TDetectorCalculator", "Detector Calculator", "Other", &TDetectorCalculator::StaticClass()},
 });
 } // namespace
 

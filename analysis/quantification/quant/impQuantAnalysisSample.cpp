@@ -261,22 +261,24 @@ Intf<ISocketInfoItem> TQuantInfo::GetSocketItems(std::int32_t index) {
 // ---- The export style sheet
 
 std::string BaseQuantBatchXSL(const std::string& root) {
+    // The separators are xsl:text: a literal element whose text is only a tab or a line end would be stripped
+    // from the sheet as white space, and the cells would run together on one line.
     static const char* const Fields[][2] = {
-        {"IsIncluded", "<text>&#9;</text>"},   {"Position", "<text>&#9;\"</text>"},
-        {"name", "<text>\"&#9;</text>"},       {"CrossingPoint", "<text>&#9;</text>"},
-        {"CalcConc", "<text>&#9;</text>"},     {"StandardConc", "<text>&#9;\"</text>"},
-        {"WarnCodes", "<text>\"&#9;\"</text>"}, {"WarnDesc", "<text>\"&#9;</text>"},
-        {"Call", "<text>&#9;</text>"},         {"CpUncertain", "<text>&#9;</text>"},
-        {"CpState", "<text>&#9;</text>"},      {"CalcConcUnc", "<text>&#10;</text>"},
+        {"IsIncluded", "<xsl:text>&#9;</xsl:text>"},   {"Position", "<xsl:text>&#9;\"</xsl:text>"},
+        {"name", "<xsl:text>\"&#9;</xsl:text>"},       {"CrossingPoint", "<xsl:text>&#9;</xsl:text>"},
+        {"CalcConc", "<xsl:text>&#9;</xsl:text>"},     {"StandardConc", "<xsl:text>&#9;\"</xsl:text>"},
+        {"WarnCodes", "<xsl:text>\"&#9;\"</xsl:text>"}, {"WarnDesc", "<xsl:text>\"&#9;</xsl:text>"},
+        {"Call", "<xsl:text>&#9;</xsl:text>"},         {"CpUncertain", "<xsl:text>&#9;</xsl:text>"},
+        {"CpState", "<xsl:text>&#9;</xsl:text>"},      {"CalcConcUnc", "<xsl:text>&#10;</xsl:text>"},
     };
     const std::string tabs = "\t\t\t";
     std::string xsl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
                       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                       "\t<xsl:output method=\"text\" />\t<xsl:template match=\"/\">\t\t<xsl:for-each select=\"/";
     xsl += root + "/analysis/AnalysisSamples/AnalysisSample\">";
-    xsl += tabs + "<text>\"</text>";
+    xsl += tabs + "<xsl:text>\"</xsl:text>";
     xsl += tabs + "<xsl:value-of select=\"/" + root + "/analysis/prop[@name = 'name']\"/>";
-    xsl += tabs + "<text>\"&#9;</text>";
+    xsl += tabs + "<xsl:text>\"&#9;</xsl:text>";
     for (const auto& field : Fields) {
         xsl += tabs + "<xsl:value-of select=\"prop[@name = '" + field[0] + "']\"/>";
         xsl += tabs + field[1];

@@ -14,9 +14,10 @@ namespace QuantModel {
 
 class TQuantAnalysisSample : public AnalysisModel::TChannelAnalysisSample,
                              public virtual IQuantAnalysisSample,
-                             public IQuantAnalysisSampleConvert {
+                             public IQuantAnalysisSampleConvert,
+                             public IStdCurveSampleSource {
     TN_CLASS(TQuantAnalysisSample, AnalysisModel::TChannelAnalysisSample, IQuantAnalysisSample,
-             IQuantAnalysisSampleConvert)
+             IQuantAnalysisSampleConvert, AnalysisModel::IStdSampleSource, IStdCurveSampleSource)
     TN_FORWARD_IINTERFACE(AnalysisModel::TChannelAnalysisSample)
 public:
     // The results and settings readable by name.
@@ -35,6 +36,10 @@ public:
     TQuantSampleType GetSampleType() override;
     std::string GetTargetName() override;
     bool IsValidPolicy(bool included) override;
+    // IStdCurveSampleSource: the sample as a standard of the analysis's own curve.
+    bool GetIsIncluded() override { return TChannelAnalysisSample::GetIsIncluded(); }
+    std::int32_t GetPosition() override { return TChannelAnalysisSample::GetPosition(); }
+    std::string GetPosAsStr() override { return TChannelAnalysisSample::GetPosAsStr(); }
     std::string GetSampleTypeDesc() override;
     void ClearSampleProperties() override;
     void ClearCalculations() override;

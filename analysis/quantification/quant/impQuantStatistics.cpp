@@ -129,7 +129,7 @@ const Rtl::TClassRegistrar RegisterStat(TQuantStatistic::StaticClass());
 const TModelClassIdsRegistrar QuantStatClassIds({
     {"QuantStat", "Quantification Statistic", "Other", &TQuantStatistic::StaticClass()},
     {"QuantStatList", "Quant Stat List", "Other", &TQuantStatList::StaticClass()},
-});
+}, {{"QuantStat", "QuantStatList"}});
 } // namespace
 
 } // namespace QuantModel

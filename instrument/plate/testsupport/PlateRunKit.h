@@ -1,7 +1,8 @@
 #pragma once
 // What the plate family's run tests of the upper modules share: the plate model's configuration taken from a
 // test's file, the fast instrument mode of a test process, an in-memory event log, the simulated plate instrument
-// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program.
+// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program, also
+// with readings written by the test (a dilution series of a public plate's curves) instead of a run.
 // Header only: each function is used by a test executable that already links the plate family's libraries.
 
 #include "foundation/base/threads/QblDispatcherThread.h"
@@ -10,6 +11,7 @@
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "instrument/intZDInstrument.h"
 #include "instrument/plate/VKTClock.h"
+#include "instrument/plate/impVKTAcquisitionStore.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTInstrument.h"
 #include "instrument/plate/impVKTPort.h"
@@ -25,6 +27,7 @@
 #include "persistence/intZDDatabase.h"
 #include "persistence/intZDPersistence.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/PlateCurves.h"
 
 #include <filesystem>
 #include <memory>
@@ -203,6 +206,52 @@ inline Rtl::Intf<BaseStore::IEMRoot> NewAmplificationExperiment(const std::strin
     AddGreenChannel(AddDefaultFormat(programs, formatName).get());
     SetOneAmplification(programs, cycles);
     Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    return root;
+}
+
+// ---- Readings written by the test
+
+// Fills the store of a plate experiment of NewAmplificationExperiment as a completed run of its one program would:
+// well w reads curves[w] in the one channel, cycle by cycle (cycles numbered from 1); wells beyond the curves read 0.
+inline void WriteAmplificationReadings(BaseStore::IEMRoot* experiment, const std::vector<std::vector<double>>& curves) {
+    VKTModel::impVKTRun::TVKTRun* run = RunOf(experiment);
+    if (!run) return;
+    auto store = Rtl::As<VKTModel::impVKTAcquisitionStore::IVKTAcquisitionStore>(run->GetAcquisitionStore());
+    constexpr std::int32_t Wells = 96;
+    store->Initialize(Wells, 1);
+    const std::size_t cycles = curves.empty() ? 0 : curves.front().size();
+    for (std::size_t c = 0; c < cycles; ++c) {
+        auto* cycle = Rtl::New<BaseModel::TCycle>();
+        cycle->ProgramNo = 0;
+        cycle->SegmentNo = 0;
+        cycle->CycleNo = static_cast<std::uint32_t>(c + 1);
+        // Integration time 10000 and reference 1: the fluorescence is the point.
+        auto* reading = Rtl::New<VKTModel::impVKTAcquisitionStore::TVKTFloAcquisition>();
+        reading->ChannelNo = 0;
+        reading->IntegrationTime = 10000;
+        reading->ReferenceValue = 1.0;
+        reading->IsValid = true;
+        reading->Temperature = 60.0;
+        reading->Time = static_cast<std::uint32_t>(c);
+        reading->SetFloPointCount(Wells);
+        for (std::size_t w = 0; w < curves.size() && w < static_cast<std::size_t>(Wells); ++w)
+            reading->FloPoints[w] = static_cast<float>(c < curves[w].size() ? curves[w][c] : 0.0);
+        cycle->AddAcquisition(reading);
+        store->AddCycle(cycle, false);
+    }
+    run->SetCompletedProgramNo(0);
+    run->SetInitialRunState(BaseModel::rsCompleted);
+}
+
+// A new plate experiment of the dilution series of a public plate file (TnTest::DilutionSeries: steps ten-fold
+// steps of perStep wells, wells 0 .. steps perStep - 1), one amplification program of the file's cycles.
+inline Rtl::Intf<BaseStore::IEMRoot> NewDilutionSeriesExperiment(const std::string& name, const std::string& curveFile,
+                                                                  std::size_t steps, std::size_t perStep) {
+    const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(curveFile);
+    const std::vector<std::vector<double>> wells = TnTest::DilutionSeries(plate, steps, perStep);
+    Rtl::Intf<BaseStore::IEMRoot> root =
+        NewAmplificationExperiment(name, "Dilution run", wells.empty() ? 0 : static_cast<int>(wells.front().size()));
+    WriteAmplificationReadings(root.get(), wells);
     return root;
 }
 

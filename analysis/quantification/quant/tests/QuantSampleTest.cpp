@@ -463,11 +463,11 @@ TEST(QuantExportSheet, TheLineOfASampleInItsOrder) {
         {"CalcConc", "&#9;"},      {"StandardConc", "&#9;\""}, {"WarnCodes", "\"&#9;\""}, {"WarnDesc", "\"&#9;"},
         {"Call", "&#9;"},          {"CpUncertain", "&#9;"},    {"CpState", "&#9;"},    {"CalcConcUnc", "&#10;"},
     };
-    std::size_t at = xsl.find("prop[@name = 'name']\"/>\t\t\t<text>\"&#9;</text>");
+    std::size_t at = xsl.find("prop[@name = 'name']\"/>\t\t\t<xsl:text>\"&#9;</xsl:text>");
     ASSERT_NE(at, std::string::npos);
     for (const auto& [key, separator] : fields) {
         const std::string piece =
-            "\t\t\t<xsl:value-of select=\"prop[@name = '" + key + "']\"/>\t\t\t<text>" + separator + "</text>";
+            "\t\t\t<xsl:value-of select=\"prop[@name = '" + key + "']\"/>\t\t\t<xsl:text>" + separator + "</xsl:text>";
         const std::size_t next = xsl.find(piece, at);
         ASSERT_NE(next, std::string::npos) << key;
         at = next + piece.size();

@@ -465,13 +465,10 @@ TEST_F(StdCurveCalcTest, ADilutionSeriesOfRealCurvesComesBackWithinFiveHundredth
     const std::size_t m = plate.Curves[0].size();
     constexpr std::size_t Steps = 5, Standards = 12, HeldOut = 4;
     std::vector<double> fluor, cycles;
-    for (std::size_t k = 0; k < Steps; ++k)
-        for (std::size_t w = 0; w < Standards + HeldOut; ++w) {
-            const auto moved = TnTest::ShiftedLater(plate.Curves[k * (Standards + HeldOut) + w],
-                                                    static_cast<double>(k) * std::log2(10.0));
-            fluor.insert(fluor.end(), moved.begin(), moved.end());
-            for (std::size_t c = 1; c <= m; ++c) cycles.push_back(static_cast<double>(c));
-        }
+    for (const std::vector<double>& moved : TnTest::DilutionSeries(plate, Steps, Standards + HeldOut)) {
+        fluor.insert(fluor.end(), moved.begin(), moved.end());
+        for (std::size_t c = 1; c <= m; ++c) cycles.push_back(static_cast<double>(c));
+    }
     const std::size_t s = Steps * (Standards + HeldOut);
     TnTest::TAlgorithmLibrary crossing("CrossPoint12");
     using TFinder = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
