@@ -576,7 +576,6 @@ TEST_F(MeltPeakPaneTest, TheWorkflowIsTmAndTheServiceRegistersTheReportUntilItUn
     BaseViews::SampleEditorFactory()->UnregisterWorkflow(workflow);
 }
 
-// The section's templates print their headings and labels; the rows' values are checked on the sources.
 TEST_F(MeltPeakPaneTest, TheRegisteredSectionPrintsACalculatedAnalysisToAPdf) {
     TnTest::TempFolder folder;
     Framework.ConfigFolder("KORAL_Report_Service")->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
@@ -606,6 +605,12 @@ TEST_F(MeltPeakPaneTest, TheRegisteredSectionPrintsACalculatedAnalysisToAPdf) {
     for (const char* want : {"Tm Peak Analysis Settings", "Filter Combination", "Tm Peak Results", "Melting Curves",
                              "Melting Peaks", "MaxPeaks"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    // Every sample's first Tm, as calculated, and its maximum peak count.
+    for (int row : {0, 5}) {
+        const std::string tm = BaseModel::uZDutils::ztFormatFloat(PeakSample(a, row)->GetTms()[0], BaseModel::zdfMeltTemp);
+        EXPECT_NE(text.find(tm), std::string::npos) << tm << "\n" << text;
+    }
+    EXPECT_NE(text.find(a->GetChannelRatio()->AsString()), std::string::npos);
     report = nullptr;
     std::filesystem::create_directories("screenshots/tmcall");
     std::filesystem::copy_file(file, "screenshots/tmcall/report.pdf", std::filesystem::copy_options::overwrite_existing);
