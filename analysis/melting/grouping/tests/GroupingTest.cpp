@@ -322,19 +322,7 @@ TEST_F(GroupingTest, StandardSamplesCopyFromSamplesAndStandardsAndReachOnlyTheir
 
 TEST_F(GroupingTest, StreamsKeepGroupsModeStandardAndManualGroupsByTheirVersionRules) {
     TGroupKitAnalysis* a = Grouping(3);
-    a->CreateDefaultGroups(2, false, false, false);
-    a->SetStandardMode(smUseExternal);
-    a->SetAlgoOptimizeMeltTemp(false);
-    a->Sample(0)->SetGroup(a->Group(1).get());
-    a->Sample(0)->SetResolution(0.25);
-    a->Sample(0)->SetScore(3.5);
-    a->Sample(1)->SetManualGroup(a->Group(0).get());
-    a->Sample(2)->SetIsStandard(true);
-    Intf<IEMRoot> standardRoot = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStandard", nullptr, "");
-    Intf<IEMRoot> stdSample = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStdSample", nullptr, "S");
-    ObjectOf<TGroupingStandardSample>(stdSample)->SetGroup(a->Group(1).get());
-    Rtl::As<IStandard>(standardRoot)->GetSampleList()->Add(stdSample.get());
-    a->SetStandard(Rtl::As<IGroupingStandard>(standardRoot).get());
+    FillStoredForm(a);
     TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
     const std::string xml = BaseStore::uZDXML::ObjectToXMLString(a->AsEMRoot(), false, true, false, 0);
     ASSERT_NE(xml.find("class=\"GroupKitAnalysis\" version=\"9\""), std::string::npos);

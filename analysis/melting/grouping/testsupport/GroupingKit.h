@@ -122,4 +122,23 @@ inline TGroupKitAnalysis* AddKitGrouping(TKitExperiment* e) {
     return ObjectOf<TGroupKitAnalysis>(a);
 }
 
+// Three wells in a form that a stream must keep: groups "1" and "2", the external standard mode, the melt
+// temperature not optimised, well 0 in group 2 with resolution 0.25 and score 3.5, well 1 manually in group 1,
+// well 2 a standard; a standard whose sample "S" is bound to group 2.
+inline void FillStoredForm(TGroupKitAnalysis* a) {
+    a->CreateDefaultGroups(2, false, false, false);
+    a->SetStandardMode(smUseExternal);
+    a->SetAlgoOptimizeMeltTemp(false);
+    a->Sample(0)->SetGroup(a->Group(1).get());
+    a->Sample(0)->SetResolution(0.25);
+    a->Sample(0)->SetScore(3.5);
+    a->Sample(1)->SetManualGroup(a->Group(0).get());
+    a->Sample(2)->SetIsStandard(true);
+    Intf<IEMRoot> standardRoot = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStandard", nullptr, "");
+    Intf<IEMRoot> stdSample = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStdSample", nullptr, "S");
+    ObjectOf<TGroupingStandardSample>(stdSample)->SetGroup(a->Group(1).get());
+    Rtl::As<IStandard>(standardRoot)->GetSampleList()->Add(stdSample.get());
+    a->SetStandard(Rtl::As<IGroupingStandard>(standardRoot).get());
+}
+
 } // namespace GroupingTests

@@ -34,27 +34,14 @@ protected:
         Store.Stop();
         TKitRun::FilesReadings = false;
     }
-    // A filed plate of three wells: groups "1" and "2", the external standard mode, well 0 in group 2 with its
-    // values, well 1 manually in group 1, well 2 a standard; a standard whose sample is bound to group 2.
+    // A filed plate of three wells in the stored form of the kit.
     TGroupKitAnalysis* FiledPlate() {
         TKitExperiment* e = NewGroupingPlate(Experiments, 3);
         TGroupKitAnalysis* a = AddKitGrouping(e);
         EXPECT_NE(a, nullptr);
         a->Prepare();
         a->SetName("Groups 1");
-        a->CreateDefaultGroups(2, false, false, false);
-        a->SetStandardMode(smUseExternal);
-        a->SetAlgoOptimizeMeltTemp(false);
-        a->Sample(0)->SetGroup(a->Group(1).get());
-        a->Sample(0)->SetResolution(0.25);
-        a->Sample(0)->SetScore(3.5);
-        a->Sample(1)->SetManualGroup(a->Group(0).get());
-        a->Sample(2)->SetIsStandard(true);
-        Intf<IEMRoot> standardRoot = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStandard", nullptr, "");
-        Intf<IEMRoot> stdSample = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStdSample", nullptr, "S");
-        ObjectOf<TGroupingStandardSample>(stdSample)->SetGroup(a->Group(1).get());
-        Rtl::As<IStandard>(standardRoot)->GetSampleList()->Add(stdSample.get());
-        a->SetStandard(Rtl::As<IGroupingStandard>(standardRoot).get());
+        FillStoredForm(a);
         e->SetisInitialized(true);
         Intf<IFolder> work = Store.Folder("Data/Work");
         EXPECT_TRUE(work && work->AddEntry(Experiments.back().get(), "made"));

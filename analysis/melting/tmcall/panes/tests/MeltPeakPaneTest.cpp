@@ -18,6 +18,7 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Owned.h"
+#include "platform/testsupport/ModalWindows.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "qt/forms/QblFormsQt.h"
@@ -31,16 +32,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -50,36 +46,8 @@ using namespace TmCallPanes;
 using namespace TmCallTests;
 using TmCallModel::TEMMeltPeakAnalysis;
 
-// Acts on the modal window once it is up; when none comes up in time, every open dialog is closed.
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        if (QWidget* window = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(window);
-        } else if (clock->elapsed() > 3000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the window did not come up";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-        }
-    });
-    timer->start(5);
-}
-
-std::string PdfText(const std::string& file) {
-    std::string out;
-    FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using TnTest::WhenModal;
+using ReportsTestSupport::PdfText;
 
 class MeltPeakPaneTest : public ::testing::Test {
 protected:
