@@ -227,6 +227,47 @@ TEST_F(MeltPeakPaneTest, TheResultColumnsAreMadeOnceAndTheCallColumnFollowsShowC
     EXPECT_EQ(list->ColumnWidth(name), list->ColumnWidth(call) + 80);
 }
 
+TEST_F(MeltPeakPaneTest, TheAnalysisGivesTheChartsTheirRunAndTheErrorsTheirPage) {
+    TEMMeltPeakAnalysis* a = NewAnalysis(3);
+    ASSERT_NE(a, nullptr);
+    TEMMeltPeakPane* pane = NewPane(a);
+    Intf<BaseModel::IExperimentDataSource> data = a->GetExpData();
+    Intf<BaseModel::IBaseRunProgramList> programs = data->GetRun()->GetProtocol()->GetPrograms();
+    EXPECT_EQ(pane->FluorHistDesigner()->GetProgramList().get(), programs.get());
+    EXPECT_EQ(pane->FluorHistDesigner()->GetAcquisitionProvider().get(), a->GetAcquisitionProvider().get());
+    EXPECT_TRUE(pane->FluorHistDesigner()->GetActive());
+    EXPECT_EQ(pane->PeakDesigner()->GetProgramList().get(), programs.get());
+    EXPECT_EQ(pane->PeakDesigner()->GetExpData().get(), data.get());
+    EXPECT_EQ(pane->Broker()->GetAnalysis().get(), Rtl::Supports<TmCallModel::IEMMeltPeakAnalysis>(a->AsEMRoot()).get());
+    EXPECT_EQ(pane->Samples()->GetValueByName(0, "MaxPeaks").AsInteger(), 2) << "the pane's source knows its analysis";
+    for (BaseViews::TSampleObjListAwareDesigner* d :
+         {static_cast<BaseViews::TSampleObjListAwareDesigner*>(pane->MeltCurveDesigner),
+          static_cast<BaseViews::TSampleObjListAwareDesigner*>(pane->MeltPeakDesigner)}) {
+        EXPECT_TRUE(d->GetActive());
+        EXPECT_EQ(d->GetSampleObjectList(), pane->SampleObjectSource());
+    }
+    // The analysis' errors show on their page.
+    a->GetErrorList()->Add("Well 2: no melt");
+    pane->DoTransferFromObject();
+    EXPECT_EQ(pane->memoErrors->Text(), "Well 2: no melt");
+    EXPECT_EQ(pane->pcRightSide->ActivePageIndex(), 0);
+    a->GetErrorList()->Clear();
+    pane->DoTransferFromObject();
+    EXPECT_EQ(pane->pcRightSide->ActivePageIndex(), 1);
+    // A maximum above 10 counts less 10.
+    pane->setAnalysisMethod(TmCallModel::mamManual);
+    a->SetMaxPeaks(14);
+    Select(pane, {0});
+    for (int k = 0; k < TEMMeltPeakPane::PeakFrames; ++k) EXPECT_EQ(pane->EditFrame(k)->Visible(), k < 4) << k;
+    // Another root: the charts let go of the run.
+    pane->SetEMRoot(nullptr);
+    EXPECT_FALSE(pane->FluorHistDesigner()->GetProgramList());
+    EXPECT_FALSE(pane->FluorHistDesigner()->GetAcquisitionProvider());
+    EXPECT_FALSE(pane->FluorHistDesigner()->GetActive());
+    EXPECT_FALSE(pane->PeakDesigner()->GetExpData());
+    EXPECT_FALSE(pane->Broker()->GetAnalysis());
+}
+
 TEST_F(MeltPeakPaneTest, DisplaySwitchesShowTheirColumnsAndStoreTheirKindInTheAnalysis) {
     TEMMeltPeakAnalysis* a = NewAnalysis(3);
     ASSERT_NE(a, nullptr);
