@@ -181,7 +181,6 @@ void BM_Report96ToPdf(benchmark::State& state) {
         exporter->ExportReport(report.get(), file, "PDF");
     }
     state.counters["pdf_kbytes"] = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
-    std::filesystem::copy_file(file, "melt-views-bench-report.pdf", std::filesystem::copy_options::overwrite_existing);
     BaseViews::TReportBuilderIntf::ClearReportDirectory();
 }
 BENCHMARK(BM_Report96ToPdf)->Unit(benchmark::kMillisecond);
