@@ -597,6 +597,7 @@ void TEMMeltPeakPane::EvaluateAccessRights() {
 }
 
 void TEMMeltPeakPane::aclAnalysisUpdate() {
+    AnalysisPanes::TEMBaseAnalysisPane::aclAnalysisUpdate();
     Intf<IEMMeltPeakAnalysis> analysis = GetMeltPeakAnalysis();
     actManualTmMethod->Enabled = analysis && analysis->GetCalculated() && GetEditAnalysis();
     chkTmMethodManual->SetEnabled(actManualTmMethod->Enabled);

@@ -197,6 +197,9 @@ TEST_F(MeltPeakPaneTest, TheResultColumnsAreMadeOnceAndTheCallColumnFollowsShowC
     // The table shows the calculated Tm of the first sample.
     EXPECT_EQ(list->CellText(0, list->ColumnByName("tlcTm1")),
               BaseModel::uZDutils::ztFormatFloat(PeakSample(a, 0)->GetTms()[0], BaseModel::zdfMeltTemp));
+    // The call column shows the sample's call as it is named.
+    EXPECT_EQ(list->CellText(0, list->ColumnByName("tlcCall")), MeltModel::MeltCallText(PeakSample(a, 0)->GetCall()));
+    EXPECT_EQ(list->CellText(0, list->ColumnByName("tlcCall")), "Positive");
     // Made once.
     const int count = list->ColumnCount();
     pane->tbnChartClick(nullptr);
