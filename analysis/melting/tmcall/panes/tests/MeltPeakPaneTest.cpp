@@ -271,6 +271,28 @@ TEST_F(MeltPeakPaneTest, TheAnalysisGivesTheChartsTheirRunAndTheErrorsTheirPage)
     EXPECT_FALSE(pane->Broker()->GetAnalysis());
 }
 
+TEST_F(MeltPeakPaneTest, InsertingFitsTheSidebarsRestoreWidthAndATemplateSetsTheSwitchesAgain) {
+    TEMMeltPeakAnalysis* a = NewAnalysis(3);
+    ASSERT_NE(a, nullptr);
+    TEMMeltPeakPane* pane = NewPane(a);
+    pane->setAnalysisMethod(TmCallModel::mamManual);
+    Select(pane, {0});
+    ASSERT_TRUE(pane->EditFrame(0)->Enabled());
+    pane->splSidebar->SetRestorePosition(1);
+    pane->AfterInsertIntoFrame(nullptr);
+    EXPECT_FALSE(pane->Inserting());
+    EXPECT_EQ(pane->splSidebar->RestorePosition(), MeltPanes::TEMBaseMeltPane::ShownColumnsWidth(pane->SampleTreeList));
+    EXPECT_TRUE(pane->EditFrame(0)->Enabled()) << "the selection is followed again once inserted";
+    // A template's display settings and shoulders reach the switches.
+    pane->setAnalysisMethod(TmCallModel::mamAutomatic);
+    a->SetDisplayPeakHeight(true);
+    a->SetFilterMethod(TmCallModel::mfNone);
+    pane->TemplateApplied();
+    EXPECT_TRUE(pane->cbPeakHeight->Checked());
+    EXPECT_TRUE(pane->cbShowShoulders->Checked());
+    EXPECT_TRUE(pane->SampleTreeList->ColumnShown(pane->SampleTreeList->ColumnByName("tlcHeight1")));
+}
+
 TEST_F(MeltPeakPaneTest, DisplaySwitchesShowTheirColumnsAndStoreTheirKindInTheAnalysis) {
     TEMMeltPeakAnalysis* a = NewAnalysis(3);
     ASSERT_NE(a, nullptr);
