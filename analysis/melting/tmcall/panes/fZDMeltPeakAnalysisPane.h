@@ -39,7 +39,7 @@ inline constexpr const char* NoSamplesSelectedText =
     "No samples selected in TEMMeltPeakPane.HandleNeedNewTM - Check manual Tm values.";
 inline constexpr const char* OutOfSyncText = "Working Samples and Selection List are out of sync - Check manual Tm values";
 inline constexpr const char* SelectedSampleMissingText = "Unable to find the selected sample - Check manual Tm values.";
-// Tags of the status column and of the display check boxes' kinds.
+// The Tag of the result band's status column (peak columns carry 10 + their peak).
 inline constexpr int StatusColumnTag = 17;
 
 class TEMMeltPeakPane : public MeltPanes::TEMBaseMeltPane, public BaseViews::IZDSelectionAware {
@@ -117,7 +117,7 @@ private:
     void BuildPeakForm();
     void DisplayAllDesigns();
     void RefreshSelector();
-    // The rows (source order) whose X item is selected.
+    // How many X items of the selection list are selected.
     int SelectedXCount();
     bool FInserting = false;
     MeltViews::TMeltFluorHistDesigner* FFluorHistDesigner = nullptr;
