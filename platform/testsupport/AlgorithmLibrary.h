@@ -1,6 +1,6 @@
 #pragma once
 // Test aids for the algorithm libraries: a library loaded by file name from the test executable's folder
-// (started on load, stopped and unloaded when it goes), and array reference files written by GNU Octave
+// (started on load, stopped and unloaded when it goes), a function of a probe library of the tests, and array reference files written by GNU Octave
 // scripts beside the tests (one line per array: name, number of dimensions, the sizes, then the values in
 // storage order; "NaN" and "NA" read as NaN).
 
@@ -52,6 +52,18 @@ public:
     void* Handle = nullptr;
     bool Started = false;
 };
+
+// A function of a probe library of the tests beside the test executable (lib<name>.so), which stays loaded once
+// asked for; nil when the library or the function is missing.
+template <class F> F ProbeFunction(const std::string& library, const char* name) {
+    static std::map<std::string, void*> handles;
+    auto [at, added] = handles.try_emplace(library, nullptr);
+    if (added) {
+        const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + library + ".so");
+        at->second = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return at->second ? reinterpret_cast<F>(dlsym(at->second, name)) : nullptr;
+}
 
 struct TArrayRef {
     std::vector<std::size_t> Dims;

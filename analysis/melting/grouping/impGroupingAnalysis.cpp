@@ -501,19 +501,28 @@ Intf<IGroupingSample> TGroupingAnlsFilterController::GroupingSample(std::int32_t
     return ControllerSample(FAnalysis, index);
 }
 
-std::int32_t TGroupingAnlsFilterController::GroupingSampleColor(std::int32_t index, std::int32_t defaultColor) {
+bool TGroupingAnlsFilterController::GroupColor(std::int32_t index, std::int32_t& color) {
     Intf<IGroupingSample> s = GroupingSample(index);
-    if (!s) return defaultColor;
-    const std::int32_t row = GetCaptions()->IndexOf(s->GetGroupName());
+    const std::int32_t row = s ? GetCaptions()->IndexOf(s->GetGroupName()) : -1;
+    if (row < 0) return false;
     const std::vector<std::int32_t> colors = GetColors();
-    return row >= 0 && row < static_cast<std::int32_t>(colors.size()) ? colors[static_cast<std::size_t>(row)]
-                                                                       : defaultColor;
+    if (row >= static_cast<std::int32_t>(colors.size())) return false;
+    color = colors[static_cast<std::size_t>(row)];
+    return true;
+}
+
+std::int32_t TGroupingAnlsFilterController::GroupingSampleColor(std::int32_t index, std::int32_t defaultColor) {
+    std::int32_t color = defaultColor;
+    return GroupColor(index, color) ? color : defaultColor;
 }
 
 std::int32_t TGroupingAnlsFilterController::GetSampleColor(std::int32_t index) {
-    const std::int32_t color = TGroupingFilterController::GetSampleColor(index);
+    // The default colour is worked out only for a sample without a group colour: a plate's colours then ask the
+    // calculation state and the sample once each.
     Intf<AnalysisModel::IDataAwareAnalysis> analysis = GetAnalysis();
-    return analysis && analysis->GetCalculated() ? GroupingSampleColor(index, color) : color;
+    std::int32_t color = 0;
+    if (analysis && analysis->GetCalculated() && GroupColor(index, color)) return color;
+    return TGroupingFilterController::GetSampleColor(index);
 }
 
 bool TGroupingAnlsFilterController::FilterIncludesSamplePrim(std::int32_t row, std::int32_t position) {

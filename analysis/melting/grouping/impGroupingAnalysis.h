@@ -264,6 +264,10 @@ public:
 
 protected:
     bool FilterIncludesSamplePrim(std::int32_t row, std::int32_t position) override;
+
+private:
+    // The colour of the sample's group row; false when the sample has none.
+    bool GroupColor(std::int32_t index, std::int32_t& color);
 };
 
 class TGroupingSampleTypeFilterController : public AnalysisModel::TBaseFilterController {

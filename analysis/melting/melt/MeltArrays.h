@@ -5,10 +5,19 @@
 #include "analysis/melting/melt/intMeltCalculator.h"
 #include "foundation/util/arrays/tcUtil.h"
 
+#include <cmath>
 #include <span>
 #include <vector>
 
 namespace MeltModel {
+
+// The nearest integer, halves to the even one, whatever rounding mode the thread runs in: the libraries' numbers
+// read as calls and group numbers.
+inline double NearestEven(double v) {
+    double r = std::floor(v + 0.5);
+    if (r - v == 0.5 && std::fmod(r, 2.0) != 0) r -= 1;
+    return r;
+}
 
 inline BaseRuntime::TtcDoubleArray ToTc(const std::vector<double>& a) {
     return BaseRuntime::TtcDoubleArray::FromSpan(std::span<const double>(a));

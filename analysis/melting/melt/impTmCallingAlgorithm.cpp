@@ -1,6 +1,7 @@
 #include "analysis/melting/melt/impTmCallingAlgorithm.h"
 
 #include "analysis/melting/melt/DLLTmCallingAlgorithm.h"
+#include "analysis/melting/melt/MeltArrays.h"
 #include "model/samples/intMatLabService.h"
 
 #include <cmath>
@@ -12,13 +13,6 @@ namespace MeltModel {
 
 namespace {
 const Rtl::TClassAliasRegistrar RegisterTmCalling(TTmCallingAlgorithm::StaticClass(), "TmCallingAlgorithm");
-
-// The nearest integer, halves to the even one, whatever rounding mode the thread runs in.
-double NearestEven(double v) {
-    double r = std::floor(v + 0.5);
-    if (r - v == 0.5 && std::fmod(r, 2.0) != 0) r -= 1;
-    return r;
-}
 } // namespace
 
 void ReadMeltCalls(const TtcDoubleArray& values, TMeltDetectorCallArray& calls) {

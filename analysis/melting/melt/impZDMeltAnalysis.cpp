@@ -307,6 +307,13 @@ std::int32_t TMeltAnalysisSample::GetPeakCount() {
     return count;
 }
 
+const Rtl::TPropertyTable& TMeltAnalysisSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TMeltAnalysisSample>()
+                                                 .ReadOnly("Call", [](TMeltAnalysisSample& s) { return MeltCallText(s.GetCall()); })
+                                                 .Build();
+    return table;
+}
+
 void TMeltAnalysisSample::ClearCalculations() {
     TChannelAnalysisSample::ClearCalculations();
     FDiffMeltingCurves.clear();

@@ -75,6 +75,8 @@ class TMeltAnalysisSample : public AnalysisModel::TChannelAnalysisSample, public
     TN_CLASS(TMeltAnalysisSample, AnalysisModel::TChannelAnalysisSample, IMeltAnalysisSample)
     TN_FORWARD_IINTERFACE(AnalysisModel::TChannelAnalysisSample)
 public:
+    // "Call", read-only, as the call is shown ("Positive", ..., "No Call").
+    static const Rtl::TPropertyTable& PublishedProperties();
     // IMeltAnalysisSample
     std::vector<double> GetDiffMeltingCurves() override { return FDiffMeltingCurves; }
     std::vector<double> GetDiffMeltingTemps() override { return FDiffMeltingTemps; }

@@ -1,6 +1,7 @@
 #include "analysis/melting/meltgeno/impMeltTyperAlgorithm.h"
 
 #include "analysis/melting/meltgeno/DLLMeltTyperAlgorithm.h"
+#include "analysis/melting/melt/MeltArrays.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -13,13 +14,7 @@ namespace MeltGenoModel {
 
 namespace {
 const Rtl::TClassAliasRegistrar RegisterMeltTyper(TMeltTyperAlgorithm::StaticClass(), "MeltTyperAlgorithm");
-
-// The nearest integer, halves to the even one, whatever rounding mode the thread runs in.
-double NearestEven(double v) {
-    double r = std::floor(v + 0.5);
-    if (r - v == 0.5 && std::fmod(r, 2.0) != 0) r -= 1;
-    return r;
-}
+using MeltModel::NearestEven;
 
 // The calls as the library reads them: positive 1, negative -1, weakly positive and no call 0.
 double CallValue(MeltModel::TMeltDetectorCall call) {

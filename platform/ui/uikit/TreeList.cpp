@@ -302,11 +302,14 @@ QWidget* TTreeList::CreateWidget() {
                      });
     QObject::connect(FImpl->View->selectionModel(), &QItemSelectionModel::selectionChanged, FImpl->View,
                      [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                         if (FUpdate > 0 || !OnSelectionChanged) return;
-                         for (const QModelIndex& i : selected.indexes())
-                             if (i.column() == 0) OnSelectionChanged(i.row(), true);
-                         for (const QModelIndex& i : deselected.indexes())
-                             if (i.column() == 0) OnSelectionChanged(i.row(), false);
+                         if (FUpdate > 0) return;
+                         if (OnSelectionChanged) {
+                             for (const QModelIndex& i : selected.indexes())
+                                 if (i.column() == 0) OnSelectionChanged(i.row(), true);
+                             for (const QModelIndex& i : deselected.indexes())
+                                 if (i.column() == 0) OnSelectionChanged(i.row(), false);
+                         }
+                         if (OnSelectionDone) OnSelectionDone(this);
                      });
     return box;
 }

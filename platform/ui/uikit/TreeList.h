@@ -162,6 +162,8 @@ public:
     std::function<void(TTreeList* sender)> OnColumnWidthChanged;
     std::function<bool(TTreeList* sender, int column)> OnIncludeColumn;
     std::function<void(int row, bool selected)> OnSelectionChanged;
+    // A selection change of the view has been passed on row by row (not inside an update bracket).
+    std::function<void(TTreeList* sender)> OnSelectionDone;
     // The focused row changed (-1: none), by the user or by SetFocusedRow.
     std::function<void(TTreeList* sender, int row)> OnFocusedRowChanged;
     // A key was pressed in the grid (the Qt key code and the TShiftKey states); setting the key to 0 swallows it.

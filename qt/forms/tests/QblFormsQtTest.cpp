@@ -1,5 +1,7 @@
 #include "qt/forms/QblFormsQt.h"
 
+#include "platform/testsupport/ModalWindows.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -27,31 +29,8 @@ using QblFormsQt::Widget;
 
 namespace {
 
-// Acts on a window once it is up, from the event loop of whatever waits for it. When it does not come up in time
-// every open dialog is closed, so that a failing test ends instead of hanging.
-void WhenUp(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, find, act] {
-        if (QWidget* window = find()) {
-            timer->stop();
-            timer->deleteLater();
-            act(window);
-        } else if (clock->elapsed() > 3000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the window did not come up";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-        }
-    });
-    timer->start(5);
-}
-
-void WhenModal(std::function<void(QWidget*)> act) {
-    WhenUp([] { return QApplication::activeModalWidget(); }, std::move(act));
-}
+using TnTest::WhenModal;
+using TnTest::WhenUp;
 
 // The memo window shown without modal state.
 QWidget* VisibleMemoForm() {

@@ -10,6 +10,7 @@
 #include "ui/reports/ReportBuilderIntf.h"
 #include "ui/reports/intZDReport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -161,6 +162,18 @@ struct TReportFramework {
     ~TReportFramework() { BaseViews::TReportBuilderIntf::ClearReportDirectory(); }
     TnTest::TServiceHarness Harness;
 };
+
+// The text of a PDF as pdftotext lays it out; the fonts' "ff" ligature is given back as two letters.
+inline std::string PdfText(const std::string& file) {
+    std::string out;
+    FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    for (std::size_t at; (at = out.find("\xEF\xAC\x80")) != std::string::npos;) out.replace(at, 3, "ff");
+    return out;
+}
 
 // The templates the program ships (beside this folder).
 inline std::string TemplateFolder() {

@@ -44,6 +44,8 @@ public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
     static std::int32_t Priority() { return 2147483647; }
+    // The name the workflow is known by (empty: its class name).
+    static std::string WorkflowName() { return {}; }
 
     void SetAnalysisAndSampleInfo(BaseModel::IAnlsAndSampleInfo* info);
     Rtl::Intf<BaseModel::IAnlsAndSampleInfo> AnalysisAndSampleInfo() const { return FInfo; }

@@ -24,13 +24,18 @@ namespace BaseViews {
 struct TWorkflowClassInfo {
     UiKit::TComponentClass Class = nullptr;
     std::int32_t (*Priority)() = nullptr;
-    std::string Name() const { return Class ? std::string(Class->ClassName()) : std::string(); }
+    // The workflow's own name; without one the class name.
+    std::string (*WorkflowName)() = nullptr;
+    std::string Name() const {
+        const std::string own = WorkflowName ? WorkflowName() : std::string();
+        return !own.empty() ? own : Class ? std::string(Class->ClassName()) : std::string();
+    }
 };
 using TWorkflowClass = const TWorkflowClassInfo*;
 
 template <class T>
 TWorkflowClass WorkflowClass() {
-    static const TWorkflowClassInfo info{UiKit::ComponentClass<T>(), &T::Priority};
+    static const TWorkflowClassInfo info{UiKit::ComponentClass<T>(), &T::Priority, &T::WorkflowName};
     return &info;
 }
 

@@ -261,17 +261,7 @@ TEST_F(EndptGenoReportTest, ReportChartsAreSetUpFromTheAnalysis) {
     }
 }
 
-std::string PdfText(const std::string& file) {
-    std::string out;
-    FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    // The PDF's fonts join "ff" into one glyph.
-    for (std::size_t at; (at = out.find("\xEF\xAC\x80")) != std::string::npos;) out.replace(at, 3, "ff");
-    return out;
-}
+using ReportsTestSupport::PdfText;
 
 TEST_F(EndptGenoReportTest, TheReportPrintsToPdfWithItsSettingsResultsAndCharts) {
     TnTest::TempFolder folder;

@@ -2,8 +2,7 @@
 // window, manual groups, standards and their group bindings, the stream of every stored form; the channel
 // properties, importers, filter controllers, socket information, registrations and the export's style sheet.
 
-#include "analysis/framework/testsupport/AnalysisKit.h"
-#include "analysis/melting/grouping/impGroupingAnalysis.h"
+#include "analysis/melting/grouping/testsupport/GroupingKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -11,7 +10,6 @@
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Golden.h"
-#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
 
@@ -20,44 +18,6 @@
 #include <regex>
 
 namespace GroupingTests {
-
-using namespace AnalysisKit;
-using namespace AnalysisModel;
-using namespace GroupingModel;
-
-const char* const TypeProp = "GroupKit Sample Type";
-const char* const GenoProp = "GroupKit Genotype";
-
-class TGroupKitFilter : public TGroupingAnlsFilterController {
-    TN_CLASS(TGroupKitFilter, TGroupingAnlsFilterController)
-};
-
-class TGroupKitAnalysis : public TGroupingAnalysis {
-    TN_CLASS(TGroupKitAnalysis, TGroupingAnalysis)
-public:
-    std::string GetSampleClass() override { return "GroupKitSample"; }
-    std::uint16_t GetClassVersion() override { return ClassVersion; }
-    inline static std::uint16_t ClassVersion = 9;
-    inline static std::uint16_t GroupVersion = 0;
-    void SubsetChanged() { DoSubsetChanged(); }
-    void PropertyChanged(const std::string& name) {
-        Intf<ISampleProperty> p = Rtl::As<ISampleProperty>(Sample(0)->GetSampleTypeProp());
-        DoSamplePropertyChanged(p.get(), name, mtUpdate);
-    }
-    TGroupingSample* Sample(std::int32_t i) { return ObjectOf<TGroupingSample>(GetSampleList()->GetSample(i)); }
-    Intf<IGroupingGroup> Group(std::int32_t i) { return Rtl::As<IGroupingGroup>(GetGroups()->GetItems(i)); }
-
-protected:
-    TGroupingFilterControllerClass GetGroupingFilterControllerClass() override { return &TGroupKitFilter::StaticClass(); }
-    std::uint16_t GetGroupVersion() override { return GroupVersion; }
-};
-
-class TGroupKitSample : public TGroupingSample {
-    TN_CLASS(TGroupKitSample, TGroupingSample)
-protected:
-    std::string GetSampleTypePropName() override { return TypeProp; }
-    std::string GetGenoPropName() override { return GenoProp; }
-};
 
 // Classes that forgot their overrides.
 class TBareGroupingAnalysis : public TGroupingAnalysis {
@@ -69,15 +29,6 @@ public:
     std::string TypePropName() { return GetSampleTypePropName(); }
 };
 
-class TGroupKitStandard : public TGroupingStandard {
-    TN_CLASS(TGroupKitStandard, TGroupingStandard)
-protected:
-    Intf<IEMRoot> CreateStandardSample(const std::string& name) override {
-        Intf<IEMRoot> s = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStdSample", nullptr, name);
-        return s;
-    }
-};
-
 // A sample-type filter whose rows the test may check and uncheck.
 class TCheckableTypeFilter : public TGroupingSampleTypeFilterController {
     TN_CLASS(TCheckableTypeFilter, TGroupingSampleTypeFilterController)
@@ -85,17 +36,7 @@ public:
     using TBaseFilterController::SetCheckedValues;
 };
 
-inline const Rtl::TClassRegistrar RegisterKitFilter(TGroupKitFilter::StaticClass());
-inline const Rtl::TClassRegistrar RegisterKitAnalysis(TGroupKitAnalysis::StaticClass());
-inline const Rtl::TClassRegistrar RegisterKitSample(TGroupKitSample::StaticClass());
 inline const Rtl::TClassRegistrar RegisterBareAnalysis(TBareGroupingAnalysis::StaticClass());
-inline const Rtl::TClassRegistrar RegisterKitStandard(TGroupKitStandard::StaticClass());
-inline const TModelClassIdsRegistrar KitGroupingClassIds({
-    {"GroupKitAnalysis", "Kit Grouping", "Other", &TGroupKitAnalysis::StaticClass()},
-    {"GroupKitSample", "Grouping sample of the tests", "Other", &TGroupKitSample::StaticClass()},
-    {"GroupKitStandard", "Grouping standard of the tests", "Other", &TGroupKitStandard::StaticClass()},
-    {"GroupKitStdSample", "Grouping standard sample of the tests", "Other", &TGroupingStandardSample::StaticClass()},
-});
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
@@ -126,50 +67,16 @@ protected:
         Framework.Load("Schema");
         ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
         Framework.Manager->AfterLoad();
-        Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
-        Intf<ISamplePropertyType> type = schema->CreatePropertyType("GroupChannelTypeProp", "GroupSampleTypePropertyType");
-        schema->RegisterSampleChannelProperty("GroupKitAnalysis", TypeProp, type.get());
-        Intf<ISamplePropertyType> geno = schema->CreatePropertyType("ChannelGenotype", "SamplePropType");
-        schema->RegisterSampleChannelProperty("GroupKitAnalysis", GenoProp, geno.get());
-        schema->RegisterAnalysisType(Schema()->FindObjectClass("GroupKitAnalysis").get(), "Kit Grouping",
-                                     "AnlsKitExperiment", {});
-        TGroupKitAnalysis::ClassVersion = 9;
-        TGroupKitAnalysis::GroupVersion = 0;
+        RegisterKitGrouping();
     }
     void TearDown() override {
         while (!Experiments.empty()) Experiments.pop_back();
-        Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
-        schema->UnregisterAnalysisType("GroupKitAnalysis", "Kit Grouping");
-        schema->UnregisterSampleChannelProperty("GroupKitAnalysis", TypeProp);
-        schema->UnregisterSampleChannelProperty("GroupKitAnalysis", GenoProp);
+        UnregisterKitGrouping();
     }
-    // Wells of two genotypes 2 degrees apart on the axis 40.5 to 95.5 degrees; each sample's type on every
-    // channel as given (unknown beyond the list).
     TKitExperiment* NewPlate(std::size_t wells, const std::vector<TGroupingSampleType>& types = {}) {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
-        auto* e = ObjectOf<TKitExperiment>(root);
-        Experiments.push_back(root);
-        std::vector<double> T;
-        for (double t = 40.5; t <= 95.5 + 1e-9; t += 0.5) T.push_back(t);
-        std::vector<std::vector<double>> curves;
-        for (std::size_t p = 0; p < wells; ++p)
-            curves.push_back(TnTest::MeltModel::Curve({{p % 2 ? 72.0 : 70.0, 0.8, 1.0}}, T, unsigned(p + 1), 0.0005));
-        WriteMeltReadings(e, T, curves);
-        for (std::size_t p = 0; p < types.size(); ++p)
-            for (std::int32_t c = 0; c < 3; ++c)
-                if (Intf<IProperty> prop = e->GetAnalysisAndSampleInfo()->GetSampleInfo(std::int32_t(p))->PropertyByType(TypeProp, c))
-                    Rtl::As<IGroupingSampleTypeProperty>(prop)->SetSampleType(types[p]);
-        return e;
+        return NewGroupingPlate(Experiments, wells, types);
     }
-    TGroupKitAnalysis* AddGrouping(TKitExperiment* e) {
-        Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType("GroupKitAnalysis").get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("GroupKitAnalysis").get(), setup.get());
-        return ObjectOf<TGroupKitAnalysis>(a);
-    }
+    TGroupKitAnalysis* AddGrouping(TKitExperiment* e) { return AddKitGrouping(e); }
     TGroupKitAnalysis* Grouping(std::size_t wells, const std::vector<TGroupingSampleType>& types = {}) {
         TGroupKitAnalysis* a = AddGrouping(NewPlate(wells, types));
         EXPECT_NE(a, nullptr);
@@ -415,19 +322,7 @@ TEST_F(GroupingTest, StandardSamplesCopyFromSamplesAndStandardsAndReachOnlyTheir
 
 TEST_F(GroupingTest, StreamsKeepGroupsModeStandardAndManualGroupsByTheirVersionRules) {
     TGroupKitAnalysis* a = Grouping(3);
-    a->CreateDefaultGroups(2, false, false, false);
-    a->SetStandardMode(smUseExternal);
-    a->SetAlgoOptimizeMeltTemp(false);
-    a->Sample(0)->SetGroup(a->Group(1).get());
-    a->Sample(0)->SetResolution(0.25);
-    a->Sample(0)->SetScore(3.5);
-    a->Sample(1)->SetManualGroup(a->Group(0).get());
-    a->Sample(2)->SetIsStandard(true);
-    Intf<IEMRoot> standardRoot = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStandard", nullptr, "");
-    Intf<IEMRoot> stdSample = intDUDuvModelSvc::ExpModel()->CreateObject("GroupKitStdSample", nullptr, "S");
-    ObjectOf<TGroupingStandardSample>(stdSample)->SetGroup(a->Group(1).get());
-    Rtl::As<IStandard>(standardRoot)->GetSampleList()->Add(stdSample.get());
-    a->SetStandard(Rtl::As<IGroupingStandard>(standardRoot).get());
+    FillStoredForm(a);
     TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
     const std::string xml = BaseStore::uZDXML::ObjectToXMLString(a->AsEMRoot(), false, true, false, 0);
     ASSERT_NE(xml.find("class=\"GroupKitAnalysis\" version=\"9\""), std::string::npos);

@@ -49,7 +49,7 @@ public:
     void dfsSplitter1Moved(Rtl::TObject* sender);
     void FrameResize(Rtl::TObject* sender);
     void splSidebarMoved(Rtl::TObject* sender);
-    void MaxPeaksClick(Rtl::TObject* sender);
+    virtual void MaxPeaksClick(Rtl::TObject* sender);
     void memoErrorsChange(Rtl::TObject* sender);
     void btnChemistryClick(Rtl::TObject* sender);
     void CheckMaxPeaks();

@@ -16,6 +16,8 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/mx/mx.h"
+#include "foundation/testsupport/DynArrays.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
@@ -46,22 +48,10 @@ using TVec = std::vector<double>;
 
 // ---- plain values to and from the model's arrays
 
-TtcDoubleArray ArrayOf(const TVec& v) {
-    return TtcDoubleArray::FromSpan(v);
-}
-TtcFloatMatrix MatrixOf(const std::vector<TVec>& rows) {
-    TtcFloatMatrix m;
-    m.SetLength(static_cast<std::ptrdiff_t>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        m[static_cast<std::ptrdiff_t>(i)] = ArrayOf(rows[i]);
-    return m;
-}
-TVec VectorOf(const TtcDoubleArray& a) {
-    return {a.begin(), a.end()};
-}
-std::vector<int> IntsOf(const TtcIntegerArray& a) {
-    return {a.begin(), a.end()};
-}
+using TnTest::ArrayOf;
+using TnTest::IntsOf;
+using TnTest::MatrixOf;
+using TnTest::VectorOf;
 std::vector<int> CallsOf(const TMeltDetectorCallArray& a) {
     std::vector<int> r;
     for (TMeltDetectorCall c : a)
@@ -76,18 +66,7 @@ TMeltDetectorCallArray CallArray(std::initializer_list<TMeltDetectorCall> calls)
 
 const std::string Probe = "TnMeltBindProbe";
 
-void* ProbeHandle() {
-    static void* h = [] {
-        const auto path =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + Probe + ".so");
-        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }();
-    return h;
-}
-template <class F> F ProbeFn(const char* name) {
-    void* h = ProbeHandle();
-    return h ? reinterpret_cast<F>(dlsym(h, name)) : nullptr;
-}
+template <class F> F ProbeFn(const char* name) { return TnTest::ProbeFunction<F>(Probe, name); }
 
 enum TEntryNo { enTmCalling = 0, enMeltDetector = 1, enCurveValidate = 2 };
 
@@ -161,7 +140,7 @@ protected:
         Bridge = MathBridge();
         Framework.Manager->SetUsePackages(false);
         ASSERT_TRUE(Bridge);
-        ASSERT_TRUE(ProbeHandle());
+        ASSERT_TRUE(ProbeFn<void*>("TnMeltBindProbeScript")) << "the probe library beside the tests";
         UseProbe();
         Live = mclLiveArrayCount();
     }

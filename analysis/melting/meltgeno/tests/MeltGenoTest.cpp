@@ -15,12 +15,11 @@
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/mx/mx.h"
+#include "foundation/testsupport/DynArrays.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,31 +33,16 @@ using namespace MeltGenoModel;
 using namespace MeltModel;
 using TVec = std::vector<double>;
 
-TtcDoubleArray ArrayOf(const TVec& v) { return TtcDoubleArray::FromSpan(v); }
-TtcFloatMatrix MatrixOf(const std::vector<TVec>& rows) {
-    TtcFloatMatrix m;
-    m.SetLength(static_cast<std::ptrdiff_t>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) m[static_cast<std::ptrdiff_t>(i)] = ArrayOf(rows[i]);
-    return m;
-}
-TVec VectorOf(const TtcDoubleArray& a) { return {a.begin(), a.end()}; }
-std::vector<int> IntsOf(const TtcIntegerArray& a) { return {a.begin(), a.end()}; }
+using TnTest::ArrayOf;
+using TnTest::IntsOf;
+using TnTest::MatrixOf;
+using TnTest::VectorOf;
 
 // ---- the probe library
 
 const std::string Probe = "TnMeltTyperProbe";
 
-void* ProbeHandle() {
-    static void* h = [] {
-        const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + Probe + ".so");
-        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }();
-    return h;
-}
-template <class F> F ProbeFn(const char* name) {
-    void* h = ProbeHandle();
-    return h ? reinterpret_cast<F>(dlsym(h, name)) : nullptr;
-}
+template <class F> F ProbeFn(const char* name) { return TnTest::ProbeFunction<F>(Probe, name); }
 
 // Output k of the next answer: rows x cols values in column order, or a text.
 void Script(int k, const TVec& values, int rows, int cols) {
@@ -141,7 +125,7 @@ protected:
         Bridge = MathBridge();
         Framework.Manager->SetUsePackages(false);
         ASSERT_TRUE(Bridge);
-        ASSERT_TRUE(ProbeHandle());
+        ASSERT_TRUE(ProbeFn<void*>("TnMeltTyperProbeScript")) << "the probe library beside the tests";
         UseLibrary(Probe);
         Live = mclLiveArrayCount();
     }

@@ -1,13 +1,18 @@
 #pragma once
-// Test aid of the Tm-calling tests: melt curves of the peak model for the analysis tests' experiments, and a
-// "Tm Calling" analysis added to them through its registered type.
+// Test aid of the Tm-calling tests: melt curves of the peak model for the analysis tests' experiments, an editing
+// algorithm whose answers the test scripts (swapped in under the editing library's alias), and a "Tm Calling"
+// analysis added to the experiments through its registered type.
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/melting/tmcall/intTmEditingAlgorithm.h"
 #include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/testsupport/PlateCurves.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace TmCallTests {
@@ -59,6 +64,88 @@ inline void ReleaseMathBridge(Rtl::Intf<BaseModel::IMatLabService>& bridge) {
     bridge = nullptr;
     BaseModel::ResetMathBridgeForTests();
 }
+
+// ---- An editing algorithm of the test: what it was given, and the answer the test scripts.
+
+struct TEditScript {
+    // Per sample column: the Tms it answers (page 1); pages 2-4 are 1 + peak, 10 + peak, 100 + peak.
+    std::vector<std::vector<double>> Tms;
+    double ShoulderIndicator = 0.0;
+    std::string Error;
+    // Seen.
+    std::vector<double> Temps;
+    std::vector<std::vector<double>> TmValues, Flors;
+    std::int32_t MaxPeaks = 0, MaxSamples = 0, Runs = 0;
+    std::string Chemistry;
+};
+inline TEditScript Edit;
+
+class TTestEditing : public BaseModel::TEMAlgorithm, public TmCallModel::ITmEditingAlgorithm {
+    TN_CLASS(TTestEditing, BaseModel::TEMAlgorithm, TmCallModel::ITmEditingAlgorithm)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    BaseRuntime::TtcFloatMatrix GetTm() override { return Page(0); }
+    BaseRuntime::TtcFloatMatrix GetWidth() override { return Page(1); }
+    BaseRuntime::TtcFloatMatrix GetArea() override { return Page(2); }
+    BaseRuntime::TtcFloatMatrix GetHeight() override { return Page(3); }
+    BaseRuntime::TtcBooleanMatrix GetShoulder() override {
+        const BaseRuntime::TtcFloatMatrix p = Page(4);
+        BaseRuntime::TtcBooleanMatrix r;
+        r.SetLength(p.Length());
+        for (std::int32_t i = 0; i < p.Length(); ++i) {
+            r[i].SetLength(p[i].Length());
+            for (std::int32_t j = 0; j < p[i].Length(); ++j) r[i][j] = p[i][j] > 0.5;
+        }
+        return r;
+    }
+    BaseRuntime::TtcIntegerArray GetNumMelts() override {
+        BaseRuntime::TtcIntegerArray r;
+        r.SetLength(static_cast<std::int32_t>(Edit.Tms.size()));
+        for (std::size_t s = 0; s < Edit.Tms.size(); ++s)
+            r[static_cast<std::int32_t>(s)] = static_cast<std::int32_t>(
+                std::count_if(Edit.Tms[s].begin(), Edit.Tms[s].end(), [](double v) { return v > 0; }));
+        return r;
+    }
+    void SetSmoothTemps(const BaseRuntime::TtcDoubleArray& v) override { Edit.Temps.assign(v.begin(), v.end()); }
+    void SetSmoothFlors(const BaseRuntime::TtcFloatMatrix& v) override {
+        Edit.Flors.clear();
+        for (std::int32_t i = 0; i < v.Length(); ++i) Edit.Flors.emplace_back(v[i].begin(), v[i].end());
+    }
+    void SetSmoothDFlors(const BaseRuntime::TtcFloatMatrix&) override {}
+    void SetTmValues(const BaseRuntime::TtcFloatMatrix& v) override {
+        Edit.TmValues.clear();
+        for (std::int32_t i = 0; i < v.Length(); ++i) Edit.TmValues.emplace_back(v[i].begin(), v[i].end());
+    }
+    void SetMaxPeaks(std::int32_t v) override { Edit.MaxPeaks = v; }
+    void SetChemistry(const std::string& v) override { Edit.Chemistry = v; }
+    void SetMaxPossibleSamples(std::int32_t v) override { Edit.MaxSamples = v; }
+    BaseRuntime::TtcFloatCube GetResults() override { return {}; }
+
+protected:
+    // Page k, one row per peak (6), one column per sample.
+    BaseRuntime::TtcFloatMatrix Page(std::int32_t k) {
+        BaseRuntime::TtcFloatMatrix m;
+        m.SetLength(6);
+        for (std::int32_t peak = 0; peak < 6; ++peak) {
+            m[peak].SetLength(static_cast<std::int32_t>(Edit.Tms.size()));
+            for (std::size_t s = 0; s < Edit.Tms.size(); ++s) {
+                const double tm = peak < static_cast<std::int32_t>(Edit.Tms[s].size()) ? Edit.Tms[s][peak] : 0.0;
+                const double values[5] = {tm, 1.0 + peak, 10.0 + peak, 100.0 + peak, Edit.ShoulderIndicator};
+                m[peak][static_cast<std::int32_t>(s)] = tm > 0 ? values[k] : 0.0;
+            }
+        }
+        return m;
+    }
+    void DoCalculate() override {
+        ++Edit.Runs;
+        if (!Edit.Error.empty()) SetErrorMessage(Edit.Error);
+    }
+    std::string DoGetVersion() override { return "E7"; }
+};
+inline const Rtl::TClassRegistrar RegisterTestEditing(TTestEditing::StaticClass());
+
+// ---- The analysis
 
 inline TmCallModel::TEMMeltPeakAnalysis* AddTmCalling(TKitExperiment* e) {
     Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));

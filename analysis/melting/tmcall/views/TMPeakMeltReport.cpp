@@ -20,6 +20,8 @@ void TMeltReportIntf::InitializeSubSection(BaseViews::IEMSection* section, BaseV
         AddControl(source);
         source->SetMetaClassName(TmPeakSection);
         source->SetEMRoot(Rtl::Supports<BaseStore::IEMRoot>(melt).get());
+        // The report's pipelines read only running sources.
+        source->SetActive(true);
     } else if (className == "MeltPeakSample") {
         auto* source = Rtl::New<TMeltPeakObjectSource>(nullptr, melt.get());
         subSection->SetObjectSource(static_cast<BaseViews::IEMListObjectSource*>(source));
@@ -27,6 +29,7 @@ void TMeltReportIntf::InitializeSubSection(BaseViews::IEMSection* section, BaseV
         source->SetMetaClassName("MeltPeakSample");
         Intf<AnalysisModel::ISampleAnalysis> samples = Rtl::Supports<AnalysisModel::ISampleAnalysis>(melt);
         source->SetEMList(samples ? Rtl::Supports<BaseStore::IEMList>(samples->GetReportSampleList()).get() : nullptr);
+        source->SetActive(true);
     }
 }
 

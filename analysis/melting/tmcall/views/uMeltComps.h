@@ -22,6 +22,8 @@ public:
     explicit TMeltPeakObjectSource(Rtl::TComponent* owner = nullptr,
                                    TmCallModel::IEMMeltPeakAnalysis* analysis = nullptr);
     Rtl::Intf<TmCallModel::IEMMeltPeakAnalysis> GetAnalysis() const { return FAnalysis; }
+    // A source made by its class gets its analysis when the pane gets one.
+    void SetAnalysis(TmCallModel::IEMMeltPeakAnalysis* analysis) { FAnalysis = Rtl::Intf<TmCallModel::IEMMeltPeakAnalysis>(analysis); }
     // The "Status" column's hint: the included sample's whole status text; empty elsewhere.
     std::string GetHintByPropertyName(int row, const std::string& propertyName) override;
 

@@ -12,6 +12,7 @@
 #include "ui/viewkit/ViewKitDialogs.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/testsupport/ModalWindows.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "qt/forms/QblFormsQt.h"
@@ -55,27 +56,7 @@ using BaseRuntime::QblForms::mrYes;
 
 // ---- Modal windows answered from the event loop that waits for them
 
-// Acts on the modal window once it is up; when none comes up in time every open dialog is closed, so that a
-// failing test ends instead of hanging.
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        if (QWidget* window = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(window);
-        } else if (clock->elapsed() > 3000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the window did not come up";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-        }
-    });
-    timer->start(5);
-}
+using TnTest::WhenModal;
 
 struct TAnswer {
     std::string Message;

@@ -241,10 +241,12 @@ TEST_F(TmCallViewsTest, TheSectionIsRegisteredWithItsSourcesAndTakenBackWhole) {
     auto* samples = dynamic_cast<TMeltPeakObjectSource*>(sources["MeltPeakSample"]);
     ASSERT_NE(samples, nullptr);
     EXPECT_EQ(samples->GetRowCount(), 4);
+    EXPECT_TRUE(samples->Active()) << "the report's pipelines read only running sources";
     EXPECT_EQ(samples->GetAnalysis().get(), Rtl::Supports<TmCallModel::IEMMeltPeakAnalysis>(a->AsEMRoot()).get());
     EXPECT_EQ(samples->GetValueByName(0, "TM1").AsString(), Core::Format("%.2f", {PeakSample(a, 0)->GetTms()[0]}));
     auto* settings = dynamic_cast<TTmCallingObjectSource*>(sources[TmPeakSection]);
     ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->Active());
     EXPECT_EQ(settings->GetValueByName(0, "ChannelRatioDesc").AsString(), a->GetChannelRatio()->AsString());
     EXPECT_NE(sources["Analysis"], nullptr);
     report = nullptr;
