@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -141,6 +142,62 @@ TEST(ChartKit, BarRowsStandBehindEachOtherIn3D) {
     EXPECT_EQ(chart->SeriesAt(x + TCustomChart::DepthStep, y - TCustomChart::DepthStep, &index), back);
     EXPECT_EQ(index, 1);
     chart->PaintOffscreen(400, 300);
+}
+
+TEST(ChartKit, ColourGridCellsRowsAndColumnLabels) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    chart->SetBounds(0, 0, 400, 300);
+    auto* grid = new TColorGridSeries;
+    grid->HorizAxis = akTop;
+    grid->Color = 0x123456;
+    // Two rows of three cells; the Y values do not place them.
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) grid->AddXYZ(col, 1000.0 * row + col, row, std::to_string(col + 1), row == 0 ? 0x00FF00 : TChartSeries::clDefaultColor);
+    chart->AddSeries(grid);
+    chart->TopAxis().Visible = true;
+    chart->LeftAxis().Inverted = true;
+    std::vector<int> indices;
+    chart->TopAxis().OnGetLabel = [&](TChartAxis& axis, double, std::string& text) {
+        indices.push_back(axis.LabelIndex);
+        if (axis.LabelIndex >= 3) text.clear();
+    };
+    chart->Layout(400, 300);
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().Low(), -0.5);
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().High(), 1.5) << "rows, not values, span the vertical axis";
+    EXPECT_DOUBLE_EQ(chart->TopAxis().High(), 2.5);
+    const int bottom = chart->PlotRect().Bottom;
+    chart->LeftAxis().Inverted = false;
+    grid->HorizAxis = akBottom;
+    chart->Layout(400, 300);
+    EXPECT_LT(chart->PlotRect().Bottom, bottom) << "the bottom axis takes room only while a series uses it";
+    grid->HorizAxis = akTop;
+    chart->LeftAxis().Inverted = true;
+    indices.clear();
+    chart->Layout(400, 300);
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(chart->TopAxis().Labels().size(), 3u) << "emptied labels are left out";
+    EXPECT_EQ(chart->TopAxis().Labels()[2].second, "3");
+    EXPECT_EQ(chart->TopAxis().LabelIndex, -1);
+    // Row 0 stands at the top of an inverted axis.
+    EXPECT_LT(chart->LeftAxis().CalcPos(0), chart->LeftAxis().CalcPos(1));
+    int index = -1;
+    const int x = static_cast<int>(chart->TopAxis().CalcPos(2)), y = static_cast<int>(chart->LeftAxis().CalcPos(1));
+    EXPECT_EQ(chart->SeriesAt(x, y, &index), grid);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(grid->ZValue(index), 1.0);
+    EXPECT_EQ(grid->PointColor(0), 0x00FF00);
+    EXPECT_EQ(grid->PointColor(5), 0x123456) << "no colour of its own: the series'";
+    grid->SetPointColor(5, 0x0000FF);
+    EXPECT_EQ(grid->PointColor(5), 0x0000FF);
+    // Drawn: the cell's own colour fills it.
+    QImage image(400, 300, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        chart->Draw(p, 400, 300);
+    }
+    EXPECT_EQ(image.pixelColor(x + 2, y + 2), QColor(0xFF, 0, 0));
+    grid->Clear();
+    EXPECT_EQ(grid->ZValue(0), 0.0);
 }
 
 TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
