@@ -3,6 +3,8 @@
 // designers, links and selection lists of the views package.
 
 #include "ui/instrument/fCurFluorChartBar.h"
+#include "ui/instrument/fRunChartEditors.h"
+#include "ui/instrument/fRunChartPanes.h"
 #include "ui/instrument/fTempHistChartBar.h"
 #include "ui/instrument/views/impChartTempHx.h"
 #include "ui/instrument/views/impCurFluor.h"
@@ -14,8 +16,11 @@
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/Menus.h"
+#include "ui/charts/impTempHistChart.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/charts/uZDDesignedChart.h"
+#include "ui/shell/ZDdxFloatEdit.h"
+#include "ui/viewkit/CUIControls.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +46,14 @@ public:
 protected:
     void CreateSelectZoomButtons() override {}
 };
+
+// The object's interface, asked of the object itself (its classes answer several copies of a base interface).
+template <class I>
+Intf<I> Ask(Rtl::TObject* o) {
+    void* p = nullptr;
+    if (o && o->GetInterface(I::IID, &p)) return Intf<I>::Adopt(static_cast<I*>(p));
+    return nullptr;
+}
 
 void Pump() {
     for (int i = 0; i < 5; ++i) Core::processPending();
@@ -312,6 +325,209 @@ TEST_F(RunChartPanesTest, TheTemperatureBarMirrorsTheSelection) {
     EXPECT_EQ(bar->tbnPoints->Down(), points);
     bar->SelectedChanged(selections.get(), sdZ, 0, false);
     EXPECT_EQ(bar->tbnPoints->Down(), points);
+}
+
+// ---- Settings panes
+
+TEST_F(RunChartPanesTest, TheChannelPaneShowsButtonsUpToTheCountAndWritesChannels) {
+    auto* pane = Rtl::New<TChartCurFluorSettingsPane>(Form);
+    pane->SetParent(Form);
+    pane->SetBounds(0, 0, 300, 80);
+    EXPECT_EQ(pane->gbCurFluor->Caption(), "Current Fluorescence");
+    EXPECT_EQ(pane->lblCFchannels->Caption(), "Channels:");
+    EXPECT_EQ(pane->ChannelCount(), 6);
+    const int firstLeft = pane->lblCFchannels->Left() + pane->lblCFchannels->Width() + 6;
+    EXPECT_EQ(pane->Buttons[0]->Left(), firstLeft);
+    EXPECT_EQ(pane->Buttons[0]->Top(), pane->lblCFchannels->Top() + pane->lblCFchannels->Height() / 2 - 9);
+    EXPECT_EQ(pane->Buttons[1]->Left(), firstLeft + 24);
+    const int fifthLeft = pane->Buttons[4]->Left(), fifthTop = pane->Buttons[4]->Top();
+    pane->SetChannelCount(4);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(pane->Buttons[c]->Visible(), c < 4) << c;
+    EXPECT_EQ(pane->Buttons[4]->Left(), fifthLeft) << "hidden buttons keep their places";
+    EXPECT_EQ(pane->Buttons[4]->Top(), fifthTop);
+    pane->SetChannelCount(13);
+    for (auto* button : pane->Buttons) EXPECT_TRUE(button->Visible());
+    // A narrow box: the buttons go on in a second row.
+    pane->SetWidth(150);
+    EXPECT_GT(pane->Buttons[5]->Top(), pane->Buttons[0]->Top());
+    EXPECT_EQ((pane->Buttons[5]->Top() - pane->Buttons[0]->Top()) % 24, 0);
+    for (auto* button : pane->Buttons)
+        EXPECT_LE(button->Left() + 24, pane->gbCurFluor->ClientWidth()) << "each row ends before the box's edge";
+    pane->SetWidth(300);
+
+    Intf<TChartCurFluorProperty> property(Rtl::New<TChartCurFluorProperty>());
+    property->ApplyDefaults(false);
+    pane->SetCurFluorSettings(property.get());
+    for (auto* button : pane->Buttons) EXPECT_TRUE(button->Down()) << "the defaults are channels 1 to 13";
+    pane->Buttons[2]->Click();
+    TChannelSet expected;
+    for (int n = 1; n <= 13; ++n) expected.set(static_cast<std::size_t>(n), n != 3);
+    EXPECT_EQ(property->GetChannels(), expected) << "channel 3 only is removed";
+    property->SetChannels(Channels({2}));
+    pane->refreshDisplay();
+    EXPECT_FALSE(pane->Buttons[0]->Down());
+    EXPECT_TRUE(pane->Buttons[1]->Down());
+    EXPECT_EQ(property->GetChannels(), Channels({2})) << "the refresh writes the same set back";
+    Form->SetBounds(0, 0, 300, 100);
+    Shot(pane, "curfluorpane.png");
+}
+
+TEST_F(RunChartPanesTest, TheAxisPaneStoresAndShowsTheAxis) {
+    auto* pane = Rtl::New<TChartFluorHxSettingsPane>(Form);
+    EXPECT_EQ(pane->cbFHxAxis->Count(), 3);
+    EXPECT_EQ(pane->cbFHxAxis->Items(1), "Time");
+    Intf<TChartFluorHxProperty> property(Rtl::New<TChartFluorHxProperty>());
+    pane->cbFHxAxis->SelectItem(2);
+    EXPECT_EQ(property->GetXaxis(), fhxTime) << "nothing is written without a property";
+    pane->SetFluorHxSettings(property.get());
+    EXPECT_EQ(pane->cbFHxAxis->Items(pane->cbFHxAxis->ItemIndex()), "Time");
+    pane->cbFHxAxis->SelectItem(pane->cbFHxAxis->IndexOf("Temperature"));
+    EXPECT_EQ(property->GetXaxis(), fhxTemperature);
+}
+
+TEST_F(RunChartPanesTest, SevenLinePanesInFourColumnsOfTwoRows) {
+    auto* pane = Rtl::New<TChartRealTimeFluorSettingsPane>(Form);
+    pane->SetParent(Form);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(pane->Lines[i]->Name(), "cpSettingsF" + std::to_string(i));
+        EXPECT_EQ(pane->Lines[i]->Caption(), i < 6 ? "F" + std::to_string(i + 1) : std::string("Temp"));
+    }
+    // Two rows of panes fit the box's height, four columns its width.
+    const int h = pane->Lines[0]->Height() + 4;
+    pane->SetBounds(0, 0, 4 * pane->MinPaneWidth() + 60, 2 * h + 60);
+    const int client = pane->sbContainer->ClientHeight();
+    ASSERT_GE(client, 2 * h + 4);
+    ASSERT_LT(client, 3 * h + 4);
+    pane->LayoutLines();
+    std::vector<int> lefts;
+    for (auto* line : pane->Lines) lefts.push_back(line->Left());
+    const int w = pane->Lines[0]->Width();
+    EXPECT_GE(w, pane->MinPaneWidth());
+    EXPECT_EQ(lefts, (std::vector<int>{4, 4, 8 + w, 8 + w, 12 + 2 * w, 12 + 2 * w, 16 + 3 * w}));
+    EXPECT_EQ(pane->Lines[1]->Top(), 4 + h);
+    EXPECT_EQ(pane->Lines[6]->Top(), 4);
+    EXPECT_EQ(pane->Lines[6]->Height(), h - 4);
+    // Too narrow for four: fewer columns, never narrower than a pane.
+    pane->SetBounds(0, 0, 2 * pane->MinPaneWidth() + 40, 2 * h + 60);
+    pane->LayoutLines();
+    EXPECT_GE(pane->Lines[0]->Width(), pane->MinPaneWidth());
+    EXPECT_EQ(pane->Lines[4]->Left(), pane->Lines[0]->Left() + pane->Lines[0]->Width() + 4);
+
+    Intf<TChartRealTimeFluorProperty> property(Rtl::New<TChartRealTimeFluorProperty>());
+    pane->SetRealTimeFluorSettings(property.get());
+    for (int i = 0; i < 7; ++i) {
+        Intf<IZDSampleProperty> item = Rtl::Supports<IZDSampleProperty>(property->GetProperties()->GetItems(i));
+        EXPECT_EQ(pane->Lines[i]->LineSettings().get(), item->GetLineInfo().get()) << i;
+    }
+    pane->SetBounds(0, 0, 4 * pane->MinPaneWidth() + 60, 2 * h + 60);
+    Form->SetBounds(0, 0, pane->Width(), pane->Height());
+    Shot(pane, "realtimepane.png");
+}
+
+TEST_F(RunChartPanesTest, TheTemperaturePaneShowsAndHidesLineAndPoints) {
+    auto* pane = Rtl::New<TChartTempHxSettingsPane>(Form);
+    pane->SetParent(Form);
+    EXPECT_TRUE(pane->cbTHshowTemps->Checked());
+    EXPECT_EQ(pane->cbTHshowAcq->Caption(), "Show Acquisitions");
+    Intf<TChartTempHxProperty> property(Rtl::New<TChartTempHxProperty>());
+    pane->SetTempHxSettings(property.get());
+    EXPECT_EQ(pane->lsTemperature->LineSettings().get(), property->GetTemperatureSettings().get());
+    EXPECT_EQ(pane->psTemperature->PointSettings().get(), property->GetAcquisitionSettings().get());
+    pane->cbTHshowAcq->SetChecked(false);
+    EXPECT_FALSE(property->GetAcquisitionSettings()->GetVisible());
+    EXPECT_FALSE(pane->psTemperature->Enabled());
+    EXPECT_TRUE(property->GetTemperatureSettings()->GetVisible()) << "the line is untouched";
+    EXPECT_TRUE(pane->lsTemperature->Enabled());
+    property->GetTemperatureSettings()->SetVisible(false);
+    property->GetAcquisitionSettings()->SetVisible(true);
+    pane->refreshDisplay();
+    EXPECT_FALSE(pane->cbTHshowTemps->Checked());
+    EXPECT_TRUE(pane->cbTHshowAcq->Checked());
+    EXPECT_TRUE(property->GetAcquisitionSettings()->GetVisible()) << "a refresh writes nothing";
+    pane->SetTempHxSettings(nullptr);
+    EXPECT_FALSE(pane->lsTemperature->LineSettings());
+}
+
+// ---- Chart editors
+
+TEST_F(RunChartPanesTest, EditorsAreRegisteredForTheirCharts) {
+    const std::pair<const char*, Rtl::TClass> editors[] = {
+        {"CurFluorChart", &TZDCurFluorChartEditor::StaticClass()},
+        {"FluorHxChart", &TZDFluorHxChartEditor::StaticClass()},
+        {"RealTimeFluorChart", &TZDRealTimeFluorChartEditor::StaticClass()},
+        {"TempHxChart", &TZDTempHxChartEditor::StaticClass()},
+    };
+    for (const auto& [name, cls] : editors) EXPECT_EQ(ChartRegistry()->GetChartEditorClass(name), cls) << name;
+    TZDTrayCurFluorDesigner tray;
+    EXPECT_EQ(tray.GetChartEditorClass(), &TZDCurFluorChartEditor::StaticClass());
+    auto* temp = Rtl::New<TZDTempHxChartEditor>(Form);
+    EXPECT_EQ(temp->Caption(), "Chart preferences for Temperature History");
+    EXPECT_FALSE(temp->casX->editMin->AllowNegativeValue);
+    EXPECT_TRUE(temp->casY->editMin->AllowNegativeValue);
+    EXPECT_EQ(temp->Pane->Parent(), temp->pnlChartTypePlaceholder);
+    temp->Free();
+}
+
+TEST_F(RunChartPanesTest, TheCurrentFluorescenceEditorAppliesChannelsAtOnce) {
+    CurFluor(5);
+    Intf<TChartCurFluorProperty> level(Rtl::New<TChartCurFluorProperty>());
+    level->ApplyDefaults(false);
+    Chart->SetAppProperty(Ask<IAppProperty>(level.get()).get());
+    Settings()->SetSelectedChannels(Channels({1, 2, 3, 4, 5}));
+    Link()->GetDesigner()->DisplayDesign(Link(), true);
+    ASSERT_EQ(Chart->SeriesCount(), 5);
+    auto* editor = Rtl::New<TZDCurFluorChartEditor>(Chart);
+    editor->SetChart(Chart);
+    EXPECT_EQ(editor->Caption(), "Chart preferences for Current Fluorescence");
+    EXPECT_EQ(editor->Pane->ChannelCount(), 5);
+    EXPECT_EQ(editor->Pane->CurFluorSettings().get(), Ask<IChartCurFluorProperty>(level.get()).get());
+    editor->Pane->Buttons[3]->Click();
+    EXPECT_FALSE(level->GetChannels().test(4));
+    EXPECT_EQ(Settings()->GetSelectedChannels(), level->GetChannels()) << "the chart takes the channels at once";
+    EXPECT_FALSE(Chart->Series(1)->Visible) << "channel 4 stands second from the back";
+    editor->Show();
+    Pump();
+    Shot(editor, "curfluoreditor.png");
+    editor->Free();
+}
+
+TEST_F(RunChartPanesTest, TheRealTimeEditorGivesTheLineSelectionBack) {
+    auto* designer = Rtl::New<TZDRealTimeFluorDesigner>(Form);
+    FormatInUse = Format(4);
+    designer->SetDetectionFormat(FormatInUse.get());
+    Intf<TChartRealTimeFluorProperty> level(Rtl::New<TChartRealTimeFluorProperty>());
+    LinkedChart(designer);
+    Chart->SetAppProperty(Ask<IAppProperty>(level.get()).get());
+    designer->SetAllowUserLineSelection(true);
+    auto* editor = Rtl::New<TZDRealTimeFluorChartEditor>(Chart);
+    editor->SetChart(Chart);
+    EXPECT_FALSE(designer->GetAllowUserLineSelection()) << "off while the editor is open";
+    EXPECT_EQ(editor->Pane->RealTimeFluorSettings().get(), Ask<IChartRealTimeFluorProperty>(level.get()).get());
+    editor->Free();
+    EXPECT_TRUE(designer->GetAllowUserLineSelection());
+    designer->SetAllowUserLineSelection(false);
+    editor = Rtl::New<TZDRealTimeFluorChartEditor>(Chart);
+    editor->SetChart(Chart);
+    editor->Free();
+    EXPECT_FALSE(designer->GetAllowUserLineSelection());
+}
+
+TEST_F(RunChartPanesTest, EditorsMakeTheirPropertyInTheLevel) {
+    // A level holding no temperature property gets one; the axis editor's level is the chart's own.
+    auto* designer = Rtl::New<TZDTempHistDesigner>(Form);
+    LinkedChart(designer);
+    Intf<TChartFluorHxProperty> level(Rtl::New<TChartFluorHxProperty>());
+    Chart->SetAppProperty(Ask<IAppProperty>(level.get()).get());
+    auto* editor = Rtl::New<TZDTempHxChartEditor>(Chart);
+    editor->SetChart(Chart);
+    Intf<IAppProperty> made = level->FindProperty("", IChartTempHxProperty::IID);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(Rtl::Supports<IAppProperty>(editor->Pane->TempHxSettings()).get(), made.get());
+    editor->Free();
+    auto* axis = Rtl::New<TZDFluorHxChartEditor>(Chart);
+    axis->SetChart(Chart);
+    EXPECT_EQ(axis->Pane->FluorHxSettings().get(), Ask<IChartFluorHxProperty>(level.get()).get());
+    axis->Free();
 }
 
 } // namespace RunChartPanesTests
