@@ -4,6 +4,7 @@
 
 #include "ui/instrument/fCurFluorChartBar.h"
 #include "ui/instrument/fRunChartEditors.h"
+#include "ui/instrument/fRunChartPrefEditors.h"
 #include "ui/instrument/fRunChartPanes.h"
 #include "ui/instrument/fTempHistChartBar.h"
 #include "ui/instrument/views/impChartTempHx.h"
@@ -11,12 +12,14 @@
 #include "ui/instrument/views/impRunCharts.h"
 
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/impExpModelExtension.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/Menus.h"
 #include "ui/charts/impTempHistChart.h"
+#include "ui/charts/uDemoData.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/charts/uZDDesignedChart.h"
 #include "ui/shell/ZDdxFloatEdit.h"
@@ -29,6 +32,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace RunChartPanesTests {
 
@@ -528,6 +532,170 @@ TEST_F(RunChartPanesTest, EditorsMakeTheirPropertyInTheLevel) {
     axis->SetChart(Chart);
     EXPECT_EQ(axis->Pane->FluorHxSettings().get(), Ask<IChartFluorHxProperty>(level.get()).get());
     axis->Free();
+}
+
+// ---- Preference pages
+
+// Two instrument families of the tests, with six and two channels at most.
+template <int Channels>
+class TTestFamily : public BaseModel::TExpModelExtension {
+    TN_CLASS(TTestFamily, BaseModel::TExpModelExtension)
+public:
+    std::int32_t GetMaxChannelCount() override { return Channels; }
+};
+const Rtl::TClassAliasRegistrar SixChannelFamily(TTestFamily<6>::StaticClass(), "TestFamilySix");
+const Rtl::TClassAliasRegistrar TwoChannelFamily(TTestFamily<2>::StaticClass(), "TestFamilyTwo");
+
+TEST_F(RunChartPanesTest, TheChannelPageOffersTheLargestFamilysChannels) {
+    ASSERT_TRUE(Framework.Load("TestFamilyTwo"));
+    ASSERT_TRUE(Framework.Load("TestFamilySix"));
+    auto* page = Rtl::New<TChartCurFluorPrefEditor>(Form);
+    EXPECT_EQ(page->cpCurFluor->ChannelCount(), 6);
+    int shown = 0;
+    for (auto* button : page->cpCurFluor->Buttons) shown += button->Visible();
+    EXPECT_EQ(shown, 6);
+}
+
+TEST_F(RunChartPanesTest, PagesAreRegisteredAndTitledByTheirDesigners) {
+    // The registry's entries by chart: the page class beside the editor class registered for the same chart.
+    std::map<Rtl::TClass, Rtl::TClass> pageOfEditor;
+    for (std::int32_t i = 0; i < ChartRegistry()->GetChartCount(); ++i)
+        pageOfEditor[ChartRegistry()->GetChartEditorClassAt(i)] = ChartRegistry()->GetPrefEditorClassAt(i);
+    EXPECT_EQ(pageOfEditor[&TZDCurFluorChartEditor::StaticClass()], &TChartCurFluorPrefEditor::StaticClass());
+    EXPECT_EQ(pageOfEditor[&TZDFluorHxChartEditor::StaticClass()], &TChartFluorHxPrefEditor::StaticClass());
+    EXPECT_EQ(pageOfEditor[&TZDTempHxChartEditor::StaticClass()], &TChartTempHxPrefEditor::StaticClass());
+    EXPECT_FALSE(pageOfEditor[&TZDRealTimeFluorChartEditor::StaticClass()]) << "the real-time page is not registered";
+    auto* cur = Rtl::New<TChartCurFluorPrefEditor>(Form);
+    auto* hx = Rtl::New<TChartFluorHxPrefEditor>(Form);
+    auto* rt = Rtl::New<TChartRealTimeFluorPrefEditor>(Form);
+    auto* temp = Rtl::New<TChartTempHxPrefEditor>(Form);
+    EXPECT_EQ(cur->GetTitle(), "Current Fluorescence");
+    EXPECT_EQ(hx->GetTitle(), "Fluorescence History");
+    EXPECT_EQ(rt->GetTitle(), "Real Time Fluorescence");
+    EXPECT_EQ(temp->GetTitle(), "Temperature History");
+    EXPECT_EQ(cur->CurFluorDesigner->GetChartBarClass(), "TCurFluorChartBar");
+    EXPECT_EQ(hx->FluorHxDesigner->GetChartBarClass(), "TFluorHistChartBar");
+    EXPECT_EQ(temp->TempHxDesigner->GetChartBarClass(), "TTempHistChartBar");
+    EXPECT_EQ(cur->chartSample->MarginRight, 0);
+    EXPECT_TRUE(rt->chartSample->Legend.CheckBoxes);
+    EXPECT_TRUE(rt->chartSample->RightAxis().Visible);
+    EXPECT_EQ(rt->chartSample->RightAxis().StartPosition, 6);
+    for (TRunChartPrefEditor* page : {static_cast<TRunChartPrefEditor*>(cur), static_cast<TRunChartPrefEditor*>(hx),
+                                      static_cast<TRunChartPrefEditor*>(rt), static_cast<TRunChartPrefEditor*>(temp)}) {
+        EXPECT_EQ(page->chartSample->DesignerLinks().Count(), 1);
+        EXPECT_FALSE(page->Designer()->GetActive()) << "inactive as made";
+        EXPECT_EQ(page->chartSample->GetLinkIndex(), -1) << "no link active as made";
+        EXPECT_EQ(page->Pane()->Parent(), page->pnlEditorMain);
+        page->SetAllowEditing(true);
+        EXPECT_TRUE(page->Pane()->Enabled());
+        page->SetAllowEditing(false);
+        EXPECT_FALSE(page->Pane()->Enabled());
+    }
+    EXPECT_EQ(hx->chartSample->DesignerLinks().Items(0)->GetSelections().get(),
+              Ask<ISelectionList>(hx->FluorHxSelectionList).get());
+    // No family is loaded here: the model's own extension offers no channels.
+    EXPECT_EQ(cur->cpCurFluor->ChannelCount(), 0);
+}
+
+TEST_F(RunChartPanesTest, DeactivatingLeavesOnlyTheCurrentFluorescenceDesignerActive) {
+    auto* cur = Rtl::New<TChartCurFluorPrefEditor>(Form);
+    auto* hx = Rtl::New<TChartFluorHxPrefEditor>(Form);
+    auto* rt = Rtl::New<TChartRealTimeFluorPrefEditor>(Form);
+    auto* temp = Rtl::New<TChartTempHxPrefEditor>(Form);
+    rt->RTFDesigner->SetAllowUserLineSelection(true);
+    for (TRunChartPrefEditor* page : {static_cast<TRunChartPrefEditor*>(cur), static_cast<TRunChartPrefEditor*>(hx),
+                                      static_cast<TRunChartPrefEditor*>(rt), static_cast<TRunChartPrefEditor*>(temp)}) {
+        page->SetActive(true);
+        EXPECT_TRUE(page->Designer()->GetActive());
+        EXPECT_EQ(page->chartSample->GetLinkIndex(), 0) << "the sample chart shows the page's designer";
+        page->SetActive(false);
+        EXPECT_EQ(page->Designer()->GetActive(), page == cur) << page->GetTitle();
+    }
+    EXPECT_FALSE(rt->RTFDesigner->GetAllowUserLineSelection());
+}
+
+TEST_F(RunChartPanesTest, TheCurrentFluorescencePageRedrawsItsChartAtOnce) {
+    auto* page = Rtl::New<TChartCurFluorPrefEditor>(Form);
+    FormatInUse = Format(3);
+    page->CurFluorDesigner->SetDetectionFormat(FormatInUse.get());
+    page->SetAcquisitionStore(Store.get());
+    page->CurFluorDesigner->SetSamples(Rtl::As<ISampleList>(SampleList).get());
+    page->SetParent(Form);
+    page->SetActive(true);
+    Intf<TChartCurFluorProperty> property(Rtl::New<TChartCurFluorProperty>());
+    property->ApplyDefaults(false);
+    page->SetEditProperty(Ask<IAppProperty>(property.get()).get());
+    page->TransferFromObject();
+    page->cpCurFluor->SetChannelCount(3);
+    EXPECT_EQ(page->cpCurFluor->CurFluorSettings().get(), Ask<IChartCurFluorProperty>(property.get()).get());
+    IDesignerLink* link = page->chartSample->DesignerLinks().Items(0);
+    page->CurFluorDesigner->DisplayDesign(link, true);
+    ASSERT_EQ(page->chartSample->SeriesCount(), 3);
+    page->cpCurFluor->Buttons[1]->Click();
+    EXPECT_FALSE(Rtl::As<IChartCurFluorSettings>(link->GetSettings())->GetSelectedChannels().test(2));
+    EXPECT_FALSE(page->chartSample->Series(1)->Visible) << "channel 2 is gone from the sample chart";
+    EXPECT_TRUE(page->chartSample->Series(0)->Visible);
+    // Another property: the first is no longer heard.
+    Intf<TChartCurFluorProperty> other(Rtl::New<TChartCurFluorProperty>());
+    other->SetChannels(Channels({1}));
+    page->SetEditProperty(Ask<IAppProperty>(other.get()).get());
+    page->TransferFromObject();
+    const TChannelSet before = Rtl::As<IChartCurFluorSettings>(link->GetSettings())->GetSelectedChannels();
+    property->SetChannels(Channels({3}));
+    property->Refresh();
+    EXPECT_EQ(Rtl::As<IChartCurFluorSettings>(link->GetSettings())->GetSelectedChannels(), before);
+    other->Refresh();
+    EXPECT_EQ(Rtl::As<IChartCurFluorSettings>(link->GetSettings())->GetSelectedChannels(), Channels({1}));
+    Form->SetBounds(0, 0, page->Width(), page->Height());
+    Shot(page, "curfluorpage.png");
+}
+
+TEST_F(RunChartPanesTest, TheAxisChoosesTheProgramsOfTheFluorescenceHistoryPage) {
+    auto* page = Rtl::New<TChartFluorHxPrefEditor>(Form);
+    Intf<TChartFluorHxProperty> property(Rtl::New<TChartFluorHxProperty>());
+    page->SetEditProperty(Ask<IAppProperty>(property.get()).get());
+    page->TransferFromObject();
+    page->SetActive(true);
+    Intf<IFluorHistSettings> settings = Rtl::As<IFluorHistSettings>(page->chartSample->DesignerLinks().Items(0)->GetSettings());
+    settings->AddProgram(true, false, 0, "Amplification", true);
+    settings->AddProgram(false, true, 1, "Melting", false);
+    TProgramCollection* programs = settings->GetPrograms();
+    ASSERT_EQ(programs->Count(), 2);
+    page->cpFluorHx->cbFHxAxis->SelectItem(page->cpFluorHx->cbFHxAxis->IndexOf("Temperature"));
+    EXPECT_EQ(property->GetXaxis(), fhxTemperature);
+    EXPECT_FALSE(programs->Items(0).Selected());
+    EXPECT_TRUE(programs->Items(1).Selected());
+    page->cpFluorHx->cbFHxAxis->SelectItem(page->cpFluorHx->cbFHxAxis->IndexOf("Time"));
+    EXPECT_TRUE(programs->Items(0).Selected());
+    EXPECT_TRUE(programs->Items(1).Selected());
+    page->cpFluorHx->cbFHxAxis->SelectItem(page->cpFluorHx->cbFHxAxis->IndexOf("Cycles"));
+    EXPECT_TRUE(programs->Items(0).Selected());
+    EXPECT_FALSE(programs->Items(1).Selected());
+    EXPECT_EQ(settings->GetAxisType(), fhxCycles) << "the refresh gives the links the property's axis";
+    // An acquisition store: a provider over it.
+    page->SetAcquisitionStore(Store.get());
+    ASSERT_TRUE(page->Provider);
+}
+
+TEST_F(RunChartPanesTest, TheTemperaturePageDrawsTheDemonstrationLog) {
+    auto* page = Rtl::New<TChartTempHxPrefEditor>(Form);
+    ASSERT_TRUE(page->DemoLog);
+    ASSERT_EQ(page->DemoLog->GetCount(), demoTempCount);
+    EXPECT_EQ(demoTempCount, 10225);
+    EXPECT_EQ(page->DemoLog->GetTimes(0), static_cast<std::uint32_t>(std::trunc(demoTempInfo[0])));
+    EXPECT_EQ(page->DemoLog->GetTemperatures(0), demoTempInfo[1]);
+    EXPECT_EQ(page->DemoLog->GetTemperatures(demoTempCount - 1), demoTempInfo[2 * demoTempCount - 1]);
+    Intf<TChartTempHxProperty> property(Rtl::New<TChartTempHxProperty>());
+    page->SetEditProperty(Ask<IAppProperty>(property.get()).get());
+    page->TransferFromObject();
+    EXPECT_EQ(page->cpTempHx->TempHxSettings().get(), Ask<IChartTempHxProperty>(property.get()).get());
+    page->SetParent(Form);
+    page->SetActive(true);
+    page->TempHxDesigner->DisplayDesign(page->chartSample->DesignerLinks().Items(0), true);
+    ASSERT_GT(page->chartSample->SeriesCount(), 0);
+    EXPECT_EQ(page->chartSample->Series(0)->Count(), demoTempCount);
+    Form->SetBounds(0, 0, page->Width(), page->Height());
+    Shot(page, "temphxpage.png");
 }
 
 } // namespace RunChartPanesTests
