@@ -403,19 +403,38 @@ void TCustomChart::LayoutAxis(TChartAxis& a) {
     if (a.Inverted) std::swap(a.FStartPx, a.FEndPx);
     a.FLabels.clear();
     if (!a.LabelsVisible || a.LabelStyle == lsNone) return;
-    // A colour grid labels its horizontal axis with its cells' texts.
+    // Bars (with text labels) and colour grids label their horizontal axis with their points' texts: those of the
+    // first series that has any, each through the label callback, and only as many as fit side by side.
     if (a.Horizontal() && a.LabelStyle != lsValue)
         for (const auto& s : FSeries) {
-            if (!s->Visible || s->Kind() != skColorGrid || s->HorizAxis != a.Kind) continue;
+            const bool texts = s->Kind() == skColorGrid || (s->Kind() == skBar && a.LabelStyle == lsText);
+            if (!s->Visible || !texts || s->HorizAxis != a.Kind) continue;
+            std::vector<std::pair<double, std::string>> candidates;
             for (int i = 0; i < s->Count(); ++i) {
                 if (s->FLabels[static_cast<std::size_t>(i)].empty()) continue;
                 std::string text = s->FLabels[static_cast<std::size_t>(i)];
                 a.LabelIndex = i;
                 if (a.OnGetLabel) a.OnGetLabel(a, s->FX[i], text);
                 a.LabelIndex = -1;
-                if (!text.empty()) a.FLabels.emplace_back(s->FX[i], text);
+                if (!text.empty()) candidates.emplace_back(s->FX[i], std::move(text));
             }
-            if (!a.FLabels.empty()) return;
+            if (candidates.empty()) continue;
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [&a](const auto& x, const auto& y) { return a.CalcPos(x.first) < a.CalcPos(y.first); });
+            const QFontMetrics fm(ToQFont(a.LabelsFont));
+            const int gap = std::max(2, fm.averageCharWidth() * a.LabelsSeparation / 100);
+            double free = -std::numeric_limits<double>::infinity();
+            for (auto& [value, text] : candidates) {
+                const double pos = a.CalcPos(value);
+                // A label's left edge lies before its centre: one centred before the free place overlaps anyway,
+                // and is dropped without being measured.
+                if (pos < free) continue;
+                const double half = fm.horizontalAdvance(QString::fromStdString(text)) / 2.0;
+                if (pos - half < free) continue;
+                free = pos + half + gap;
+                a.FLabels.emplace_back(value, std::move(text));
+            }
+            return;
         }
     if (a.OnNextLabel) {
         double v = a.FLow;
@@ -613,11 +632,18 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
         const double e = View3D ? DepthStep * 0.7 : 0;
         p.setPen(ToQPen(s.Pen));
         const QFontMetrics fm(ToQFont(h.LabelsFont));
+        // Faces of one colour on a bar too narrow to show the edges between them: its outline is the whole bar.
+        const bool outlineOnly = e > 0 && !s.Dark3D && w < 3;
         for (int i = 0; i < s.Count(); ++i) {
             const double x = h.CalcPos(s.FX[i]) + d, y = v.CalcPos(s.FY[i]) - d;
             const QColor colour = ToQColor(s.PointColor(i));
             const double top = std::min(y, base), left = x - w / 2, right = x + w / 2;
-            if (e > 0) {
+            if (outlineOnly) {
+                const double bottom = std::max(y, base);
+                p.setBrush(colour);
+                p.drawPolygon(QPolygonF({QPointF(left, bottom), QPointF(left, top), QPointF(left + e, top - e),
+                                         QPointF(right + e, top - e), QPointF(right + e, bottom - e), QPointF(right, bottom)}));
+            } else if (e > 0) {
                 p.setBrush(s.Dark3D ? colour.darker(140) : colour);
                 p.drawPolygon(QPolygonF({QPointF(right, top), QPointF(right + e, top - e), QPointF(right + e, std::max(y, base) - e),
                                          QPointF(right, std::max(y, base))}));
@@ -625,23 +651,16 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
                 p.drawPolygon(QPolygonF({QPointF(left, top), QPointF(left + e, top - e), QPointF(right + e, top - e),
                                          QPointF(right, top)}));
             }
-            p.setBrush(colour);
-            p.drawRect(QRectF(left, top, w, std::abs(base - y)));
+            if (!outlineOnly) {
+                p.setBrush(colour);
+                p.drawRect(QRectF(left, top, w, std::abs(base - y)));
+            }
             if (s.Marks.Visible && s.Marks.ShowValues) {
                 const QString t = QString::number(s.FY[i]);
                 p.drawText(QPointF(x - fm.horizontalAdvance(t) / 2.0, top - e - 2), t);
             }
         }
         p.setBrush(Qt::NoBrush);
-        if (h.LabelsVisible && h.LabelsFont.Size > 0) {
-            p.setFont(ToQFont(h.LabelsFont));
-            p.setPen(ToQColor(h.LabelsFont.Color));
-            for (int i = 0; i < s.Count(); ++i)
-                if (!s.FLabels[i].empty()) {
-                    const QString t = QString::fromStdString(s.FLabels[i]);
-                    p.drawText(QPointF(h.CalcPos(s.FX[i]) - fm.horizontalAdvance(t) / 2.0, FPlot.Bottom + 4 + 2 * fm.ascent()), t);
-                }
-        }
         return;
     }
     QPolygonF poly;

@@ -200,6 +200,46 @@ TEST(ChartKit, ColourGridCellsRowsAndColumnLabels) {
     EXPECT_EQ(grid->ZValue(0), 0.0);
 }
 
+TEST(ChartKit, BarTextsLabelTheAxisOnceAndOnlyWhereTheyFit) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    auto* back = new TBarSeries;
+    auto* front = new TBarSeries;
+    for (TBarSeries* s : {back, front}) {
+        s->MultiBar = TChartSeries::mbNone;
+        s->Dark3D = false;
+        s->Color = 0x00FF00;
+        for (int i = 1; i <= 200; ++i) s->Add(i, 50, std::to_string(i) + ": sample " + std::to_string(i));
+        chart->AddSeries(s);
+    }
+    chart->View3D = true;
+    std::vector<int> indices;
+    chart->BottomAxis().OnGetLabel = [&](TChartAxis& axis, double, std::string& text) {
+        if (axis.LabelIndex >= 0) indices.push_back(axis.LabelIndex);
+        text.erase(text.find(": ") == std::string::npos ? text.size() : text.find(": "));
+    };
+    chart->Layout(400, 300);
+    EXPECT_TRUE(indices.empty()) << "without text labels the axis labels values";
+    EXPECT_FALSE(chart->BottomAxis().Labels().empty());
+    chart->BottomAxis().LabelStyle = lsText;
+    indices.clear();
+    chart->Layout(400, 300);
+    EXPECT_EQ(indices.size(), 200u) << "the first series' points only";
+    const auto& labels = chart->BottomAxis().Labels();
+    ASSERT_GT(labels.size(), 2u);
+    EXPECT_LT(labels.size(), 100u) << "labels that would overlap are left out";
+    EXPECT_EQ(labels[0].second, "1") << "through the callback";
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GT(chart->BottomAxis().CalcPos(labels[i].first) - chart->BottomAxis().CalcPos(labels[i - 1].first), 8.0);
+    // One-coloured narrow bars are drawn whole, their depth included.
+    QImage image(400, 300, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        chart->Draw(p, 400, 300);
+    }
+    const int x = static_cast<int>(chart->BottomAxis().CalcPos(100)), y = static_cast<int>(chart->LeftAxis().CalcPos(25));
+    EXPECT_EQ(image.pixelColor(x + 3, y - 3), QColor(0, 0xFF, 0)) << "inside the depth of the front row";
+}
+
 TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
     TChartRig rig;
     EXPECT_TRUE(rig.Chart->Series(1)->HasPointInRect(1, 9, 3, 7));
