@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+
 namespace BasePanes {
 
 using Rtl::Intf;
@@ -104,7 +106,11 @@ TZDBaseChartEditor::TZDBaseChartEditor(Rtl::TComponent* owner) : BaseViews::TBas
 }
 
 void TZDBaseChartEditor::ShowChartTypePane(UiKit::TControl* pane) {
-    SetClientSize(pnlChartTypePlaceholder->Left() + pnlChartTypePlaceholder->Width() + 8, ClientHeight());
+    // As wide and as high as the pane is made, at the least.
+    pnlChartTypePlaceholder->SetWidth(std::max(pnlChartTypePlaceholder->Width(), pane->Width()));
+    pnlChartTypePlaceholder->SetHeight(std::max(pnlChartTypePlaceholder->Height(), pane->Height()));
+    SetClientSize(std::max(ClientWidth(), pnlChartTypePlaceholder->Left() + pnlChartTypePlaceholder->Width() + 8),
+                  std::max(ClientHeight(), pnlChartTypePlaceholder->Top() + pnlChartTypePlaceholder->Height() + 8));
     pnlChartTypePlaceholder->SetVisible(true);
     pane->SetParent(pnlChartTypePlaceholder);
     pane->SetAlign(UiKit::alClient);

@@ -151,7 +151,8 @@ void TChartFluorHxSettingsPane::DoRefreshDisplay() {
 // ---- Real-time fluorescence
 
 TChartRealTimeFluorSettingsPane::TChartRealTimeFluorSettingsPane(Rtl::TComponent* owner) : TChartSettingsPane(owner) {
-    SetBounds(0, 0, 560, 330);
+    // Room for the seven lines in four columns of two rows: the box does not scroll.
+    SetBounds(0, 0, 1080, 330);
     gbRealTimeFluor = NewGroup(this, "gbRealTimeFluor", "Real Time Fluorescence");
     sbContainer = Rtl::New<UiKit::TPanel>(this);
     sbContainer->SetName("sbContainer");
