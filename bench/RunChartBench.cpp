@@ -1,5 +1,5 @@
 // The run charts as a run pane redraws them: the current fluorescence of 384 samples in 6 channels from a
-// 45-cycle store (bars displayed and painted), the run-following temperature history of the demonstration run's
+// 45-cycle store (bars displayed and painted, and the 384-well tray of 16 x 24 cells), the run-following temperature history of the demonstration run's
 // 10,225 logged temperatures, and the run-following fluorescence history of 384 curves of 45 points; each drawn
 // into an 800 x 600 offscreen image.
 
@@ -129,6 +129,28 @@ void BM_CurrentFluorescence384x6(benchmark::State& state) {
     state.counters["bars"] = bench.Chart->SeriesCount() ? bench.Chart->Series(0)->Count() : 0;
 }
 BENCHMARK(BM_CurrentFluorescence384x6)->Unit(benchmark::kMillisecond);
+
+void BM_Tray384(benchmark::State& state) {
+    TRunChartBench bench;
+    Intf<BaseModel::IAcquisitionStore> store = CyclingRun();
+    Intf<BaseModel::IDetectionFormat> format = SixChannels();
+    auto* designer = bench.Attach<DeviceViews::TZDTrayCurFluorDesigner>([&](DeviceViews::TZDTrayCurFluorDesigner* d) {
+        d->SetDetectionFormat(format.get());
+        d->SetAcquisitionStore(store.get());
+        d->SetSamples(Rtl::As<BaseModel::ISampleList>(bench.SampleList).get());
+        d->SetRows(16);
+        d->SetCols(24);
+        d->SetMinColor(0x00FF00);
+        d->SetMaxColor(0x0000FF);
+    });
+    Rtl::As<DeviceViews::IChartCurFluorSettings>(bench.Link()->GetSettings())->SetAcqNumber(44);
+    for (auto _ : state) {
+        designer->DisplayDesign(bench.Link(), true);
+        bench.Chart->PaintOffscreen(800, 600);
+    }
+    state.counters["cells"] = bench.Chart->SeriesCount() ? bench.Chart->Series(0)->Count() : 0;
+}
+BENCHMARK(BM_Tray384)->Unit(benchmark::kMillisecond);
 
 void BM_RunTemperatureHistory(benchmark::State& state) {
     TRunChartBench bench;

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+
 namespace BasePanes {
 
 using Rtl::Intf;
@@ -87,10 +89,31 @@ TZDBaseChartEditor::TZDBaseChartEditor(Rtl::TComponent* owner) : BaseViews::TBas
     casX->SetBounds(4, top, 292, 112);
     casY->SetParent(this);
     casY->SetBounds(4, top + 116, 292, 112);
+    // The dialog's buttons go below the panes, which are taller than the fields they replace.
+    const int buttonsTop = casY->Top() + casY->Height() + 8;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* button = dynamic_cast<UiKit::TButton*>(Controls(i))) button->SetTop(buttonsTop);
+    SetClientSize(ClientWidth(), buttonsTop + 36);
+    pnlChartTypePlaceholder = Rtl::New<UiKit::TPanel>(this);
+    pnlChartTypePlaceholder->SetName("pnlChartTypePlaceholder");
+    pnlChartTypePlaceholder->SetParent(this);
+    pnlChartTypePlaceholder->SetBounds(ClientWidth() + 4, 8, 320, ClientHeight() - 52);
+    pnlChartTypePlaceholder->SetVisible(false);
     // The scale fields the editor applies are given the panes' values when it closes with OK.
     OnCloseQuery = [this](bool&) {
         if (ModalResult == 1) StoreScalePanes();
     };
+}
+
+void TZDBaseChartEditor::ShowChartTypePane(UiKit::TControl* pane) {
+    // As wide and as high as the pane is made, at the least.
+    pnlChartTypePlaceholder->SetWidth(std::max(pnlChartTypePlaceholder->Width(), pane->Width()));
+    pnlChartTypePlaceholder->SetHeight(std::max(pnlChartTypePlaceholder->Height(), pane->Height()));
+    SetClientSize(std::max(ClientWidth(), pnlChartTypePlaceholder->Left() + pnlChartTypePlaceholder->Width() + 8),
+                  std::max(ClientHeight(), pnlChartTypePlaceholder->Top() + pnlChartTypePlaceholder->Height() + 8));
+    pnlChartTypePlaceholder->SetVisible(true);
+    pane->SetParent(pnlChartTypePlaceholder);
+    pane->SetAlign(UiKit::alClient);
 }
 
 void TZDBaseChartEditor::HideBaseScaleFields() {

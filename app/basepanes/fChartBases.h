@@ -13,6 +13,7 @@ namespace UiKit {
 class TCheckBox;
 class TGroupBox;
 class TLabel;
+class TPanel;
 } // namespace UiKit
 
 namespace BaseViews {
@@ -60,6 +61,12 @@ public:
     void StoreScalePanes();
     TZDAxisScalePane* casX = nullptr;
     TZDAxisScalePane* casY = nullptr;
+    // Beside the common fields: the settings pane of a chart kind (hidden until an editor shows it there).
+    UiKit::TPanel* pnlChartTypePlaceholder = nullptr;
+    // Shows the placeholder with the pane in it, the window widened for it.
+    void ShowChartTypePane(UiKit::TControl* pane);
+    // A property the editor edits changed (an editor's pane reports it): nothing here.
+    virtual void doPropertyChanged(BaseStore::IAppProperty*) {}
 
 protected:
     // The settings level changed (either may be nil): nothing here; an editor of a chart kind takes its property

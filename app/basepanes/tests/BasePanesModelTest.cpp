@@ -246,6 +246,13 @@ TEST_F(BasePanesModel, TheCommonWorkflowGivesOneTypedNameToTheSelectedSamples) {
 TEST_F(BasePanesModel, TheChartEditorsAxisPanesCarryTheScalesAndTheBarNamesTheRatio) {
     Rtl::TOwned<TZDBaseChartEditor> editor = Rtl::NewOwned<TZDBaseChartEditor>(nullptr);
     EXPECT_FALSE(editor->XScale.Automatic->Visible());
+    // OK and Cancel stand below the axis panes, inside the window; the kind's placeholder waits hidden.
+    for (int i = 0; i < editor->ControlCount(); ++i)
+        if (auto* button = dynamic_cast<UiKit::TButton*>(editor->Controls(i))) {
+            EXPECT_GE(button->Top(), editor->casY->Top() + editor->casY->Height()) << button->Caption();
+            EXPECT_LE(button->Top() + button->Height(), editor->ClientHeight()) << button->Caption();
+        }
+    EXPECT_FALSE(editor->pnlChartTypePlaceholder->Visible());
     editor->XScale.Automatic->SetChecked(false);
     editor->XScale.Minimum->SetText("1.5");
     editor->XScale.Maximum->SetText("40");

@@ -196,9 +196,22 @@ void TChartSeries::SetYValue(int i, double y) {
     if (!FUpdating && FChart) FChart->SeriesChanged();
 }
 
+void TChartSeries::SetPointColor(int i, TColor color) {
+    FColors.at(static_cast<std::size_t>(i)) = color;
+    if (!FUpdating && FChart) FChart->SeriesChanged();
+}
+
+int TColorGridSeries::AddXYZ(double x, double y, double z, const std::string& xLabel, TColor color) {
+    // The row is in place before the chart hears of the cell.
+    FZ.resize(static_cast<std::size_t>(Count()));
+    FZ.push_back(z);
+    return Add(x, y, xLabel, color);
+}
+
 void TChartSeries::Clear() {
     FX.clear();
     FY.clear();
+    FZ.clear();
     FLabels.clear();
     FColors.clear();
     if (!FUpdating && FChart) FChart->SeriesChanged();
@@ -330,6 +343,16 @@ void TCustomChart::CalcAxisRanges() {
     for (const auto& s : FSeries) {
         if (!s->Visible) continue;
         if (s->Kind() == skBar) bars = true;
+        if (s->Kind() == skColorGrid) {
+            // The cells fill a unit square around their column and row.
+            for (int i = 0; i < s->Count(); ++i) {
+                xl = std::min(xl, s->FX[i] - 0.5);
+                xh = std::max(xh, s->FX[i] + 0.5);
+                yl = std::min(yl, s->ZValue(i) - 0.5);
+                yh = std::max(yh, s->ZValue(i) + 0.5);
+            }
+            continue;
+        }
         const bool right = s->VertAxis == akRight;
         double& lo = right ? rl : yl;
         double& hi = right ? rh : yh;
@@ -377,8 +400,42 @@ void TCustomChart::LayoutAxis(TChartAxis& a) {
         a.FStartPx = FPlot.Bottom - len * a.StartPosition / 100;
         a.FEndPx = FPlot.Bottom - len * a.EndPosition / 100;
     }
+    if (a.Inverted) std::swap(a.FStartPx, a.FEndPx);
     a.FLabels.clear();
     if (!a.LabelsVisible || a.LabelStyle == lsNone) return;
+    // Bars (with text labels) and colour grids label their horizontal axis with their points' texts: those of the
+    // first series that has any, each through the label callback, and only as many as fit side by side.
+    if (a.Horizontal() && a.LabelStyle != lsValue)
+        for (const auto& s : FSeries) {
+            const bool texts = s->Kind() == skColorGrid || (s->Kind() == skBar && a.LabelStyle == lsText);
+            if (!s->Visible || !texts || s->HorizAxis != a.Kind) continue;
+            std::vector<std::pair<double, std::string>> candidates;
+            for (int i = 0; i < s->Count(); ++i) {
+                if (s->FLabels[static_cast<std::size_t>(i)].empty()) continue;
+                std::string text = s->FLabels[static_cast<std::size_t>(i)];
+                a.LabelIndex = i;
+                if (a.OnGetLabel) a.OnGetLabel(a, s->FX[i], text);
+                a.LabelIndex = -1;
+                if (!text.empty()) candidates.emplace_back(s->FX[i], std::move(text));
+            }
+            if (candidates.empty()) continue;
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [&a](const auto& x, const auto& y) { return a.CalcPos(x.first) < a.CalcPos(y.first); });
+            const QFontMetrics fm(ToQFont(a.LabelsFont));
+            const int gap = std::max(2, fm.averageCharWidth() * a.LabelsSeparation / 100);
+            double free = -std::numeric_limits<double>::infinity();
+            for (auto& [value, text] : candidates) {
+                const double pos = a.CalcPos(value);
+                // A label's left edge lies before its centre: one centred before the free place overlaps anyway,
+                // and is dropped without being measured.
+                if (pos < free) continue;
+                const double half = fm.horizontalAdvance(QString::fromStdString(text)) / 2.0;
+                if (pos - half < free) continue;
+                free = pos + half + gap;
+                a.FLabels.emplace_back(value, std::move(text));
+            }
+            return;
+        }
     if (a.OnNextLabel) {
         double v = a.FLow;
         for (int i = 0; i < 1000 && a.OnNextLabel(a, i, v); ++i)
@@ -420,7 +477,7 @@ void TCustomChart::Layout(int width, int height) {
         FLegendLeft = right + 8;
     }
     auto room = [&](TChartAxis& a) {
-        if (!a.Visible) return 0;
+        if (!Shown(a)) return 0;
         const QFontMetrics fm(ToQFont(a.LabelsFont));
         int r = 6;
         if (a.LabelsVisible && a.LabelsFont.Size > 0)
@@ -442,15 +499,35 @@ void TCustomChart::Layout(int width, int height) {
     for (int i = 0; i < 4; ++i) LayoutAxis(Axis(i));
 }
 
+bool TCustomChart::Shown(const TChartAxis& a) const {
+    if (!a.Visible) return false;
+    if (a.Kind != akBottom || FSeries.empty()) return true;
+    // The bottom axis stays away while every series is drawn against the top one.
+    return std::any_of(FSeries.begin(), FSeries.end(), [](const auto& s) { return s->HorizAxis != akTop; });
+}
+
 void TCustomChart::DrawAxis(QPainter& p, TChartAxis& a) {
-    if (!a.Visible) return;
+    if (!Shown(a)) return;
     const QFont labelFont = ToQFont(a.LabelsFont);
     const QFontMetrics fm(labelFont);
     p.setFont(labelFont);
     const bool labels = a.LabelsVisible && a.LabelsFont.Size > 0;
+    if (a.GridCentered && a.GridPen.Visible && !a.FLabels.empty()) {
+        // Half a label step before each label and after the last.
+        const double step = a.FLabels.size() > 1 ? std::abs(a.FLabels[1].first - a.FLabels[0].first) : 1;
+        p.setPen(ToQPen(a.GridPen));
+        std::vector<double> at;
+        for (const auto& label : a.FLabels) at.push_back(label.first - step / 2);
+        at.push_back(a.FLabels.back().first + step / 2);
+        for (const double value : at) {
+            const double pos = a.CalcPos(value);
+            if (a.Horizontal()) p.drawLine(QPointF(pos, FPlot.Top), QPointF(pos, FPlot.Bottom));
+            else p.drawLine(QPointF(FPlot.Left, pos), QPointF(FPlot.Right, pos));
+        }
+    }
     for (const auto& [value, text] : a.FLabels) {
         const double pos = a.CalcPos(value);
-        if (a.GridPen.Visible) {
+        if (a.GridPen.Visible && !a.GridCentered) {
             p.setPen(ToQPen(a.GridPen));
             if (a.Horizontal()) p.drawLine(QPointF(pos, FPlot.Top), QPointF(pos, FPlot.Bottom));
             else p.drawLine(QPointF(FPlot.Left, pos), QPointF(FPlot.Right, pos));
@@ -535,8 +612,17 @@ void TCustomChart::DrawDepthAxis(QPainter& p) {
 
 void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
     if (!s.Visible || s.Count() == 0) return;
-    TChartAxis& h = FBottom;
+    TChartAxis& h = s.HorizAxis == akTop ? FTop : FBottom;
     TChartAxis& v = s.VertAxis == akRight ? FRight : FLeft;
+    if (s.Kind() == skColorGrid) {
+        p.setPen(ToQPen(s.Pen));
+        for (int i = 0; i < s.Count(); ++i) {
+            p.setBrush(ToQColor(s.PointColor(i)));
+            p.drawRect(GridCell(s, i));
+        }
+        p.setBrush(Qt::NoBrush);
+        return;
+    }
     if (s.Kind() == skBar) {
         const double unit = std::abs(h.CalcPos(1) - h.CalcPos(0));
         const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
@@ -546,11 +632,18 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
         const double e = View3D ? DepthStep * 0.7 : 0;
         p.setPen(ToQPen(s.Pen));
         const QFontMetrics fm(ToQFont(h.LabelsFont));
+        // Faces of one colour on a bar too narrow to show the edges between them: its outline is the whole bar.
+        const bool outlineOnly = e > 0 && !s.Dark3D && w < 3;
         for (int i = 0; i < s.Count(); ++i) {
             const double x = h.CalcPos(s.FX[i]) + d, y = v.CalcPos(s.FY[i]) - d;
             const QColor colour = ToQColor(s.PointColor(i));
             const double top = std::min(y, base), left = x - w / 2, right = x + w / 2;
-            if (e > 0) {
+            if (outlineOnly) {
+                const double bottom = std::max(y, base);
+                p.setBrush(colour);
+                p.drawPolygon(QPolygonF({QPointF(left, bottom), QPointF(left, top), QPointF(left + e, top - e),
+                                         QPointF(right + e, top - e), QPointF(right + e, bottom - e), QPointF(right, bottom)}));
+            } else if (e > 0) {
                 p.setBrush(s.Dark3D ? colour.darker(140) : colour);
                 p.drawPolygon(QPolygonF({QPointF(right, top), QPointF(right + e, top - e), QPointF(right + e, std::max(y, base) - e),
                                          QPointF(right, std::max(y, base))}));
@@ -558,23 +651,16 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
                 p.drawPolygon(QPolygonF({QPointF(left, top), QPointF(left + e, top - e), QPointF(right + e, top - e),
                                          QPointF(right, top)}));
             }
-            p.setBrush(colour);
-            p.drawRect(QRectF(left, top, w, std::abs(base - y)));
+            if (!outlineOnly) {
+                p.setBrush(colour);
+                p.drawRect(QRectF(left, top, w, std::abs(base - y)));
+            }
             if (s.Marks.Visible && s.Marks.ShowValues) {
                 const QString t = QString::number(s.FY[i]);
                 p.drawText(QPointF(x - fm.horizontalAdvance(t) / 2.0, top - e - 2), t);
             }
         }
         p.setBrush(Qt::NoBrush);
-        if (h.LabelsVisible && h.LabelsFont.Size > 0) {
-            p.setFont(ToQFont(h.LabelsFont));
-            p.setPen(ToQColor(h.LabelsFont.Color));
-            for (int i = 0; i < s.Count(); ++i)
-                if (!s.FLabels[i].empty()) {
-                    const QString t = QString::fromStdString(s.FLabels[i]);
-                    p.drawText(QPointF(h.CalcPos(s.FX[i]) - fm.horizontalAdvance(t) / 2.0, FPlot.Bottom + 4 + 2 * fm.ascent()), t);
-                }
-        }
         return;
     }
     QPolygonF poly;
@@ -687,12 +773,28 @@ void TCustomChart::PaintOffscreen(int width, int height) {
     Draw(p, width, height);
 }
 
+QRectF TCustomChart::GridCell(const TChartSeries& s, int i) const {
+    const TChartAxis& h = s.HorizAxis == akTop ? FTop : FBottom;
+    const TChartAxis& v = s.VertAxis == akRight ? FRight : FLeft;
+    const double x0 = h.CalcPos(s.FX[i] - 0.5), x1 = h.CalcPos(s.FX[i] + 0.5);
+    const double y0 = v.CalcPos(s.ZValue(i) - 0.5), y1 = v.CalcPos(s.ZValue(i) + 0.5);
+    return QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
+}
+
 TChartSeries* TCustomChart::SeriesAt(int x, int y, int* pointIndex) {
     if (FWidth == 0) Layout(Width(), Height());
     constexpr double tolerance = 3.5;
     for (int si = SeriesCount() - 1; si >= 0; --si) {
         TChartSeries& s = *FSeries[static_cast<std::size_t>(si)];
         if (!s.Visible) continue;
+        if (s.Kind() == skColorGrid) {
+            for (int i = 0; i < s.Count(); ++i)
+                if (GridCell(s, i).contains(QPointF(x, y))) {
+                    if (pointIndex) *pointIndex = i;
+                    return &s;
+                }
+            continue;
+        }
         QPointF prev;
         for (int i = 0; i < s.Count(); ++i) {
             const double d = DepthOffset(s);

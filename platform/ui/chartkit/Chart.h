@@ -1,5 +1,6 @@
 #pragma once
-// Our chart pack: a chart control holding series (lines with point marks, points, bars with X labels), four
+// Our chart pack: a chart control holding series (lines with point marks, points, bars with X labels, colour
+// grids), four
 // axes, a title, a legend, margins and a back wall, drawn with a painter on its widget and into images; a zoom
 // rectangle (animated, with a minimum drag distance, undone by a backward drag), panning, and hit tests of
 // series and axes. No Qt header is needed to use it.
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QPainter;
+class QRectF;
 
 namespace ChartKit {
 
@@ -85,8 +87,15 @@ public:
     // The axis counts whole things (cycles): labels only at whole numbers, so the step is never below 1.
     bool IntegerLabels = false;
     int StartPosition = 0, EndPosition = 100; // percent of the plot length the axis spans
-    int PositionPercent = 0;
+    double PositionPercent = 0;
     bool Visible = true;
+    // Values grow downwards (vertical axes) or to the left (horizontal axes).
+    bool Inverted = false;
+    // Grid lines between the labels instead of through them.
+    bool GridCentered = false;
+    // While a label's text is made: the index of the point whose label it is (labels a colour grid gives its
+    // horizontal axis), -1 for a label of a value.
+    int LabelIndex = -1;
     TFont LabelsFont;
     bool LabelsVisible = true;
     int LabelsAngle = 0;
@@ -123,7 +132,7 @@ private:
     std::vector<std::pair<double, std::string>> FLabels;
 };
 
-enum TSeriesKind : std::uint8_t { skLine, skPoint, skBar };
+enum TSeriesKind : std::uint8_t { skLine, skPoint, skBar, skColorGrid };
 
 class TChartSeries {
 public:
@@ -145,6 +154,8 @@ public:
     double BarWidthPercent = 70;
     // The axis its values are drawn against: akLeft or akRight.
     TAxisKind VertAxis = akLeft;
+    // The axis its X values are drawn against: akBottom or akTop.
+    TAxisKind HorizAxis = akBottom;
     // Bars of several series: side by side, or (in a 3D chart) each series in a row of its own behind the
     // series after it.
     enum TMultiBar : std::uint8_t { mbSide, mbNone };
@@ -161,6 +172,8 @@ public:
     // A point in a colour of its own (bars); the others take the series' colour.
     int Add(double x, double y, const std::string& xLabel, TColor color);
     void SetYValue(int i, double y);
+    // A point's own colour, clDefaultColor for the series' colour.
+    void SetPointColor(int i, TColor color);
     TColor PointColor(int i) const {
         const auto at = static_cast<std::size_t>(i);
         return at < FColors.size() && FColors[at] != clDefaultColor ? FColors[at] : Color;
@@ -176,6 +189,11 @@ public:
     int Count() const { return static_cast<int>(FX.size()); }
     double XValue(int i) const { return FX.at(static_cast<std::size_t>(i)); }
     double YValue(int i) const { return FY.at(static_cast<std::size_t>(i)); }
+    // The row of a colour grid's cell (0 for points of the other kinds).
+    double ZValue(int i) const {
+        const auto at = static_cast<std::size_t>(i);
+        return at < FZ.size() ? FZ[at] : 0;
+    }
     const std::string& XLabel(int i) const { return FLabels.at(static_cast<std::size_t>(i)); }
     const std::vector<double>& XValues() const { return FX; }
     const std::vector<double>& YValues() const { return FY; }
@@ -189,8 +207,9 @@ public:
 
 private:
     friend class TCustomChart;
+    friend class TColorGridSeries;
     TSeriesKind FKind;
-    std::vector<double> FX, FY;
+    std::vector<double> FX, FY, FZ;
     std::vector<std::string> FLabels;
     std::vector<TColor> FColors;
     int FUpdating = 0;
@@ -208,6 +227,16 @@ public:
 class TBarSeries : public TChartSeries {
 public:
     TBarSeries() : TChartSeries(skBar) {}
+};
+// Cells of a grid: X the column, Z the row (against the vertical axis), Y the cell's value, each cell filled in
+// its own colour (the series' colour when it has none).
+class TColorGridSeries : public TChartSeries {
+public:
+    TColorGridSeries() : TChartSeries(skColorGrid) {}
+    int AddXYZ(double x, double y, double z, const std::string& xLabel = {}, TColor color = clDefaultColor);
+    // The palette of the values (kept for the chart's editor; cells carry their colours).
+    TColor StartColor = clBlack;
+    TColor EndColor = clWhite;
 };
 
 // What a point on the chart is over.
@@ -367,6 +396,9 @@ private:
     TChartAxis FLeft{akLeft}, FBottom{akBottom}, FRight{akRight}, FTop{akTop}, FDepth{akDepth};
     // The depth offset in pixels of each bar series standing in a row of its own (3D charts).
     int DepthOffset(const TChartSeries& s) const;
+    bool Shown(const TChartAxis& axis) const;
+    // A colour grid's cell in the chart's pixels.
+    QRectF GridCell(const TChartSeries& s, int i) const;
     void DrawDepthAxis(QPainter& p);
     TPlotRect FPlot;
     int FWidth = 0, FHeight = 0;

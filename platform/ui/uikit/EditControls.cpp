@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace UiKit {
 
@@ -52,7 +53,11 @@ const Rtl::TPropertyTable& TSpinEdit::PublishedProperties() {
 }
 
 QWidget* TSpinEdit::CreateWidget() {
-    return new TSpinWidget(this);
+    auto* box = new TSpinWidget(this);
+    QObject::connect(box, &QSpinBox::valueChanged, box, [this](int) {
+        if (OnChange) OnChange(this);
+    });
+    return box;
 }
 
 TEventSlot TSpinEdit::EventSlot(std::string_view name) {
@@ -166,6 +171,43 @@ void TButton::SetOpenIndicator(bool value) {
     // Laid out right to left, the icon follows the caption instead of leading it.
     button->setIcon(value ? button->style()->standardIcon(QStyle::SP_ArrowRight) : QIcon());
     button->setLayoutDirection(value ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+// ---- TSpeedButton
+
+QWidget* TSpeedButton::CreateWidget() {
+    auto* button = new QToolButton;
+    button->setCheckable(true);
+    button->setAutoRaise(Flat);
+    // The button's own state decides, not Qt's toggle.
+    QObject::connect(button, &QToolButton::clicked, button, [this, button] {
+        button->setChecked(FDown);
+        Click();
+    });
+    return button;
+}
+
+void TSpeedButton::SetCaption(const std::string& value) {
+    TControl::SetCaption(value);
+    static_cast<QToolButton*>(Widget())->setText(QString::fromStdString(value));
+}
+
+void TSpeedButton::SetDown(bool value) {
+    if (value && GroupIndex > 0 && Parent())
+        // A button going down takes the others of its group up.
+        for (int i = 0; i < Parent()->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i)))
+                if (other != this && other->GroupIndex == GroupIndex && other->FDown) {
+                    other->FDown = false;
+                    static_cast<QToolButton*>(other->Widget())->setChecked(false);
+                }
+    FDown = value && GroupIndex > 0;
+    static_cast<QToolButton*>(Widget())->setChecked(FDown);
+}
+
+void TSpeedButton::Click() {
+    if (GroupIndex > 0) SetDown(AllowAllUp ? !FDown : true);
+    if (OnClick) OnClick(this);
 }
 
 } // namespace UiKit

@@ -23,6 +23,8 @@ public:
     // One step up (positive) or down, as a click of the buttons does.
     void Spin(int steps);
     TNotifyEvent OnSpinned;
+    // The value changed, by the user or by the code (also when a new range moves it).
+    TNotifyEvent OnChange;
 
 protected:
     QWidget* CreateWidget() override;
@@ -76,6 +78,30 @@ protected:
 
 private:
     bool FOpenIndicator = false;
+};
+
+// A tool-bar button that can stay down: with a group index it toggles by itself (AllowAllUp) or, without
+// AllowAllUp, goes down and takes the other buttons of its group and parent up.
+class TSpeedButton : public TControl {
+    TN_CLASS(TSpeedButton, TControl)
+public:
+    explicit TSpeedButton(Rtl::TComponent* owner = nullptr) : TControl(owner) {}
+    void SetCaption(const std::string& value) override;
+    bool Down() const { return FDown; }
+    void SetDown(bool value);
+    bool AllowAllUp = false;
+    int GroupIndex = 0;
+    bool Flat = true;
+    int Tag = 0;
+    // Presses the button as a click does: its state changes as its group says, then OnClick runs.
+    void Click();
+    TNotifyEvent OnClick;
+
+protected:
+    QWidget* CreateWidget() override;
+
+private:
+    bool FDown = false;
 };
 
 } // namespace UiKit

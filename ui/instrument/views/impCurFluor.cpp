@@ -309,14 +309,17 @@ void TZDCurFluorDesigner::SetupDesign(IDesignerLink* link) {
     }
 }
 
+void AssertStoreAssigned(Rtl::TComponent* designer, bool assigned) {
+    if (assigned) return;
+    const std::string owner = designer->Owner() ? designer->Owner()->Name() : std::string();
+    throw Rtl::EAssertionFailed(Replace1(Replace1("Designer %s's owner (%s) has not been updated to use the new "
+                                                  "acquisition store. It must assign a store to this designer!",
+                                                  designer->Name()),
+                                         owner));
+}
+
 void TZDCurFluorDesigner::DoDisplayDesign(IDesignerLink* link) {
-    if (!FStore) {
-        const std::string owner = Owner() ? Owner()->Name() : std::string();
-        throw Rtl::EAssertionFailed(Replace1(Replace1("Designer %s's owner (%s) has not been updated to use the new "
-                                                      "acquisition store. It must assign a store to this designer!",
-                                                      Name()),
-                                             owner));
-    }
+    AssertStoreAssigned(this, FStore != nullptr);
     TChartBaseBarDesigner::DoDisplayDesign(link);
     Intf<IChartCurFluorSettings> cur = link ? Rtl::Supports<IChartCurFluorSettings>(link->GetSettings()) : nullptr;
     if (!cur || cur->GetAcqNumber() < 0) return;

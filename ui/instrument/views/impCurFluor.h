@@ -65,6 +65,8 @@ private:
 
 // Sets the count when the settings are current-fluorescence settings.
 void SetAcquisitionCount(BaseViews::IChartSettings* settings, std::int32_t count);
+// A display needs the run's acquisitions: an assertion failure names the designer and its owner.
+void AssertStoreAssigned(Rtl::TComponent* designer, bool assigned);
 
 class TChartCurFluorProperty : public BaseViews::TChartBaseProperty, public IChartCurFluorProperty {
     TN_CLASS(TChartCurFluorProperty, BaseViews::TChartBaseProperty, IChartCurFluorProperty)

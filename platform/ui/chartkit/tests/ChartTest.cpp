@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -141,6 +142,102 @@ TEST(ChartKit, BarRowsStandBehindEachOtherIn3D) {
     EXPECT_EQ(chart->SeriesAt(x + TCustomChart::DepthStep, y - TCustomChart::DepthStep, &index), back);
     EXPECT_EQ(index, 1);
     chart->PaintOffscreen(400, 300);
+}
+
+TEST(ChartKit, ColourGridCellsRowsAndColumnLabels) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    chart->SetBounds(0, 0, 400, 300);
+    auto* grid = new TColorGridSeries;
+    grid->HorizAxis = akTop;
+    grid->Color = 0x123456;
+    // Two rows of three cells; the Y values do not place them.
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) grid->AddXYZ(col, 1000.0 * row + col, row, std::to_string(col + 1), row == 0 ? 0x00FF00 : TChartSeries::clDefaultColor);
+    chart->AddSeries(grid);
+    chart->TopAxis().Visible = true;
+    chart->LeftAxis().Inverted = true;
+    std::vector<int> indices;
+    chart->TopAxis().OnGetLabel = [&](TChartAxis& axis, double, std::string& text) {
+        indices.push_back(axis.LabelIndex);
+        if (axis.LabelIndex >= 3) text.clear();
+    };
+    chart->Layout(400, 300);
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().Low(), -0.5);
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().High(), 1.5) << "rows, not values, span the vertical axis";
+    EXPECT_DOUBLE_EQ(chart->TopAxis().High(), 2.5);
+    const int bottom = chart->PlotRect().Bottom;
+    chart->LeftAxis().Inverted = false;
+    grid->HorizAxis = akBottom;
+    chart->Layout(400, 300);
+    EXPECT_LT(chart->PlotRect().Bottom, bottom) << "the bottom axis takes room only while a series uses it";
+    grid->HorizAxis = akTop;
+    chart->LeftAxis().Inverted = true;
+    indices.clear();
+    chart->Layout(400, 300);
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(chart->TopAxis().Labels().size(), 3u) << "emptied labels are left out";
+    EXPECT_EQ(chart->TopAxis().Labels()[2].second, "3");
+    EXPECT_EQ(chart->TopAxis().LabelIndex, -1);
+    // Row 0 stands at the top of an inverted axis.
+    EXPECT_LT(chart->LeftAxis().CalcPos(0), chart->LeftAxis().CalcPos(1));
+    int index = -1;
+    const int x = static_cast<int>(chart->TopAxis().CalcPos(2)), y = static_cast<int>(chart->LeftAxis().CalcPos(1));
+    EXPECT_EQ(chart->SeriesAt(x, y, &index), grid);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(grid->ZValue(index), 1.0);
+    EXPECT_EQ(grid->PointColor(0), 0x00FF00);
+    EXPECT_EQ(grid->PointColor(5), 0x123456) << "no colour of its own: the series'";
+    grid->SetPointColor(5, 0x0000FF);
+    EXPECT_EQ(grid->PointColor(5), 0x0000FF);
+    // Drawn: the cell's own colour fills it.
+    QImage image(400, 300, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        chart->Draw(p, 400, 300);
+    }
+    EXPECT_EQ(image.pixelColor(x + 2, y + 2), QColor(0xFF, 0, 0));
+    grid->Clear();
+    EXPECT_EQ(grid->ZValue(0), 0.0);
+}
+
+TEST(ChartKit, BarTextsLabelTheAxisOnceAndOnlyWhereTheyFit) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    auto* back = new TBarSeries;
+    auto* front = new TBarSeries;
+    for (TBarSeries* s : {back, front}) {
+        s->MultiBar = TChartSeries::mbNone;
+        s->Dark3D = false;
+        s->Color = 0x00FF00;
+        for (int i = 1; i <= 200; ++i) s->Add(i, 50, std::to_string(i) + ": sample " + std::to_string(i));
+        chart->AddSeries(s);
+    }
+    chart->View3D = true;
+    std::vector<int> indices;
+    chart->BottomAxis().OnGetLabel = [&](TChartAxis& axis, double, std::string& text) {
+        if (axis.LabelIndex >= 0) indices.push_back(axis.LabelIndex);
+        text.erase(text.find(": ") == std::string::npos ? text.size() : text.find(": "));
+    };
+    chart->Layout(400, 300);
+    EXPECT_TRUE(indices.empty()) << "without text labels the axis labels values";
+    EXPECT_FALSE(chart->BottomAxis().Labels().empty());
+    chart->BottomAxis().LabelStyle = lsText;
+    indices.clear();
+    chart->Layout(400, 300);
+    EXPECT_EQ(indices.size(), 200u) << "the first series' points only";
+    const auto& labels = chart->BottomAxis().Labels();
+    ASSERT_GT(labels.size(), 2u);
+    EXPECT_LT(labels.size(), 100u) << "labels that would overlap are left out";
+    EXPECT_EQ(labels[0].second, "1") << "through the callback";
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GT(chart->BottomAxis().CalcPos(labels[i].first) - chart->BottomAxis().CalcPos(labels[i - 1].first), 8.0);
+    // One-coloured narrow bars are drawn whole, their depth included.
+    QImage image(400, 300, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        chart->Draw(p, 400, 300);
+    }
+    const int x = static_cast<int>(chart->BottomAxis().CalcPos(100)), y = static_cast<int>(chart->LeftAxis().CalcPos(25));
+    EXPECT_EQ(image.pixelColor(x + 3, y - 3), QColor(0, 0xFF, 0)) << "inside the depth of the front row";
 }
 
 TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {

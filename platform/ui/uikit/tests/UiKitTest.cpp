@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QFocusEvent>
@@ -461,6 +462,49 @@ TEST(UiKit, TreeListShowsEditsAndSelectsRanges) {
     EXPECT_EQ(grid->RangeColumns(), std::vector<int>{0});
     grid->MoveColumn(1, 0);
     EXPECT_EQ(grid->Column(0).Caption, "Count");
+}
+
+TEST(UiKit, SpeedButtonsToggleOrTakeTheirGroupUp) {
+    TOwnerForm owner;
+    TSpeedButton* buttons[3];
+    for (auto*& b : buttons) {
+        b = Rtl::New<TSpeedButton>(owner.Form);
+        b->SetParent(owner.Form);
+        b->GroupIndex = 1;
+    }
+    buttons[2]->GroupIndex = 2;
+    buttons[2]->AllowAllUp = true;
+    int clicks = 0;
+    buttons[0]->OnClick = [&](Rtl::TObject* sender) { clicks += sender == buttons[0]; };
+    buttons[0]->Click();
+    EXPECT_TRUE(buttons[0]->Down());
+    EXPECT_EQ(clicks, 1);
+    buttons[0]->Click();
+    EXPECT_TRUE(buttons[0]->Down()) << "without AllowAllUp a down button stays down";
+    buttons[2]->SetDown(true);
+    buttons[1]->Click();
+    EXPECT_FALSE(buttons[0]->Down()) << "the group's other button goes up";
+    EXPECT_TRUE(buttons[1]->Down());
+    EXPECT_TRUE(buttons[2]->Down()) << "another group is left alone";
+    buttons[2]->Click();
+    EXPECT_FALSE(buttons[2]->Down()) << "AllowAllUp toggles";
+    // A click on the widget goes the same way.
+    static_cast<QAbstractButton*>(buttons[2]->Widget())->click();
+    EXPECT_TRUE(buttons[2]->Down());
+    EXPECT_TRUE(static_cast<QAbstractButton*>(buttons[2]->Widget())->isChecked());
+    auto* plain = Rtl::New<TSpeedButton>(owner.Form);
+    plain->SetDown(true);
+    EXPECT_FALSE(plain->Down()) << "no group: never down";
+
+    auto* spin = Rtl::New<TSpinEdit>(owner.Form);
+    int changes = 0;
+    spin->OnChange = [&](Rtl::TObject*) { ++changes; };
+    spin->SetValue(5);
+    spin->SetValue(5);
+    EXPECT_EQ(changes, 1);
+    spin->SetRange(1, 3);
+    EXPECT_EQ(spin->Value(), 3);
+    EXPECT_EQ(changes, 2) << "a range that moves the value changes it";
 }
 
 TEST(UiKit, EditControlsPublishTheirValuesAndEventsByName) {

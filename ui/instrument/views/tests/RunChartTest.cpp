@@ -828,6 +828,230 @@ TEST_F(CurFluorChartTest, ErrorsOfTheBarDesigner) {
     EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayDesign(Link(), true); }), 8060);
 }
 
+// ---- Tray of the current fluorescence
+
+class TrayChartTest : public CurFluorChartTest {
+protected:
+    // The tray of the run's three samples on a plate of 8 x 12; S2 at A2, S3 at B2 (position 13).
+    TZDTrayCurFluorDesigner* AttachTray(IAcquisitionStore* store = nullptr) {
+        auto* designer = Rtl::New<TZDTrayCurFluorDesigner>(Form);
+        designer->SetDetectionFormat(Format.get());
+        designer->SetAcquisitionStore(store ? store : Store.get());
+        Intf<IEMSample> second = Rtl::As<ISampleList>(SampleList)->GetSampleItems(1);
+        second->SetPosition(1);
+        second->SetPosAsStr("A2");
+        Intf<IEMSample> third = Rtl::As<ISampleList>(SampleList)->GetSampleItems(2);
+        third->SetPosition(13);
+        third->SetPosAsStr("B2");
+        designer->SetSamples(Rtl::As<ISampleList>(SampleList).get());
+        designer->SetRows(8);
+        designer->SetCols(12);
+        designer->AfterDisplayDesign = [this](IChartDesigner*, IDesignerLink*) { ++Displays; };
+        Chart = LinkedChart(designer);
+        Settings()->SetSelectedChannels(Channels({1}));
+        designer->DisplayDesign(Link(), true);
+        return designer;
+    }
+    // One acquisition of three samples, every value the same.
+    static Intf<IAcquisitionStore> FlatStore(int cycles) {
+        Intf<IAcquisitionStore> store(static_cast<IAcquisitionStore*>(Rtl::New<TFloatAcquisitionStore>()));
+        store->Initialize(3, 6);
+        for (int a = 0; a < cycles; ++a) {
+            auto* cycle = Rtl::New<TCycle>();
+            cycle->CycleNo = 1;
+            for (std::uint32_t sample = 0; sample < 3; ++sample) {
+                auto* acq = Rtl::New<TFloatFloAcquisition>();
+                acq->SampleNo = sample;
+                acq->Fluor = 42;
+                cycle->AddAcquisition(acq);
+            }
+            store->AddCycle(cycle, true);
+        }
+        return store;
+    }
+    ChartKit::TChartSeries* Cells() { return Chart->SeriesCount() == 1 ? Chart->Series(0) : nullptr; }
+    int Displays = 0;
+};
+
+TEST_F(TrayChartTest, PositionsRowByRowAndTheHintOfB2) {
+    TZDTrayCurFluorDesigner* designer = AttachTray();
+    EXPECT_EQ(designer->GetChartBarClass(), "TTrayCurFluorChartBar");
+    EXPECT_EQ(designer->GetDisplayName(), "Tray current fluorescence");
+    EXPECT_EQ(Chart->Title.Text, "Tray current fluorescence");
+    EXPECT_EQ(designer->GetChartSettingsClass(), &TChartCurFluorSettings::StaticClass());
+    EXPECT_FALSE(designer->GetAllowEditing());
+    EXPECT_EQ(designer->GetSampleCount(), 3);
+    EXPECT_EQ(designer->GetSampleTitle(2), "S3");
+    ChartKit::TChartSeries* cells = Cells();
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->Kind(), ChartKit::skColorGrid);
+    ASSERT_EQ(cells->Count(), 96);
+    EXPECT_EQ(cells->HorizAxis, ChartKit::akTop);
+    EXPECT_EQ(cells->XValue(13), 1.0);
+    EXPECT_EQ(cells->ZValue(13), 1.0);
+    EXPECT_EQ(cells->XValue(95), 11.0);
+    EXPECT_EQ(cells->ZValue(95), 7.0);
+    EXPECT_EQ(cells->XLabel(13), "2");
+    // Channel 1 over the run: 0 .. 120 (100 * acquisition + 10 * sample).
+    EXPECT_EQ(designer->MinFluor, 0.0);
+    EXPECT_EQ(designer->MaxFluor, 120.0);
+    EXPECT_EQ(cells->YValue(2), 20.0);
+    // A position without data: 0 in the series' colour.
+    EXPECT_EQ(cells->YValue(3), 0.0);
+    EXPECT_EQ(cells->PointColor(3), cells->Color);
+
+    Chart->Layout(640, 400);
+    int x = static_cast<int>(Chart->TopAxis().CalcPos(1)), y = static_cast<int>(Chart->LeftAxis().CalcPos(1));
+    ChartKit::TChartClickedPart part = Chart->CalcClickedPart(x, y);
+    ASSERT_EQ(part.ASeries, cells);
+    EXPECT_EQ(part.PointIndex, 13);
+    EXPECT_EQ(designer->GetSeriesHint(part),
+              "14: S3\r\nPosition: B2\r\nFluorescence: " + uZDutils::ztFormatFloat(0, zdfFluorescence) +
+                  "\r\nTemperature: n/a\r\nTime: n/a");
+    // S2 at A2 has its data: temperature and time of the chosen acquisition.
+    Settings()->SetAcqNumber(1);
+    part = Chart->CalcClickedPart(static_cast<int>(Chart->TopAxis().CalcPos(1)), static_cast<int>(Chart->LeftAxis().CalcPos(0)));
+    ASSERT_EQ(part.PointIndex, 1);
+    EXPECT_EQ(designer->GetSeriesHint(part),
+              "2: S2\r\nPosition: A2\r\nFluorescence: " + uZDutils::ztFormatFloat(110, zdfFluorescence) +
+                  "\r\nTemperature: " + uZDutils::ztFormatFloat(60, zdfTemperature) +
+                  "\r\nTime: " + uZDutils::ztFormatFloat(1, zdfTime));
+    // A cell whose name no sample has: the inherited hint (the untitled series').
+    part.PointIndex = 40;
+    EXPECT_EQ(designer->GetSeriesHint(part), "");
+
+    // An acquisition beyond the data: the minimum colour.
+    designer->SetMinColor(0x0000FF);
+    Settings()->SetAcqNumber(5);
+    EXPECT_EQ(Cells()->YValue(2), 0.0);
+    EXPECT_EQ(Cells()->PointColor(2), 0x0000FF);
+    EXPECT_EQ(Cells()->PointColor(3), Cells()->Color) << "no data stays in the series' colour";
+}
+
+TEST_F(TrayChartTest, ColoursLieBetweenMinColorAndMaxColor) {
+    TZDTrayCurFluorDesigner* designer = AttachTray();
+    designer->SetMinColor(0x0000FF);
+    designer->SetMaxColor(0xFF0000);
+    ChartKit::TChartSeries* cells = Cells();
+    EXPECT_EQ(cells->PointColor(0), 0x0000FF) << "the lowest value";
+    // 10 of 0 .. 120: a twelfth of the way.
+    EXPECT_EQ(cells->PointColor(1), (21 << 16) | 234);
+    Settings()->SetAcqNumber(1);
+    EXPECT_EQ(Cells()->PointColor(2), 0xFF0000) << "the highest value";
+    // Bytes round to the nearest, halves to the even one.
+    designer->SetMinColor(0);
+    designer->MinFluor = 0;
+    designer->MaxFluor = 2;
+    designer->SetMaxColor(0x000001);
+    designer->MinFluor = 0;
+    designer->MaxFluor = 2;
+    EXPECT_EQ(designer->ValueColor(1), 0);
+    designer->SetMaxColor(0x030303);
+    designer->MinFluor = 0;
+    designer->MaxFluor = 2;
+    EXPECT_EQ(designer->ValueColor(1), 0x020202);
+    EXPECT_EQ(designer->ValueColor(2), 0x030303);
+    EXPECT_THROW(designer->ValueColor(2.5), Rtl::EAssertionFailed);
+    EXPECT_THROW(designer->ValueColor(-0.1), Rtl::EAssertionFailed);
+}
+
+TEST_F(TrayChartTest, EqualValuesTakeMinColorAndNoDataGivesZero) {
+    Intf<IAcquisitionStore> flat = FlatStore(1);
+    TZDTrayCurFluorDesigner* designer = AttachTray(flat.get());
+    designer->SetMinColor(0x00FF00);
+    designer->SetMaxColor(0xFFFFFF);
+    EXPECT_EQ(designer->MinFluor, 42.0);
+    EXPECT_EQ(designer->MaxFluor, 42.0);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(Cells()->PointColor(p), 0x00FF00) << p;
+    Intf<IAcquisitionStore> empty = FlatStore(0);
+    designer->SetAcquisitionStore(empty.get());
+    EXPECT_EQ(designer->MinFluor, 0.0);
+    EXPECT_EQ(designer->MaxFluor, 0.0);
+    EXPECT_EQ(Cells()->Count(), 96);
+}
+
+TEST_F(TrayChartTest, RowLettersColumnNumbersAndRedisplays) {
+    TZDTrayCurFluorDesigner* designer = AttachTray();
+    Chart->Layout(640, 400);
+    std::vector<std::string> rows, cols;
+    for (const auto& label : Chart->LeftAxis().Labels()) rows.push_back(label.second);
+    for (const auto& label : Chart->TopAxis().Labels()) cols.push_back(label.second);
+    EXPECT_EQ(rows, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H"}));
+    ASSERT_EQ(cols.size(), 12u) << "the first row's cells label the columns";
+    EXPECT_EQ(cols.front(), "1");
+    EXPECT_EQ(cols.back(), "12");
+    EXPECT_LT(Chart->LeftAxis().CalcPos(0), Chart->LeftAxis().CalcPos(7)) << "row A at the top";
+    auto label = [&](ChartKit::TChartAxis& axis, int index, std::string text) {
+        axis.LabelIndex = index;
+        axis.OnGetLabel(axis, 0, text);
+        axis.LabelIndex = -1;
+        return text;
+    };
+    EXPECT_EQ(label(Chart->LeftAxis(), -1, "3"), "D");
+    EXPECT_EQ(label(Chart->LeftAxis(), -1, "x"), "x");
+    EXPECT_EQ(label(Chart->LeftAxis(), -1, "-1"), "-1");
+    EXPECT_EQ(label(Chart->TopAxis(), 11, "12"), "12");
+    EXPECT_EQ(label(Chart->TopAxis(), 12, "1"), "");
+    const int before = Displays;
+    designer->SetRows(8);
+    EXPECT_EQ(Displays, before) << "the same row count does not redisplay";
+    designer->SetRows(3);
+    EXPECT_EQ(Displays, before + 1);
+    EXPECT_EQ(label(Chart->LeftAxis(), -1, "3"), "");
+    EXPECT_EQ(label(Chart->LeftAxis(), -1, "2"), "C");
+    designer->SetCols(12);
+    designer->SetMinColor(designer->GetMinColor());
+    designer->SetMaxColor(designer->GetMaxColor());
+    EXPECT_EQ(Displays, before + 1);
+    designer->SetCols(4);
+    EXPECT_EQ(Displays, before + 2);
+    EXPECT_EQ(Cells()->Count(), 12);
+    // Without series the labels stay as they are.
+    Chart->FreeAllSeries();
+    EXPECT_EQ(label(Chart->LeftAxis(), -1, "3"), "3");
+}
+
+TEST_F(TrayChartTest, StoreProgramsRunsAndErrors) {
+    TZDTrayCurFluorDesigner* designer = AttachTray();
+    EXPECT_EQ(Settings()->GetAcquisitionCount(), Store->GetLogicalAcquisitionCount());
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("ChartRunProgramList", nullptr, "");
+    auto* programs = dynamic_cast<TChartRunProgramList*>(root->GetObject());
+    ASSERT_TRUE(programs);
+    programs->GetDetectionFormats()->AddNewFormat("Run format");
+    designer->SetPrograms(Rtl::As<IBaseRunProgramList>(root).get());
+    EXPECT_EQ(designer->GetDetectionFormat().get(), programs->GetDetectionFormats()->GetDefaultFormat().get());
+    designer->SetPrograms(nullptr);
+    EXPECT_FALSE(designer->GetDetectionFormat());
+    EXPECT_EQ(PublishRun(Instr::retStart), 1);
+    EXPECT_FALSE(designer->GetAllowSpecialFeatures());
+    EXPECT_EQ(PublishRun(Instr::retComplete), 1);
+    EXPECT_TRUE(designer->GetAllowSpecialFeatures());
+
+    TFloatCube fluor(1), temp;
+    BaseStore::TAcqTimeCube time;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayFluorescence(0, 0, Chart, Cells(), 0, 0, -1, fluor, temp, time); }), 8064);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayFluorescence(0, 0, Chart, Cells(), 1, 0, -1, fluor, temp, time); }), 0)
+        << "a position the cube lacks is a cell of 0 first";
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->SetupDesign(nullptr); }), 8066);
+    TDesignerLink bare;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->SetupDesign(&bare); }), 8067);
+    designer->SetSamples(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { designer->DisplayDesign(Link(), true); }), 8065);
+    designer->SetAcquisitionStore(nullptr);
+    EXPECT_EQ(Settings()->GetAcquisitionCount(), -1);
+    EXPECT_THROW(designer->DisplayDesign(Link(), true), Rtl::EAssertionFailed);
+    designer->SetActive(false);
+    EXPECT_EQ(PublishRun(Instr::retStart), 0);
+}
+
+TEST_F(TrayChartTest, Screenshot) {
+    TZDTrayCurFluorDesigner* designer = AttachTray();
+    designer->SetMinColor(0x00FF00);
+    designer->SetMaxColor(0x0000FF);
+    Settings()->SetAcqNumber(1);
+    Shot(Chart, "tray.png");
+}
+
 // ---- Real-time fluorescence
 
 class RealTimeChartTest : public RunChartTest {
