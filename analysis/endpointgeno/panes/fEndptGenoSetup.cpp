@@ -294,7 +294,8 @@ bool TThresholdDlg::CanClickOK(std::string& reason) {
     bool ok = BasePanes::TBaseModalDlg::CanClickOK(reason);
     double value = 0;
     if (!Rtl::TryStrToFloat(Rtl::Trim(edThreshold->Text()), value)) {
-        reason += reason.empty() ? NotANumberReason : std::string("\r\n") + NotANumberReason;
+        if (!reason.empty()) reason += "\r\n";
+        reason += NotANumberReason;
         ok = false;
     }
     return ok;

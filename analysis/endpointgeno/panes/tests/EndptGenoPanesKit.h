@@ -3,6 +3,8 @@
 // the application object whose navigator is bound to the store's folders, and filed plate experiments whose
 // default detection format measures the channels the test names.
 
+#include "analysis/endpointgeno/impEndptGenoAnalysis.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
 #include "app/application/impZDApplication.h"
 #include "app/application/impZDApplicationSvc.h"
 #include "instrument/plate/impVKTExpModel.h"
@@ -11,6 +13,7 @@
 #include "instrument/plate/intVKTExpModel.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDFolders.h"
 #include "platform/core/MainLoop.h"
@@ -84,6 +87,13 @@ inline const Rtl::TClassRegistrar RegisterSummaryExperiment(TSummaryExperiment::
 inline const BaseModel::TModelClassIdsRegistrar SummaryExperimentIds(
     {{"EpgSummaryExperiment", "Experiment of the endpoint panes tests", "Experiment", &TSummaryExperiment::StaticClass()}});
 
+// A program of one cycle (the kit's cycle forty times).
+class TSingleCycleProgram : public AnalysisKit::TKitProgram {
+    TN_CLASS(TSingleCycleProgram, AnalysisKit::TKitProgram)
+public:
+    std::int32_t GetCycles() override { return 1; }
+};
+
 inline void Pump() {
     for (int i = 0; i < 5; ++i) Core::processPending();
     QApplication::processEvents();
@@ -112,8 +122,21 @@ public:
         App = service->GetApplication();
         Store.LoginAs("admin");
     }
+    // The matrix bridge package that runs the endpoint genotyping library.
+    bool StartBridge() {
+        BaseModel::ResetMathBridgeForTests();
+        Store.Framework.Manager->SetUsePackages(true);
+        Store.Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = BaseModel::MathBridge();
+        Store.Framework.Manager->SetUsePackages(false);
+        return Bridge != nullptr;
+    }
     void Stop() {
         Experiments.clear();
+        if (Bridge) {
+            Bridge = nullptr;
+            BaseModel::ResetMathBridgeForTests();
+        }
         App = nullptr;
         Store.Stop();
     }
@@ -175,8 +198,57 @@ public:
         return node ? Rtl::Supports<BaseViews::IEMTreeNode>(node) : nullptr;
     }
 
+    // An endpoint analysis on an experiment of the analysis tests' family: the melting program's two readings of
+    // each sample and channel are the test's (the last is the peak); allele X is channel 0, allele Y channel 1.
+    using TReading = std::function<double(std::int32_t sample, std::int32_t channel)>;
+    EndpointGenoModel::TEndptGenoAnalysis* NewAnalysis(std::int32_t samples, const TReading& value,
+                                                       bool singleCycle = false) {
+        using namespace AnalysisKit;
+        TKitRun::ProgramCount = 2;
+        Intf<BaseStore::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
+        Experiments.push_back(root);
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+        acquisitions->Initialize(samples, 3);
+        for (std::int32_t c = 1; c <= 2; ++c) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->CycleNo = static_cast<std::uint32_t>(c);
+            for (std::int32_t p = 0; p < samples; ++p)
+                for (std::uint32_t ch = 0; ch < 3; ++ch) {
+                    auto* reading = Rtl::New<TFloatFloAcquisition>();
+                    reading->SampleNo = static_cast<std::uint32_t>(p);
+                    reading->Channel = ch;
+                    reading->Fluor = value(p, static_cast<std::int32_t>(ch));
+                    cycle->AddAcquisition(reading);
+                }
+            acquisitions->AddCycle(cycle, false);
+        }
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+        e->Run()->CompletedProgramNo = 0;
+        if (singleCycle) {
+            e->Run()->Programs[0] = Intf<AnalysisKit::TKitProgram>(Rtl::New<TSingleCycleProgram>());
+            e->Run()->Programs[0]->SetName("Program 1");
+        }
+        e->Run()->Programs[0]->Mode = "Melting Curves";
+        Intf<EndpointGenoModel::IEndptGenoSetup> setup = Rtl::As<EndpointGenoModel::IEndptGenoSetup>(
+            BaseRuntime::Schema()->CreateObject("EndptGenoSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<BaseModel::IEMExperiment*>(e)),
+                          e->GetAnalysisTypes()->FindAnalysisType("EndPtGenotyping").get());
+        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        setup->GetWtChannelRatio()->SetNumeratorIndex(0);
+        setup->GetMutChannelRatio()->SetNumeratorIndex(1);
+        Intf<BaseModel::ICoreAnalysis> a =
+            e->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("EndPtGenotyping").get(), setup.get());
+        return ObjectOf<EndpointGenoModel::TEndptGenoAnalysis>(a);
+    }
+
     ModelTest::TStoreHarness Store;
     Intf<BaseViews::IEMApplication> App;
+    Intf<BaseModel::IMatLabService> Bridge;
     std::vector<Intf<BaseStore::IEMRoot>> Experiments;
 };
 
