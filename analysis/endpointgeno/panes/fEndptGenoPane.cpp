@@ -188,12 +188,13 @@ void TEndptGenoPane::BuildForm() {
                                  [this](Rtl::TObject* s) { actReagentVeltraExecute(s); });
     applyButton->SetAction(actApplyNewCall);
 
-    // Room for the colour compensation, standards, filter and reagent buttons.
-    tbarRight->SetWidth(694);
+    // The colour compensation, standards, filter and reagent buttons side by side.
+    tbarRight->SetWidth(564);
+    btnMultiColorComp->SetBounds(4, 4, 120, 36);
     btnStandards = Rtl::New<ViewKit::TZtCUIMultiButton>(this);
     btnStandards->SetName("btnStandards");
     btnStandards->SetParent(tbarRight);
-    btnStandards->SetBounds(259, 4, 120, 36);
+    btnStandards->SetBounds(128, 4, 120, 36);
     btnStandards->AddItem("miStdInRun", "Standards (In Run)", actStdInRun);
     btnStandards->AddItem("miStdAutoGroup", "Auto Group", actStdAutoGroup);
     btnStandards->SetItemIndex(StdInRunItem);
@@ -202,12 +203,12 @@ void TEndptGenoPane::BuildForm() {
     btnFilterComb = filterButton;
     btnFilterComb->SetName("btnFilterComb");
     btnFilterComb->SetParent(tbarRight);
-    btnFilterComb->SetBounds(383, 4, 180, 36);
+    btnFilterComb->SetBounds(252, 4, 180, 36);
     filterButton->SetAction(actFilterCombination);
     btnReagent = Rtl::New<ViewKit::TZtCUIMultiButton>(this);
     btnReagent->SetName("btnReagent");
     btnReagent->SetParent(tbarRight);
-    btnReagent->SetBounds(567, 4, 120, 36);
+    btnReagent->SetBounds(436, 4, 120, 36);
     btnReagent->AddItem("miReagentHydrolix", "", actReagentHydrolix);
     btnReagent->AddItem("miReagentVeltra", "", actReagentVeltra);
     btnReagent->SetItemIndex(0);
