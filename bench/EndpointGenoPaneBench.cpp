@@ -4,13 +4,10 @@
 //  - the sample table of 384 rows scrolled page by page, the slowest page's repaint reported (aim: 16 ms);
 //  - the report of a 96-sample analysis generated and written as PDF (aim: 1 s).
 
-#include "analysis/endpointgeno/impEndptGenoAnalysis.h"
 #include "analysis/endpointgeno/panes/fEndptGenoPane.h"
+#include "analysis/endpointgeno/testsupport/EndptGenoKit.h"
 
-#include "analysis/framework/testsupport/AnalysisKit.h"
 #include "foundation/testsupport/ServiceHarness.h"
-#include "model/samples/impAcquisitionStore.h"
-#include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/TreeList.h"
@@ -61,45 +58,21 @@ struct TRig {
         Framework.Manager->SetUsePackages(false);
         Framework.Manager->AfterLoad();
     }
-    // Two clusters of end-point fluorescence, each reading rising with the cycle.
+    // Two clusters of end-point fluorescence, each reading rising with the cycle; calculated.
     TEndptGenoAnalysis* NewAnalysis(std::int32_t samples, std::uint32_t cycles) {
-        TKitRun::ProgramCount = 1;
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench run");
-        auto* e = ObjectOf<TKitExperiment>(root);
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
-        Experiments.push_back(root);
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::uint32_t c = 1; c <= cycles; ++c) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = c;
-            for (std::int32_t p = 0; p < samples; ++p) {
+        EndptGenoKit::TKitAnalysisOptions options;
+        options.Samples = samples;
+        options.Cycles = cycles;
+        options.Programs = 1;
+        options.Melting = false;
+        TEndptGenoAnalysis* a = EndptGenoKit::NewKitAnalysis(
+            options,
+            [cycles](std::int32_t p, std::int32_t ch, std::uint32_t c) {
                 const bool wild = p % 2 == 0;
-                for (std::uint32_t ch = 0; ch < 3; ++ch) {
-                    auto* reading = Rtl::New<TFloatFloAcquisition>();
-                    reading->SampleNo = static_cast<std::uint32_t>(p);
-                    reading->Channel = ch;
-                    const double top = ch == 2 ? 50.0 : (ch == 0) == wild ? 900.0 + p % 17 : 120.0 + p % 11;
-                    reading->Fluor = top * c / cycles;
-                    cycle->AddAcquisition(reading);
-                }
-            }
-            acquisitions->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 0;
-        Intf<EndpointGenoModel::IEndptGenoSetup> setup =
-            Rtl::As<EndpointGenoModel::IEndptGenoSetup>(Schema()->CreateObject("EndptGenoSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType("EndPtGenotyping").get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        setup->GetWtChannelRatio()->SetNumeratorIndex(0);
-        setup->GetMutChannelRatio()->SetNumeratorIndex(1);
-        auto* a = ObjectOf<TEndptGenoAnalysis>(e->AddAnalysis(Schema()->FindObjectClass("EndPtGenotyping").get(), setup.get()));
-        a->SetReportSubset(a->GetSubset().get());
+                const double top = ch == 2 ? 50.0 : (ch == 0) == wild ? 900.0 + p % 17 : 120.0 + p % 11;
+                return top * c / cycles;
+            },
+            Experiments);
         a->Calculate(true);
         return a;
     }

@@ -3,8 +3,7 @@
 // the application object whose navigator is bound to the store's folders, and filed plate experiments whose
 // default detection format measures the channels the test names.
 
-#include "analysis/endpointgeno/impEndptGenoAnalysis.h"
-#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/endpointgeno/testsupport/EndptGenoKit.h"
 #include "app/application/impZDApplication.h"
 #include "app/application/impZDApplicationSvc.h"
 #include "instrument/plate/impVKTExpModel.h"
@@ -88,13 +87,6 @@ public:
 inline const Rtl::TClassRegistrar RegisterSummaryExperiment(TSummaryExperiment::StaticClass());
 inline const BaseModel::TModelClassIdsRegistrar SummaryExperimentIds(
     {{"EpgSummaryExperiment", "Experiment of the endpoint panes tests", "Experiment", &TSummaryExperiment::StaticClass()}});
-
-// A program of one cycle (the kit's cycle forty times).
-class TSingleCycleProgram : public AnalysisKit::TKitProgram {
-    TN_CLASS(TSingleCycleProgram, AnalysisKit::TKitProgram)
-public:
-    std::int32_t GetCycles() override { return 1; }
-};
 
 inline void Pump() {
     for (int i = 0; i < 5; ++i) Core::processPending();
@@ -211,47 +203,11 @@ public:
     using TReading = std::function<double(std::int32_t sample, std::int32_t channel)>;
     EndpointGenoModel::TEndptGenoAnalysis* NewAnalysis(std::int32_t samples, const TReading& value,
                                                        bool singleCycle = false) {
-        using namespace AnalysisKit;
-        TKitRun::ProgramCount = 2;
-        Intf<BaseStore::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
-        auto* e = ObjectOf<TKitExperiment>(root);
-        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
-        Experiments.push_back(root);
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::int32_t c = 1; c <= 2; ++c) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = 0;
-            cycle->CycleNo = static_cast<std::uint32_t>(c);
-            for (std::int32_t p = 0; p < samples; ++p)
-                for (std::uint32_t ch = 0; ch < 3; ++ch) {
-                    auto* reading = Rtl::New<TFloatFloAcquisition>();
-                    reading->SampleNo = static_cast<std::uint32_t>(p);
-                    reading->Channel = ch;
-                    reading->Fluor = value(p, static_cast<std::int32_t>(ch));
-                    cycle->AddAcquisition(reading);
-                }
-            acquisitions->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 0;
-        if (singleCycle) {
-            e->Run()->Programs[0] = Intf<AnalysisKit::TKitProgram>(Rtl::New<TSingleCycleProgram>());
-            e->Run()->Programs[0]->SetName("Program 1");
-        }
-        e->Run()->Programs[0]->Mode = "Melting Curves";
-        Intf<EndpointGenoModel::IEndptGenoSetup> setup = Rtl::As<EndpointGenoModel::IEndptGenoSetup>(
-            BaseRuntime::Schema()->CreateObject("EndptGenoSetup", nullptr, ""));
-        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<BaseModel::IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType("EndPtGenotyping").get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        setup->GetWtChannelRatio()->SetNumeratorIndex(0);
-        setup->GetMutChannelRatio()->SetNumeratorIndex(1);
-        Intf<BaseModel::ICoreAnalysis> a =
-            e->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("EndPtGenotyping").get(), setup.get());
-        return ObjectOf<EndpointGenoModel::TEndptGenoAnalysis>(a);
+        EndptGenoKit::TKitAnalysisOptions options;
+        options.Samples = samples;
+        options.SingleCycle = singleCycle;
+        return EndptGenoKit::NewKitAnalysis(
+            options, [&](std::int32_t s, std::int32_t ch, std::uint32_t) { return value(s, ch); }, Experiments);
     }
 
     ModelTest::TStoreHarness Store;
