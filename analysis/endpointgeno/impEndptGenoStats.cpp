@@ -44,6 +44,8 @@ std::int32_t TEndptGenoStatistics::Add(IEMRoot* item, bool notify) {
 const Rtl::TPropertyTable& TEndptGenoStatistic::PublishedProperties() {
     static const Rtl::TPropertyTable table =
         Rtl::TPropertyTableBuilder<TEndptGenoStatistic>()
+            // The group's samples as the statistics table lists them ("A1, A2").
+            .ReadOnly("SampleIDs", [](TEndptGenoStatistic& s) { return s.GetSampleIDs(); })
             .ReadOnly("WTMean", [](TEndptGenoStatistic& s) { return s.GetWTMean(); })
             .ReadOnly("WTDeviation", [](TEndptGenoStatistic& s) { return s.GetWTDeviation(); })
             .ReadOnly("VarMean", [](TEndptGenoStatistic& s) { return s.GetVarMean(); })
