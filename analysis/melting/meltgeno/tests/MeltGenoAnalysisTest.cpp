@@ -16,8 +16,10 @@
 #include "model/uXMLSummaryGenerator.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/Golden.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,45 @@ std::string WithoutProp(const std::string& xml, const std::string& name) {
     return std::regex_replace(xml, std::regex("<prop name=\"" + name + "\"[^>]*>[^<]*</prop>"), "");
 }
 
+std::string AllReplaced(const std::string& text, const std::string& from, const std::string& to) {
+    std::string out = text;
+    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+        out.replace(at, from.size(), to);
+    return out;
+}
+
+std::string WithProp(const std::string& xml, const std::string& name, const std::string& value) {
+    return std::regex_replace(xml, std::regex("<prop name=\"" + name + "\">[^<]*</prop>"),
+                              "<prop name=\"" + name + "\">" + value + "</prop>");
+}
+
+std::string WithList(const std::string& xml, const std::string& name, const std::vector<double>& values) {
+    std::string items;
+    for (double v : values) items += "<item>" + std::to_string(v) + "</item>";
+    return std::regex_replace(xml, std::regex("<list name=\"" + name + "\" count=\"[0-9]+\">[^/]*</list>"),
+                              "<list name=\"" + name + "\" count=\"" + std::to_string(values.size()) + "\">" + items +
+                                  "</list>");
+}
+
+// The older form of a genotype standard: the external-standard record's keys flat in the standard's own object.
+std::string Flattened(std::string xml) {
+    const std::string open = "<obj name=\"ExtData\" class=\"TExternalStdHelper\" version=\"1\">";
+    const std::size_t at = xml.find(open);
+    if (at == std::string::npos) return xml;
+    xml.erase(at, open.size());
+    int depth = 1;
+    for (std::size_t k = at; k < xml.size(); ++k) {
+        if (xml.compare(k, 5, "<obj ") == 0) {
+            const std::size_t end = xml.find('>', k);
+            if (xml[end - 1] != '/') ++depth;
+        } else if (xml.compare(k, 6, "</obj>") == 0 && --depth == 0) {
+            xml.erase(k, 6);
+            break;
+        }
+    }
+    return AllReplaced(xml, "class=\"GenoStd\" version=\"4\"", "class=\"GenoStd\" version=\"3\"");
+}
+
 TVec Axis(double from, double to, std::size_t points) {
     TVec T(points);
     for (std::size_t k = 0; k < points; ++k) T[k] = from + (to - from) * static_cast<double>(k) / static_cast<double>(points - 1);
@@ -160,7 +201,8 @@ protected:
         Core::setMainThread();
         Framework.Load("Schema");
         ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Framework.Load("KORAL_QualMutDetectService"));
+        Service = Framework.Load("KORAL_QualMutDetectService");
+        ASSERT_TRUE(Service);
         ResetMathBridgeForTests();
         Framework.Manager->SetUsePackages(true);
         Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
@@ -179,6 +221,7 @@ protected:
         Keep.clear();
         while (!Experiments.empty()) Experiments.pop_back();
         Bridge = nullptr;
+        Service = nullptr;
         ResetMathBridgeForTests();
     }
     // 128 readings from 40 to 96 degrees (melt data range 41 to 95): even wells melt 2 degrees below odd ones.
@@ -244,6 +287,7 @@ protected:
         return ObjectOf<T>(root);
     }
     TnTest::TServiceHarness Framework;
+    Intf<IService> Service;
     Intf<IMatLabService> Bridge;
     std::vector<Intf<IEMRoot>> Experiments;
     std::vector<Intf<IEMRoot>> Keep;
@@ -494,6 +538,309 @@ TEST_F(MeltGenoAnalysisTest, StandardsAndControlsNeedTheirGenotypesInReadinessAn
     none->SetStandardMode(smUseExternal);
     EXPECT_FALSE(none->ReadyToCalculate(reason));
     EXPECT_EQ(reason, "External Standard has no samples");
+}
+
+// ---- External standards
+
+TEST_F(MeltGenoAnalysisTest, AStandardIsMadeOnlyFromACalculatedAnalysisWithSmoothedStandardSamples) {
+    TMeltGenoAnalysis* a = Genotyping(3);
+    a->Prepare();
+    EXPECT_EQ(NumberOf([&] { a->CreateStandard(); }), 7025);
+    EXPECT_EQ(TnTest::MessageOf<EBaseAnalysis>([&] { a->CreateStandard(); }),
+              "Analysis is not calculated, cannot create an external standard");
+    a->SetCalculatedForTest();
+    EXPECT_EQ(NumberOf([&] { a->CreateStandard(); }), 7026);
+    a->GetSample(0)->SetIsStandard(true);
+    EXPECT_EQ(TnTest::MessageOf<EBaseAnalysis>([&] { a->CreateStandard(); }),
+              "Standard has no smoothed data, please re-calculate before creating an external standard");
+    TMeltGenoAnalysis* b = Genotyping(3);
+    b->Prepare();
+    Typer.Answers = {{{1, 2, 1}, {2}}};
+    ASSERT_TRUE(Calculated(b)) << ErrorOf(b);
+    Intf<IGroupingStandard> standard = b->CreateStandard();
+    Intf<IStandard> made = Rtl::As<IStandard>(standard);
+    ASSERT_EQ(made->GetSampleCount(), 1);
+    EXPECT_EQ(made->GetSample(0)->GetPosition(), 1);
+    EXPECT_EQ(standard->GetStdSample(0)->GetGenotype(), "2");
+    EXPECT_EQ(Rtl::As<IExternalStandard>(standard)->GetSourceExpName(), "Run 1");
+    EXPECT_EQ(Rtl::As<IExternalStandard>(standard)->GetNumerator()->GetEmissionWL(), 520u);
+    // Not the analysis's own standard: a new object.
+    EXPECT_NE(Rtl::As<IEMRoot>(standard).get(), Rtl::As<IEMRoot>(b->GetStandard()).get());
+}
+
+TEST_F(MeltGenoAnalysisTest, UsingAStandardCopiesItAndChangesThatNoLongerFitItGoBackToAutoGroup) {
+    TMeltGenoAnalysis* source = Genotyping(3);
+    source->GetChannelRatio()->SetDenominatorIndex(1);
+    source->Prepare();
+    Typer.Answers = {{{1, 2, 1}, {1, 2}}};
+    ASSERT_TRUE(Calculated(source)) << ErrorOf(source);
+    Intf<IGroupingStandard> standard = source->CreateStandard();
+    TMeltGenoAnalysis* a = Genotyping(3);
+    a->GetChannelRatio()->SetDenominatorIndex(1);
+    a->Prepare();
+    // Refused: no samples, or samples without their smoothed curves.
+    Intf<IGroupingStandard> empty = Rtl::As<IGroupingStandard>(intDUDuvModelSvc::ExpModel()->CreateObject("GenoStd", nullptr, ""));
+    EXPECT_EQ(NumberOf([&] { a->UseStandard(empty.get()); }), 7055);
+    EXPECT_EQ(TnTest::MessageOf<EBaseAnalysis>([&] { a->UseStandard(empty.get()); }),
+              "Unable to use this standard: standard has no samples.");
+    Rtl::As<IStandard>(empty)->GetSampleList()->Add(
+        intDUDuvModelSvc::ExpModel()->CreateObject("GenoStdSample", nullptr, "bare").get());
+    EXPECT_EQ(TnTest::MessageOf<EBaseAnalysis>([&] { a->UseStandard(empty.get()); }),
+              "Unable to use this standard: standard samples are missing the smoothed data.");
+    EXPECT_NE(a->GetStandardMode(), smUseExternal);
+    TChangeCounter changes(a->AsEMRoot());
+    a->UseStandard(standard.get());
+    EXPECT_EQ(a->GetStandardMode(), smUseExternal);
+    EXPECT_EQ(changes.Count("Standard"), 1);
+    ASSERT_EQ(Rtl::As<IStandard>(a->GetStandard())->GetSampleCount(), 2);
+    EXPECT_FALSE(Rtl::As<IGenotypeStandardSample>(Rtl::As<IStandard>(a->GetStandard())->GetSample(0))
+                     ->GetSmoothedMeltingCurve()
+                     .empty());
+    // An equivalent standard changes nothing.
+    a->UseStandard(standard.get());
+    EXPECT_EQ(changes.Count("Standard"), 1);
+    // The external standard survives an invalidation; an external run uses it in both passes.
+    Typer.Answers = {{{1, 2}, {}}, {{1, 2, 1}, {}}};
+    ASSERT_TRUE(Calculated(a)) << ErrorOf(a);
+    EXPECT_EQ(Typer.Columns, (std::vector<std::int32_t>{3, 2, 3}));
+    EXPECT_EQ(Typer.StandardCounts, (std::vector<std::int32_t>{0, 0, 2}));
+    EXPECT_EQ(GroupNames(a), Joined({"1", "2"}, Joined(Numbered(3, 6), {"Unknown", "Negative"})));
+    EXPECT_EQ(Rtl::As<IStandard>(a->GetStandard())->GetSampleCount(), 2);
+    // A change of colour compensation keeps a standard that agrees on its use, and invalidates one that does not
+    // (the standard here says one was used; the analysis finds none by the new id).
+    a->SetCCID("CC-X");
+    ASSERT_FALSE(a->GetCC());
+    EXPECT_EQ(a->GetStandardMode(), smUseExternal);
+    Rtl::As<IExternalStandard>(a->GetStandard())->SetCCUsed(true);
+    a->SetCCID("CC-Y");
+    EXPECT_EQ(a->GetStandardMode(), smAutoGroup);
+    EXPECT_EQ(changes.Count("Std Invalid"), 1);
+    // So does a numerator of another emission wavelength.
+    TMeltGenoAnalysis* b = Genotyping(3);
+    b->GetChannelRatio()->SetDenominatorIndex(1);
+    b->Prepare();
+    b->UseStandard(standard.get());
+    TChangeCounter bChanges(b->AsEMRoot());
+    b->GetChannelRatio()->SetNumeratorIndex(0);
+    EXPECT_EQ(b->GetStandardMode(), smUseExternal);
+    b->GetChannelRatio()->SetNumeratorIndex(2);
+    EXPECT_EQ(b->GetStandardMode(), smAutoGroup);
+    EXPECT_EQ(bChanges.Count("Std Invalid"), 1);
+}
+
+// ---- Stored forms
+
+TEST_F(MeltGenoAnalysisTest, OlderAnalysisStreamsKeepTheDefaultsAndLoadingMendsWindowThresholdsAndStandard) {
+    TMeltGenoAnalysis* a = Genotyping(3);
+    TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
+    a->SetResThreshold(0.3);
+    a->SetScoreThreshold(0.5);
+    a->SetSensitivity(gsHigh);
+    const std::string xml = Xml(static_cast<IMeltGenoAnalysis*>(a));
+    ASSERT_NE(xml.find("class=\"Qual_Mut_Detection\" version=\"9\""), std::string::npos);
+    auto load = [&](const std::string& text) {
+        Framework.Errors->Reports.clear();
+        return Load<TMeltGenoAnalysis>("Qual_Mut_Detection", text, e);
+    };
+    // The stream as it is.
+    TMeltGenoAnalysis* same = load(xml);
+    EXPECT_EQ(same->GetScoreThreshold(), 0.5);
+    EXPECT_EQ(same->GetResThreshold(), 0.3);
+    EXPECT_EQ(same->GetSensitivity(), gsHigh);
+    EXPECT_EQ(same->GetMinTemp(), 41);
+    EXPECT_EQ(same->GetMaxTemp(), 95);
+    EXPECT_TRUE(Reported().empty());
+    // Version 4: the construction's settings, its groups, and the window moved into the melt data with a warning
+    // for each end.
+    TMeltGenoAnalysis* v4 = load(AllReplaced(xml, "version=\"9\"", "version=\"4\""));
+    EXPECT_EQ(v4->GetScoreThreshold(), 0.7);
+    EXPECT_EQ(v4->GetResThreshold(), 0.1);
+    EXPECT_EQ(v4->GetSensitivity(), gsNormal);
+    EXPECT_EQ(GroupNames(v4), Joined(Numbered(1, 6), {"Unknown", "Negative"}));
+    EXPECT_EQ(v4->GetMinTemp(), 41);
+    EXPECT_EQ(v4->GetMaxTemp(), 95);
+    EXPECT_EQ(Reported(), (std::vector<std::uint32_t>{7221, 7221}));
+    ASSERT_EQ(Framework.Errors->Reports.size(), 2u);
+    EXPECT_EQ(Framework.Errors->Reports[0].Message,
+              "Minimum melt temperature outside the valid range. Reset to the Minimum temperature in the melt data.");
+    EXPECT_EQ(Framework.Errors->Reports[1].Message,
+              "Maximum melt temperature outside the valid range. Reset to the Maximum temperature in the melt data.");
+    // A resolution threshold above the score threshold.
+    TMeltGenoAnalysis* crossed = load(WithProp(WithProp(xml, "ScoreThreshold", "0.5"), "ResThreshold", "0.6"));
+    EXPECT_DOUBLE_EQ(crossed->GetResThreshold(), 0.49);
+    EXPECT_EQ(Reported(), (std::vector<std::uint32_t>{7222}));
+}
+
+TEST_F(MeltGenoAnalysisTest, ACalculatedExternalAnalysisWithoutStandardSamplesAndOldCalculationsAreDropped) {
+    TMeltGenoAnalysis* a = Genotyping(3);
+    TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
+    a->SetStandardMode(smUseExternal);
+    a->SetCalculatedForTest();
+    const std::string xml = Xml(static_cast<IMeltGenoAnalysis*>(a));
+    Framework.Errors->Reports.clear();
+    TMeltGenoAnalysis* b = Load<TMeltGenoAnalysis>("Qual_Mut_Detection", xml, e);
+    EXPECT_EQ(b->GetStandardMode(), smAutoGroup);
+    // Beside the melt base's note that the test's calculated state has no smoothed data (7217).
+    EXPECT_EQ(Reported(), (std::vector<std::uint32_t>{7224, 7217}));
+    EXPECT_EQ(Framework.Errors->Reports[0].Message, "Error reading standard, standard set to Auto Group.");
+    // Below version 6 the calculation is lost.
+    a->SetStandardMode(smAutoGroup);
+    a->SetCalculatedForTest();
+    const std::string v5 = AllReplaced(Xml(static_cast<IMeltGenoAnalysis*>(a)), "class=\"Qual_Mut_Detection\" version=\"9\"",
+                                       "class=\"Qual_Mut_Detection\" version=\"5\"");
+    Framework.Errors->Reports.clear();
+    TMeltGenoAnalysis* c = Load<TMeltGenoAnalysis>("Qual_Mut_Detection", v5, e);
+    EXPECT_FALSE(c->GetCalculated());
+    EXPECT_EQ(Reported(), (std::vector<std::uint32_t>{7217, 7223}));
+    EXPECT_EQ(Framework.Errors->Reports[1].Message, "MeltGeno analysis calculation was lost because of version issues");
+}
+
+TEST_F(MeltGenoAnalysisTest, SampleHeightsFollowHasHeightsAndClearingKeepsTheNoise) {
+    TMeltGenoAnalysis* a = Genotyping(2);
+    TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
+    a->Prepare();
+    Typer.Answers = {{{1, 2}, {}}};
+    ASSERT_TRUE(Calculated(a)) << ErrorOf(a);
+    const std::string xml = Xml(static_cast<IMeltGenoAnalysis*>(a));
+    const std::string withHeights = WithList(WithProp(xml, "HasHeights", "1"), "Heights", {1.5, 2.5});
+    auto* b = Load<TMeltGenoAnalysis>("Qual_Mut_Detection", withHeights, e);
+    auto* s = ObjectOf<TGenotypeSample>(b->GetSample(0));
+    EXPECT_EQ(s->GetHeights(), (TVec{1.5, 2.5}));
+    EXPECT_NEAR(s->GetMeltNoise(), ObjectOf<TGenotypeSample>(a->GetSample(0))->GetMeltNoise(), 1e-12);
+    EXPECT_NE(s->GetMeltNoise(), 0.0);
+    auto* none = Load<TMeltGenoAnalysis>("Qual_Mut_Detection", WithList(xml, "Heights", {1.5, 2.5}), e);
+    EXPECT_TRUE(ObjectOf<TGenotypeSample>(none->GetSample(0))->GetHeights().empty());
+    auto* v1 = Load<TMeltGenoAnalysis>(
+        "Qual_Mut_Detection", AllReplaced(withHeights, "class=\"GenoSample\" version=\"2\"", "class=\"GenoSample\" version=\"1\""), e);
+    EXPECT_TRUE(ObjectOf<TGenotypeSample>(v1->GetSample(0))->GetHeights().empty());
+    // Clearing the calculations keeps the noise.
+    auto* cleared = ObjectOf<TGenotypeSample>(a->GetSample(0));
+    const double noise = cleared->GetMeltNoise();
+    ASSERT_FALSE(cleared->GetSmoothedMeltingCurve().empty());
+    cleared->ClearCalculations();
+    EXPECT_TRUE(cleared->GetSmoothedMeltingCurve().empty());
+    EXPECT_TRUE(cleared->GetHeights().empty());
+    EXPECT_EQ(cleared->GetMeltNoise(), noise);
+}
+
+TEST_F(MeltGenoAnalysisTest, OlderStandardsGiveZeroHeightsRefuseVersionOneAndKeepTheirFlatRecordByMode) {
+    TMeltGenoAnalysis* a = Genotyping(3);
+    TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
+    a->Prepare();
+    Typer.Answers = {{{1, 2, 1}, {1}}};
+    ASSERT_TRUE(Calculated(a)) << ErrorOf(a);
+    Intf<IGroupingStandard> made = a->CreateStandard();
+    const std::string xml = WithList(Xml(made.get()), "Tms", {70, 75, 80});
+    auto sampleOf = [](TGenotypeStandard* s) {
+        return ObjectOf<TGenotypeStandardSample>(Rtl::As<IStandard>(Intf<Rtl::IInterface>(static_cast<IGroupingStandard*>(s)))->GetSample(0));
+    };
+    auto* same = Load<TGenotypeStandard>("GenoStd", xml, e);
+    EXPECT_EQ(sampleOf(same)->GetTms(), (TVec{70, 75, 80}));
+    EXPECT_EQ(same->GetExtData()->GetSourceExpName(), "Run 1");
+    const std::string v2 = AllReplaced(xml, "class=\"GenoStdSample\" version=\"3\"", "class=\"GenoStdSample\" version=\"2\"");
+    EXPECT_EQ(sampleOf(Load<TGenotypeStandard>("GenoStd", v2, e))->GetHeights(), (TVec{0, 0, 0}));
+    const std::string v1 = AllReplaced(xml, "class=\"GenoStdSample\" version=\"3\"", "class=\"GenoStdSample\" version=\"1\"");
+    EXPECT_EQ(NumberOf([&] { Load<TGenotypeStandard>("GenoStd", v1, e); }), 7057);
+    // Version 3 inside an analysis: no record for a run's own standard, the flat keys for an external one.
+    a->SetStandardMode(smUseExternal);
+    a->UseStandard(made.get());
+    const std::string external = Flattened(Xml(static_cast<IMeltGenoAnalysis*>(a)));
+    ASSERT_EQ(external.find("ExtData"), std::string::npos);
+    Framework.Errors->Reports.clear();
+    auto* b = Load<TMeltGenoAnalysis>("Qual_Mut_Detection", external, e);
+    EXPECT_EQ(Rtl::As<IExternalStandard>(b->GetStandard())->GetSourceExpName(), "Run 1");
+    EXPECT_EQ(Rtl::As<IExternalStandard>(b->GetStandard())->GetNumerator()->GetEmissionWL(), 520u);
+    const std::string auto3 = Replaced(external, "<prop name=\"StandardMode\">smUseExternal</prop>",
+                                       "<prop name=\"StandardMode\">smAutoGroup</prop>");
+    ASSERT_NE(auto3, external);
+    auto* c = Load<TMeltGenoAnalysis>("Qual_Mut_Detection", auto3, e);
+    EXPECT_EQ(c->GetStandardMode(), smAutoGroup);
+    EXPECT_EQ(Rtl::As<IExternalStandard>(c->GetStandard())->GetSourceExpName(), "");
+    EXPECT_TRUE(Reported().empty());
+    // Version 2 on its own: the flat keys and a note that it is outdated.
+    const std::string alone = AllReplaced(Flattened(xml), "class=\"GenoStd\" version=\"3\"", "class=\"GenoStd\" version=\"2\"");
+    auto* old = Load<TGenotypeStandard>("GenoStd", alone, e);
+    EXPECT_EQ(old->GetExtData()->GetInstrumentID(), "Cycler 7");
+    ASSERT_EQ(Reported(), (std::vector<std::uint32_t>{7225}));
+    EXPECT_EQ(Framework.Errors->Reports[0].Severity, NelkoES_Info);
+    EXPECT_EQ(Framework.Errors->Reports[0].Message, "This standard is outdated, calculations using it may not be accurate.");
+}
+
+TEST_F(MeltGenoAnalysisTest, StandardsAreEquivalentByTheirRecordIgnoringTechnicianAndNeverWithoutADenominator) {
+    TMeltGenoAnalysis* a = Genotyping(2);
+    a->GetChannelRatio()->SetDenominatorIndex(1);
+    auto standard = [&](const std::string& technician, double runTime, bool denominator) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("GenoStd", nullptr, "");
+        Keep.push_back(root);
+        Intf<IExternalStandard> x = Rtl::As<IExternalStandard>(root);
+        x->SetAnalysisNotes("notes");
+        x->SetCCID("cc");
+        x->SetCCName(technician + " cc");
+        x->SetChemistryTag("T1");
+        x->SetInstrumentID("I1");
+        x->SetLotNo("L1");
+        x->SetNumerator(a->GetChannelRatio()->GetNumerator().get());
+        x->SetDenominator(denominator ? a->GetChannelRatio()->GetDenominator().get() : nullptr);
+        x->SetSourceExpName("Run 1");
+        x->SetSourceExpRunTime(runTime);
+        x->SetTechnician(technician);
+        return ObjectOf<TGenotypeStandard>(root);
+    };
+    auto equivalent = [](TGenotypeStandard* x, TGenotypeStandard* y) {
+        return x->EquivalentTo(Rtl::As<IIntfPersistent>(Intf<Rtl::IInterface>(static_cast<IGroupingStandard*>(y))).get());
+    };
+    ASSERT_TRUE(a->GetChannelRatio()->GetDenominator());
+    TGenotypeStandard* base = standard("ann", 39000.0, true);
+    EXPECT_TRUE(equivalent(base, standard("bob", 39030.0, true)));
+    EXPECT_FALSE(equivalent(base, standard("ann", 39050.0, true)));
+    EXPECT_FALSE(equivalent(standard("ann", 39000.0, false), standard("ann", 39000.0, false)));
+    TGenotypeStandard* other = standard("ann", 39000.0, true);
+    other->GetExtData()->SetLotNo("L2");
+    EXPECT_FALSE(equivalent(base, other));
+}
+
+// ---- The analysis-type service
+
+TEST_F(MeltGenoAnalysisTest, TheServiceRegistersTheTypeItsHeaderAndColumnsAndTakesThemAway) {
+    Intf<IEMMutDetectService> service = Rtl::As<IEMMutDetectService>(Service);
+    auto* object = dynamic_cast<TEMMutDetectService*>(Service.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetVersionDescription(), "KORAL MeltGeno Analysis Module");
+    std::vector<std::string> names;
+    object->GetAnalysisNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Qual_Mut_Detection"}));
+    Intf<IObjectClass> analysisClass = Schema()->FindObjectClass("Qual_Mut_Detection");
+    ASSERT_TRUE(analysisClass);
+    EXPECT_EQ(analysisClass->GetDescription(), "Melt Curve Genotyping");
+    EXPECT_EQ(analysisClass->GetShortName(), "Melt Curve Genotyping");
+    EXPECT_EQ(analysisClass->GetCategory(), "Analysis");
+    ASSERT_TRUE(Schema()->FindObjectClass("GenoSample"));
+    EXPECT_EQ(Schema()->FindObjectClass("GenoSample")->GetDescription(), "MeltGeno Sample");
+    EXPECT_EQ(Schema()->FindObjectClass("GenoStd")->GetCategory(), "Melt Standard");
+    // The header line: eleven titles, five of them quoted.
+    EXPECT_TRUE(TnTest::MatchesGolden(TEMMutDetectService::HeaderSheet(), TnTest::DataPath(__FILE__, "MeltGenoHeader.xsl")));
+    EXPECT_EQ(uXMLSummaryGenerator::Transform("<TMeltGenoAnalysisHeader/>", TEMMutDetectService::HeaderSheet()),
+              "\"Analysis Name\"\tIncluded\tPosition\t\"Sample Name\"\t\"Group\"\tResolution\tScore\tManual Group\t"
+              "\"Status Codes\"\t\"Status Description\"\tCall");
+    // "AllowFactorII" answers yes only for "1".
+    FrameworkFakes::TFakeFolder* folder = Framework.ConfigFolder("KORAL_QualMutDetectService");
+    for (const auto& [value, allowed] : std::vector<std::pair<std::string, bool>>{{"0", false}, {"true", false}, {"", false}, {"1", true}}) {
+        folder->Values = {{"AllowFactorII", value}};
+        EXPECT_EQ(service->GetCanDoFactorII(), allowed) << value;
+    }
+    folder->Values.clear();
+    EXPECT_FALSE(service->GetCanDoFactorII());
+    // The sample properties of the family.
+    TMeltGenoAnalysis* a = Genotyping({{mstMeltStd, "wt"}});
+    a->Prepare();
+    EXPECT_EQ(a->GetSample(0)->GetSampleType(), mstMeltStd);
+    EXPECT_EQ(a->GetSample(0)->GetGenotype(), "wt");
+    Experiments.clear();
+    service = nullptr;
+    Service = nullptr;
+    ASSERT_TRUE(Framework.Unload("KORAL_QualMutDetectService"));
+    EXPECT_FALSE(Schema()->FindObjectClass("Qual_Mut_Detection"));
+    EXPECT_FALSE(Schema()->FindObjectClass("GenoSample"));
 }
 
 } // namespace MeltGenoAnalysisTests
