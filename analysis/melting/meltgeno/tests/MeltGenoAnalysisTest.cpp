@@ -3,8 +3,8 @@
 // algorithm, external standards, every stored form of the analysis, its samples and standards, and the service's
 // registrations.
 
-#include "analysis/framework/testsupport/AnalysisKit.h"
-#include "analysis/melting/meltgeno/impMeltGenoAnalysis.h"
+#include "analysis/melting/meltgeno/tests/MeltGenoAnalysisKit.h"
+#include "analysis/melting/meltgeno/impMeltGenoQuery.h"
 #include "analysis/melting/meltgeno/impMeltGenoService.h"
 #include "analysis/melting/meltgeno/intMeltGenoCalc.h"
 #include "analysis/melting/meltgeno/intMeltTyperAlgorithm.h"
@@ -33,69 +33,8 @@ using namespace AnalysisKit;
 using namespace AnalysisModel;
 using namespace GroupingModel;
 using namespace MeltGenoModel;
-using TVec = std::vector<double>;
+using namespace MeltGenoKit;
 
-// ---- A scripted genotyping algorithm: each run takes the next answer (groups per sample in input order, the
-// standards chosen, counted from 1, and the window used).
-struct TTyperAnswer {
-    std::vector<std::int32_t> Groups;
-    std::vector<std::int32_t> Chosen;
-    double MinTemp = 0, MaxTemp = 0;
-};
-struct TTyperScript {
-    std::deque<TTyperAnswer> Answers;
-    std::vector<std::int32_t> Columns;
-    std::vector<std::int32_t> StandardCounts;
-    double Sensitivity = 0, MinTemp = -1, MaxTemp = -1;
-};
-TTyperScript Typer;
-
-class TScriptedTyper : public TEMAlgorithm, public IMeltTyperAlgorithm {
-    TN_CLASS(TScriptedTyper, TEMAlgorithm, IMeltTyperAlgorithm)
-    TN_FORWARD_IINTERFACE(TEMAlgorithm)
-    TN_EMALGORITHM_FORWARDS
-public:
-    TtcFloatMatrix GetSampleInfo() override { return {}; }
-    TtcIntegerArray GetGroup() override { return TtcIntegerArray::FromSpan(std::span<const std::int32_t>(Answer.Groups)); }
-    TtcDoubleArray GetScore() override { return Values(0.9); }
-    TtcDoubleArray GetResolution() override { return Values(0.2); }
-    std::int32_t GetNumGroups() override { return 2; }
-    TtcIntegerArray GetStdSet() override { return TtcIntegerArray::FromSpan(std::span<const std::int32_t>(Answer.Chosen)); }
-    double GetOutMinTemp() override { return Answer.MinTemp; }
-    double GetOutMaxTemp() override { return Answer.MaxTemp; }
-    void SetSmoothTemps(const TtcDoubleArray&) override {}
-    void SetSmoothFlors(const TtcFloatMatrix& value) override { Columns = value.Length(); }
-    void SetMeltNoise(const TtcDoubleArray&) override {}
-    void SetCall(const MeltModel::TMeltDetectorCallArray&) override {}
-    void SetTm(const TtcFloatMatrix&) override {}
-    void SetHeight(const TtcFloatMatrix&) override {}
-    void SetStdFlors(const TtcFloatMatrix& value) override { Standards = value.Length(); }
-    void SetStdTemps(const TtcFloatMatrix&) override {}
-    void SetMinTemp(double value) override { Typer.MinTemp = value; }
-    void SetMaxTemp(double value) override { Typer.MaxTemp = value; }
-    void SetThreshold(double) override {}
-    void SetResolution(double) override {}
-    void SetSensitivity(double value) override { Typer.Sensitivity = value; }
-    void SetMaxPossibleSamples(std::int32_t) override {}
-
-protected:
-    void DoCalculate() override {
-        Typer.Columns.push_back(Columns);
-        Typer.StandardCounts.push_back(Standards);
-        if (!Typer.Answers.empty()) {
-            Answer = Typer.Answers.front();
-            Typer.Answers.pop_front();
-        }
-        Answer.Groups.resize(static_cast<std::size_t>(Columns), 1);
-    }
-    std::string DoGetVersion() override { return "T"; }
-
-private:
-    TtcDoubleArray Values(double v) { return TtcDoubleArray::FromSpan(std::vector<double>(Answer.Groups.size(), v)); }
-    TTyperAnswer Answer;
-    std::int32_t Columns = 0, Standards = 0;
-};
-inline const Rtl::TClassRegistrar RegisterScriptedTyper(TScriptedTyper::StaticClass());
 
 // The number of the analysis error a call raises; 0 for none, -1 for another exception.
 template <class F> long NumberOf(F&& f) {
@@ -117,11 +56,6 @@ public:
 };
 inline const Rtl::TClassRegistrar RegisterForced(TForcedMeltGeno::StaticClass());
 inline const TModelClassIdsRegistrar ForcedIds({{"ForcedMeltGeno", "Forced genotyping", "Other", &TForcedMeltGeno::StaticClass()}});
-
-struct TWell {
-    TGroupingSampleType Type = mstUnknown;
-    std::string Genotype;
-};
 
 std::vector<std::string> Names(IEMList* list) {
     std::vector<std::string> r;
@@ -189,12 +123,6 @@ std::string Flattened(std::string xml) {
     return AllReplaced(xml, "class=\"GenoStd\" version=\"4\"", "class=\"GenoStd\" version=\"3\"");
 }
 
-TVec Axis(double from, double to, std::size_t points) {
-    TVec T(points);
-    for (std::size_t k = 0; k < points; ++k) T[k] = from + (to - from) * static_cast<double>(k) / static_cast<double>(points - 1);
-    return T;
-}
-
 class MeltGenoAnalysisTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -224,40 +152,13 @@ protected:
         Service = nullptr;
         ResetMathBridgeForTests();
     }
-    // 128 readings from 40 to 96 degrees (melt data range 41 to 95): even wells melt 2 degrees below odd ones.
     TKitExperiment* NewPlate(const std::vector<TWell>& wells, const TVec& T = Axis(40, 96, 128)) {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 1");
-        auto* e = ObjectOf<TKitExperiment>(root);
-        Experiments.push_back(root);
-        const double mid = (T.front() + T.back()) / 2;
-        std::vector<TVec> curves;
-        for (std::size_t p = 0; p < wells.size(); ++p)
-            curves.push_back(TnTest::MeltModel::Curve({{p % 2 ? mid + 1 : mid - 1, 0.8, 1.0}}, T, unsigned(p + 1), 0.0005));
-        WriteMeltReadings(e, T, curves);
-        for (std::size_t p = 0; p < wells.size(); ++p) SetWell(e, static_cast<std::int32_t>(p), wells[p]);
-        return e;
+        Experiments.push_back(MeltGenoKit::NewPlate(wells, T));
+        return ObjectOf<TKitExperiment>(Experiments.back());
     }
-    static void SetWell(TKitExperiment* e, std::int32_t p, const TWell& well) {
-        Intf<ISampleInfo> info = e->GetAnalysisAndSampleInfo()->GetSampleInfo(p);
-        for (std::int32_t c = 0; c < 3; ++c) {
-            if (Intf<IProperty> prop = info->PropertyByType("Melt Geno Sample Type", c))
-                Rtl::As<IGroupingSampleTypeProperty>(prop)->SetSampleType(well.Type);
-            // A genotype can be given only to a sample of a type that has one.
-            if (well.Genotype.empty()) continue;
-            if (Intf<IProperty> prop = info->PropertyByType("Melt Geno Genotype", c))
-                Rtl::As<IGenotypeSampleProperty>(prop)->SetText(well.Genotype);
-        }
-    }
+    static void SetWell(TKitExperiment* e, std::int32_t p, const TWell& well) { MeltGenoKit::SetWell(e, p, well); }
     TMeltGenoAnalysis* Add(TKitExperiment* e, const std::string& classId = "Qual_Mut_Detection") {
-        Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType(classId).get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass(classId).get(), setup.get());
-        auto* analysis = ObjectOf<TMeltGenoAnalysis>(a);
-        EXPECT_NE(analysis, nullptr);
-        return analysis;
+        return MeltGenoKit::AddGenotyping(e, classId);
     }
     TMeltGenoAnalysis* Genotyping(const std::vector<TWell>& wells) { return Add(NewPlate(wells)); }
     TMeltGenoAnalysis* Genotyping(std::size_t count) { return Genotyping(std::vector<TWell>(count)); }
@@ -841,6 +742,58 @@ TEST_F(MeltGenoAnalysisTest, TheServiceRegistersTheTypeItsHeaderAndColumnsAndTak
     ASSERT_TRUE(Framework.Unload("KORAL_QualMutDetectService"));
     EXPECT_FALSE(Schema()->FindObjectClass("Qual_Mut_Detection"));
     EXPECT_FALSE(Schema()->FindObjectClass("GenoSample"));
+}
+
+// ---- The standard query
+
+TEST_F(MeltGenoAnalysisTest, TheQueryToolDescribesTwelvePathsBelowVersionFourAndAsksBothRecords) {
+    auto* tool = Rtl::New<TGenotypeStdQueryTool>();
+    Intf<BaseStore::IQueryTool> held(static_cast<BaseStore::IQueryTool*>(tool));
+    EXPECT_EQ(tool->GetVersion(), 4);
+    EXPECT_EQ(Schema()->FindObjectClass("GenoQueryTool")->GetDescription(), "MeltGeno Standard Query");
+    BaseStore::TInterfaceDynArray list;
+    std::vector<std::string> names;
+    tool->GetDescriptors(3, list, names);
+    const std::vector<std::string> expected{
+        "GenoName",             "GenoOwner",           "GenoStdNumEmission",  "GenoStdDenEmission",
+        "GenoStdNumExcitation", "GenoStdDenExcitation", "GenoStdUseCC",        "GenoStdNumEmissionB",
+        "GenoStdDenEmissionB",  "GenoStdNumExcitationB", "GenoStdDenExcitationB", "GenoStdUseCCB"};
+    EXPECT_EQ(names, expected);
+    std::vector<std::string> got;
+    for (const auto& d : list) got.push_back(Rtl::As<BaseStore::IQueryObjectDescriptor>(d)->GetName());
+    EXPECT_EQ(got, expected);
+    // Class, then the named objects, then the property.
+    EXPECT_EQ(Rtl::As<BaseStore::IQueryObjectDescriptor>(list[0])->GetItemCount(), 2);
+    EXPECT_EQ(Rtl::As<BaseStore::IQueryObjectDescriptor>(list[2])->GetItemCount(), 3);
+    EXPECT_EQ(Rtl::As<BaseStore::IQueryObjectDescriptor>(list[9])->GetItemCount(), 4);
+    for (const auto& d : list) EXPECT_EQ(Rtl::As<BaseStore::IQueryObjectDescriptor>(d)->GetValueType(), BaseStore::qtString);
+    BaseStore::TInterfaceDynArray none;
+    std::vector<std::string> noNames;
+    tool->GetDescriptors(4, none, noNames);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(noNames.empty());
+    std::vector<std::string> nameDescriptors, ownerDescriptors;
+    tool->GetNameDescriptors(nameDescriptors);
+    tool->GetOwnerDescriptors(ownerDescriptors);
+    EXPECT_EQ(nameDescriptors, std::vector<std::string>{"GenoName"});
+    EXPECT_EQ(ownerDescriptors, std::vector<std::string>{"GenoOwner"});
+    // The query: both records, the denominator only when given, the flag as 1 or 0.
+    TMeltGenoAnalysis* a = Genotyping(1);
+    a->GetChannelRatio()->SetDenominatorIndex(1);
+    Intf<IChannel> numerator = a->GetChannelRatio()->GetNumerator(), denominator = a->GetChannelRatio()->GetDenominator();
+    const std::string single = tool->GenoStdQuery(false, numerator.get(), nullptr)->GetQueryString();
+    for (const char* d : {"GenoStdNumEmission", "GenoStdNumExcitationB", "GenoStdUseCC", "GenoStdUseCCB", "520", "or"})
+        EXPECT_NE(single.find(d), std::string::npos) << d << "\n" << single;
+    EXPECT_EQ(single.find("Den"), std::string::npos) << single;
+    const std::string ratio = tool->GenoStdQuery(true, numerator.get(), denominator.get())->GetQueryString();
+    for (const char* d : {"GenoStdDenEmission", "GenoStdDenExcitationB", "560"})
+        EXPECT_NE(ratio.find(d), std::string::npos) << d << "\n" << ratio;
+    // Without a persistence manager the tool refuses.
+    EXPECT_ANY_THROW(tool->ExecuteGenoStdQuery(false, numerator.get(), nullptr));
+    Intf<IChannel> wide = Rtl::As<IChannel>(intDUDuvModelSvc::ExpModel()->CreateObject("Channel", nullptr, ""));
+    wide->SetEmissionWL(3000000000u);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::ERangeError>([&] { tool->GenoStdQuery(false, wide.get(), nullptr); }),
+              "Range check error: wave length 3000000000");
 }
 
 } // namespace MeltGenoAnalysisTests
