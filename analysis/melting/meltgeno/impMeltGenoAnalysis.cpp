@@ -899,6 +899,16 @@ void TGenotypeSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* own
 
 // ---- TGenotypeStandardSample
 
+const Rtl::TPropertyTable& TGenotypeStandardSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TGenotypeStandardSample>()
+                                                 .ReadOnly("Name", [](TGenotypeStandardSample& s) { return s.GetName(); })
+                                                 .ReadOnly("PosAsStr", [](TGenotypeStandardSample& s) { return s.GetPosAsStr(); })
+                                                 .ReadOnly("Position", [](TGenotypeStandardSample& s) { return s.GetPosition(); })
+                                                 .ReadOnly("Genotype", [](TGenotypeStandardSample& s) { return s.GetGenotype(); })
+                                                 .Build();
+    return table;
+}
+
 void TGenotypeStandardSample::Assign(Rtl::TPersistent* source) {
     TGroupingStandardSample::Assign(source);
     if (auto* sample = dynamic_cast<TGenotypeSample*>(source)) {

@@ -138,6 +138,8 @@ public:
     std::vector<double> GetSmoothedMeltingCurve() override { return FSmoothedMeltingCurve; }
     std::vector<double> GetTms() override { return FTms; }
 
+    // "Name", "PosAsStr", "Position", "Genotype": what the standard's sample list shows.
+    static const Rtl::TPropertyTable& PublishedProperties();
     void Assign(Rtl::TPersistent* source) override;
     std::uint16_t GetClassVersion() override { return 3; }
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;

@@ -3,7 +3,7 @@
 // algorithm, external standards, every stored form of the analysis, its samples and standards, and the service's
 // registrations.
 
-#include "analysis/melting/meltgeno/tests/MeltGenoAnalysisKit.h"
+#include "analysis/melting/meltgeno/testsupport/MeltGenoAnalysisKit.h"
 #include "analysis/melting/meltgeno/impMeltGenoQuery.h"
 #include "analysis/melting/meltgeno/impMeltGenoService.h"
 #include "analysis/melting/meltgeno/intMeltGenoCalc.h"
@@ -99,7 +99,7 @@ std::string WithProp(const std::string& xml, const std::string& name, const std:
 std::string WithList(const std::string& xml, const std::string& name, const std::vector<double>& values) {
     std::string items;
     for (double v : values) items += "<item>" + std::to_string(v) + "</item>";
-    return std::regex_replace(xml, std::regex("<list name=\"" + name + "\" count=\"[0-9]+\">[^/]*</list>"),
+    return std::regex_replace(xml, std::regex("<list name=\"" + name + "\" count=\"[0-9]+\">[\\s\\S]*?</list>"),
                               "<list name=\"" + name + "\" count=\"" + std::to_string(values.size()) + "\">" + items +
                                   "</list>");
 }

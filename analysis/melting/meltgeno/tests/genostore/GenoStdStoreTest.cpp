@@ -5,7 +5,7 @@
 // and both genotyped experiments come back equal from the server.
 
 #include "analysis/melting/meltgeno/impMeltGenoQuery.h"
-#include "analysis/melting/meltgeno/tests/MeltGenoAnalysisKit.h"
+#include "analysis/melting/meltgeno/testsupport/MeltGenoAnalysisKit.h"
 #include "model/impDUDuvModel.h"
 #include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
