@@ -9,7 +9,10 @@
 #include "model/impDUDuvModel.h"
 #include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
+#include "persistence/impZDSecurityMgr.h"
 #include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "persistence/intZDUser.h"
 #include "platform/core/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +161,31 @@ TEST_F(GenoStdStore, AStandardOfOneExperimentIsFoundByChannelAndAppliedToAnother
     EXPECT_EQ(Rtl::As<AnalysisModel::IStandard>(b->GetStandard())->GetSampleCount(), 2);
     EXPECT_EQ(Rtl::As<IExternalStandard>(b->GetStandard())->GetSourceExpName(), "Run A");
     EXPECT_EQ(b->GetStandard()->GetStdSample(0)->GetGenotype(), "1");
+}
+
+TEST_F(GenoStdStore, AUserWhoMayNotReadAStandardDoesNotFindIt) {
+    TMeltGenoAnalysis* first = Genotyping("Run A", 4);
+    Typer.Answers = {{{1, 2, 1, 2}, {1, 2}}};
+    ASSERT_TRUE((first->Calculate(false), first->GetCalculated()));
+    Filed(first, "Std A", false, 520);
+    Intf<IChannel> numerator = first->GetChannelRatio()->GetNumerator();
+    EXPECT_EQ(Names(Tool()->ExecuteGenoStdQuery(false, numerator.get(), nullptr)), std::set<std::string>{"Std A"});
+    // A role that may read its own objects and nothing of the administrators'.
+    Intf<ISecurityMgr> security = Rtl::As<ISecurityMgr>(Store.Mgr);
+    auto* manager = dynamic_cast<BaseStore::TSecurityMgr*>(security.get());
+    ASSERT_TRUE(manager);
+    manager->DisableSecurity();
+    manager->AddRole("Analyst", false);
+    manager->EnableSecurity();
+    Intf<IEMPolicyEntry> role = security->GetSecurityPolicy()->CreateEntry("Analyst");
+    role->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup({atRead, atModify}, "All Objects",
+                                                                                 "Object Rights");
+    Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
+    ASSERT_TRUE(security->AddUser("Eve Analyst", "eve", "", "Analyst", {}, false, false));
+    Store.Context->Logout();
+    Store.LoginAs("eve");
+    ASSERT_TRUE(Store.Context->GetLoggedIn());
+    EXPECT_TRUE(Names(Tool()->ExecuteGenoStdQuery(false, numerator.get(), nullptr)).empty());
 }
 
 } // namespace GenoStdStoreTests
