@@ -369,8 +369,10 @@ void TMeltGenoAnalysis::DoInvalidateCalculation() {
     TGroupingAnalysis::DoInvalidateCalculation();
     // The standard the last calculation built from the run goes with it; an external one stays.
     if (GetStandardMode() != smUseExternal)
-        if (Intf<IEMRoot> standard = GetStandard() ? Rtl::Supports<IEMRoot>(GetStandard()) : nullptr)
+        if (Intf<IEMRoot> standard = GetStandard() ? Rtl::Supports<IEMRoot>(GetStandard()) : nullptr) {
+            TWriteSection write(GetDataGuard());
             standard->Clear(true, true);
+        }
 }
 
 // ---- Calculator inputs

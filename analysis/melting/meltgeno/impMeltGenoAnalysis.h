@@ -47,17 +47,13 @@ public:
     // Window changes without clamping; false (nothing changed) when the value does not fit the melt data.
     bool SetMinTempImpl(std::int32_t value, bool notify);
     bool SetMaxTempImpl(std::int32_t value, bool notify);
-    void AddGenotypeGroup(const std::string& name) { AddGroup(name, true); }
     // "1" up to six groups when numbered, "7" to "9" with the high sensitivity, then "Unknown" and "Negative".
     void CreateDefaultGroups(bool addNumbered);
-    bool GetIncludeAllSamples() const { return FIncludeAllSamples; }
-    void SetIncludeAllSamples(bool value) { FIncludeAllSamples = value; }
 
     std::string GetInformation() override;
     std::string GetSampleClass() override { return "GenoSample"; }
     void Initialize(Rtl::IInterface* setupInfo) override;
     void SetCalcInputs(BaseModel::ICalcInput* input) override;
-    void SetStandard(GroupingModel::IGroupingStandard* value) override { TGroupingAnalysis::SetStandard(value); }
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
@@ -68,7 +64,6 @@ protected:
     void DoCalculate() override;
     void DoInvalidateCalculation() override;
     void DoCCChanged() override;
-    void DoSubsetChanged() override { TGroupingAnalysis::DoSubsetChanged(); }
     void DoDenominatorChanged() override;
     void DoNumeratorChanged() override;
     GroupingModel::TGroupingFilterControllerClass GetGroupingFilterControllerClass() override;
@@ -87,6 +82,8 @@ private:
     std::atomic<double> FResThreshold{0.1};
     std::atomic<double> FScoreThreshold{0.7};
     std::atomic<TgtSensitivity> FSensitivity{gsNormal};
+    // Whether SetCalcInputs hands the genotype calculator every sample (the second pass) or the standards and
+    // controls only (the first); the calculation thread's alone.
     bool FIncludeAllSamples = false;
 };
 

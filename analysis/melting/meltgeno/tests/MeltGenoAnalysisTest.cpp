@@ -7,24 +7,19 @@
 #include "analysis/melting/meltgeno/impMeltGenoQuery.h"
 #include "analysis/melting/meltgeno/impMeltGenoService.h"
 #include "analysis/melting/meltgeno/intMeltGenoCalc.h"
-#include "analysis/melting/meltgeno/intMeltTyperAlgorithm.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
-#include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/intMatLabService.h"
 #include "model/uXMLSummaryGenerator.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Golden.h"
-#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <deque>
 #include <regex>
 
 namespace MeltGenoAnalysisTests {
