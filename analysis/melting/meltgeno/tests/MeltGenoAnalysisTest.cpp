@@ -126,11 +126,7 @@ protected:
         ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
         Service = Framework.Load("KORAL_QualMutDetectService");
         ASSERT_TRUE(Service);
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
+        Bridge = LoadMeltBridge(Framework);
         Framework.Manager->AfterLoad();
         ASSERT_TRUE(Bridge);
         Typer = TTyperScript();

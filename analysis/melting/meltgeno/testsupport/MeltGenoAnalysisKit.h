@@ -5,7 +5,9 @@
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/meltgeno/impMeltGenoAnalysis.h"
 #include "analysis/melting/meltgeno/intMeltTyperAlgorithm.h"
+#include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impColorCompAlgorithms.h"
+#include "model/samples/intMatLabService.h"
 #include "platform/testsupport/PlateCurves.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,17 @@ inline TVec Axis(double from, double to, std::size_t points) {
     TVec T(points);
     for (std::size_t k = 0; k < points; ++k) T[k] = from + (to - from) * static_cast<double>(k) / static_cast<double>(points - 1);
     return T;
+}
+
+// The matrix bridge package that runs the melt libraries, registered with the framework; nil when it did not load.
+// ResetMathBridgeForTests undoes it at the end.
+inline Intf<BaseModel::IMatLabService> LoadMeltBridge(TnTest::TServiceHarness& framework) {
+    BaseModel::ResetMathBridgeForTests();
+    framework.Manager->SetUsePackages(true);
+    framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+    Intf<BaseModel::IMatLabService> bridge = BaseModel::MathBridge();
+    framework.Manager->SetUsePackages(false);
+    return bridge;
 }
 
 // The well's sample type and genotype on every channel.

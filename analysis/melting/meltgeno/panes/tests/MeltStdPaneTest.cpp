@@ -41,11 +41,7 @@ protected:
         Harness.Load("Schema");
         ASSERT_TRUE(Harness.Load("KORAL_Experiment_Model"));
         ASSERT_TRUE(Harness.Load("KORAL_QualMutDetectService"));
-        ResetMathBridgeForTests();
-        Harness.Manager->SetUsePackages(true);
-        Harness.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Harness.Manager->SetUsePackages(false);
+        Bridge = LoadMeltBridge(Harness);
         Harness.Manager->AfterLoad();
         ASSERT_TRUE(Bridge);
         Harness.Load("ShellTestRightsApplication");

@@ -35,11 +35,7 @@ protected:
         Core::setMainThread();
         Store.NewFolders.Folders.push_back({"Melt Standard", "System Admin", "Data"});
         Store.Start({"KORAL_QualMutDetectService"});
-        ResetMathBridgeForTests();
-        Store.Framework.Manager->SetUsePackages(true);
-        Store.Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Store.Framework.Manager->SetUsePackages(false);
+        Bridge = LoadMeltBridge(Store.Framework);
         ASSERT_TRUE(Bridge);
         Typer = TTyperScript();
         Swaps.push_back(std::make_unique<TAliasSwap>(TScriptedTyper::StaticClass(), "MeltTyperAlgorithm"));
