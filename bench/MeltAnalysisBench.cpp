@@ -13,10 +13,13 @@
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/grouping/impGroupingAnalysis.h"
 #include "analysis/melting/meltgeno/DLLMeltTyperAlgorithm.h"
+#include "analysis/melting/meltgeno/impMeltGenoAnalysis.h"
 #include "analysis/melting/meltgeno/intMeltGenoCalc.h"
+#include "analysis/melting/meltgeno/intMeltTyperAlgorithm.h"
 #include "analysis/melting/tmcall/impZDMeltPeakAnalysis.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/intMatLabService.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
@@ -47,6 +50,7 @@ struct TPlate {
         Harness.Load("Schema");
         Harness.Load("KORAL_Experiment_Model");
         Harness.Load("KORAL_MeltPeakService");
+        Harness.Load("KORAL_QualMutDetectService");
         ResetMathBridgeForTests();
         Harness.Manager->SetUsePackages(true);
         Harness.Manager->RegisterService("MatLabService", "MathBridge.bpl");
@@ -470,6 +474,167 @@ void BM_GenoTypeLibrary384(benchmark::State& state) {
     Drop({in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], in[9], in[10], in[11], in[12], in[13]});
 }
 BENCHMARK(BM_GenoTypeLibrary384)->Unit(benchmark::kMillisecond);
+
+// ---- the melt-genotyping analysis: its own time, with a grouping algorithm that answers at once
+
+// Groups each curve by its level at the middle of the axis against the mean level: the plate's two genotypes melt
+// two degrees apart. The first pass chooses every row as a standard, the later ones none.
+class TBenchTyper : public TEMAlgorithm, public MeltGenoModel::IMeltTyperAlgorithm {
+    TN_CLASS(TBenchTyper, TEMAlgorithm, MeltGenoModel::IMeltTyperAlgorithm)
+    TN_FORWARD_IINTERFACE(TEMAlgorithm)
+    TN_EMALGORITHM_FORWARDS
+public:
+    inline static std::int32_t Chosen = 0;
+    BaseRuntime::TtcFloatMatrix GetSampleInfo() override { return {}; }
+    BaseRuntime::TtcIntegerArray GetGroup() override { return BaseRuntime::TtcIntegerArray::FromSpan(std::span<const std::int32_t>(Groups)); }
+    BaseRuntime::TtcDoubleArray GetScore() override { return BaseRuntime::TtcDoubleArray::FromSpan(std::vector<double>(Groups.size(), 0.9)); }
+    BaseRuntime::TtcDoubleArray GetResolution() override { return BaseRuntime::TtcDoubleArray::FromSpan(std::vector<double>(Groups.size(), 0.2)); }
+    std::int32_t GetNumGroups() override { return 2; }
+    BaseRuntime::TtcIntegerArray GetStdSet() override { return BaseRuntime::TtcIntegerArray::FromSpan(std::span<const std::int32_t>(Standards)); }
+    double GetOutMinTemp() override { return 0; }
+    double GetOutMaxTemp() override { return 0; }
+    void SetSmoothTemps(const BaseRuntime::TtcDoubleArray&) override {}
+    void SetSmoothFlors(const BaseRuntime::TtcFloatMatrix& value) override {
+        std::vector<double> levels;
+        for (std::int32_t k = 0; k < value.Length(); ++k)
+            levels.push_back(value[k].Length() > 0 ? value[k][value[k].Length() / 2] : 0.0);
+        double mean = 0;
+        for (double v : levels) mean += v / static_cast<double>(std::max<std::size_t>(levels.size(), 1));
+        Groups.clear();
+        for (double v : levels) Groups.push_back(v < mean ? 1 : 2);
+    }
+    void SetMeltNoise(const BaseRuntime::TtcDoubleArray&) override {}
+    void SetCall(const MeltModel::TMeltDetectorCallArray&) override {}
+    void SetTm(const BaseRuntime::TtcFloatMatrix&) override {}
+    void SetHeight(const BaseRuntime::TtcFloatMatrix&) override {}
+    void SetStdFlors(const BaseRuntime::TtcFloatMatrix&) override {}
+    void SetStdTemps(const BaseRuntime::TtcFloatMatrix&) override {}
+    void SetMinTemp(double) override {}
+    void SetMaxTemp(double) override {}
+    void SetThreshold(double) override {}
+    void SetResolution(double) override {}
+    void SetSensitivity(double) override {}
+    void SetMaxPossibleSamples(std::int32_t) override {}
+
+protected:
+    void DoCalculate() override {
+        Standards.clear();
+        for (std::int32_t k = 1; k <= std::min<std::int32_t>(Chosen, static_cast<std::int32_t>(Groups.size())); ++k)
+            Standards.push_back(k);
+    }
+    std::string DoGetVersion() override { return "B"; }
+
+private:
+    std::vector<std::int32_t> Groups, Standards;
+};
+const Rtl::TClassRegistrar RegisterBenchTyper(TBenchTyper::StaticClass());
+
+// The bench's grouping algorithm under the alias for the time of one benchmark.
+struct TTyperSwap {
+    TTyperSwap() : Previous(Rtl::GetClass("MeltTyperAlgorithm")) {
+        if (Previous) Rtl::UnRegisterClassAlias(*Previous, "MeltTyperAlgorithm");
+        Rtl::RegisterClassAlias(TBenchTyper::StaticClass(), "MeltTyperAlgorithm");
+    }
+    ~TTyperSwap() {
+        Rtl::UnRegisterClassAlias(TBenchTyper::StaticClass(), "MeltTyperAlgorithm");
+        if (Previous) Rtl::RegisterClassAlias(*Previous, "MeltTyperAlgorithm");
+    }
+    Rtl::TClass Previous;
+};
+
+// 384 wells of two genotypes on 128 readings; wells 0 to 3 melt standards "A", "B", "A", "B".
+struct TGenotypingPlate {
+    TGenotypingPlate() {
+        Plate();
+        std::vector<double> T;
+        for (std::size_t j = 0; j < 128; ++j) T.push_back(40.0 + 56.0 * static_cast<double>(j) / 127.0);
+        std::vector<std::vector<double>> curves;
+        for (std::size_t p = 0; p < Wells; ++p)
+            curves.push_back(TnTest::MeltModel::Curve({{p % 2 ? 69.0 : 67.0, 0.8, 1.0}}, T, static_cast<unsigned>(p + 1), 0.0005));
+        Experiment = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench Genotyping");
+        E = dynamic_cast<TKitExperiment*>(Experiment->GetObject());
+        WriteMeltReadings(E, T, curves, 1);
+        for (std::int32_t p = 0; p < 4; ++p) {
+            Intf<ISampleInfo> info = E->GetAnalysisAndSampleInfo()->GetSampleInfo(p);
+            Rtl::As<AnalysisModel::IGroupingSampleTypeProperty>(info->PropertyByType("Melt Geno Sample Type", 0))
+                ->SetSampleType(AnalysisModel::mstMeltStd);
+            Rtl::As<AnalysisModel::IGenotypeSampleProperty>(info->PropertyByType("Melt Geno Genotype", 0))
+                ->SetText(p % 2 ? "B" : "A");
+        }
+        Internal = Added();
+        Auto = Added();
+        Auto->SetStandardMode(GroupingModel::smAutoGroup);
+    }
+    MeltGenoModel::TMeltGenoAnalysis* Added() {
+        Intf<IProgramSetupInfo> setup =
+            Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                          E->GetAnalysisTypes()->FindAnalysisType("Qual_Mut_Detection").get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Intf<ICoreAnalysis> a = E->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("Qual_Mut_Detection").get(), setup.get());
+        Analyses.push_back(a);
+        auto* analysis = dynamic_cast<MeltGenoModel::TMeltGenoAnalysis*>(Rtl::As<IEMRoot>(a)->GetObject());
+        analysis->Prepare();
+        return analysis;
+    }
+    Intf<IEMRoot> Experiment;
+    TKitExperiment* E = nullptr;
+    std::vector<Intf<ICoreAnalysis>> Analyses;
+    MeltGenoModel::TMeltGenoAnalysis* Internal = nullptr;
+    MeltGenoModel::TMeltGenoAnalysis* Auto = nullptr;
+};
+
+TGenotypingPlate& GenotypingPlate() {
+    static TGenotypingPlate plate;
+    return plate;
+}
+
+// A user's change of the score threshold, then both in-run passes over the 384 wells.
+void BM_MeltGenoRegroup384(benchmark::State& state) {
+    TGenotypingPlate& g = GenotypingPlate();
+    TTyperSwap swap;
+    TBenchTyper::Chosen = INT32_MAX;
+    g.Internal->Calculate(false);
+    if (!g.Internal->GetCalculated()) state.SkipWithError(g.Internal->GetErrorList()->Count() ? g.Internal->GetErrorList()->Get(0).c_str() : "not calculated");
+    bool high = false;
+    for (auto _ : state) {
+        high = !high;
+        g.Internal->SetScoreThreshold(high ? 0.71 : 0.7);
+        g.Internal->Calculate(false);
+        if (!g.Internal->GetCalculated()) {
+            state.SkipWithError("not calculated");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_MeltGenoRegroup384)->Unit(benchmark::kMillisecond);
+
+// The analysis of 384 wells with an external standard of 24 samples, written to the object stream and read back.
+void BM_MeltGenoStreamRoundTrip384(benchmark::State& state) {
+    TGenotypingPlate& g = GenotypingPlate();
+    TTyperSwap swap;
+    TBenchTyper::Chosen = 24;
+    g.Auto->Calculate(false);
+    Intf<GroupingModel::IGroupingStandard> standard = g.Auto->GetCalculated() ? g.Auto->CreateStandard() : nullptr;
+    if (!standard || Rtl::As<IStandard>(standard)->GetSampleCount() != 24) {
+        state.SkipWithError("no standard of 24");
+        return;
+    }
+    MeltGenoModel::TMeltGenoAnalysis* a = g.Added();
+    a->UseStandard(standard.get());
+    TBenchTyper::Chosen = 0;
+    a->Calculate(false);
+    if (!a->GetCalculated()) state.SkipWithError("not calculated");
+    for (auto _ : state) {
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(a->AsEMRoot(), false, true, false, 0);
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Qual_Mut_Detection", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, root.get(), g.E, true, false, true);
+        auto* back = dynamic_cast<MeltGenoModel::TMeltGenoAnalysis*>(root->GetObject());
+        if (!back || Rtl::As<IStandard>(back->GetStandard())->GetSampleCount() != 24) state.SkipWithError("not loaded");
+    }
+}
+BENCHMARK(BM_MeltGenoStreamRoundTrip384)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
