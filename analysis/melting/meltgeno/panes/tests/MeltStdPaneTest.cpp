@@ -155,7 +155,9 @@ TEST_F(MeltStdPaneTest, PeakValuesAboutZeroAreDrawnOnTheAxisAndASettingsPathNeed
     EXPECT_EQ(ys[2], 0.5);
     // The settings path: the standard's identifier, or a fresh one on each call.
     const std::string uid = Rtl::As<IEMPersistent>(edited)->GetUID();
-    if (!uid.empty()) EXPECT_EQ(pane->MakeAppPropertyPath(), "/System/ActiveUser/" + uid);
+    if (!uid.empty()) {
+        EXPECT_EQ(pane->MakeAppPropertyPath(), "/System/ActiveUser/" + uid);
+    }
     Intf<IEMRoot> blank = intDUDuvModelSvc::ExpModel()->CreateObject("GenoStd", nullptr, "");
     Rtl::As<IEMPersistent>(blank)->SetUID("");
     TGenoStdPane* fresh = NewPane(Rtl::As<IGroupingStandard>(blank).get());
