@@ -9,6 +9,7 @@
 #include "analysis/melting/scanning/impScanCalculators.h"
 #include "analysis/melting/scanning/intScanAlgorithms.h"
 
+#include "foundation/testsupport/DynArrays.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impKORALDynamicDLL.h"
@@ -16,11 +17,10 @@
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/mx/mx.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <filesystem>
@@ -45,31 +45,16 @@ using GroupingModel::smUseInternal;
 using Rtl::Intf;
 using TVec = std::vector<double>;
 
-TtcDoubleArray ArrayOf(const TVec& v) { return TtcDoubleArray::FromSpan(v); }
-TtcFloatMatrix MatrixOf(const std::vector<TVec>& rows) {
-    TtcFloatMatrix m;
-    m.SetLength(static_cast<std::ptrdiff_t>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) m[static_cast<std::ptrdiff_t>(i)] = ArrayOf(rows[i]);
-    return m;
-}
-TVec VectorOf(const TtcDoubleArray& a) { return {a.begin(), a.end()}; }
+using TnTest::ArrayOf;
+using TnTest::MatrixOf;
+using TnTest::VectorOf;
 
 // ---- the probe library
 
 const std::string Probe = "TnScanProbe";
 enum TEntry { Norm = 0, Shift = 1, Scan = 2 };
 
-void* ProbeHandle() {
-    static void* h = [] {
-        const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + Probe + ".so");
-        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }();
-    return h;
-}
-template <class F> F ProbeFn(const char* name) {
-    void* h = ProbeHandle();
-    return h ? reinterpret_cast<F>(dlsym(h, name)) : nullptr;
-}
+template <class F> F ProbeFn(const char* name) { return TnTest::ProbeFunction<F>(Probe, name); }
 using TScriptFn = void (*)(int, int, const double*, int, int, const char*);
 // Output k of an entry's next answer: rows x cols values in column order, or a text.
 void Script(TEntry entry, int k, const TVec& values, int rows, int cols) {
@@ -176,7 +161,7 @@ protected:
         Bridge = MathBridge();
         Framework.Manager->SetUsePackages(false);
         ASSERT_TRUE(Bridge);
-        ASSERT_TRUE(ProbeHandle());
+        ASSERT_TRUE(ProbeFn<TScriptFn>("TnScanProbeScript")) << "lib" << Probe << ".so is missing";
         UseLibraries(Probe);
         Live = mclLiveArrayCount();
     }

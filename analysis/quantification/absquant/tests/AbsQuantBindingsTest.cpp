@@ -41,7 +41,7 @@ protected:
         Bridge = MathBridge();
         Framework.Manager->SetUsePackages(false);
         ASSERT_TRUE(Bridge);
-        ASSERT_TRUE(ProbeHandle());
+        ASSERT_TRUE(ProbeLoaded());
         UseLibraries(Probe, Probe, Probe);
         Live = mclLiveArrayCount();
     }

@@ -5,9 +5,9 @@
 #include "analysis/quantification/absquant/DLLCpFinder.h"
 #include "analysis/quantification/absquant/DLLPCRDetector.h"
 #include "analysis/quantification/absquant/DLLQuantCurveValidate.h"
+#include "foundation/testsupport/DynArrays.h"
 #include "foundation/util/arrays/tcUtil.h"
-
-#include <dlfcn.h>
+#include "platform/testsupport/AlgorithmLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,30 +18,16 @@ namespace AbsQuantProbe {
 
 using TVec = std::vector<double>;
 
-inline BaseRuntime::TtcDoubleArray ArrayOf(const TVec& v) { return BaseRuntime::TtcDoubleArray::FromSpan(v); }
-inline BaseRuntime::TtcFloatMatrix MatrixOf(const std::vector<TVec>& rows) {
-    BaseRuntime::TtcFloatMatrix m;
-    m.SetLength(static_cast<std::ptrdiff_t>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) m[static_cast<std::ptrdiff_t>(i)] = ArrayOf(rows[i]);
-    return m;
-}
-inline TVec VectorOf(const BaseRuntime::TtcDoubleArray& a) { return {a.begin(), a.end()}; }
-inline std::vector<int> IntsOf(const BaseRuntime::TtcIntegerArray& a) { return {a.begin(), a.end()}; }
+using TnTest::ArrayOf;
+using TnTest::IntsOf;
+using TnTest::MatrixOf;
+using TnTest::VectorOf;
 inline std::vector<bool> BoolsOf(const BaseRuntime::TtcBooleanArray& a) { return std::vector<bool>(a.begin(), a.end()); }
 
 const std::string Probe = "TnAbsQuantProbe";
 
-inline void* ProbeHandle() {
-    static void* h = [] {
-        const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + Probe + ".so");
-        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }();
-    return h;
-}
-template <class F> F ProbeFn(const char* name) {
-    void* h = ProbeHandle();
-    return h ? reinterpret_cast<F>(dlsym(h, name)) : nullptr;
-}
+template <class F> F ProbeFn(const char* name) { return TnTest::ProbeFunction<F>(Probe, name); }
+inline bool ProbeLoaded() { return ProbeFn<void*>("TnAbsQuantProbeScript") != nullptr; }
 
 enum TEntryNo { enCpFinder = 0, enDetector = 1, enCurveCheck = 2 };
 

@@ -95,7 +95,7 @@ protected:
         Framework.Manager->SetUsePackages(false);
         Framework.Manager->AfterLoad();
         ASSERT_TRUE(Bridge);
-        ASSERT_TRUE(ProbeHandle());
+        ASSERT_TRUE(ProbeLoaded());
         UseLibraries(Probe, Probe, Probe);
         ScriptProbe(3);
     }
