@@ -6,6 +6,7 @@
 
 #include "platform/mx/mclVersion.h"
 #include "platform/mx/mx.h"
+#include "platform/testsupport/MxProbe.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,12 +28,7 @@ std::atomic<int> Overlaps{0};
 std::atomic<int> Calls{0};
 std::atomic<int> Starts{0};
 
-struct TInput {
-    bool Present = false, IsText = false;
-    double Rows = -1, Cols = -1;
-    std::string Text;
-    std::vector<double> Values;
-};
+using TInput = TnTest::TProbeInput;
 // Entry 0 Tm calling, 1 melt presence, 2 curve validation.
 std::vector<TInput> Seen[3];
 
@@ -49,48 +45,13 @@ std::mutex ScriptLock;
 
 #ifndef TN_NO_ENTRY
 void Record(int entry, std::initializer_list<mxArray*> ins) {
-    std::vector<TInput> seen;
-    for (mxArray* a : ins) {
-        TInput in;
-        in.Present = a != nullptr;
-        if (a) {
-            in.Rows = static_cast<double>(mxGetM(a));
-            in.Cols = static_cast<double>(mxGetN(a));
-            in.IsText = mxIsChar(a);
-            if (in.IsText) {
-                if (char* t = mxArrayToString(a)) {
-                    in.Text = t;
-                    mxFree(t);
-                }
-            } else if (mxIsDouble(a) && mxGetPr(a)) {
-                in.Values.assign(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
-            }
-        }
-        seen.push_back(in);
-    }
-    Seen[entry] = seen;
+    Seen[entry] = TnTest::ProbeInputsOf(ins);
 }
 
 mxArray* Output(int entry, std::size_t k) {
     const TScript& s = Scripts[entry];
     if (k < s.IsText.size() && s.IsText[k]) {
-        if (entry == 2) {
-            // The texts one cell each, in a row.
-            const std::string all = s.Texts[k];
-            std::vector<std::string> parts;
-            std::size_t from = 0;
-            while (!all.empty()) {
-                const std::size_t at = all.find('|', from);
-                parts.push_back(all.substr(from, at == std::string::npos ? std::string::npos : at - from));
-                if (at == std::string::npos) break;
-                from = at + 1;
-            }
-            mxArray* cell = mxCreateCellMatrix(parts.empty() ? 0 : 1, parts.size());
-            for (std::size_t i = 0; i < parts.size(); ++i)
-                mxSetCell(cell, i, mxCreateString(parts[i].c_str()));
-            return cell;
-        }
-        return mxCreateString(s.Texts[k].c_str());
+        return entry == 2 ? TnTest::CellRowOfTexts(s.Texts[k]) : mxCreateString(s.Texts[k].c_str());
     }
     if (k >= s.Values.size()) return mclCreateEmptyArray();
     const std::vector<mwSize>& d = s.Dims[k];
@@ -148,19 +109,7 @@ TN_EXPORT void TnMeltBindProbeScript(int entry, int k, const double* values, int
 // to max values; answers the number of values.
 TN_EXPORT int TnMeltBindProbeInput(int entry, int i, double* head, char* text, int maxText, double* values,
                                    int max) {
-    const std::vector<TInput>& seen = Seen[entry];
-    if (i < 0 || static_cast<std::size_t>(i) >= seen.size()) return -1;
-    const TInput& in = seen[static_cast<std::size_t>(i)];
-    head[0] = in.Present;
-    head[1] = in.Rows;
-    head[2] = in.Cols;
-    head[3] = in.IsText;
-    std::strncpy(text, in.Text.c_str(), static_cast<std::size_t>(maxText - 1));
-    text[maxText - 1] = 0;
-    const int n = static_cast<int>(std::min<std::size_t>(in.Values.size(), static_cast<std::size_t>(max)));
-    for (int k = 0; k < n; ++k)
-        values[k] = in.Values[static_cast<std::size_t>(k)];
-    return static_cast<int>(in.Values.size());
+    return TnTest::CopyProbeInput(Seen[entry], i, head, text, maxText, values, max);
 }
 
 #ifndef TN_NO_ENTRY

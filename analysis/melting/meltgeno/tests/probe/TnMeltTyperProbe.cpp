@@ -3,6 +3,7 @@
 
 #include "platform/mx/mclVersion.h"
 #include "platform/mx/mx.h"
+#include "platform/testsupport/MxProbe.h"
 
 #include <cstring>
 #include <string>
@@ -13,12 +14,7 @@ TN_EXPORT_FILE_VERSION("2.0.7-probe");
 #define TN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-struct TInput {
-    bool Present = false, IsText = false;
-    double Rows = -1, Cols = -1;
-    std::string Text;
-    std::vector<double> Values;
-};
+using TInput = TnTest::TProbeInput;
 std::vector<TInput> Seen;
 int Calls = 0;
 
@@ -56,17 +52,7 @@ TN_EXPORT void TnMeltTyperProbeScript(int k, const double* values, int rows, int
 // max); answers the number of values, -1 for no such input. The call count in head[4].
 TN_EXPORT int TnMeltTyperProbeInput(int i, double* head, char* text, int maxText, double* values, int max) {
     head[4] = Calls;
-    if (i < 0 || static_cast<std::size_t>(i) >= Seen.size()) return -1;
-    const TInput& in = Seen[static_cast<std::size_t>(i)];
-    head[0] = in.Present;
-    head[1] = in.Rows;
-    head[2] = in.Cols;
-    head[3] = in.IsText;
-    std::strncpy(text, in.Text.c_str(), static_cast<std::size_t>(maxText - 1));
-    text[maxText - 1] = 0;
-    const int n = static_cast<int>(std::min<std::size_t>(in.Values.size(), static_cast<std::size_t>(max)));
-    for (int k = 0; k < n; ++k) values[k] = in.Values[static_cast<std::size_t>(k)];
-    return static_cast<int>(in.Values.size());
+    return TnTest::CopyProbeInput(Seen, i, head, text, maxText, values, max);
 }
 
 TN_EXPORT mxArray* mlfMeltTyper_Interface2(mxArray** nGroups, mxArray** stdSet, mxArray** range, mxArray** err,
@@ -75,25 +61,7 @@ TN_EXPORT mxArray* mlfMeltTyper_Interface2(mxArray** nGroups, mxArray** stdSet, 
                                            mxArray* i11, mxArray* i12, mxArray* i13, mxArray* i14) {
     ++Calls;
     mlfEnterNewContext(4, 14, nGroups, stdSet, range, err, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, i13, i14);
-    Seen.clear();
-    for (mxArray* a : {i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, i13, i14}) {
-        TInput in;
-        in.Present = a != nullptr;
-        if (a) {
-            in.Rows = static_cast<double>(mxGetM(a));
-            in.Cols = static_cast<double>(mxGetN(a));
-            in.IsText = mxIsChar(a);
-            if (in.IsText) {
-                if (char* t = mxArrayToString(a)) {
-                    in.Text = t;
-                    mxFree(t);
-                }
-            } else if (mxIsDouble(a) && mxGetPr(a)) {
-                in.Values.assign(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
-            }
-        }
-        Seen.push_back(in);
-    }
+    Seen = TnTest::ProbeInputsOf({i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, i13, i14});
     mxArray* result = nullptr;
     mlfAssign(&result, Output(0));
     mlfAssign(nGroups, Output(1));

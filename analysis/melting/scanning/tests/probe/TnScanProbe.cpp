@@ -4,6 +4,7 @@
 
 #include "platform/mx/mclVersion.h"
 #include "platform/mx/mx.h"
+#include "platform/testsupport/MxProbe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +16,7 @@ TN_EXPORT_FILE_VERSION("1.4.2-probe");
 #define TN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-struct TInput {
-    bool Present = false, IsText = false;
-    double Rows = -1, Cols = -1;
-    std::string Text;
-    std::vector<double> Values;
-};
+using TInput = TnTest::TProbeInput;
 struct TOutput {
     std::vector<double> Values;
     mwSize Rows = 0, Cols = 0;
@@ -42,25 +38,7 @@ mxArray* Output(int entry, int k) {
 
 void Record(int entry, std::initializer_list<mxArray*> ins) {
     ++Calls[entry];
-    Seen[entry].clear();
-    for (mxArray* a : ins) {
-        TInput in;
-        in.Present = a != nullptr;
-        if (a) {
-            in.Rows = static_cast<double>(mxGetM(a));
-            in.Cols = static_cast<double>(mxGetN(a));
-            in.IsText = mxIsChar(a);
-            if (in.IsText) {
-                if (char* t = mxArrayToString(a)) {
-                    in.Text = t;
-                    mxFree(t);
-                }
-            } else if (mxIsDouble(a) && mxGetPr(a)) {
-                in.Values.assign(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
-            }
-        }
-        Seen[entry].push_back(in);
-    }
+    Seen[entry] = TnTest::ProbeInputsOf(ins);
 }
 } // namespace
 
@@ -81,18 +59,7 @@ TN_EXPORT void TnScanProbeScript(int entry, int k, const double* values, int row
 // head[4]; its text; its values (up to max); answers the number of values, -1 for no such input.
 TN_EXPORT int TnScanProbeInput(int entry, int i, double* head, char* text, int maxText, double* values, int max) {
     head[4] = Calls[entry];
-    const std::vector<TInput>& seen = Seen[entry];
-    if (i < 0 || static_cast<std::size_t>(i) >= seen.size()) return -1;
-    const TInput& in = seen[static_cast<std::size_t>(i)];
-    head[0] = in.Present;
-    head[1] = in.Rows;
-    head[2] = in.Cols;
-    head[3] = in.IsText;
-    std::strncpy(text, in.Text.c_str(), static_cast<std::size_t>(maxText - 1));
-    text[maxText - 1] = 0;
-    const int n = static_cast<int>(std::min<std::size_t>(in.Values.size(), static_cast<std::size_t>(max)));
-    for (int k = 0; k < n; ++k) values[k] = in.Values[static_cast<std::size_t>(k)];
-    return static_cast<int>(in.Values.size());
+    return TnTest::CopyProbeInput(Seen[entry], i, head, text, maxText, values, max);
 }
 
 TN_EXPORT mxArray* mlfScanningNorm_Interface(mxArray** o2, mxArray** o3, mxArray** o4, mxArray** o5, mxArray** o6,

@@ -5,6 +5,7 @@
 
 #include "platform/mx/mclVersion.h"
 #include "platform/mx/mx.h"
+#include "platform/testsupport/MxProbe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,12 +24,7 @@ namespace {
 std::atomic<int> Calls{0};
 std::atomic<int> Starts{0};
 
-struct TInput {
-    bool Present = false, IsText = false;
-    double Rows = -1, Cols = -1;
-    std::string Text;
-    std::vector<double> Values;
-};
+using TInput = TnTest::TProbeInput;
 // Entry 0 crossing-point finder, 1 amplification detector, 2 curve check.
 std::vector<TInput> Seen[3];
 
@@ -41,44 +37,12 @@ struct TScript {
 TScript Scripts[3];
 std::mutex Lock;
 
-void Record(int entry, std::initializer_list<mxArray*> ins) {
-    std::vector<TInput> seen;
-    for (mxArray* a : ins) {
-        TInput in;
-        in.Present = a != nullptr;
-        if (a) {
-            in.Rows = static_cast<double>(mxGetM(a));
-            in.Cols = static_cast<double>(mxGetN(a));
-            in.IsText = mxIsChar(a);
-            if (in.IsText) {
-                if (char* t = mxArrayToString(a)) {
-                    in.Text = t;
-                    mxFree(t);
-                }
-            } else if (mxIsDouble(a) && mxGetPr(a)) {
-                in.Values.assign(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
-            }
-        }
-        seen.push_back(in);
-    }
-    Seen[entry] = seen;
-}
+void Record(int entry, std::initializer_list<mxArray*> ins) { Seen[entry] = TnTest::ProbeInputsOf(ins); }
 
 mxArray* Output(int entry, std::size_t k) {
     const TScript& s = Scripts[entry];
     if (k < s.IsText.size() && s.IsText[k]) {
-        if (entry != 2) return mxCreateString(s.Texts[k].c_str());
-        std::vector<std::string> parts;
-        const std::string& all = s.Texts[k];
-        for (std::size_t from = 0; !all.empty();) {
-            const std::size_t at = all.find('|', from);
-            parts.push_back(all.substr(from, at == std::string::npos ? std::string::npos : at - from));
-            if (at == std::string::npos) break;
-            from = at + 1;
-        }
-        mxArray* cell = mxCreateCellMatrix(parts.empty() ? 0 : 1, parts.size());
-        for (std::size_t i = 0; i < parts.size(); ++i) mxSetCell(cell, i, mxCreateString(parts[i].c_str()));
-        return cell;
+        return entry == 2 ? TnTest::CellRowOfTexts(s.Texts[k]) : mxCreateString(s.Texts[k].c_str());
     }
     if (k >= s.Values.size()) return mclCreateEmptyArray();
     mxArray* a = mxCreateDoubleMatrix(s.Values[k].empty() ? 0 : 1, s.Values[k].size(), mxREAL);
@@ -123,18 +87,7 @@ TN_EXPORT void TnAbsQuantProbeScript(int entry, int k, const double* values, int
 TN_EXPORT int TnAbsQuantProbeInput(int entry, int i, double* head, char* text, int maxText, double* values,
                                    int max) {
     std::lock_guard<std::mutex> guard(Lock);
-    const std::vector<TInput>& seen = Seen[entry];
-    if (i < 0 || static_cast<std::size_t>(i) >= seen.size()) return -1;
-    const TInput& in = seen[static_cast<std::size_t>(i)];
-    head[0] = in.Present;
-    head[1] = in.Rows;
-    head[2] = in.Cols;
-    head[3] = in.IsText;
-    std::strncpy(text, in.Text.c_str(), static_cast<std::size_t>(maxText - 1));
-    text[maxText - 1] = 0;
-    const int n = static_cast<int>(std::min<std::size_t>(in.Values.size(), static_cast<std::size_t>(max)));
-    for (int k = 0; k < n; ++k) values[k] = in.Values[static_cast<std::size_t>(k)];
-    return static_cast<int>(in.Values.size());
+    return TnTest::CopyProbeInput(Seen[entry], i, head, text, maxText, values, max);
 }
 
 TN_EXPORT mxArray* mlfCpFinder_Interface(mxArray** sampleFlag, mxArray** errMsg, mxArray* cycle, mxArray* fluor,
