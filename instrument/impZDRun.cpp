@@ -964,16 +964,10 @@ void TEMRun::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) 
     writer->WriteString(FInstrumentName, "InstrumentName");
     writer->WriteDateTime(FInstrumentCalibrationDate, "InstrCalibrationDate");
     writer->WriteString(FTechnician, "Technician");
-    if (Intf<ISummarySource> protocol = FProtocol ? Rtl::Supports<ISummarySource>(FProtocol) : nullptr) {
-        writer->OpenGroup("Protocol");
-        try {
-            protocol->SaveSummary(verbosity, writer);
-        } catch (...) {
-            writer->CloseGroup();
-            throw;
-        }
-        writer->CloseGroup();
-    }
+    // The protocol goes in whole, in its stream form: the summary sheets and the stored-experiment checks read its
+    // programs and detection formats from there.
+    Intf<IQblStreamable> s;
+    if (FProtocol) writer->WriteObject(Streamable(FProtocol.get(), s), this, "Protocol");
     writer->WriteString(FNotes, "Notes");
     if (verbosity == BaseStore::svHigh) {
         if (Intf<IEMRoot> store = FAcquisitionStore ? Rtl::Supports<IEMRoot>(FAcquisitionStore) : nullptr)

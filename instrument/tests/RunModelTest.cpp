@@ -1379,7 +1379,7 @@ TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
     EXPECT_TRUE(empty->ValidateConsistency(reasons.get()));
     EXPECT_EQ(reasons->Count(), 0);
 
-    // The summary: the run's values, with the store and the temperature log only at high verbosity.
+    // The summary: the run's values and its protocol, with the store and the temperature log only at high verbosity.
     run->SetInstrumentID("ID-0042");
     run->SetNotes("the notes");
     run->SetInitialRunState(rsCompleted);
@@ -1393,8 +1393,12 @@ TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
         EXPECT_NE(text.find("rsCompleted"), std::string::npos) << text;
         EXPECT_NE(text.find("ID-0042"), std::string::npos) << text;
         EXPECT_NE(text.find("the notes"), std::string::npos) << text;
-        EXPECT_NE(text.find("Protocol"), std::string::npos) << text;
+        EXPECT_NE(text.find("<obj name=\"Protocol\""), std::string::npos) << text;
+        EXPECT_NE(text.find("<obj name=\"Programs\""), std::string::npos) << text;
     }
+    // The protocol in its stream form, down to the default detection format that stored-experiment checks read.
+    EXPECT_NE(low.find("<obj name=\"DetectionFormats\""), std::string::npos) << low;
+    EXPECT_NE(low.find("<prop name=\"DefFormatName\">Filters</prop>"), std::string::npos) << low;
     EXPECT_EQ(low.find("TempLog"), std::string::npos) << low;
     EXPECT_NE(high.find("TempLog"), std::string::npos) << high;
     EXPECT_GT(high.size(), low.size());

@@ -37,57 +37,6 @@ struct TFilter {
     bool Active = true;
 };
 
-// How a filed experiment's summary names its default detection format.
-enum class TDefaultFormatBy { Index, Name };
-
-// A plate experiment whose stored summary carries its run's detection formats, each with its channels' filters
-// and active flags, and the default format by index or by name.
-class TSummaryExperiment : public VKTModel::impVKTExpModel::TVKTExperiment {
-    TN_CLASS(TSummaryExperiment, VKTModel::impVKTExpModel::TVKTExperiment)
-public:
-    inline static TDefaultFormatBy DefaultBy = TDefaultFormatBy::Index;
-    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* w) override {
-        VKTModel::impVKTExpModel::TVKTExperiment::SaveSummary(verbosity, w);
-        Intf<BaseModel::IDetectionFormatList> formats = PlateRunKit::ProgramsOf(AsEMRoot())->GetDetectionFormats();
-        Intf<BaseStore::IEMList> list = Rtl::As<BaseStore::IEMList>(formats);
-        w->OpenGroup("run");
-        w->OpenGroup("obj", {"name"}, {"Protocol"});
-        w->OpenGroup("obj", {"name"}, {"Programs"});
-        w->OpenGroup("obj", {"name"}, {"DetectionFormats"});
-        std::int32_t defaultIndex = -1;
-        for (std::int32_t i = 0; i < list->GetCount(); ++i)
-            if (formats->GetFormatItems(i).get() == formats->GetDefaultFormat().get()) defaultIndex = i;
-        if (DefaultBy == TDefaultFormatBy::Index) w->WriteString(std::to_string(defaultIndex), "DefFormatNdx");
-        else w->WriteString(formats->GetDefaultFormatName(), "DefFormatName");
-        w->WriteStartList(list->GetCount(), "emlist");
-        for (std::int32_t i = 0; i < list->GetCount(); ++i) {
-            Intf<BaseModel::IDetectionFormat> format = formats->GetFormatItems(i);
-            Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
-            w->OpenGroup("obj", {"name"}, {"item"});
-            w->WriteString(format->GetName(), "name");
-            w->WriteStartList(Rtl::As<BaseStore::IEMList>(channels)->GetCount(), "emlist");
-            for (std::int32_t c = 0; c < Rtl::As<BaseStore::IEMList>(channels)->GetCount(); ++c) {
-                Intf<BaseModel::IChannel> ch = channels->GetChannelItems(c);
-                w->OpenGroup("obj", {"name"}, {"item"});
-                w->WriteString(ch->GetActive() ? "1" : "0", "Active");
-                w->WriteString(std::to_string(ch->GetExcitationWL()), "ExcitationWL");
-                w->WriteString(std::to_string(ch->GetEmissionWL()), "EmissionWL");
-                w->CloseGroup();
-            }
-            w->WriteEndList();
-            w->CloseGroup();
-        }
-        w->WriteEndList();
-        w->CloseGroup();
-        w->CloseGroup();
-        w->CloseGroup();
-        w->CloseGroup();
-    }
-};
-inline const Rtl::TClassRegistrar RegisterSummaryExperiment(TSummaryExperiment::StaticClass());
-inline const BaseModel::TModelClassIdsRegistrar SummaryExperimentIds(
-    {{"EpgSummaryExperiment", "Experiment of the endpoint panes tests", "Experiment", &TSummaryExperiment::StaticClass()}});
-
 inline void Pump() {
     for (int i = 0; i < 5; ++i) Core::processPending();
     QApplication::processEvents();
@@ -142,10 +91,10 @@ public:
     }
     // A plate experiment of 96 wells whose default format holds the filters, in order.
     Intf<BaseStore::IEMRoot> NewExperiment(const std::string& name, const std::vector<TFilter>& filters) {
-        Intf<BaseStore::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("EpgSummaryExperiment", nullptr, name);
+        Intf<BaseStore::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, name);
         auto* programs = PlateRunKit::ProgramsOf(root.get());
         PlateRunKit::Set96WellBlock(programs);
-        // A format before the default one, so that the summary's default index counts.
+        // A format before the default one, so that the check must find the default among several.
         Rtl::As<BaseModel::IChannelList>(programs->GetDetectionFormats()->AddNewFormat("Other dyes"))
             ->AddNewChannel("Other")
             ->SetActive(true);

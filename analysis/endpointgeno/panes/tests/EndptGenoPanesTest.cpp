@@ -90,7 +90,6 @@ const Rtl::TClassInfo& ModelClass = EndpointGenoModel::TEndptGenoAnalysis::Stati
 class EndptGenoExtExp : public ::testing::Test {
 protected:
     void SetUp() override {
-        TSummaryExperiment::DefaultBy = TDefaultFormatBy::Index;
         Kit.Start({"KORAL_EndptGenoService"});
     }
     void TearDown() override {
@@ -127,8 +126,6 @@ TEST_F(EndptGenoExtExp, TheTreeShowsFoldersAndTheExperimentsThatMeasuredEveryAct
     Kit.File("Data/Work", "Both alleles", {{483, 533}, {523, 568}});
     Kit.File("Data/Work", "Allele X only", {{483, 533}, {523, 568, false}});
     Kit.File("Data/Work", "Three dyes", {{465, 510}, {483, 533}, {523, 568}});
-    TSummaryExperiment::DefaultBy = TDefaultFormatBy::Name;
-    Kit.File("Data/Work", "Named format", {{483, 533}, {523, 568}});
     // An inactive channel of the analysis is not asked for.
     TEndptGenoExtExpSetup* frame = NewFrame(TPanesStore::Channels({{483, 533}, {523, 568}, {465, 510, false}}).get());
     EXPECT_EQ(frame->lblExtTitle->Caption(), "Select external experiment for normalization:");
@@ -136,7 +133,7 @@ TEST_F(EndptGenoExtExp, TheTreeShowsFoldersAndTheExperimentsThatMeasuredEveryAct
     EXPECT_FALSE(frame->cbUseColorComp->Checked());
     EXPECT_TRUE(frame->TreePane->Visible());
     std::vector<std::string> shown = Shown(frame);
-    for (const char* name : {"Data", "Work", "Both alleles", "Three dyes", "Named format"}) EXPECT_TRUE(Has(shown, name)) << name;
+    for (const char* name : {"Data", "Work", "Both alleles", "Three dyes"}) EXPECT_TRUE(Has(shown, name)) << name;
     // A channel stored as inactive was not measured.
     EXPECT_FALSE(Has(shown, "Allele X only"));
     Form->Show();
@@ -149,7 +146,6 @@ TEST_F(EndptGenoExtExp, TheTreeShowsFoldersAndTheExperimentsThatMeasuredEveryAct
     shown = Shown(frame);
     EXPECT_TRUE(Has(shown, "Three dyes"));
     EXPECT_FALSE(Has(shown, "Both alleles"));
-    EXPECT_FALSE(Has(shown, "Named format"));
     // No channels to match: every experiment with a summary.
     frame->InitializeChannels(nullptr);
     frame->Initialize();
