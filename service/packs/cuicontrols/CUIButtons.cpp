@@ -31,27 +31,6 @@ constexpr TColor DisabledDown = 0x028E8985;
 constexpr TColor White = 0x00FFFFFF;
 constexpr TColor Shade = 0x00EBE2E0;
 
-// The brush colour of the control's parent: its published Color.
-TColor ParentBrushColor(TControl* control) {
-    TWinControl* parent = control->Parent();
-    if (!parent) return clBtnFace;
-    const Rtl::TPropInfo* color = Rtl::GetPropInfo(parent, "Color");
-    if (!color || !color->Getter) return clBtnFace;
-    return static_cast<TColor>(Rtl::GetOrdProp(parent, color));
-}
-
-void InitCUI(TTntCUI* cui, TColorScheme scheme) {
-    cui->SetColorScheme(scheme);
-    cui->SetAutoColorScheme(true);
-    cui->SetFontScheme(fsProportional);
-    TFont font;
-    font.SetName("Arial");
-    font.SetSize(12);
-    font.SetStyle({fsBold});
-    font.SetColor(cui->ColorForeground());
-    cui->Font()->Assign(&font);
-}
-
 template <class C>
 Rtl::TPropertyTableBuilder<C>& CUIAndFont(Rtl::TPropertyTableBuilder<C>& b) {
     return b.Property("CUI", &C::CUI, &C::SetCUI).Property("Font", &C::Font, &C::SetFont);
@@ -68,7 +47,7 @@ TTntCUICustomButton::TTntCUICustomButton(Rtl::TComponent* owner)
         DoUpdate(sender, repainting, fg, bg);
     };
     FCUI->Font()->OnChange = [this](Rtl::TObject* sender) { DoFontChange(sender); };
-    InitCUI(FCUI, csAreaActivatable);
+    InitControlCUI(FCUI, csAreaActivatable);
     // The corners outside the rounded face show the parent.
     SetPaintTransparent(true);
     SetBounds(0, 0, 120, 40);
@@ -514,7 +493,7 @@ TCUIMarkLink::TCUIMarkLink(TButtonControl* control)
     FCUI->Font()->OnChange = [this](Rtl::TObject*) {
         if (!Painting) FControl->Invalidate();
     };
-    InitCUI(FCUI, csAreaTabSelected);
+    InitControlCUI(FCUI, csAreaTabSelected);
 }
 
 TCUIMarkLink::~TCUIMarkLink() {
