@@ -1,12 +1,16 @@
-// Label, edit and bevel over Qt's label and line edit.
+// Label, edit, list box and bevel over Qt's label, line edit and list.
 
 #include "platform/ui/uikit/StdCtrls.h"
+
+#include "platform/rtl/Filer.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPainter>
 
 namespace UiKit {
@@ -202,10 +206,44 @@ protected:
         QLineEdit::focusInEvent(e);
         FOwner->DoEnter();
     }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        FOwner->DoFocusLost();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && Mouse(emDown, e)) return;
+        QLineEdit::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (Mouse(emMove, e)) return;
+        QLineEdit::mouseMoveEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        FOwner->EditMouse(emLeave, -1, -1);
+        QLineEdit::leaveEvent(e);
+    }
+    bool Mouse(TEditMouse kind, QMouseEvent* e) {
+        const QPoint p = e->position().toPoint();
+        return FOwner->EditMouse(kind, p.x(), p.y());
+    }
     void keyPressEvent(QKeyEvent* e) override {
+        TShiftState shift;
+        if (e->modifiers() & Qt::ShiftModifier) shift.Include(ssShift);
+        if (e->modifiers() & Qt::ControlModifier) shift.Include(ssCtrl);
+        if (e->modifiers() & Qt::AltModifier) shift.Include(ssAlt);
+        const bool character = !e->text().isEmpty() && e->text()[0].isPrint();
+        if (FOwner->PreviewKey(KeyCode(e->key()), shift, character)) return;
         QLineEdit::keyPressEvent(e);
+        std::uint16_t key = KeyCode(e->key());
+        FOwner->KeyDown(key, shift);
+    }
+    static std::uint16_t KeyCode(int qtKey) {
         std::uint16_t key = 0;
-        switch (e->key()) {
+        switch (qtKey) {
+        case Qt::Key_PageUp: key = 33; break;
+        case Qt::Key_PageDown: key = 34; break;
+        case Qt::Key_End: key = 35; break;
+        case Qt::Key_Home: key = 36; break;
         case Qt::Key_Left: key = 37; break;
         case Qt::Key_Up: key = 38; break;
         case Qt::Key_Right: key = 39; break;
@@ -213,19 +251,16 @@ protected:
         case Qt::Key_Return:
         case Qt::Key_Enter: key = 13; break;
         case Qt::Key_Escape: key = 27; break;
-        default: key = e->key() >= 0x20 && e->key() <= 0x5A ? static_cast<std::uint16_t>(e->key()) : 0;
+        default: key = qtKey >= 0x20 && qtKey <= 0x5A ? static_cast<std::uint16_t>(qtKey) : 0;
         }
-        TShiftState shift;
-        if (e->modifiers() & Qt::ShiftModifier) shift.Include(ssShift);
-        if (e->modifiers() & Qt::ControlModifier) shift.Include(ssCtrl);
-        if (e->modifiers() & Qt::AltModifier) shift.Include(ssAlt);
-        FOwner->KeyDown(key, shift);
+        return key;
     }
     void changeEvent(QEvent* e) override {
         QLineEdit::changeEvent(e);
         if (e->type() == QEvent::EnabledChange || e->type() == QEvent::ReadOnlyChange) FOwner->RecreateWnd();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && Mouse(emUp, e)) return;
         QLineEdit::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && FOwner->OnClick)
             FOwner->OnClick(FOwner);
@@ -302,6 +337,7 @@ QWidget* TCustomEdit::CreateWidget() {
     FWidgetMade = true;
     auto* edit = new TEditWidget(this);
     edit->setFrame(false);
+    edit->setMouseTracking(true);
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
         if (OnEditingDone) OnEditingDone(this);
     });
@@ -368,7 +404,9 @@ void TCustomEdit::Apply() {
     edit->setPalette(p);
     // The platform's single border takes two pixels; the ring of BorderWidth comes on top of it.
     const int m = FBorderWidth + (FBorderStyle == bsSingle ? 2 : 0);
-    edit->setContentsMargins(m, m, m, m);
+    int l = m, t = m, r = m, b = m;
+    AdjustTextMargins(l, t, r, b);
+    edit->setContentsMargins(l, t, r, b);
     edit->update();
 }
 
@@ -378,6 +416,183 @@ void TCustomEdit::DoEnter() {
 
 void TCustomEdit::KeyDown(std::uint16_t& key, TShiftState) {
     if (OnKeyDown) OnKeyDown(this, key);
+}
+
+// ---- TCustomListBox
+
+namespace {
+
+// The list's items as a string list.
+class TListBoxStrings : public Rtl::TStrings {
+public:
+    explicit TListBoxStrings(TCustomListBox* owner) : FOwner(owner) {}
+    int Count() const override { return List()->count(); }
+    std::string Get(int index) const override {
+        const QListWidgetItem* item = List()->item(index);
+        if (!item) Error("List index out of bounds (%d)", index);
+        return item->text().toStdString();
+    }
+    void Put(int index, const std::string& s) override {
+        QListWidgetItem* item = List()->item(index);
+        if (!item) Error("List index out of bounds (%d)", index);
+        item->setText(QString::fromStdString(s));
+    }
+    void Insert(int index, const std::string& s) override {
+        if (index < 0 || index > Count()) Error("List index out of bounds (%d)", index);
+        auto* item = new QListWidgetItem(QString::fromStdString(s));
+        item->setSizeHint(QSize(0, FOwner->ItemHeight()));
+        List()->insertItem(index, item);
+    }
+    void Delete(int index) override {
+        if (index < 0 || index >= Count()) Error("List index out of bounds (%d)", index);
+        delete List()->takeItem(index);
+    }
+    void Clear() override { List()->clear(); }
+    // Stored as "Strings": a list of the texts.
+    void DefineProperties(Rtl::TFiler* filer) override {
+        filer->DefineProperty(
+            "Strings",
+            [this](Rtl::TReader& r) {
+                Clear();
+                r.ReadListBegin();
+                while (!r.EndOfList()) Add(r.ReadString());
+                r.ReadListEnd();
+            },
+            [this](Rtl::TWriter& w) {
+                w.WriteListBegin();
+                for (int i = 0; i < Count(); ++i) w.WriteWideString(Get(i));
+                w.WriteListEnd();
+            },
+            Count() > 0);
+    }
+
+private:
+    QListWidget* List() const { return static_cast<QListWidget*>(FOwner->Widget()); }
+    TCustomListBox* FOwner;
+};
+
+} // namespace
+
+class TListWidget : public QListWidget {
+public:
+    explicit TListWidget(TCustomListBox* owner) : FOwner(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QListWidget::keyPressEvent(e);
+        std::uint16_t key = 0;
+        switch (e->key()) {
+        case Qt::Key_PageUp: key = 33; break;
+        case Qt::Key_PageDown: key = 34; break;
+        case Qt::Key_End: key = 35; break;
+        case Qt::Key_Home: key = 36; break;
+        case Qt::Key_Left: key = 37; break;
+        case Qt::Key_Up: key = 38; break;
+        case Qt::Key_Right: key = 39; break;
+        case Qt::Key_Down: key = 40; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: key = 13; break;
+        case Qt::Key_Escape: key = 27; break;
+        default: break;
+        }
+        FOwner->KeyDown(key, {});
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        QListWidget::mousePressEvent(e);
+        const QPoint p = e->position().toPoint();
+        FOwner->MouseDown(p.x(), p.y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QListWidget::mouseReleaseEvent(e);
+        const QPoint p = e->position().toPoint();
+        FOwner->MouseUp(p.x(), p.y());
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        FOwner->FocusLost();
+        QListWidget::focusOutEvent(e);
+    }
+
+private:
+    TCustomListBox* FOwner;
+};
+
+TCustomListBox::TCustomListBox(Rtl::TComponent* owner)
+    : TListBox(owner), FStrings(new TListBoxStrings(this)), FFont(Rtl::New<TFont>()) {
+    FFont->OnChange = [this](Rtl::TObject*) {
+        static_cast<QListWidget*>(Widget())->setFont(ToQFont(*FFont));
+        SizeRows();
+    };
+    auto* list = static_cast<QListWidget*>(Widget());
+    list->setFont(ToQFont(*FFont));
+}
+
+TCustomListBox::~TCustomListBox() {
+    FFont->OnChange = nullptr;
+    Rtl::FreeAndNil(FFont);
+    delete FStrings;
+}
+
+QWidget* TCustomListBox::CreateWidget() {
+    auto* list = new TListWidget(this);
+    list->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    list->setLineWidth(FrameWidth);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list->setUniformItemSizes(true);
+    QObject::connect(list, &QListWidget::itemClicked, list, [this] {
+        if (OnClick) OnClick(this);
+    });
+    return list;
+}
+
+int TCustomListBox::Count() { return static_cast<QListWidget*>(Widget())->count(); }
+
+int TCustomListBox::IndexOfExact(const std::string& text) {
+    auto* list = static_cast<QListWidget*>(Widget());
+    const QString t = QString::fromStdString(text);
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == t) return i;
+    return -1;
+}
+
+void TCustomListBox::SetFont(TFont* value) {
+    if (value && value != FFont) FFont->Assign(value);
+}
+
+int TCustomListBox::ItemHeight() {
+    const QFontMetrics fm(ToQFont(*FFont));
+    return std::abs(FFont->Height()) + std::max(0, fm.leading());
+}
+
+void TCustomListBox::SizeRows() {
+    auto* list = static_cast<QListWidget*>(Widget());
+    const int h = ItemHeight();
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setSizeHint(QSize(0, h));
+}
+
+void TCustomListBox::SetListHeight(int height) {
+    if (FIntegralHeight) {
+        const int row = std::max(1, ItemHeight());
+        height = std::max(0, (height - 2 * FrameWidth) / row) * row + 2 * FrameWidth;
+    }
+    SetHeight(height);
+}
+
+int TCustomListBox::TopIndex() {
+    return static_cast<QListWidget*>(Widget())->verticalScrollBar()->value();
+}
+
+void TCustomListBox::SetTopIndex(int index) {
+    static_cast<QListWidget*>(Widget())->verticalScrollBar()->setValue(std::max(0, index));
+}
+
+void MakeToolWindow(TControl* control, TControl* owner) {
+    QWidget* w = control->Widget();
+    w->setParent(owner ? owner->Widget() : nullptr,
+                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->hide();
 }
 
 // ---- TBevel

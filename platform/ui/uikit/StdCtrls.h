@@ -1,10 +1,24 @@
 #pragma once
-// The label, edit and bevel of owner-styled forms: a label and a single-line edit over Qt's with colour, font and
-// the platform's properties, the edit's own border ring painted by the control, and a windowless bevel.
+// The label, edit, list box and bevel of owner-styled forms: a label and a single-line edit over Qt's with colour,
+// font and the platform's properties, the edit's own border ring painted by the control and its hooks for a button
+// in that margin, a list box of whole rows that can be a top-level tool window, a windowless bevel, and the fixed
+// system metrics.
 
 #include "platform/ui/uikit/Canvas.h"
 
+#include "platform/rtl/Lists.h"
+
 namespace UiKit {
+
+// The system's sizes that self-drawn controls use (fixed, as one desktop scheme gives them).
+struct TSystemMetrics {
+    static constexpr int EdgeWidth = 2;     // a 3D edge, across
+    static constexpr int EdgeHeight = 2;    // a 3D edge, down
+    static constexpr int VScrollWidth = 16; // a vertical scroll bar's width
+    static constexpr int HScrollHeight = 16;
+};
+
+enum TEditMouse { emDown, emMove, emUp, emLeave };
 
 // A label with its own colour and font. With ParentColor it shows the parent's colour; setting Color clears it.
 class TCustomLabel : public TLabel {
@@ -117,6 +131,13 @@ protected:
     void RecreateWnd() { CreateWnd(); }
     // Draws the border ring (window coordinates, the whole widget); nothing by default.
     virtual void PaintFrame(TCanvas&) {}
+    // Extra room outside the text beyond BorderWidth (a button beside the text).
+    virtual void AdjustTextMargins(int& /*left*/, int& /*top*/, int& /*right*/, int& /*bottom*/) {}
+    // Before Qt's handling of a key (character: it types text); true consumes the key.
+    virtual bool PreviewKey(std::uint16_t /*key*/, TShiftState, bool /*character*/) { return false; }
+    // The pointer over the edit before Qt's handling (window coordinates); true consumes the event.
+    virtual bool EditMouse(TEditMouse, int /*x*/, int /*y*/) { return false; }
+    virtual void DoFocusLost() {}
     virtual void DoEnter();
     // After Qt's own handling of the key.
     virtual void KeyDown(std::uint16_t& key, TShiftState shift);
@@ -163,5 +184,49 @@ private:
     TBevelShape FShape = bsBox;
     TBevelStyle FStyle = bsLowered;
 };
+
+// A list box with its own font, exact look-up, whole rows and a top index; the hooks run after Qt's handling.
+class TCustomListBox : public TListBox {
+    TN_CLASS(TCustomListBox, TListBox)
+public:
+    explicit TCustomListBox(Rtl::TComponent* owner = nullptr);
+    ~TCustomListBox() override;
+    // The items, live: changes go straight to the list.
+    Rtl::TStrings* ItemStrings() const { return FStrings; }
+    int Count();
+    // The first item equal to the text (exact comparison), -1 when none.
+    int IndexOfExact(const std::string& text);
+    TFont* Font() const { return FFont; }
+    void SetFont(TFont* value);
+    bool IntegralHeight() const { return FIntegralHeight; }
+    void SetIntegralHeight(bool value) { FIntegralHeight = value; }
+    // A row: the font's height in pixels and its external leading.
+    int ItemHeight();
+    // The frame's width on each side.
+    static constexpr int FrameWidth = 2;
+    // Sets the height; with IntegralHeight the rows inside the frame come out whole (rounded down).
+    void SetListHeight(int height);
+    int TopIndex();
+    void SetTopIndex(int index);
+    TNotifyEvent OnClick;
+
+protected:
+    QWidget* CreateWidget() override;
+    friend class TListWidget;
+    virtual void KeyDown(std::uint16_t /*key*/, TShiftState) {}
+    virtual void MouseDown(int /*x*/, int /*y*/) {}
+    virtual void MouseUp(int /*x*/, int /*y*/) {}
+    virtual void FocusLost() {}
+
+private:
+    void SizeRows();
+    Rtl::TStrings* FStrings;
+    TFont* FFont;
+    bool FIntegralHeight = false;
+};
+
+// The control's widget becomes a frameless top-level tool window above the owner's window that takes no focus and
+// is shown without activation.
+void MakeToolWindow(TControl* control, TControl* owner);
 
 } // namespace UiKit

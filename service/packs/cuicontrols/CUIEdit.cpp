@@ -1,4 +1,6 @@
 #include "service/packs/cuicontrols/CUIEdit.h"
+#include "service/packs/cuicontrols/CUIComboBox.h"
+#include "service/packs/cuicontrols/FatScrollBar.h"
 
 #include "platform/ui/uikit/Buttons.h"
 #include "platform/ui/uikit/EditControls.h"
@@ -26,10 +28,22 @@ Rtl::TPropertyTableBuilder<C>& DataCUIAndFont(Rtl::TPropertyTableBuilder<C>& b) 
 
 // The classes the data controls' registration lists, in its order.
 std::vector<TComponentClass> DataControlClasses() {
-    return {ComponentClass<TTntCUIEdit>(), ComponentClass<TTntCUILabel>()};
+    return {ComponentClass<TTntCUIEdit>(), ComponentClass<TTntCUILabel>(), ComponentClass<TTntCUIComboBox>()};
 }
 
 } // namespace
+
+void ApplyCUIScrollBarColors(TFatScrollBar* bar) {
+    const auto set = [](TStyleProperty* style, TColor cold, TColor down, TColor hot) {
+        style->Fill()->SetColor(asCold, cold);
+        style->Fill()->SetColor(asDown, down);
+        style->Fill()->SetColor(asHot, hot);
+    };
+    set(bar->StyleArrow(), 0x00000000, 0x02DCC5B3, 0x00000000);
+    set(bar->StyleArrowButton(), 0x02DCC5B3, 0x02AF5000, 0x02E0AD80);
+    set(bar->StyleScroller(), 0x02DCC5B3, 0x02AF5000, 0x02E0AD80);
+    set(bar->StyleTrack(), 0x02EADBCF, 0x02EADBCF, 0x02EADBCF);
+}
 
 std::string WideStringToString(const std::string& text) {
     std::string result;

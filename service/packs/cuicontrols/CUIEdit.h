@@ -16,6 +16,10 @@ inline constexpr int MINSCROLLERWIDTH = 6;
 // The palette page of the data controls in a form designer.
 inline constexpr const char* DataControlsPalettePage = "TNT-CUI";
 
+class TFatScrollBar;
+// Gives a data control's fat scroll bar the CUI scroll-bar colours.
+void ApplyCUIScrollBarColors(TFatScrollBar* bar);
+
 // The text converted one character at a time to the system code page (UTF-8 here, so the text itself).
 std::string WideStringToString(const std::string& text);
 // Makes the data controls known by class name, for forms that name them.
