@@ -1,5 +1,6 @@
 #include "service/packs/cuicontrols/CUIEdit.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
+#include "service/packs/cuicontrols/CUIMemo.h"
 #include "service/packs/cuicontrols/FatScrollBar.h"
 
 #include "platform/ui/uikit/Buttons.h"
@@ -28,7 +29,8 @@ Rtl::TPropertyTableBuilder<C>& DataCUIAndFont(Rtl::TPropertyTableBuilder<C>& b) 
 
 // The classes the data controls' registration lists, in its order.
 std::vector<TComponentClass> DataControlClasses() {
-    return {ComponentClass<TTntCUIEdit>(), ComponentClass<TTntCUILabel>(), ComponentClass<TTntCUIComboBox>()};
+    return {ComponentClass<TTntCUIEdit>(), ComponentClass<TTntCUILabel>(), ComponentClass<TTntCUIComboBox>(),
+            ComponentClass<TTntCUIMemo>()};
 }
 
 } // namespace
