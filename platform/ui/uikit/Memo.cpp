@@ -215,6 +215,8 @@ TEventSlot TCustomMemo::EventSlot(std::string_view name) {
 QWidget* TCustomMemo::CreateWidget() {
     FWidgetMade = true;
     auto* memo = new TMemoWidget(this);
+    QObject::connect(memo->document(), &QTextDocument::contentsChange, memo,
+                     [this](int position, int removed, int added) { TextChanged(position, removed, added); });
     QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { Change(); });
     return memo;
 }
@@ -235,7 +237,57 @@ void TCustomMemo::SetFont(TFont* value) {
     if (value && value != FFont) FFont->Assign(value);
 }
 
-void TCustomMemo::FontChanged() { Apply(); }
+void TCustomMemo::FontChanged() {
+    FMeasured = false;
+    Apply();
+}
+
+void TCustomMemo::MeasureAll() {
+    const QTextDocument* doc = static_cast<QPlainTextEdit*>(Widget())->document();
+    const QFontMetrics fm(ToQFont(*FFont));
+    FWidths.assign(static_cast<std::size_t>(doc->blockCount()), 0);
+    FLengths.assign(FWidths.size(), 0);
+    std::size_t i = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++i) {
+        FWidths[i] = fm.horizontalAdvance(b.text());
+        FLengths[i] = static_cast<int>(b.text().size());
+    }
+    FMeasured = true;
+}
+
+// Only the lines the change touched are measured again, unless lines came or went.
+void TCustomMemo::TextChanged(int position, int, int added) {
+    if (!FMeasured) return;
+    const QTextDocument* doc = static_cast<QPlainTextEdit*>(Widget())->document();
+    if (static_cast<std::size_t>(doc->blockCount()) != FWidths.size()) {
+        FMeasured = false;
+        return;
+    }
+    const QFontMetrics fm(ToQFont(*FFont));
+    const QTextBlock last = doc->findBlock(position + added);
+    for (QTextBlock b = doc->findBlock(position); b.isValid(); b = b.next()) {
+        const auto i = static_cast<std::size_t>(b.blockNumber());
+        FWidths[i] = fm.horizontalAdvance(b.text());
+        FLengths[i] = static_cast<int>(b.text().size());
+        if (b == last) break;
+    }
+}
+
+int TCustomMemo::WidestLine() {
+    if (!FMeasured) MeasureAll();
+    int widest = 0;
+    for (int w : FWidths) widest = std::max(widest, w);
+    return widest;
+}
+
+int TCustomMemo::LongestLine() {
+    if (!FMeasured) MeasureAll();
+    int longest = 0;
+    for (int n : FLengths) longest = std::max(longest, n);
+    return longest;
+}
+
+bool TCustomMemo::Empty() { return static_cast<QPlainTextEdit*>(Widget())->document()->isEmpty(); }
 
 bool TCustomMemo::ReadOnly() { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
 

@@ -5,6 +5,8 @@
 
 #include "platform/ui/uikit/StdCtrls.h"
 
+#include <vector>
+
 namespace UiKit {
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -58,6 +60,11 @@ public:
     void ScrollToX(int pixels);
     void ScrollToLine(int line);
     int FirstVisibleLine();
+    // The widest line in pixels with the memo's font and the longest line in characters; kept up to date line by
+    // line as the text changes, so typing into a long text does not measure all of it again.
+    int WidestLine();
+    int LongestLine();
+    bool Empty();
     int ScrollX();
     void Invalidate();
     TNotifyEvent OnChange;
@@ -80,6 +87,10 @@ protected:
     void Apply();
 
 private:
+    void TextChanged(int position, int removed, int added);
+    void MeasureAll();
+    std::vector<int> FWidths, FLengths;
+    bool FMeasured = false;
     Rtl::TStrings* FLines;
     TFont* FFont;
     TColor FColor = clWindow;

@@ -123,12 +123,7 @@ void TTntCUICustomMemo::CreateWnd() {
 
 int TTntCUICustomMemo::TextLength() {
     if (!ParentForm()) return 1;
-    const QFontMetrics fm(ToQFont(*TCustomMemo::Font()));
-    int widest = 1;
-    Rtl::TStrings* lines = Lines();
-    for (int i = 0, n = lines->Count(); i < n; ++i)
-        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(lines->Get(i))));
-    return widest;
+    return std::max(1, WidestLine());
 }
 
 int TTntCUICustomMemo::TextHeight() {
@@ -139,11 +134,7 @@ int TTntCUICustomMemo::TextHeight() {
 
 int TTntCUICustomMemo::MaxRowLength() {
     if (!ParentForm()) return 0;
-    int longest = 0;
-    Rtl::TStrings* lines = Lines();
-    for (int i = 0, n = lines->Count(); i < n; ++i)
-        longest = std::max(longest, static_cast<int>(QString::fromStdString(lines->Get(i)).size()));
-    return longest;
+    return LongestLine();
 }
 
 bool TTntCUICustomMemo::ScrollBarVisible(TScrollBarKind kind) {
@@ -201,7 +192,7 @@ void TTntCUICustomMemo::CalcScrollerWidth(TFatScrollBar* bar) {
     const bool horizontal = bar->Kind() == sbHorizontal;
     int sw = bar->ScrollerWidth();
     const int track = (horizontal ? bar->Width() : bar->Height()) - 2 * bar->ArrowWidth();
-    if (!Text().empty()) {
+    if (!Empty()) {
         if (horizontal)
             sw = Width() * track / TextLength();
         else

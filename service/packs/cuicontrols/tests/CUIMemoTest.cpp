@@ -233,3 +233,29 @@ TEST_F(CUIMemoTest, ColoursAndDesigner) {
     const TRect m = Memo->BoundsRect();
     EXPECT_EQ(Memo->Bevel()->BoundsRect(), TRect({m.Left - 2, m.Top - 2, m.Width + 4, m.Height + 4}));
 }
+
+TEST_F(CUIMemoTest, MeasuresFollowTypingLineByLine) {
+    Memo->SetText("short\nthe widest line\nmid");
+    const QFontMetrics fm(ToQFont(*Memo->TCustomMemo::Font()));
+    EXPECT_EQ(Memo->TextLength(), fm.horizontalAdvance("the widest line"));
+    EXPECT_EQ(Memo->MaxRowLength(), 15);
+    Memo->SetCaret(0, 5);
+    for (const char* c : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, c);
+        QApplication::sendEvent(Memo->Widget(), &key);
+    }
+    EXPECT_EQ(Memo->Lines()->Get(0), "shortabcdefghijk");
+    EXPECT_EQ(Memo->TextLength(), fm.horizontalAdvance("shortabcdefghijk"));
+    EXPECT_EQ(Memo->MaxRowLength(), 16);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(Memo->Widget(), &enter);
+    EXPECT_EQ(Memo->Lines()->Count(), 4);
+    EXPECT_EQ(Memo->MaxRowLength(), 16);
+    Memo->Lines()->Delete(0);
+    EXPECT_EQ(Memo->MaxRowLength(), 15);
+    TFont f;
+    f.SetName("Arial");
+    f.SetHeight(-30);
+    Memo->SetFont(&f);
+    EXPECT_EQ(Memo->TextLength(), QFontMetrics(ToQFont(*Memo->TCustomMemo::Font())).horizontalAdvance("the widest line"));
+}
