@@ -1,6 +1,7 @@
 #include "service/packs/cuicontrols/CUIEdit.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
 #include "service/packs/cuicontrols/CUIMemo.h"
+#include "service/packs/cuicontrols/CUIStringGrid.h"
 #include "service/packs/cuicontrols/FatScrollBar.h"
 
 #include "platform/ui/uikit/Buttons.h"
@@ -30,7 +31,7 @@ Rtl::TPropertyTableBuilder<C>& DataCUIAndFont(Rtl::TPropertyTableBuilder<C>& b) 
 // The classes the data controls' registration lists, in its order.
 std::vector<TComponentClass> DataControlClasses() {
     return {ComponentClass<TTntCUIEdit>(), ComponentClass<TTntCUILabel>(), ComponentClass<TTntCUIComboBox>(),
-            ComponentClass<TTntCUIMemo>()};
+            ComponentClass<TTntCUIMemo>(), ComponentClass<TTntCUIStringGrid>()};
 }
 
 } // namespace

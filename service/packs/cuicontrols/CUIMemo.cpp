@@ -78,7 +78,8 @@ void TTntCUICustomMemo::CreateScrollBars() {
     const auto make = [this](TScrollBarKind kind, void (TTntCUICustomMemo::*handler)(Rtl::TObject*)) {
         auto* bar = Rtl::New<TFatScrollBar>(this);
         bar->SetKind(kind);
-        bar->SetVisible(false);
+        // Hidden for good: a widget hidden only by never being shown would show when it gets its parent.
+        bar->Widget()->hide();
         bar->OnChange = [this, handler](Rtl::TObject* sender) { (this->*handler)(sender); };
         return bar;
     };

@@ -116,6 +116,14 @@ TEST_F(CUIMemoTest, LinesAsAStringList) {
 }
 
 TEST_F(CUIMemoTest, NoBarsWithoutCUIScrollBars) {
+    // Put on its parent after it was sized, the memo keeps its size and its bars stay hidden.
+    TForm form;
+    auto* m = Rtl::New<TTntCUIMemo>(&form);
+    m->SetBounds(5, 5, 128, 82);
+    m->SetParent(&form);
+    EXPECT_FALSE(m->VertScrollBar()->Visible());
+    EXPECT_EQ(m->Width(), 128);
+    EXPECT_EQ(m->Height(), 82);
     Fill(40, "a line much wider than the memo itself, surely");
     EXPECT_FALSE(Memo->HorzScrollBar()->Visible());
     EXPECT_FALSE(Memo->VertScrollBar()->Visible());
