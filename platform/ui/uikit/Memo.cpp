@@ -1,8 +1,7 @@
 // The multi-line edit over QPlainTextEdit.
 
 #include "platform/ui/uikit/Memo.h"
-
-#include "platform/rtl/Filer.h"
+#include "platform/ui/uikit/PaintedWidget.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -65,22 +64,7 @@ public:
         t.replace("\r\n", "\n").replace('\r', '\n');
         Doc()->setPlainText(t);
     }
-    void DefineProperties(Rtl::TFiler* filer) override {
-        filer->DefineProperty(
-            "Strings",
-            [this](Rtl::TReader& r) {
-                Clear();
-                r.ReadListBegin();
-                while (!r.EndOfList()) Add(r.ReadString());
-                r.ReadListEnd();
-            },
-            [this](Rtl::TWriter& w) {
-                w.WriteListBegin();
-                for (int i = 0; i < Count(); ++i) w.WriteWideString(Get(i));
-                w.WriteListEnd();
-            },
-            Count() > 0);
-    }
+    void DefineProperties(Rtl::TFiler* filer) override { DefineStringsProperty(filer, this); }
 
 private:
     QTextDocument* Doc() const { return static_cast<QPlainTextEdit*>(FOwner->Widget())->document(); }
@@ -103,26 +87,8 @@ protected:
             toPlainText().size() >= FOwner->MaxLength() && !textCursor().hasSelection())
             return;
         QPlainTextEdit::keyPressEvent(e);
-        std::uint16_t key = 0;
-        switch (e->key()) {
-        case Qt::Key_PageUp: key = 33; break;
-        case Qt::Key_PageDown: key = 34; break;
-        case Qt::Key_End: key = 35; break;
-        case Qt::Key_Home: key = 36; break;
-        case Qt::Key_Left: key = 37; break;
-        case Qt::Key_Up: key = 38; break;
-        case Qt::Key_Right: key = 39; break;
-        case Qt::Key_Down: key = 40; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: key = 13; break;
-        case Qt::Key_Escape: key = 27; break;
-        default: key = e->key() >= 0x20 && e->key() <= 0x5A ? static_cast<std::uint16_t>(e->key()) : 0;
-        }
-        TShiftState shift;
-        if (e->modifiers() & Qt::ShiftModifier) shift.Include(ssShift);
-        if (e->modifiers() & Qt::ControlModifier) shift.Include(ssCtrl);
-        if (e->modifiers() & Qt::AltModifier) shift.Include(ssAlt);
-        FOwner->KeyDown(key, shift);
+        std::uint16_t key = VirtualKeyOf(e->key());
+        FOwner->KeyDown(key, ShiftOf(e->modifiers()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QPlainTextEdit::mouseReleaseEvent(e);

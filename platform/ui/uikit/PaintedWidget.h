@@ -18,6 +18,37 @@ namespace UiKit {
 
 enum class TFacePaint { Owner, OverPlatform };
 
+// The virtual-key code of a Qt key (32 space, 13 Enter, 27 Escape, 33 to 40 the page, end, home and arrow keys;
+// letters and digits as their characters; 0 for the others).
+inline std::uint16_t VirtualKeyOf(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    default: return key >= 0x20 && key <= 0x5A ? static_cast<std::uint16_t>(key) : 0;
+    }
+}
+
+inline TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton) {
+    TShiftState s;
+    if (mods & Qt::ShiftModifier) s.Include(ssShift);
+    if (mods & Qt::AltModifier) s.Include(ssAlt);
+    if (mods & Qt::ControlModifier) s.Include(ssCtrl);
+    if (buttons & Qt::LeftButton) s.Include(ssLeft);
+    if (buttons & Qt::RightButton) s.Include(ssRight);
+    if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+    return s;
+}
+
 template <class Base>
 class TPaintedWidgetOf : public Base {
     static constexpr bool PlainWidget = std::is_same_v<Base, QWidget>;
@@ -56,54 +87,31 @@ protected:
         Base::focusOutEvent(e);
         FTarget->DoFocusLost();
     }
-    static TShiftState Shift(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
-        TShiftState s;
-        if (mods & Qt::ShiftModifier) s.Include(ssShift);
-        if (mods & Qt::AltModifier) s.Include(ssAlt);
-        if (mods & Qt::ControlModifier) s.Include(ssCtrl);
-        if (buttons & Qt::LeftButton) s.Include(ssLeft);
-        if (buttons & Qt::RightButton) s.Include(ssRight);
-        if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
-        return s;
-    }
     static TMouseButton Button(Qt::MouseButton b) {
         return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
     }
     // A plain widget takes the pointer's events itself (they do not go on to the parent).
     void mousePressEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
-        FTarget->MouseDown(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+        FTarget->MouseDown(Button(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
         if constexpr (!PlainWidget) Base::mousePressEvent(e);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
-        FTarget->MouseMove(Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+        FTarget->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
         if constexpr (!PlainWidget) Base::mouseMoveEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
-        FTarget->MouseUp(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
+        FTarget->MouseUp(Button(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
         if constexpr (!PlainWidget) Base::mouseReleaseEvent(e);
     }
-    static std::uint16_t VirtualKey(int key) {
-        switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Escape: return 27;
-        case Qt::Key_Tab: return 9;
-        case Qt::Key_Left: return 37;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return 39;
-        case Qt::Key_Down: return 40;
-        default: return key >= 0x20 && key <= 0x5A ? static_cast<std::uint16_t>(key) : 0;
-        }
-    }
     void keyPressEvent(QKeyEvent* e) override {
-        if (!e->isAutoRepeat()) FTarget->KeyDown(VirtualKey(e->key()), Shift(e->modifiers(), Qt::NoButton));
+        if (!e->isAutoRepeat()) FTarget->KeyDown(VirtualKeyOf(e->key()), ShiftOf(e->modifiers()));
         Base::keyPressEvent(e);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
-        if (!e->isAutoRepeat()) FTarget->KeyUp(VirtualKey(e->key()), Shift(e->modifiers(), Qt::NoButton));
+        if (!e->isAutoRepeat()) FTarget->KeyUp(VirtualKeyOf(e->key()), ShiftOf(e->modifiers()));
         Base::keyReleaseEvent(e);
     }
     void enterEvent(QEnterEvent* e) override {

@@ -1,6 +1,7 @@
 // Label, edit, list box and bevel over Qt's label, line edit and list.
 
 #include "platform/ui/uikit/StdCtrls.h"
+#include "platform/ui/uikit/PaintedWidget.h"
 
 #include "platform/rtl/Filer.h"
 
@@ -227,33 +228,12 @@ protected:
         return FOwner->EditMouse(kind, p.x(), p.y());
     }
     void keyPressEvent(QKeyEvent* e) override {
-        TShiftState shift;
-        if (e->modifiers() & Qt::ShiftModifier) shift.Include(ssShift);
-        if (e->modifiers() & Qt::ControlModifier) shift.Include(ssCtrl);
-        if (e->modifiers() & Qt::AltModifier) shift.Include(ssAlt);
+        const TShiftState shift = ShiftOf(e->modifiers());
         const bool character = !e->text().isEmpty() && e->text()[0].isPrint();
-        if (FOwner->PreviewKey(KeyCode(e->key()), shift, character)) return;
+        if (FOwner->PreviewKey(VirtualKeyOf(e->key()), shift, character)) return;
         QLineEdit::keyPressEvent(e);
-        std::uint16_t key = KeyCode(e->key());
+        std::uint16_t key = VirtualKeyOf(e->key());
         FOwner->KeyDown(key, shift);
-    }
-    static std::uint16_t KeyCode(int qtKey) {
-        std::uint16_t key = 0;
-        switch (qtKey) {
-        case Qt::Key_PageUp: key = 33; break;
-        case Qt::Key_PageDown: key = 34; break;
-        case Qt::Key_End: key = 35; break;
-        case Qt::Key_Home: key = 36; break;
-        case Qt::Key_Left: key = 37; break;
-        case Qt::Key_Up: key = 38; break;
-        case Qt::Key_Right: key = 39; break;
-        case Qt::Key_Down: key = 40; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: key = 13; break;
-        case Qt::Key_Escape: key = 27; break;
-        default: key = qtKey >= 0x20 && qtKey <= 0x5A ? static_cast<std::uint16_t>(qtKey) : 0;
-        }
-        return key;
     }
     void changeEvent(QEvent* e) override {
         QLineEdit::changeEvent(e);
@@ -418,6 +398,23 @@ void TCustomEdit::KeyDown(std::uint16_t& key, TShiftState) {
     if (OnKeyDown) OnKeyDown(this, key);
 }
 
+void DefineStringsProperty(Rtl::TFiler* filer, Rtl::TStrings* strings) {
+    filer->DefineProperty(
+        "Strings",
+        [strings](Rtl::TReader& r) {
+            strings->Clear();
+            r.ReadListBegin();
+            while (!r.EndOfList()) strings->Add(r.ReadString());
+            r.ReadListEnd();
+        },
+        [strings](Rtl::TWriter& w) {
+            w.WriteListBegin();
+            for (int i = 0; i < strings->Count(); ++i) w.WriteWideString(strings->Get(i));
+            w.WriteListEnd();
+        },
+        strings->Count() > 0);
+}
+
 // ---- TCustomListBox
 
 namespace {
@@ -449,22 +446,7 @@ public:
     }
     void Clear() override { List()->clear(); }
     // Stored as "Strings": a list of the texts.
-    void DefineProperties(Rtl::TFiler* filer) override {
-        filer->DefineProperty(
-            "Strings",
-            [this](Rtl::TReader& r) {
-                Clear();
-                r.ReadListBegin();
-                while (!r.EndOfList()) Add(r.ReadString());
-                r.ReadListEnd();
-            },
-            [this](Rtl::TWriter& w) {
-                w.WriteListBegin();
-                for (int i = 0; i < Count(); ++i) w.WriteWideString(Get(i));
-                w.WriteListEnd();
-            },
-            Count() > 0);
-    }
+    void DefineProperties(Rtl::TFiler* filer) override { DefineStringsProperty(filer, this); }
 
 private:
     QListWidget* List() const { return static_cast<QListWidget*>(FOwner->Widget()); }
@@ -480,22 +462,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         QListWidget::keyPressEvent(e);
-        std::uint16_t key = 0;
-        switch (e->key()) {
-        case Qt::Key_PageUp: key = 33; break;
-        case Qt::Key_PageDown: key = 34; break;
-        case Qt::Key_End: key = 35; break;
-        case Qt::Key_Home: key = 36; break;
-        case Qt::Key_Left: key = 37; break;
-        case Qt::Key_Up: key = 38; break;
-        case Qt::Key_Right: key = 39; break;
-        case Qt::Key_Down: key = 40; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: key = 13; break;
-        case Qt::Key_Escape: key = 27; break;
-        default: break;
-        }
-        FOwner->KeyDown(key, {});
+        FOwner->KeyDown(VirtualKeyOf(e->key()), ShiftOf(e->modifiers()));
     }
     void mousePressEvent(QMouseEvent* e) override {
         QListWidget::mousePressEvent(e);

@@ -20,6 +20,9 @@ struct TSystemMetrics {
 
 enum TEditMouse { emDown, emMove, emUp, emLeave };
 
+// A string list of a control stored as "Strings": a list of its texts.
+void DefineStringsProperty(Rtl::TFiler* filer, Rtl::TStrings* strings);
+
 // A label with its own colour and font. With ParentColor it shows the parent's colour; setting Color clears it.
 class TCustomLabel : public TLabel {
     TN_CLASS(TCustomLabel, TLabel)

@@ -23,6 +23,7 @@ TTntCUICustomMemo::TTntCUICustomMemo(Rtl::TComponent* owner) : TCustomMemo(owner
 }
 
 TTntCUICustomMemo::~TTntCUICustomMemo() {
+    delete FBars;
     FCUI->OnUpdateCtrl = nullptr;
     FCUI->Font()->OnChange = nullptr;
     Rtl::FreeAndNil(FCUI);
@@ -75,29 +76,15 @@ void TTntCUICustomMemo::SetScrollBarWidth(int value) {
 }
 
 void TTntCUICustomMemo::CreateScrollBars() {
-    const auto make = [this](TScrollBarKind kind, void (TTntCUICustomMemo::*handler)(Rtl::TObject*)) {
-        auto* bar = Rtl::New<TFatScrollBar>(this);
-        bar->SetKind(kind);
-        // Hidden for good: a widget hidden only by never being shown would show when it gets its parent.
-        bar->Widget()->hide();
-        bar->OnChange = [this, handler](Rtl::TObject* sender) { (this->*handler)(sender); };
-        return bar;
-    };
-    FHorz = make(sbHorizontal, &TTntCUICustomMemo::ScrollHorizontal);
-    FVert = make(sbVertical, &TTntCUICustomMemo::ScrollVertical);
+    FBars = new TCUIOutsideBars(
+        this, [this](Rtl::TObject* sender) { ScrollHorizontal(sender); },
+        [this](Rtl::TObject* sender) { ScrollVertical(sender); });
 }
 
 void TTntCUICustomMemo::CreateBevel() {
-    if (!FCUIBevel) {
-        Rtl::FreeAndNil(FBevel);
-        return;
-    }
-    if (FBevel) return;
-    FBevel = Rtl::New<TTntCUIBevel>(this);
-    FBevel->SetStyle(bsLowered);
-    FBevel->SetShape(bsBox);
-    FBevel->SetCtl3D(true);
-    if (Parent()) FBevel->SetParent(Parent());
+    const bool had = FBars->Bevel();
+    FBars->CreateBevel(FCUIBevel);
+    if (!had && FBars->Bevel()) FBars->Bevel()->SetCtl3D(Enabled());
 }
 
 void TTntCUICustomMemo::SetParent(TWinControl* parent) {
@@ -110,11 +97,7 @@ void TTntCUICustomMemo::SetParent(TWinControl* parent) {
 void TTntCUICustomMemo::CreateWnd() {
     if (!FCUI) return;
     CreateBevel();
-    if (Parent()) {
-        if (FHorz->Parent() != Parent()) FHorz->SetParent(Parent());
-        if (FVert->Parent() != Parent()) FVert->SetParent(Parent());
-        if (FBevel && FBevel->Parent() != Parent()) FBevel->SetParent(Parent());
-    }
+    if (!IsDesigning()) FBars->Reparent();
     ShowScrollBars();
     ResizeScrollBars();
     ResizeBevel();
@@ -146,47 +129,24 @@ bool TTntCUICustomMemo::ScrollBarVisible(TScrollBarKind kind) {
 }
 
 void TTntCUICustomMemo::ShowScrollBars() {
-    if (!FHorz || FShowing) return;
-    FShowing = true;
+    if (!FBars) return;
     if (IsDesigning()) {
-        FHorz->SetVisible(false);
-        FVert->SetVisible(false);
-        FShowing = false;
+        FBars->HideBoth();
         return;
     }
-    // The memo and its bar keep the space they had together.
-    const bool wasH = FHorz->Visible(), nowH = ScrollBarVisible(sbHorizontal);
-    FHorz->SetVisible(nowH);
-    FHorz->SetEnabled(nowH);
-    if (wasH && !nowH) SetHeight(Height() + FScrollBarWidth);
-    if (!wasH && nowH) SetHeight(Height() - FScrollBarWidth);
-    CalcScrollerWidth(FHorz);
-    const bool wasV = FVert->Visible(), nowV = ScrollBarVisible(sbVertical);
-    FVert->SetVisible(nowV);
-    FVert->SetEnabled(nowV);
-    if (wasV && !nowV) SetWidth(Width() + FScrollBarWidth);
-    if (!wasV && nowV) SetWidth(Width() - FScrollBarWidth);
-    CalcScrollerWidth(FVert);
-    FShowing = false;
+    if (!FBars->Show(ScrollBarVisible(sbHorizontal), ScrollBarVisible(sbVertical))) return;
+    CalcScrollerWidth(FBars->Horz());
+    CalcScrollerWidth(FBars->Vert());
 }
 
 void TTntCUICustomMemo::ResizeScrollBars() {
-    if (!FHorz) return;
-    const TRect r = BoundsRect();
-    const int s = FScrollBarWidth;
-    FHorz->SetArrowWidth(s);
-    FVert->SetArrowWidth(s);
-    FHorz->SetBounds(r.Left, r.Top + r.Height, r.Width, s);
-    FVert->SetBounds(r.Left + r.Width, r.Top, s, r.Height);
+    if (!FBars) return;
+    FBars->Width = FScrollBarWidth;
+    FBars->Resize();
 }
 
 void TTntCUICustomMemo::ResizeBevel() {
-    if (!FBevel) return;
-    const TRect r = BoundsRect();
-    const bool designing = IsDesigning();
-    const int extraW = !designing && FVert->Visible() ? FVert->Width() : 0;
-    const int extraH = !designing && FHorz->Visible() ? FHorz->Height() : 0;
-    FBevel->SetBounds(r.Left - 2, r.Top - 2, r.Width + extraW + 4, r.Height + extraH + 4);
+    if (FBars) FBars->ResizeBevel(IsDesigning());
 }
 
 void TTntCUICustomMemo::CalcScrollerWidth(TFatScrollBar* bar) {
@@ -205,17 +165,8 @@ void TTntCUICustomMemo::CalcScrollerWidth(TFatScrollBar* bar) {
 }
 
 void TTntCUICustomMemo::UpdateScrollBars() {
-    const auto update = [](TFatScrollBar* bar, int max, int position) {
-        if (!bar->Visible()) return;
-        const TNotifyEvent handler = bar->OnChange;
-        bar->OnChange = nullptr;
-        bar->SetMax(std::max(max, 1));
-        bar->SetPosition(position);
-        bar->Invalidate();
-        bar->OnChange = handler;
-    };
-    update(FHorz, MaxRowLength(), CaretColumn());
-    update(FVert, Lines()->Count(), CaretLine());
+    if (HorzScrollBar()->Visible()) TCUIOutsideBars::Update(HorzScrollBar(), MaxRowLength(), CaretColumn());
+    if (VertScrollBar()->Visible()) TCUIOutsideBars::Update(VertScrollBar(), Lines()->Count(), CaretLine());
 }
 
 void TTntCUICustomMemo::ScrollHorizontal(Rtl::TObject*) {
@@ -224,26 +175,25 @@ void TTntCUICustomMemo::ScrollHorizontal(Rtl::TObject*) {
     measure.Font().Assign(TCustomMemo::Font());
     TEdges box{0, 0, 0x7FFF, 0};
     measure.DrawText(Text(), box, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-    FHorz->SetMax(std::max((box.Width() - Width()) / 2, 1));
+    HorzScrollBar()->SetMax(std::max((box.Width() - Width()) / 2, 1));
     // One unit of the bar is two pixels of the text: its range is half the hidden width.
-    ScrollToX(FHorz->Position() * 2);
+    ScrollToX(HorzScrollBar()->Position() * 2);
 }
 
 void TTntCUICustomMemo::ScrollVertical(Rtl::TObject*) {
-    FVert->SetMax(Lines()->Count() - 3);
-    ScrollToLine(FVert->Position());
+    VertScrollBar()->SetMax(Lines()->Count() - 3);
+    ScrollToLine(VertScrollBar()->Position());
 }
 
 void TTntCUICustomMemo::DoUpdate(Rtl::TObject*, bool, TColor, TColor) {
-    if (FBevel) FBevel->SetCtl3D(Enabled());
+    if (Bevel()) Bevel()->SetCtl3D(Enabled());
     SetColor(0x00FFFFFF);
     if (ReadOnly()) SetColor(ParentBrushColor(this));
     if (FCUI) {
         FCUI->Font()->SetColor(FCUI->ColorForeground());
         if (!Enabled()) SetColor(FCUI->ColorBackground());
     }
-    if (FHorz) ApplyCUIScrollBarColors(FHorz);
-    if (FVert) ApplyCUIScrollBarColors(FVert);
+    if (FBars) FBars->ApplyColors();
 }
 
 void TTntCUICustomMemo::Clear() {
@@ -259,7 +209,7 @@ void TTntCUICustomMemo::Follow() {
 
 void TTntCUICustomMemo::Resized() {
     TCustomMemo::Resized();
-    if (!FShowing) Follow();
+    if (FBars && !FBars->Busy()) Follow();
 }
 
 void TTntCUICustomMemo::PlacedByCode() {

@@ -2,8 +2,7 @@
 // The styled memo, whose native scroll bars give way to fat scroll bars and a bevel placed beside it on its
 // parent: shown when the text needs them, resizing the memo so that memo and bars keep their space together.
 
-#include "service/packs/cuicontrols/CUIEdit.h"
-#include "service/packs/cuicontrols/FatScrollBar.h"
+#include "service/packs/cuicontrols/CUIOutsideBars.h"
 
 #include "platform/ui/uikit/Memo.h"
 
@@ -26,9 +25,9 @@ public:
     void SetCUIScrollBars(UiKit::TScrollStyle value);
     int ScrollBarWidth() const { return FScrollBarWidth; }
     void SetScrollBarWidth(int value);
-    TFatScrollBar* HorzScrollBar() const { return FHorz; }
-    TFatScrollBar* VertScrollBar() const { return FVert; }
-    TTntCUIBevel* Bevel() const { return FBevel; }
+    TFatScrollBar* HorzScrollBar() const { return FBars->Horz(); }
+    TFatScrollBar* VertScrollBar() const { return FBars->Vert(); }
+    TTntCUIBevel* Bevel() const { return FBars ? FBars->Bevel() : nullptr; }
 
     bool ScrollBarVisible(UiKit::TScrollBarKind kind);
     // The widest line in pixels (at least 1), the text's height plus 1, the longest line in characters; without
@@ -61,13 +60,10 @@ protected:
 private:
     void Follow();
     TTntCUI* FCUI = nullptr;
-    TFatScrollBar* FHorz = nullptr;
-    TFatScrollBar* FVert = nullptr;
-    TTntCUIBevel* FBevel = nullptr;
+    TCUIOutsideBars* FBars = nullptr;
     bool FCUIBevel = true;
     UiKit::TScrollStyle FCUIScrollBars = UiKit::ssNone;
     int FScrollBarWidth = 18;
-    bool FShowing = false;
 };
 
 class TTntCUIMemo : public TTntCUICustomMemo {

@@ -290,20 +290,14 @@ TTntCUICustomStringGrid::TTntCUICustomStringGrid(Rtl::TComponent* owner) : TStri
     FCellColors->OnChange = [this] { UpdateCell(); };
     FFixedCells = Rtl::New<TFixedCells>();
     FFixedCells->OnChange = [this] { UpdateFixedCells(); };
-    const auto make = [this](TScrollBarKind kind, void (TTntCUICustomStringGrid::*handler)(Rtl::TObject*)) {
-        auto* bar = Rtl::New<TFatScrollBar>(this);
-        bar->SetKind(kind);
-        // Hidden for good: a widget hidden only by never being shown would show when it gets its parent.
-        bar->Widget()->hide();
-        bar->OnChange = [this, handler](Rtl::TObject* sender) { (this->*handler)(sender); };
-        return bar;
-    };
-    FHorz = make(sbHorizontal, &TTntCUICustomStringGrid::ScrollHorizontal);
-    FVert = make(sbVertical, &TTntCUICustomStringGrid::ScrollVertical);
+    FBars = new TCUIOutsideBars(
+        this, [this](Rtl::TObject* sender) { ScrollHorizontal(sender); },
+        [this](Rtl::TObject* sender) { ScrollVertical(sender); });
     RecreateWnd();
 }
 
 TTntCUICustomStringGrid::~TTntCUICustomStringGrid() {
+    delete FBars;
     for (TTntCUI* cui : {FCUI, FCUIFixed}) {
         cui->OnUpdateCtrl = nullptr;
         cui->Font()->OnChange = nullptr;
@@ -382,7 +376,7 @@ void TTntCUICustomStringGrid::SetVerticalPosition(TVerticalPos value) {
 
 void TTntCUICustomStringGrid::SetCtl3D(bool value) {
     TStringGrid::SetCtl3D(value);
-    if (FBevel) FBevel->SetVisible(FCUIBevel);
+    if (Bevel()) Bevel()->SetVisible(FCUIBevel);
 }
 
 void TTntCUICustomStringGrid::SetParent(TWinControl* parent) {
@@ -397,21 +391,9 @@ void TTntCUICustomStringGrid::UpdateCell() { RecreateWnd(); }
 void TTntCUICustomStringGrid::UpdateFixed() { RecreateWnd(); }
 void TTntCUICustomStringGrid::UpdateFixedCells() { RecreateWnd(); }
 
-void TTntCUICustomStringGrid::CreateBevel() {
-    if (!FCUIBevel) {
-        Rtl::FreeAndNil(FBevel);
-        return;
-    }
-    if (FBevel) return;
-    FBevel = Rtl::New<TTntCUIBevel>(this);
-    FBevel->SetStyle(bsLowered);
-    FBevel->SetShape(bsBox);
-    if (Parent()) FBevel->SetParent(Parent());
-}
-
 void TTntCUICustomStringGrid::RecreateWnd() {
     if (!FFixedCells) return;
-    CreateBevel();
+    FBars->CreateBevel(FCUIBevel);
     if (FColumns->Count() > 0) {
         SetColCount(FColumns->Count());
         if (RowCount() < 2) SetRowCount(2);
@@ -424,11 +406,7 @@ void TTntCUICustomStringGrid::RecreateWnd() {
         SetFixedCols(1);
         for (int i = 0; i < FRows->Count(); ++i) SetCells(0, i + 1, FRows->Items(i)->Name());
     }
-    if (Parent() && !IsDesigning()) {
-        for (TControl* c : {static_cast<TControl*>(FHorz), static_cast<TControl*>(FVert)})
-            if (c->Parent() != Parent()) c->SetParent(Parent());
-        if (FBevel && FBevel->Parent() != Parent()) FBevel->SetParent(Parent());
-    }
+    if (!IsDesigning()) FBars->Reparent();
     ResizeBevel();
     for (TTntCUI* cui : {FCUI, FCUIFixed}) {
         cui->Reload();
@@ -458,7 +436,7 @@ void TTntCUICustomStringGrid::ResizeFixed() {
 }
 
 void TTntCUICustomStringGrid::DoUpdate(Rtl::TObject*, bool, TColor, TColor) {
-    if (FBevel) FBevel->SetCtl3D(Ctl3D() && Enabled());
+    if (Bevel()) Bevel()->SetCtl3D(Ctl3D() && Enabled());
     SetColor(0x00FFFFFF);
     SetFixedColor(clBtnFace);
     if (FCUI && FCUIFixed) {
@@ -467,8 +445,7 @@ void TTntCUICustomStringGrid::DoUpdate(Rtl::TObject*, bool, TColor, TColor) {
         SetFixedColor(FCUIFixed->ColorBackground());
         if (!Enabled()) SetColor(FCUI->ColorBackground());
     }
-    if (FHorz) ApplyCUIScrollBarColors(FHorz);
-    if (FVert) ApplyCUIScrollBarColors(FVert);
+    if (FBars) FBars->ApplyColors();
 }
 
 int TTntCUICustomStringGrid::ColumnsWidth() {
@@ -507,47 +484,27 @@ bool TTntCUICustomStringGrid::ScrollBarVisible(TScrollBarKind kind) {
 }
 
 void TTntCUICustomStringGrid::ShowScrollBars() {
-    if (!FHorz || FShowing) return;
-    FShowing = true;
+    if (!FBars) return;
     if (IsDesigning()) {
-        FHorz->SetVisible(false);
-        FVert->SetVisible(false);
-        FShowing = false;
+        FBars->HideBoth();
         return;
     }
-    const bool wasH = FHorz->Visible(), nowH = ScrollBarVisible(sbHorizontal);
-    FHorz->SetVisible(nowH);
-    FHorz->SetEnabled(nowH);
-    if (wasH && !nowH) SetHeight(Height() + FScrollBarWidth);
-    if (!wasH && nowH) SetHeight(Height() - FScrollBarWidth);
-    CalcScrollerWidth(FHorz);
-    const bool wasV = FVert->Visible(), nowV = ScrollBarVisible(sbVertical);
-    FVert->SetVisible(nowV);
-    FVert->SetEnabled(nowV);
-    if (wasV && !nowV) SetWidth(Width() + FScrollBarWidth);
-    if (!wasV && nowV) SetWidth(Width() - FScrollBarWidth);
-    CalcScrollerWidth(FVert);
-    FShowing = false;
+    if (!FBars->Show(ScrollBarVisible(sbHorizontal), ScrollBarVisible(sbVertical))) return;
+    CalcScrollerWidth(FBars->Horz());
+    CalcScrollerWidth(FBars->Vert());
 }
 
 void TTntCUICustomStringGrid::ResizeScrollBars() {
-    if (!FHorz) return;
-    const TRect r = BoundsRect();
-    const int s = FScrollBarWidth;
-    FHorz->SetArrowWidth(s);
-    FVert->SetArrowWidth(s);
-    FHorz->SetBounds(r.Left, r.Top + r.Height, r.Width, s);
-    FVert->SetBounds(r.Left + r.Width, r.Top, s, r.Height);
+    if (!FBars) return;
+    FBars->Width = FScrollBarWidth;
+    FBars->Resize();
 }
 
+// The bevel's visibility follows CUIBevel whenever it is placed.
 void TTntCUICustomStringGrid::ResizeBevel() {
-    if (!FBevel) return;
-    FBevel->SetVisible(FCUIBevel);
-    const TRect r = BoundsRect();
-    const bool designing = IsDesigning();
-    const int extraW = !designing && FVert->Visible() ? FVert->Width() : 0;
-    const int extraH = !designing && FHorz->Visible() ? FHorz->Height() : 0;
-    FBevel->SetBounds(r.Left - 2, r.Top - 2, r.Width + extraW + 4, r.Height + extraH + 4);
+    if (!Bevel()) return;
+    Bevel()->SetVisible(FCUIBevel);
+    FBars->ResizeBevel(IsDesigning());
 }
 
 void TTntCUICustomStringGrid::CalcScrollerWidth(TFatScrollBar* bar) {
@@ -562,36 +519,28 @@ void TTntCUICustomStringGrid::CalcScrollerWidth(TFatScrollBar* bar) {
 }
 
 void TTntCUICustomStringGrid::UpdateScrollBars() {
-    const auto update = [](TFatScrollBar* bar, int max, int position) {
-        const TNotifyEvent handler = bar->OnChange;
-        bar->OnChange = nullptr;
-        bar->SetMax(std::max(max, 1));
-        bar->SetPosition(position);
-        bar->Invalidate();
-        bar->OnChange = handler;
-    };
-    if (FHorz->Visible() && !Options().Contains(goRowSelect)) {
+    if (HorzScrollBar()->Visible() && !Options().Contains(goRowSelect)) {
         const int max = std::max(ColCount() - FixedCols(), 1);
-        update(FHorz, max, Col() == ColCount() - 1 ? max : Col() - FixedCols());
+        TCUIOutsideBars::Update(HorzScrollBar(), max, Col() == ColCount() - 1 ? max : Col() - FixedCols());
     }
-    if (FVert->Visible()) {
+    if (VertScrollBar()->Visible()) {
         const int max = std::max(RowCount() - FixedRows(), 1);
-        update(FVert, max, Row() == RowCount() - 1 ? max : Row() - FixedRows());
+        TCUIOutsideBars::Update(VertScrollBar(), max, Row() == RowCount() - 1 ? max : Row() - FixedRows());
     }
 }
 
 // Moving a bar moves the selection one cell, as an arrow key does.
 void TTntCUICustomStringGrid::ScrollHorizontal(Rtl::TObject*) {
-    FHorz->SetMax(std::max(ColCount() - FixedCols(), 1));
-    const int p = FHorz->Position();
+    HorzScrollBar()->SetMax(std::max(ColCount() - FixedCols(), 1));
+    const int p = HorzScrollBar()->Position();
     if (p > FLastX) KeyDown(39, {});
     if (p < FLastX) KeyDown(37, {});
     FLastX = p;
 }
 
 void TTntCUICustomStringGrid::ScrollVertical(Rtl::TObject*) {
-    FVert->SetMax(std::max(RowCount() - FixedRows(), 1));
-    const int p = FVert->Position();
+    VertScrollBar()->SetMax(std::max(RowCount() - FixedRows(), 1));
+    const int p = VertScrollBar()->Position();
     if (p > FLastY) KeyDown(40, {});
     if (p < FLastY) KeyDown(38, {});
     FLastY = p;
@@ -600,10 +549,10 @@ void TTntCUICustomStringGrid::ScrollVertical(Rtl::TObject*) {
 void TTntCUICustomStringGrid::Paint() {
     TStringGrid::Paint();
     // The bars are shown or hidden after each paint; their places change only with the grid's size.
-    if (!FShowing) {
-        const bool h = FHorz->Visible(), v = FVert->Visible();
+    if (!FBars->Busy()) {
+        const bool h = HorzScrollBar()->Visible(), v = VertScrollBar()->Visible();
         ShowScrollBars();
-        if (h != FHorz->Visible() || v != FVert->Visible()) {
+        if (h != HorzScrollBar()->Visible() || v != VertScrollBar()->Visible()) {
             ResizeScrollBars();
             ResizeBevel();
         }
@@ -612,7 +561,7 @@ void TTntCUICustomStringGrid::Paint() {
 
 void TTntCUICustomStringGrid::Resized() {
     TStringGrid::Resized();
-    if (FShowing) return;
+    if (!FBars || FBars->Busy()) return;
     ShowScrollBars();
     ResizeScrollBars();
     ResizeBevel();

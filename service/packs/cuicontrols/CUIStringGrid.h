@@ -3,8 +3,7 @@
 // rows, colours per named cell, sized fixed cells, vertical text placement, and the outside fat scroll bars and
 // bevel of the memo that move the selection one cell per change.
 
-#include "service/packs/cuicontrols/CUIEdit.h"
-#include "service/packs/cuicontrols/FatScrollBar.h"
+#include "service/packs/cuicontrols/CUIOutsideBars.h"
 
 #include "platform/ui/uikit/Grids.h"
 
@@ -195,9 +194,9 @@ public:
     void SetScrollBarWidth(int value);
     TVerticalPos VerticalPosition() const { return FVerticalPosition; }
     void SetVerticalPosition(TVerticalPos value);
-    TFatScrollBar* HorzScrollBar() const { return FHorz; }
-    TFatScrollBar* VertScrollBar() const { return FVert; }
-    TTntCUIBevel* Bevel() const { return FBevel; }
+    TFatScrollBar* HorzScrollBar() const { return FBars->Horz(); }
+    TFatScrollBar* VertScrollBar() const { return FBars->Vert(); }
+    TTntCUIBevel* Bevel() const { return FBars ? FBars->Bevel() : nullptr; }
 
     int ColumnsWidth();
     int RowsHeight();
@@ -234,22 +233,18 @@ protected:
     void AfterMouseUp() override { UpdateScrollBars(); }
 
 private:
-    void CreateBevel();
     TTntCUI* FCUI = nullptr;
     TTntCUI* FCUIFixed = nullptr;
     TGridColumns* FColumns = nullptr;
     TGridRows* FRows = nullptr;
     TCellColors* FCellColors = nullptr;
     TFixedCells* FFixedCells = nullptr;
-    TFatScrollBar* FHorz = nullptr;
-    TFatScrollBar* FVert = nullptr;
-    TTntCUIBevel* FBevel = nullptr;
+    TCUIOutsideBars* FBars = nullptr;
     bool FCUIBevel = false;
     UiKit::TScrollStyle FCUIScrollBars = UiKit::ssNone;
     int FScrollBarWidth = 18;
     TVerticalPos FVerticalPosition = vpTop;
     int FLastX = 0, FLastY = 0;
-    bool FShowing = false;
 };
 
 class TTntCUIStringGrid : public TTntCUICustomStringGrid {

@@ -22,14 +22,7 @@ namespace {
 
 QColor ButtonRgb(TColor c) { return ToQColor(c); }
 
-// The control drawn over a known colour, without any background of Qt's own.
-QImage Render(TControl& c, QColor under = QColor(0x12, 0x34, 0x56)) {
-    QWidget* w = c.Widget();
-    QImage img(w->size(), QImage::Format_ARGB32);
-    img.fill(under);
-    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-}
+QImage Render(TControl& c, QColor under = QColor(0x12, 0x34, 0x56)) { return CUIControlsTest::RenderOver(c.Widget(), under); }
 
 void Mouse(TControl& c, QEvent::Type type, int x = 10, int y = 10) {
     const QPointF p(x, y);

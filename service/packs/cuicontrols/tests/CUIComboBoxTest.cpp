@@ -137,12 +137,7 @@ TEST_F(CUIComboBoxTest, CreationStoredValuesAndButtonGeometry) {
 
 TEST_F(CUIComboBoxTest, ButtonPixels) {
     TTntCUIComboBox c;
-    const auto draw = [&] {
-        QImage img(128, 27, QImage::Format_ARGB32);
-        img.fill(Qt::black);
-        c.Widget()->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-        return img;
-    };
+    const auto draw = [&] { return CUIControlsTest::RenderOver(c.Widget(), Qt::black); };
     QImage img = draw();
     const TEdges r = c.ButtonRect(); // (107, 2, 126, 25); inner (108, 3, 125, 24); centre (116, 13)
     const QColor bg = ComboRgb(c.GetCUI()->ColorBackground()), fg = ComboRgb(c.GetCUI()->ColorForeground());

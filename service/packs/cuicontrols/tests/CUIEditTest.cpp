@@ -22,13 +22,7 @@ namespace {
 
 QColor EditRgb(TColor c) { return ToQColor(c); }
 
-QImage Draw(TControl& c, QColor under = QColor(0x12, 0x34, 0x56)) {
-    QWidget* w = c.Widget();
-    QImage img(w->size(), QImage::Format_ARGB32);
-    img.fill(under);
-    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-}
+QImage Draw(TControl& c, QColor under = QColor(0x12, 0x34, 0x56)) { return CUIControlsTest::RenderOver(c.Widget(), under); }
 
 class CUIEditTest : public ::testing::Test {
 protected:

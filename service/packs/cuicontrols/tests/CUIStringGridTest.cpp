@@ -21,13 +21,7 @@ namespace {
 
 QColor GridRgb(TColor c) { return ToQColor(c); }
 
-QImage Picture(TControl& c) {
-    QWidget* w = c.Widget();
-    QImage img(w->size(), QImage::Format_ARGB32);
-    img.fill(Qt::magenta);
-    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-}
+QImage Picture(TControl& c) { return CUIControlsTest::RenderOver(c.Widget(), Qt::magenta); }
 
 // The first row and column of the rectangle holding a pixel other than the background.
 std::pair<int, int> InkTopLeft(const QImage& img, const TEdges& r, QColor back) {
