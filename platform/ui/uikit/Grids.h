@@ -4,7 +4,7 @@
 // cell drawing that descendants and the OnDrawCell event take part in.
 
 #include "platform/ui/uikit/Canvas.h"
-#include "platform/ui/uikit/Memo.h"
+#include "platform/ui/uikit/StdCtrls.h"
 
 #include <map>
 #include <vector>

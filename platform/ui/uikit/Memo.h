@@ -9,9 +9,6 @@
 
 namespace UiKit {
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-TN_ENUM_TYPEINFO(TScrollStyle, "TScrollStyle", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})
-
 class TCustomMemo : public TControl {
     TN_CLASS(TCustomMemo, TControl)
 public:

@@ -20,6 +20,10 @@ struct TSystemMetrics {
 
 enum TEditMouse { emDown, emMove, emUp, emLeave };
 
+// Which scroll bars a control shows.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+TN_ENUM_TYPEINFO(TScrollStyle, "TScrollStyle", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})
+
 // A string list of a control stored as "Strings": a list of its texts.
 void DefineStringsProperty(Rtl::TFiler* filer, Rtl::TStrings* strings);
 

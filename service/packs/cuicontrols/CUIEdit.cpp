@@ -1,6 +1,7 @@
 #include "service/packs/cuicontrols/CUIEdit.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
 #include "service/packs/cuicontrols/CUIMemo.h"
+#include "service/packs/cuicontrols/CUIListViews.h"
 #include "service/packs/cuicontrols/CUIStringGrid.h"
 #include "service/packs/cuicontrols/FatScrollBar.h"
 
@@ -31,7 +32,8 @@ Rtl::TPropertyTableBuilder<C>& DataCUIAndFont(Rtl::TPropertyTableBuilder<C>& b) 
 // The classes the data controls' registration lists, in its order.
 std::vector<TComponentClass> DataControlClasses() {
     return {ComponentClass<TTntCUIEdit>(), ComponentClass<TTntCUILabel>(), ComponentClass<TTntCUIComboBox>(),
-            ComponentClass<TTntCUIMemo>(), ComponentClass<TTntCUIStringGrid>()};
+            ComponentClass<TTntCUIMemo>(), ComponentClass<TTntCUITreeView>(), ComponentClass<TTntCUIStringGrid>(),
+            ComponentClass<TTntCUIListView>()};
 }
 
 } // namespace

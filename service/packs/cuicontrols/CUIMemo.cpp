@@ -185,16 +185,7 @@ void TTntCUICustomMemo::ScrollVertical(Rtl::TObject*) {
     ScrollToLine(VertScrollBar()->Position());
 }
 
-void TTntCUICustomMemo::DoUpdate(Rtl::TObject*, bool, TColor, TColor) {
-    if (Bevel()) Bevel()->SetCtl3D(Enabled());
-    SetColor(0x00FFFFFF);
-    if (ReadOnly()) SetColor(ParentBrushColor(this));
-    if (FCUI) {
-        FCUI->Font()->SetColor(FCUI->ColorForeground());
-        if (!Enabled()) SetColor(FCUI->ColorBackground());
-    }
-    if (FBars) FBars->ApplyColors();
-}
+void TTntCUICustomMemo::DoUpdate(Rtl::TObject*, bool, TColor, TColor) { ApplyEditingColors(*this, FCUI, FBars); }
 
 void TTntCUICustomMemo::Clear() {
     TCustomMemo::Clear();

@@ -40,4 +40,19 @@ private:
     bool FBusy = false;
 };
 
+// The colours of an editing data control (memo, list view, tree view): the bevel 3D while enabled, white, the
+// parent's colour when read-only, the CUI foreground for the font, the CUI background when disabled, the CUI
+// scroll-bar colours.
+template <class Control>
+void ApplyEditingColors(Control& control, TTntCUI* cui, TCUIOutsideBars* bars) {
+    if (bars && bars->Bevel()) bars->Bevel()->SetCtl3D(control.Enabled());
+    control.SetColor(0x00FFFFFF);
+    if (control.ReadOnly()) control.SetColor(ParentBrushColor(&control));
+    if (cui) {
+        cui->Font()->SetColor(cui->ColorForeground());
+        if (!control.Enabled()) control.SetColor(cui->ColorBackground());
+    }
+    if (bars) bars->ApplyColors();
+}
+
 } // namespace CUIControls
