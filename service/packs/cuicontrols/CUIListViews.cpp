@@ -9,20 +9,6 @@ using namespace UiKit;
 namespace {
 
 template <class C>
-void BindCUI(C* control, TTntCUI*& cui) {
-    cui = Rtl::New<TTntCUI>(control);
-    cui->OnUpdateCtrl = [control](Rtl::TObject* s, bool r, TColor fg, TColor bg) { control->DoUpdate(s, r, fg, bg); };
-    cui->Font()->OnChange = [control](Rtl::TObject* s) { control->DoFontChange(s); };
-    InitControlCUI(cui, csAreaTabSelected);
-}
-
-void UnbindCUI(TTntCUI*& cui) {
-    cui->OnUpdateCtrl = nullptr;
-    cui->Font()->OnChange = nullptr;
-    Rtl::FreeAndNil(cui);
-}
-
-template <class C>
 const Rtl::TPropertyTable& ViewProperties() {
     static const Rtl::TPropertyTable table = [] {
         Rtl::TPropertyTableBuilder<C> b;
@@ -38,74 +24,19 @@ const Rtl::TPropertyTable& ViewProperties() {
     return table;
 }
 
-bool Allows(TScrollStyle style, TScrollBarKind kind) {
-    return kind == sbHorizontal ? style == ssHorizontal || style == ssBoth : style == ssVertical || style == ssBoth;
-}
-
 } // namespace
 
 // ---- List view
 
-TTntCUICustomListView::TTntCUICustomListView(Rtl::TComponent* owner) : TListView(owner) {
+TTntCUICustomListView::TTntCUICustomListView(Rtl::TComponent* owner) : TCUIScrolledView(owner) {
     SetBounds(0, 0, 121, 97);
     SetBorderStyle(bsNone);
-    BindCUI(this, FCUI);
-    FBars = new TCUIOutsideBars(
-        this, [this](Rtl::TObject* sender) { ScrollHorizontal(sender); },
-        [this](Rtl::TObject* sender) { ScrollVertical(sender); });
-    RecreateWnd();
-}
-
-TTntCUICustomListView::~TTntCUICustomListView() {
-    delete FBars;
-    UnbindCUI(FCUI);
+    MakeParts([this](Rtl::TObject* sender) { ScrollHorizontal(sender); },
+              [this](Rtl::TObject* sender) { ScrollVertical(sender); });
+    Rebuild();
 }
 
 const Rtl::TPropertyTable& TTntCUICustomListView::PublishedProperties() { return ViewProperties<TTntCUICustomListView>(); }
-
-void TTntCUICustomListView::SetFont(TFont* value) {
-    if (value && value != Font()) Font()->Assign(value);
-}
-
-void TTntCUICustomListView::DoFontChange(Rtl::TObject*) {
-    if (FCUI) TListView::SetFont(FCUI->Font());
-}
-
-void TTntCUICustomListView::DoUpdate(Rtl::TObject*, bool, TColor, TColor) { ApplyEditingColors(*this, FCUI, FBars); }
-
-void TTntCUICustomListView::SetCUIBevel(bool value) {
-    if (value == FCUIBevel) return;
-    FCUIBevel = value;
-    RecreateWnd();
-}
-
-void TTntCUICustomListView::SetCUIScrollBars(TScrollStyle value) {
-    if (value == FCUIScrollBars) return;
-    FCUIScrollBars = value;
-    RecreateWnd();
-}
-
-void TTntCUICustomListView::SetScrollBarWidth(int value) {
-    if (value == FScrollBarWidth) return;
-    FScrollBarWidth = value;
-    RecreateWnd();
-}
-
-void TTntCUICustomListView::SetParent(TWinControl* parent) {
-    TListView::SetParent(parent);
-    if (!FCUI) return;
-    FCUI->AdjustColor();
-    RecreateWnd();
-}
-
-void TTntCUICustomListView::RecreateWnd() {
-    if (!FBars) return;
-    FBars->CreateBevel(FCUIBevel);
-    if (!IsDesigning()) FBars->Reparent();
-    Place();
-    FCUI->Reload();
-    DoUpdate(this, true, FCUI->ColorForeground(), FCUI->ColorBackground());
-}
 
 int TTntCUICustomListView::ColumnsWidth() {
     switch (ViewStyle()) {
@@ -141,7 +72,7 @@ int TTntCUICustomListView::GetVScrollPos() {
 }
 
 bool TTntCUICustomListView::ScrollBarVisible(TScrollBarKind kind) {
-    if (IsDesigning() || !Allows(FCUIScrollBars, kind)) return false;
+    if (IsDesigning() || !Allows(kind)) return false;
     return kind == sbHorizontal ? Width() < ColumnsWidth() : Height() < RowsHeight();
 }
 
@@ -158,12 +89,13 @@ void TTntCUICustomListView::ShowScrollBars() {
 void TTntCUICustomListView::Place() {
     if (!FBars || FBars->Busy()) return;
     ShowScrollBars();
-    FBars->Width = FScrollBarWidth;
+    FBars->Width = ScrollBarWidth();
     FBars->Resize();
     // In the form designer the bevel leaves room for both bars, shown or not.
     if (IsDesigning() && Bevel()) {
         const TRect r = BoundsRect();
-        Bevel()->SetBounds(r.Left - 2, r.Top - 2, r.Width + FScrollBarWidth + 4, r.Height + FScrollBarWidth + 4);
+        const int s = ScrollBarWidth();
+        Bevel()->SetBounds(r.Left - 2, r.Top - 2, r.Width + s + 4, r.Height + s + 4);
     } else {
         FBars->ResizeBevel(false);
     }
@@ -185,88 +117,31 @@ void TTntCUICustomListView::ScrollVertical(Rtl::TObject*) {
     ScrollTo(ScrollX(), VertScrollBar()->Position());
 }
 
-void TTntCUICustomListView::Resized() {
-    TListView::Resized();
-    Place();
-}
-
-void TTntCUICustomListView::PlacedByCode() {
-    TListView::PlacedByCode();
-    Place();
-}
-
 // ---- Tree view
 
-TTntCUICustomTreeView::TTntCUICustomTreeView(Rtl::TComponent* owner) : TCustomTreeView(owner) {
+TTntCUICustomTreeView::TTntCUICustomTreeView(Rtl::TComponent* owner) : TCUIScrolledView(owner) {
     SetBounds(0, 0, 121, 97);
     SetBorderStyle(bsNone);
-    BindCUI(this, FCUI);
-    FBars = new TCUIOutsideBars(
-        this, [this](Rtl::TObject* sender) { ScrollHorizontal(sender); },
-        [this](Rtl::TObject* sender) { ScrollVertical(sender); });
-    CUICreateWnd();
-}
-
-TTntCUICustomTreeView::~TTntCUICustomTreeView() {
-    delete FBars;
-    UnbindCUI(FCUI);
+    MakeParts([this](Rtl::TObject* sender) { ScrollHorizontal(sender); },
+              [this](Rtl::TObject* sender) { ScrollVertical(sender); });
+    Rebuild();
 }
 
 const Rtl::TPropertyTable& TTntCUICustomTreeView::PublishedProperties() { return ViewProperties<TTntCUICustomTreeView>(); }
 
-void TTntCUICustomTreeView::SetFont(TFont* value) {
-    if (value && value != Font()) Font()->Assign(value);
-}
-
-void TTntCUICustomTreeView::DoFontChange(Rtl::TObject*) {
-    if (FCUI) TCustomTreeView::SetFont(FCUI->Font());
-}
-
-void TTntCUICustomTreeView::DoUpdate(Rtl::TObject*, bool, TColor, TColor) { ApplyEditingColors(*this, FCUI, FBars); }
-
-void TTntCUICustomTreeView::SetCUIBevel(bool value) {
-    if (value == FCUIBevel) return;
-    FCUIBevel = value;
-    CUICreateWnd();
-}
-
-void TTntCUICustomTreeView::SetCUIScrollBars(TScrollStyle value) {
-    if (value == FCUIScrollBars) return;
-    FCUIScrollBars = value;
-    CUICreateWnd();
-}
-
-void TTntCUICustomTreeView::SetScrollBarWidth(int value) {
-    if (value == FScrollBarWidth) return;
-    FScrollBarWidth = value;
-    CUICreateWnd();
-}
-
-void TTntCUICustomTreeView::SetParent(TWinControl* parent) {
-    TCustomTreeView::SetParent(parent);
-    if (!FCUI) return;
-    FCUI->AdjustColor();
-    CUICreateWnd();
-}
-
 void TTntCUICustomTreeView::CreateWnd() {
     TCustomTreeView::CreateWnd();
-    CUICreateWnd();
+    Rebuild();
 }
 
-// While a form is read the creation stops after the platform's part; Loaded makes the window again.
-void TTntCUICustomTreeView::CUICreateWnd() {
-    if (!FBars || IsLoading()) return;
-    FBars->CreateBevel(FCUIBevel);
-    if (!IsDesigning()) FBars->Reparent();
-    Place();
-    FCUI->Reload();
-    DoUpdate(this, true, FCUI->ColorForeground(), FCUI->ColorBackground());
+void TTntCUICustomTreeView::Rebuild() {
+    if (IsLoading()) return;
+    TCUIScrolledView::Rebuild();
 }
 
 void TTntCUICustomTreeView::Loaded() {
     TCustomTreeView::Loaded();
-    CUICreateWnd();
+    Rebuild();
 }
 
 std::vector<TTreeNode*> TTntCUICustomTreeView::VisibleNodes() {
@@ -318,7 +193,7 @@ int TTntCUICustomTreeView::VertOffset() {
 int TTntCUICustomTreeView::GetVScrollPos() { return NodeCount() == 0 ? 0 : VertOffset(); }
 
 bool TTntCUICustomTreeView::ScrollBarVisible(TScrollBarKind kind) {
-    if (IsDesigning() || !Allows(FCUIScrollBars, kind)) return false;
+    if (IsDesigning() || !Allows(kind)) return false;
     if (kind == sbHorizontal) return Width() - 2 * TSystemMetrics::EdgeWidth < TextLength();
     return Height() - 2 * TSystemMetrics::EdgeHeight < TextHeight();
 }
@@ -346,7 +221,7 @@ void TTntCUICustomTreeView::CalcScrollerWidth(TFatScrollBar* bar) {
 void TTntCUICustomTreeView::Place() {
     if (!FBars || FBars->Busy()) return;
     ShowScrollBars();
-    FBars->Width = FScrollBarWidth;
+    FBars->Width = ScrollBarWidth();
     FBars->Resize();
     FBars->ResizeBevel(IsDesigning());
 }
@@ -369,7 +244,7 @@ void TTntCUICustomTreeView::ScrollVertical(Rtl::TObject*) {
 
 // The client area holds whole rows: the height gives up what is left over.
 void TTntCUICustomTreeView::Resized() {
-    TCustomTreeView::Resized();
+    TCUIScrolledView::Resized();
     if (!FSnapping && FCUI) {
         const int row = RowHeight();
         const int rest = row > 0 ? (Height() - 2 * TSystemMetrics::EdgeHeight) % row : 0;
@@ -379,12 +254,6 @@ void TTntCUICustomTreeView::Resized() {
             FSnapping = false;
         }
     }
-    Place();
-}
-
-void TTntCUICustomTreeView::PlacedByCode() {
-    TCustomTreeView::PlacedByCode();
-    Place();
 }
 
 } // namespace CUIControls
