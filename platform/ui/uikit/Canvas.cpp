@@ -1,4 +1,5 @@
 #include "platform/ui/uikit/Canvas.h"
+#include "platform/ui/uikit/PaintedWidget.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -163,11 +164,66 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     if (FPainter && !bitmap.Empty()) FPainter->drawImage(x, y, PatternImage(bitmap));
 }
 
+void TCanvas::DrawTransparent(int x, int y, const TBitmap& bitmap) {
+    if (!FPainter || bitmap.Empty()) return;
+    const TColor key = bitmap.Pixel(0, 0);
+    QImage img(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
+    for (int py = 0; py < bitmap.Height(); ++py)
+        for (int px = 0; px < bitmap.Width(); ++px) {
+            const TColor c = bitmap.Pixel(px, py);
+            img.setPixelColor(px, py, c == key ? QColor(Qt::transparent) : ToQColor(c));
+        }
+    FPainter->drawImage(x, y, img);
+}
+
+void TCanvas::RoundRect(const TEdges& r, int ellipseWidth, int ellipseHeight) {
+    if (!FPainter || r.Width() <= 1 || r.Height() <= 1) return;
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    if (FBrush->Style() == bsClear)
+        FPainter->setBrush(Qt::NoBrush);
+    else
+        FPainter->setBrush(ToQColor(FBrush->Color()));
+    if (FPen->Style() == psClear) {
+        FPainter->setPen(Qt::NoPen);
+        FPainter->drawRoundedRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ellipseWidth / 2.0,
+                                  ellipseHeight / 2.0);
+    } else {
+        ApplyPen();
+        FPainter->drawRoundedRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1), ellipseWidth / 2.0,
+                                  ellipseHeight / 2.0);
+    }
+    FPainter->setBrush(Qt::NoBrush);
+}
+
+void TCanvas::DrawFocusRect(const TEdges& r) {
+    if (!FPainter || r.Width() <= 0 || r.Height() <= 0) return;
+    FPainter->save();
+    FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    FPainter->setPen(QColor(Qt::white));
+    auto dot = [&](int x, int y) {
+        if (((x - r.Left) + (y - r.Top)) % 2 == 0) FPainter->drawPoint(x, y);
+    };
+    for (int x = r.Left; x < r.Right; ++x) {
+        dot(x, r.Top);
+        if (r.Bottom - 1 > r.Top) dot(x, r.Bottom - 1);
+    }
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+        dot(r.Left, y);
+        if (r.Right - 1 > r.Left) dot(r.Right - 1, y);
+    }
+    FPainter->restore();
+}
+
 int TCanvas::TextWidth(const std::string& text) {
     return QFontMetrics(ToQFont(*FFont)).horizontalAdvance(QString::fromStdString(text));
 }
 
 int TCanvas::TextHeight(const std::string& text) { return QFontMetrics(ToQFont(*FFont)).height(); }
+
+int TCanvas::LineHeight() {
+    const QFontMetrics fm(ToQFont(*FFont));
+    return fm.height() + std::max(0, fm.leading());
+}
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!FPainter) return;
@@ -211,71 +267,6 @@ int TCanvas::DrawText(const std::string& text, TEdges& r, unsigned flags) {
     return height;
 }
 
-// The widget of a painted control: paints through the control's canvas and tells it of focus, pointer and
-// button changes.
-class TPaintedWidget : public QWidget {
-public:
-    TPaintedWidget(TPaintTarget* target, bool focusable) : FTarget(target) {
-        setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
-        setAutoFillBackground(false);
-        setMouseTracking(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const TColor back = FTarget->BackgroundColor();
-        if (!FTarget->FPaintTransparent && back != clNone) painter.fillRect(rect(), ToQColor(back));
-        TCanvas& canvas = FTarget->FCanvas;
-        canvas.Begin(&painter);
-        try {
-            FTarget->Paint();
-        } catch (...) {
-            canvas.End();
-            throw;
-        }
-        canvas.End();
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        QWidget::focusInEvent(e);
-        FTarget->DoEnter();
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        QWidget::focusOutEvent(e);
-        FTarget->DoFocusLost();
-    }
-    static TShiftState Shift(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
-        TShiftState s;
-        if (mods & Qt::ShiftModifier) s.Include(ssShift);
-        if (mods & Qt::AltModifier) s.Include(ssAlt);
-        if (mods & Qt::ControlModifier) s.Include(ssCtrl);
-        if (buttons & Qt::LeftButton) s.Include(ssLeft);
-        if (buttons & Qt::RightButton) s.Include(ssRight);
-        if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
-        return s;
-    }
-    static TMouseButton Button(Qt::MouseButton b) {
-        return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        const QPoint p = e->position().toPoint();
-        FTarget->MouseDown(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        const QPoint p = e->position().toPoint();
-        FTarget->MouseMove(Shift(e->modifiers(), e->buttons()), p.x(), p.y());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        const QPoint p = e->position().toPoint();
-        FTarget->MouseUp(Button(e->button()), Shift(e->modifiers(), e->buttons()), p.x(), p.y());
-    }
-    void enterEvent(QEnterEvent*) override { FTarget->MouseEnter(); }
-    void leaveEvent(QEvent*) override { FTarget->MouseLeave(); }
-
-private:
-    TPaintTarget* FTarget;
-};
-
 TCustomControl::TCustomControl(Rtl::TComponent* owner) : TWinControl(owner) {}
 
 TCustomControl::~TCustomControl() = default;
@@ -291,7 +282,7 @@ const Rtl::TPropertyTable& TCustomControl::PublishedProperties() {
 
 QWidget* TCustomControl::CreateWidget() {
     FWidgetMade = true;
-    return new TPaintedWidget(this, true);
+    return new TPaintedWidgetOf<QWidget>(this, true);
 }
 
 void TCustomControl::SetColor(TColor value) {
@@ -323,7 +314,7 @@ TGraphicControl::~TGraphicControl() = default;
 
 QWidget* TGraphicControl::CreateWidget() {
     FWidgetMade = true;
-    return new TPaintedWidget(this, false);
+    return new TPaintedWidgetOf<QWidget>(this, false);
 }
 
 void TGraphicControl::Invalidate() {

@@ -74,8 +74,16 @@ public:
     void SetPixel(int x, int y, TColor color);
     // Copies the bitmap with its top-left corner at (x, y).
     void Draw(int x, int y, const TBitmap& bitmap);
+    // The same, leaving out the pixels of the bitmap's top-left pixel's colour.
+    void DrawTransparent(int x, int y, const TBitmap& bitmap);
+    // A rectangle with rounded corners of an ellipse of that size: outline with the pen, inside with the brush.
+    void RoundRect(const TEdges& r, int ellipseWidth, int ellipseHeight);
+    // The dotted focus frame inside r, inverting every other pixel (drawing it twice takes it away).
+    void DrawFocusRect(const TEdges& r);
     int TextWidth(const std::string& text);
     int TextHeight(const std::string& text);
+    // The height of a line of the font with its external leading.
+    int LineHeight();
     void TextOut(int x, int y, const std::string& text);
     // Draws (or with DT_CALCRECT only measures, widening or growing r) the text; answers the text's height.
     // A carriage return breaks a line.
@@ -104,7 +112,7 @@ public:
     TCanvas& Canvas() { return FCanvas; }
 
 protected:
-    friend class TPaintedWidget;
+    template <class> friend class TPaintedWidgetOf;
     virtual void Paint() {}
     virtual TColor BackgroundColor() const = 0;
     virtual void DoEnter() {}
@@ -114,6 +122,10 @@ protected:
     virtual void MouseUp(TMouseButton, TShiftState, int /*x*/, int /*y*/) {}
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
+    // Keys by their virtual-key codes (32 space, 13 Enter, 27 Escape; letters and digits as their characters).
+    virtual void KeyDown(std::uint16_t /*key*/, TShiftState) {}
+    virtual void KeyUp(std::uint16_t /*key*/, TShiftState) {}
+    virtual void EnabledChanged() {}
     TCanvas FCanvas;
     bool FPaintTransparent = false;
 };

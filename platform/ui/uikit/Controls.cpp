@@ -346,6 +346,9 @@ void TControl::SetEnabled(bool value) {
 
 void TControl::SetTabStop(bool value) {
     FTabStop = value;
+    // A widget not made yet takes the tab stop when it is made; so a constructor may set it before a
+    // descendant's CreateWidget can run.
+    if (value && !FWidget) return;
     if (QWidget* w = Widget()) w->setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus);
 }
 

@@ -1,5 +1,8 @@
 #include "service/packs/cuicontrols/CUIGraphicDef.h"
 
+#include <QDir>
+#include <QImage>
+
 namespace CUIControls {
 
 TGraphicDef::TGraphicDef()
@@ -69,6 +72,24 @@ void TDrawDef::Assign(Rtl::TPersistent* source) {
         return;
     }
     Rtl::TPersistent::Assign(source);
+}
+
+UiKit::TBitmap* LoadPackageBitmap(const std::string& name) {
+    auto* bitmap = Rtl::New<UiKit::TBitmap>();
+    const QDir dir(":/cuicontrols");
+    for (const QString& entry : dir.entryList(QDir::Files)) {
+        if (QFileInfo(entry).completeBaseName().compare(QString::fromStdString(name), Qt::CaseInsensitive) != 0)
+            continue;
+        const QImage img = QImage(dir.filePath(entry)).convertToFormat(QImage::Format_RGB32);
+        bitmap->SetSize(img.width(), img.height());
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                bitmap->SetPixel(x, y, qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
+            }
+        break;
+    }
+    return bitmap;
 }
 
 } // namespace CUIControls

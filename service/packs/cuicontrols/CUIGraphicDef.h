@@ -46,4 +46,7 @@ private:
     TGraphicDef* FSelected;
 };
 
+// An image of the package's resources by name, the case ignored; empty when there is none.
+UiKit::TBitmap* LoadPackageBitmap(const std::string& name);
+
 } // namespace CUIControls

@@ -199,6 +199,26 @@ bool TTntCUI::SetProperty(Rtl::TObject* component, std::string_view propertyName
     }
 }
 
+void InitControlCUI(TTntCUI* cui, TColorScheme scheme) {
+    cui->SetColorScheme(scheme);
+    cui->SetAutoColorScheme(true);
+    cui->SetFontScheme(fsProportional);
+    UiKit::TFont font;
+    font.SetName("Arial");
+    font.SetSize(12);
+    font.SetStyle({UiKit::fsBold});
+    font.SetColor(cui->ColorForeground());
+    cui->Font()->Assign(&font);
+}
+
+TColor ParentBrushColor(UiKit::TControl* control) {
+    UiKit::TWinControl* parent = control->Parent();
+    if (!parent) return UiKit::clBtnFace;
+    const Rtl::TPropInfo* color = Rtl::GetPropInfo(parent, "Color");
+    if (!color || !color->Getter) return UiKit::clBtnFace;
+    return static_cast<TColor>(Rtl::GetOrdProp(parent, color));
+}
+
 std::string TTntCUI::GetControlVersion() { return VersionText("CUIObj", "1.8", "Mar 17 2003 14:25:32"); }
 
 } // namespace CUIControls

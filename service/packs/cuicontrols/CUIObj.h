@@ -103,4 +103,10 @@ private:
     bool FSecurityEnabled = false;
 };
 
+// The settings a styled control's CUI object starts with: the scheme, AutoColorScheme on, the proportional font
+// scheme and Arial 12 bold in the scheme's foreground colour.
+void InitControlCUI(TTntCUI* cui, TColorScheme scheme);
+// The brush colour of the control's parent (its published Color); clBtnFace without a parent or colour.
+TColor ParentBrushColor(UiKit::TControl* control);
+
 } // namespace CUIControls

@@ -1,7 +1,5 @@
 #include "service/packs/cuicontrols/CUIPanels.h"
 
-#include <QDir>
-#include <QImage>
 
 namespace CUIControls {
 
@@ -347,24 +345,6 @@ void TTntCUIPageControl::DrawTab(int index, const TEdges& rect, bool active) {
 }
 
 // ---- Logo
-
-TBitmap* LoadPackageBitmap(const std::string& name) {
-    auto* bitmap = Rtl::New<TBitmap>();
-    const QDir dir(":/cuicontrols");
-    for (const QString& entry : dir.entryList(QDir::Files)) {
-        if (QFileInfo(entry).completeBaseName().compare(QString::fromStdString(name), Qt::CaseInsensitive) != 0)
-            continue;
-        const QImage img = QImage(dir.filePath(entry)).convertToFormat(QImage::Format_RGB32);
-        bitmap->SetSize(img.width(), img.height());
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb p = img.pixel(x, y);
-                bitmap->SetPixel(x, y, qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
-            }
-        break;
-    }
-    return bitmap;
-}
 
 TTntCUIVeltraLogo::TTntCUIVeltraLogo(Rtl::TComponent* owner) : TTntCUIBaseControl(owner) {
     FLogos[lsSmall] = LoadPackageBitmap("VLOGOSMALL");

@@ -146,9 +146,6 @@ public:
 enum TLogoSize { lsSmall, lsMedium, lsBig };
 TN_ENUM_TYPEINFO(TLogoSize, "TLogoSize", {"lsSmall", "lsMedium", "lsBig"})
 
-// An image of the package's resources by name, the case ignored; empty when there is none.
-UiKit::TBitmap* LoadPackageBitmap(const std::string& name);
-
 class TTntCUIVeltraLogo : public TTntCUIBaseControl {
     TN_CLASS(TTntCUIVeltraLogo, TTntCUIBaseControl)
 public:
