@@ -6,29 +6,69 @@
 
 namespace Core {
 
+TMultiReadExclusiveWriteSynchronizer::TRec* TMultiReadExclusiveWriteSynchronizer::Find(std::uint32_t me) {
+    for (auto& [id, rec] : FThreads)
+        if (id == me) return &rec;
+    return nullptr;
+}
+
+const TMultiReadExclusiveWriteSynchronizer::TRec* TMultiReadExclusiveWriteSynchronizer::Find(std::uint32_t me) const {
+    for (const auto& [id, rec] : FThreads)
+        if (id == me) return &rec;
+    return nullptr;
+}
+
+TMultiReadExclusiveWriteSynchronizer::TRec& TMultiReadExclusiveWriteSynchronizer::Own(std::uint32_t me) {
+    if (TRec* rec = Find(me)) return *rec;
+    return FThreads.emplace_back(me, TRec{}).second;
+}
+
+void TMultiReadExclusiveWriteSynchronizer::Drop(std::uint32_t me) {
+    for (std::size_t i = 0; i < FThreads.size(); ++i)
+        if (FThreads[i].first == me) {
+            FThreads[i] = FThreads.back();
+            FThreads.pop_back();
+            return;
+        }
+}
+
+// Under FLock: enters when no wait is needed.
+bool TMultiReadExclusiveWriteSynchronizer::TryBeginRead(std::uint32_t me) {
+    TRec* rec = Find(me);
+    if (rec && (FWriter == me || rec->reads > 0)) {
+        ++rec->reads;
+        return true;
+    }
+    if (FWriter != 0 || FWaitingWriters != 0) return false;
+    ++Own(me).reads;
+    ++FReaderThreads;
+    return true;
+}
+
 void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
     const std::uint32_t me = GetCurrentThreadId();
+    {
+        // Most reads enter at once: they need no main-loop wait scope, whose registration takes a lock of its own.
+        std::lock_guard<std::mutex> g(FLock);
+        if (TryBeginRead(me)) return;
+    }
     detail::TMainWaitScope scope(FLock, FChanged);
     std::unique_lock<std::mutex> lk(FLock);
-    TRec& rec = FThreads[me];
-    if (FWriter == me || rec.reads > 0) {
-        ++rec.reads;
-        return;
-    }
+    if (TryBeginRead(me)) return;
     detail::WaitServing(FChanged, lk, scope, [&] { return FWriter == 0 && FWaitingWriters == 0; });
-    ++FThreads[me].reads;
+    ++Own(me).reads;
     ++FReaderThreads;
 }
 
 void TMultiReadExclusiveWriteSynchronizer::EndRead() {
     const std::uint32_t me = GetCurrentThreadId();
     std::lock_guard<std::mutex> g(FLock);
-    auto it = FThreads.find(me);
-    if (it == FThreads.end() || it->second.reads == 0) throw Rtl::EThread("EndRead without BeginRead");
-    if (--it->second.reads > 0) return;
+    TRec* rec = Find(me);
+    if (!rec || rec->reads == 0) throw Rtl::EThread("EndRead without BeginRead");
+    if (--rec->reads > 0) return;
     if (FWriter != me) {
         --FReaderThreads;
-        FThreads.erase(it);
+        Drop(me);
         FChanged.notify_all();
     }
 }
@@ -37,7 +77,7 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
     const std::uint32_t me = GetCurrentThreadId();
     detail::TMainWaitScope scope(FLock, FChanged);
     std::unique_lock<std::mutex> lk(FLock);
-    TRec& rec = FThreads[me];
+    TRec& rec = Own(me);
     if (FWriter == me) {
         ++rec.writes;
         return true;
@@ -52,35 +92,35 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
     detail::WaitServing(FChanged, lk, scope, [&] { return FWriter == 0 && FReaderThreads == 0; });
     --FWaitingWriters;
     FWriter = me;
-    FThreads[me].writes = 1;
+    Own(me).writes = 1;
     return FWriteSeq++ == seen;
 }
 
 void TMultiReadExclusiveWriteSynchronizer::EndWrite() {
     const std::uint32_t me = GetCurrentThreadId();
     std::lock_guard<std::mutex> g(FLock);
-    auto it = FThreads.find(me);
-    if (FWriter != me || it == FThreads.end() || it->second.writes == 0)
+    TRec* rec = Find(me);
+    if (FWriter != me || !rec || rec->writes == 0)
         throw Rtl::EThread("EndWrite by a thread that does not hold the write lock");
-    if (--it->second.writes > 0) return;
+    if (--rec->writes > 0) return;
     FWriter = 0;
-    if (it->second.reads > 0)
+    if (rec->reads > 0)
         ++FReaderThreads; // still reading: the reads taken before or inside the write stay
     else
-        FThreads.erase(it);
+        Drop(me);
     FChanged.notify_all();
 }
 
 int TMultiReadExclusiveWriteSynchronizer::ReadDepth() const {
     std::lock_guard<std::mutex> g(FLock);
-    auto it = FThreads.find(GetCurrentThreadId());
-    return it == FThreads.end() ? 0 : it->second.reads;
+    const TRec* rec = Find(GetCurrentThreadId());
+    return rec ? rec->reads : 0;
 }
 
 int TMultiReadExclusiveWriteSynchronizer::WriteDepth() const {
     std::lock_guard<std::mutex> g(FLock);
-    auto it = FThreads.find(GetCurrentThreadId());
-    return it == FThreads.end() ? 0 : it->second.writes;
+    const TRec* rec = Find(GetCurrentThreadId());
+    return rec ? rec->writes : 0;
 }
 
 } // namespace Core

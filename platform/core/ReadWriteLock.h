@@ -11,7 +11,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Core {
 
@@ -36,9 +37,19 @@ private:
         int reads = 0;
         int writes = 0;
     };
+    // The calling thread's record, made when missing; valid until FLock is next let go.
+    TRec& Own(std::uint32_t me);
+    // The thread's record, or null; and dropping it once it holds nothing.
+    TRec* Find(std::uint32_t me);
+    const TRec* Find(std::uint32_t me) const;
+    void Drop(std::uint32_t me);
+    bool TryBeginRead(std::uint32_t me);
+
     mutable std::mutex FLock;
     std::condition_variable FChanged;
-    std::unordered_map<std::uint32_t, TRec> FThreads;
+    // Only the threads holding the lock (a few at most) have a record: a flat table is searched faster than a hash
+    // map is kept, and it does not allocate for each outermost read.
+    std::vector<std::pair<std::uint32_t, TRec>> FThreads;
     std::uint32_t FWriter = 0;
     int FReaderThreads = 0; // threads holding reads, the writer not counted
     int FWaitingWriters = 0;
