@@ -44,6 +44,37 @@ struct IScanningDataAccess : Rtl::IInterface {
     virtual void SetDataAccessHandler(TDataAccessEvent handler) = 0;
 };
 
+struct IScanningAnalysis : virtual GroupingModel::IGroupingAnalysis {
+    TN_INTERFACE(IScanningAnalysis, "{532D1AB1-76BE-4973-987E-EDD742073AEC}");
+    virtual TAnalysisMode GetAnalysisMode() = 0;
+    virtual void SetAnalysisMode(TAnalysisMode value) = 0;
+    // Chooses the base curve first when none is chosen (MaxInt).
+    virtual std::int32_t GetBasisPosition() = 0;
+    virtual void SetBasisPosition(std::int32_t position) = 0;
+    // A window read while undetermined (below 0) is found first; pending calls are recomputed first.
+    virtual double GetPostmeltMaxTemp() = 0;
+    virtual void SetPostmeltMaxTemp(double value) = 0;
+    virtual double GetPostmeltMinTemp() = 0;
+    virtual void SetPostmeltMinTemp(double value) = 0;
+    virtual double GetPremeltMaxTemp() = 0;
+    virtual void SetPremeltMaxTemp(double value) = 0;
+    virtual double GetPremeltMinTemp() = 0;
+    virtual void SetPremeltMinTemp(double value) = 0;
+    // The item of the sample list; one that is no grouping sample is a cast error.
+    virtual Rtl::Intf<GroupingModel::IGroupingSample> GetSample(std::int32_t index) = 0;
+    virtual double GetSensitivity() = 0;
+    virtual void SetSensitivity(double value) = 0;
+    virtual double GetTmShiftLevel() = 0;
+    virtual void SetTmShiftLevel(double value) = 0;
+    virtual void BeginBaseCurveUpdate() = 0;
+    virtual void BeginNormalizationUpdate() = 0;
+    virtual void CancelBaseCurveUpdate() = 0;
+    virtual void EndBaseCurveUpdate() = 0;
+    virtual void EndNormalizationUpdate() = 0;
+    virtual void CheckCalls() = 0;
+    virtual void ResetSensitivity() = 0;
+};
+
 // A program the gene-scanning analysis works on: a melting program with acquisitions.
 bool ValidScanningProgram(BaseModel::IEMRunProgram* program);
 
