@@ -16,10 +16,13 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace ScanningAnalysisTests {
@@ -1011,6 +1014,29 @@ TEST_F(ScanChainTest, InternalStandardsAndTheCanonicalModeCalculateAndALoadedAna
     a->Calculate(false);
     ASSERT_EQ(a->GetCalculationState(), csCalculated) << (a->GetErrorList()->Count() ? a->GetErrorList()->Get(0) : "");
     EXPECT_EQ(GroupNames(a), (std::vector<std::string>{"Common", "Variants", "Unknown", "Negative"}));
+}
+
+TEST_F(ScanChainTest, ThePublicC316MeltsCalculateEveryWellPositiveInOneGroup) {
+    const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv");
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no public melt curves";
+    const TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "C316");
+    Experiments.push_back(root);
+    auto* e = ObjectOf<TKitExperiment>(root);
+    WriteMeltReadings(e, set.T, set.Wells.Curves);
+    TScanningAnalysis* a = AddScanning(e);
+    ASSERT_NE(a, nullptr);
+    a->Calculate(false);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << (a->GetErrorList()->Count() ? a->GetErrorList()->Get(0) : "");
+    const auto K = static_cast<std::int32_t>(set.Wells.Curves.size());
+    ASSERT_EQ(Rtl::As<IEMList>(a->GetSampleList())->GetCount(), K);
+    std::set<IGroupingGroup*> groups;
+    for (std::int32_t p = 0; p < K; ++p) {
+        EXPECT_EQ(Sample(a, p)->GetNormalizedCall(), mdcPositive) << p;
+        groups.insert(Sample(a, p)->GetGroup().get());
+    }
+    EXPECT_EQ(groups.size(), 1u);
+    EXPECT_NE(*groups.begin(), nullptr);
 }
 
 // ---- The service
