@@ -628,7 +628,12 @@ TEST_F(ScanChainTest, WindowSettersKeepTheirOrderAndClipToTheMeltRange) {
     EXPECT_FALSE(a->GetAlgoOptimizeMeltTemp());
     TChangeCounter changes(a->AsEMRoot());
     a->SetCalculatedForTest();
+    // A new window drops the normalisation and the shift made from it.
+    a->HandleDataAccess(datShift);
+    ASSERT_TRUE(a->GetShiftOutput() && a->GetNormalizedOutput());
     a->SetPremeltMaxTemp(84.5);
+    EXPECT_FALSE(a->GetShiftOutput());
+    EXPECT_FALSE(a->GetNormalizedOutput());
     EXPECT_EQ(Windows(a), (std::vector<double>{72, 84.5, 85.5, 87}));
     EXPECT_FALSE(a->GetCalculated());
     EXPECT_EQ(changes.Count("PremeltMaxTemp"), 1);
