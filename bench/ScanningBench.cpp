@@ -5,12 +5,17 @@
 // whole and its algorithm object apart on the same arrays (conversions and library entry): the calculator's own
 // time is the difference. Aims for the own times: normalisation 20 ms, shift 10 ms, grouping 20 ms, difference
 // curves 5 ms (no library), input sameness 5 ms.
+// The gene-scanning analysis on the same plate: re-grouping after a user's edit within 100 ms of its own time (a
+// new sensitivity grouped again from the cached shift; a manual "Negative" that rebuilds the positive/negative
+// groups), and one sample's shifted curve after a window change, the chain run on demand. The libraries' share is
+// the algorithm rows above.
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/melt/impZDMeltAnalysis.h"
 #include "analysis/melting/melt/MeltArrays.h"
 #include "analysis/melting/scanning/DLLScanAlgorithms.h"
 #include "analysis/melting/scanning/impScanCalculators.h"
+#include "analysis/melting/scanning/impScanningAnalysis.h"
 #include "analysis/melting/scanning/intScanAlgorithms.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -54,6 +59,7 @@ struct TPlate {
         Core::setMainThread();
         Harness.Load("Schema");
         Harness.Load("KORAL_Experiment_Model");
+        Harness.Load("KORAL_ScanningService");
         ResetMathBridgeForTests();
         Harness.Manager->SetUsePackages(true);
         Harness.Manager->RegisterService("MatLabService", "MathBridge.bpl");
@@ -95,8 +101,22 @@ struct TPlate {
         Normalized = Rtl::As<IScanNormalizeOutput>(
             Calculator("ScanNormalizeCalculator")->Calculate(NormInput("ScanNormalizeCalculator", Windows).get()));
         Shifted = Rtl::As<IScanTmShiftOutput>(Calculator("ScanTmShiftCalculator")->Calculate(ShiftInput().get()));
+        intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(BaseRuntime::Schema()->FindObjectClass("Scanning").get(),
+                                                                "Bench Scanning", "AnlsKitExperiment", {});
+        Intf<IProgramSetupInfo> scanSetup =
+            Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        scanSetup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                              E->GetAnalysisTypes()->FindAnalysisType("Scanning").get());
+        scanSetup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        scanSetup->SetProgramNo(0);
+        ScanAnalysis = E->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("Scanning").get(), scanSetup.get());
+        S = dynamic_cast<TScanningAnalysis*>(Rtl::As<IEMRoot>(ScanAnalysis)->GetObject());
+        S->Prepare();
+        S->Calculate(false);
+        if (S->GetCalculationState() != csCalculated) throw std::runtime_error("the scanning analysis did not calculate");
     }
     ~TPlate() {
+        ScanAnalysis = nullptr;
         Normalized = nullptr;
         Shifted = nullptr;
         Smoothed = nullptr;
@@ -162,6 +182,8 @@ struct TPlate {
     std::vector<double> Windows;
     Intf<IScanNormalizeOutput> Normalized;
     Intf<IScanTmShiftOutput> Shifted;
+    Intf<ICoreAnalysis> ScanAnalysis;
+    TScanningAnalysis* S = nullptr;
 };
 
 TPlate& Plate() {
@@ -302,6 +324,52 @@ void BM_NormalizeInputSame384(benchmark::State& state) {
         if (!first->SameComputation(*second)) state.SkipWithError("not the same");
 }
 BENCHMARK(BM_NormalizeInputSame384)->Unit(benchmark::kMillisecond);
+
+// ---- The analysis
+
+// A new sensitivity, grouped again: the shift stays cached, so only the grouping runs (its library share is
+// BM_ScanningAlgorithm384).
+void BM_AnalysisRegroupAfterSensitivity384(benchmark::State& state) {
+    TScanningAnalysis* a = Plate().S;
+    bool high = false;
+    for (auto _ : state) {
+        a->SetSensitivity((high = !high) ? 0.4 : 0.3);
+        a->Calculate(false);
+        if (a->GetCalculationState() != csCalculated || !a->GetShiftOutput()) state.SkipWithError("not regrouped");
+    }
+}
+BENCHMARK(BM_AnalysisRegroupAfterSensitivity384)->Unit(benchmark::kMillisecond);
+
+// The user puts a calculated sample into "Negative": the calculation is invalidated and the positive/negative
+// groups are rebuilt with the manual groups carried over (no library).
+void BM_AnalysisManualNegative384(benchmark::State& state) {
+    TScanningAnalysis* a = Plate().S;
+    Intf<GroupingModel::IGroupingSample> s = a->GetSample(5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        a->SetCalculatedForTest();
+        Intf<IGroupingGroup> negative = Rtl::As<IGroupingGroup>(a->GetGroups()->GetItems(a->GetGroups()->GetCount() - 1));
+        state.ResumeTiming();
+        s->SetManualGroup(negative.get());
+        a->InvalidateCalculation();
+        if (!s->GetIsManualGroup() || a->GetGroups()->GetCount() != 2) state.SkipWithError("not rebuilt");
+    }
+}
+BENCHMARK(BM_AnalysisManualNegative384)->Unit(benchmark::kMillisecond);
+
+// A window moved, then one sample's shifted curve read: normalisation and shift run on demand (their library share
+// is BM_ScanNormalizeAlgorithm384 and BM_ScanTempShiftAlgorithm384).
+void BM_AnalysisShiftedCurveAfterWindow384(benchmark::State& state) {
+    TScanningAnalysis* a = Plate().S;
+    auto* sample = dynamic_cast<TScanningSample*>(Rtl::As<IEMRoot>(a->GetSample(0))->GetObject());
+    const double start = a->GetPremeltMinTemp();
+    bool moved = false;
+    for (auto _ : state) {
+        a->SetPremeltMinTemp((moved = !moved) ? start + 0.1 : start);
+        if (sample->GetShiftedCurve().empty()) state.SkipWithError("no shifted curve");
+    }
+}
+BENCHMARK(BM_AnalysisShiftedCurveAfterWindow384)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
