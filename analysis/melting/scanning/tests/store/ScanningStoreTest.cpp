@@ -135,8 +135,9 @@ TEST_F(ScanningStore, EachModeIsFiledAndLoadsBackEqualWithItsCurvesRecomputedWhe
             EXPECT_EQ(Rtl::As<IEMNamedObject>(Sample(a, 0)->GetGroup())->GetName(), "low");
             EXPECT_EQ(Rtl::As<IEMNamedObject>(Sample(a, 1)->GetGroup())->GetName(), "high");
         }
-        if (mode == smCanonicalGroup)
+        if (mode == smCanonicalGroup) {
             EXPECT_EQ(Rtl::As<IEMNamedObject>(back->GetGroups()->GetItems(0))->GetName(), "Common");
+        }
         // The curves are not stored: reading one computes the chain again.
         const std::vector<double> shifted = Sample(back, 3)->GetShiftedCurve();
         ASSERT_FALSE(shifted.empty());
