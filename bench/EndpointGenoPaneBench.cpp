@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -103,9 +104,14 @@ struct TPaneRig {
     }
 };
 
-TPaneRig& PaneRig() {
-    static TPaneRig rig;
+// Made on first use and freed at the end of main, while the application's widgets still exist.
+std::unique_ptr<TPaneRig>& PaneRigHolder() {
+    static std::unique_ptr<TPaneRig> rig;
     return rig;
+}
+TPaneRig& PaneRig() {
+    if (!PaneRigHolder()) PaneRigHolder() = std::make_unique<TPaneRig>();
+    return *PaneRigHolder();
 }
 
 double Render(QWidget* widget, QImage& image) {
@@ -216,5 +222,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PaneRigHolder().reset();
     return 0;
 }
