@@ -114,6 +114,8 @@ TPaneRig& PaneRig() {
     return *PaneRigHolder();
 }
 
+// Images are made in the premultiplied format of a window's backing store: rendering into plain ARGB32 converts
+// every blended pixel and measured that conversion, about four times the paint itself.
 double Render(QWidget* widget, QImage& image) {
     const auto t0 = std::chrono::steady_clock::now();
     QPainter painter(&image);
@@ -133,7 +135,7 @@ void Settle() {
 void BM_PaneChartsRepaint(benchmark::State& state) {
     TPaneRig& rig = PaneRig();
     auto* pane = rig.Pane.get();
-    QImage image(pane->pnlRight->Widget()->size(), QImage::Format_ARGB32);
+    QImage image(pane->pnlRight->Widget()->size(), QImage::Format_ARGB32_Premultiplied);
     double slowest = 0, wt = 0, var = 0, scatter = 0;
     int n = 0;
     for (auto _ : state) {
@@ -167,7 +169,7 @@ void BM_ScrollPaneTable(benchmark::State& state) {
     UiKit::TTreeList* tree = rig.Pane->SampleTreeList;
     QTreeView* view = tree->Widget()->findChild<QTreeView*>();
     QWidget* target = view ? view->viewport() : tree->Widget();
-    QImage image(target->size(), QImage::Format_ARGB32);
+    QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
     double slowest = 0, total = 0;
     int pages = 0;
     for (auto _ : state) {
