@@ -9,6 +9,7 @@
 #include "analysis/quantification/quant/impStdCurve.h"
 #include "analysis/quantification/quant/impStdCurveSampleSource.h"
 #include "analysis/quantification/quant/views/StdCurveReport.h"
+#include "analysis/quantification/quant/views/ZDRBQuantStdCurveStats.h"
 #include "analysis/quantification/quant/views/impChartStdCurve.h"
 #include "analysis/quantification/quant/views/impQuantCharts.h"
 #include "foundation/framework/system/intSchema.h"
@@ -16,7 +17,9 @@
 #include "model/samples/intMatLabService.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
+#include "platform/ui/reportkit/Registry.h"
 #include "platform/ui/reportkit/Report.h"
+#include "ui/reports/ObjectSourcePipeline.h"
 #include "ui/charts/uSelectionList.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +437,67 @@ TEST_F(StdCurveChartTest, TheStylesDefaultsStreamAndEquality) {
         registered = iid == IChartStdCurveProperty::IID;
     }
     EXPECT_TRUE(registered);
+}
+
+// The statistics memo prints the lines of a valid curve's ShowStats from its pipeline's current object, and none
+// for an invalid curve or another object.
+TEST_F(StdCurveChartTest, TheStatisticsMemoShowsAValidCurvesStatistics) {
+    IBaseQuantAnalysis* a = NewAnalysis();
+    Intf<IStdCurve> curve = a->GetStandardCurve();
+    curve->SetCurveType(ctInternal);
+    auto assignStandards = [&](const std::vector<TStd>& standards) {
+        TStdCurve* from = CurveOf(standards);
+        Intf<IEMList> sources = Rtl::As<IEMList>(Make("EMList"));
+        for (std::int32_t i = 0; i < from->GetSampleCount(); ++i) {
+            Intf<IStdCurveSample> s = from->GetStdCurveSample(i);
+            sources->Add(Rtl::New<TStdCurveSampleSource>(pdcPositive, s->GetConcentration(), s->GetCp(), "", "S",
+                                                         s->GetPosAsStr(), i, true, true)
+                             ->AsEMRoot(),
+                         false);
+        }
+        dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(curve)->GetObject())
+            ->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(sources)->GetObject()));
+    };
+    assignStandards(SevenSteps());
+    ASSERT_EQ(curve->GetState(), scsValid);
+    Rtl::TStringList expected;
+    curve->ShowStats(&expected);
+    ASSERT_GT(expected.Count(), 1);
+
+    auto* source = Rtl::New<ViewKit::TQblCustomPAObjectSourceUni>(Form);
+    source->SetDataObject(Intf<Rtl::IInterface>(a));
+    source->SetActive(true);
+    auto* pipeline = Rtl::New<TObjectSourcePipeline>(Form);
+    pipeline->SetObjectSource(source);
+    auto* memo = Rtl::New<TQuantStdCurveStats>(Form);
+    memo->SetDataPipeline(pipeline);
+    memo->LoadMemo();
+    std::string joined;
+    for (int i = 0; i < expected.Count(); ++i) joined += (i ? "\n" : "") + expected.Get(i);
+    EXPECT_EQ(memo->Lines, joined);
+    EXPECT_NE(memo->Lines.find("Efficiency: "), std::string::npos);
+    // An invalid curve: empty.
+    assignStandards({{100, 30}, {1000, 27}});
+    ASSERT_EQ(curve->GetState(), scsNotEnoughSamples);
+    memo->LoadMemo();
+    EXPECT_EQ(memo->Lines, "");
+    // The base memo and an object that is no analysis: empty.
+    assignStandards(SevenSteps());
+    auto* plain = Rtl::New<TSdtCurveStats>(Form);
+    plain->SetDataPipeline(pipeline);
+    plain->Lines = "stale";
+    plain->LoadMemo();
+    EXPECT_EQ(plain->Lines, "");
+    source->SetDataObject(Intf<Rtl::IInterface>(curve));
+    memo->Lines = "stale";
+    memo->LoadMemo();
+    EXPECT_EQ(memo->Lines, "");
+    // The report designer's palette offers it.
+    EXPECT_EQ(ReportKit::FindComponentEntry("Quant Curve Stats"), ReportKit::RbComponentClass<TQuantStdCurveStats>());
+    bool standard = false;
+    for (const ReportKit::TPaletteEntry& e : ReportKit::PaletteEntries())
+        if (e.EntryName == "Quant Curve Stats") standard = e.Palette == "Standard Components";
+    EXPECT_TRUE(standard);
 }
 
 } // namespace StdCurveChartTests
