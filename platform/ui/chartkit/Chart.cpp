@@ -730,6 +730,7 @@ void TCustomChart::Draw(QPainter& p, int width, int height) {
     p.fillRect(QRect(0, 0, width, height), ToQColor(Color));
     const QRect plot(FPlot.Left, FPlot.Top, FPlot.Right - FPlot.Left, FPlot.Bottom - FPlot.Top);
     if (BackWall.Visible && !BackWall.Transparent) p.fillRect(plot, ToQColor(BackWall.Color));
+    DrawBackImage(p);
     if (Title.Visible && !Title.Text.empty()) {
         const QFont f = ToQFont(Title.Font);
         p.setFont(f);
@@ -755,6 +756,36 @@ void TCustomChart::Draw(QPainter& p, int width, int height) {
         p.drawRect(QRect(QPoint(Zoom.X0, Zoom.Y0), QPoint(Zoom.X1, Zoom.Y1)).normalized());
     }
     AfterDraw();
+}
+
+void TCustomChart::SetBackImage(const QImage* image) {
+    if (image && !image->isNull()) FBackImage = std::make_shared<QImage>(*image);
+    else FBackImage.reset();
+    Invalidate();
+}
+
+void TCustomChart::DrawBackImage(QPainter& p) {
+    if (!FBackImage) return;
+    QImage image = *FBackImage;
+    if (BackImageTransparent) {
+        // White is the picture's background: it goes, the back wall shows.
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((row[x] & 0xFFFFFF) == 0xFFFFFF) row[x] = 0;
+        }
+    }
+    if (!BackImageInside) {
+        p.drawImage(QRect(0, 0, FWidth, FHeight), image);
+        return;
+    }
+    const int left = (FPlot.Left + FPlot.Right - image.width()) / 2;
+    const int top = (FPlot.Top + FPlot.Bottom - image.height()) / 2;
+    p.save();
+    p.setClipRect(QRect(FPlot.Left, FPlot.Top, FPlot.Right - FPlot.Left, FPlot.Bottom - FPlot.Top));
+    p.drawImage(QPoint(left, top), image);
+    p.restore();
 }
 
 bool TCustomChart::SaveToImage(const std::string& path, int width, int height) {

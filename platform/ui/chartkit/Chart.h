@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QPainter;
 class QRectF;
 
@@ -307,6 +308,12 @@ public:
         bool Visible = true;
     } BackWall;
     bool View3DWalls = true;
+    // A picture behind the series: centred inside the plotting area (Inside) or stretched over the whole chart;
+    // a transparent one lets the back wall show through its white. No picture draws nothing.
+    void SetBackImage(const QImage* image);
+    const QImage* BackImage() const { return FBackImage.get(); }
+    bool BackImageInside = true;
+    bool BackImageTransparent = false;
     int BorderWidth = 0;
     TZoomState Zoom;
     TPanning AllowPanning = pmBoth;
@@ -400,6 +407,8 @@ private:
     // A colour grid's cell in the chart's pixels.
     QRectF GridCell(const TChartSeries& s, int i) const;
     void DrawDepthAxis(QPainter& p);
+    void DrawBackImage(QPainter& p);
+    std::shared_ptr<QImage> FBackImage;
     TPlotRect FPlot;
     int FWidth = 0, FHeight = 0;
     int FPaintCount = 0;

@@ -431,6 +431,45 @@ TEST(ChartKit, DrawsIntoImagesAndOnItsWidget) {
     EXPECT_EQ(c.SeriesCount(), 0);
 }
 
+// A back picture sits centred in the plotting area behind the series, opaque or with its white left out; none
+// draws nothing.
+TEST(ChartKit, TheBackImageIsCentredInThePlotBehindTheSeries) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    c.FreeAllSeries();
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(255, 255, 255));
+    picture.setPixelColor(0, 0, QColor(0, 0, 255));
+    picture.setPixelColor(39, 19, QColor(0, 0, 255));
+    c.BackWall.Color = 0x00FFFF; // yellow
+    auto draw = [&c]() {
+        QImage image(400, 300, QImage::Format_RGB32);
+        QPainter p(&image);
+        c.Draw(p, 400, 300);
+        return image;
+    };
+    QImage image = draw();
+    const auto plot = c.PlotRect();
+    const int left = (plot.Left + plot.Right - 40) / 2;
+    const int top = (plot.Top + plot.Bottom - 20) / 2;
+    EXPECT_EQ(image.pixelColor(left + 5, top + 5), QColor(255, 255, 0)) << "no picture yet";
+    c.SetBackImage(&picture);
+    ASSERT_NE(c.BackImage(), nullptr);
+    image = draw();
+    EXPECT_EQ(image.pixelColor(left, top), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(left + 39, top + 19), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(left + 5, top + 5), QColor(255, 255, 255)) << "opaque";
+    EXPECT_EQ(image.pixelColor(left - 2, top + 5), QColor(255, 255, 0)) << "only the picture's own size";
+    c.BackImageTransparent = true;
+    image = draw();
+    EXPECT_EQ(image.pixelColor(left + 5, top + 5), QColor(255, 255, 0));
+    EXPECT_EQ(image.pixelColor(left, top), QColor(0, 0, 255));
+    c.SetBackImage(nullptr);
+    EXPECT_EQ(c.BackImage(), nullptr);
+    image = draw();
+    EXPECT_EQ(image.pixelColor(left, top), QColor(255, 255, 0));
+}
+
 TEST(ChartKit, PointMarksAreFilledOrOutlinedAsTheSeriesSays) {
     TnTest::TempFolder folder;
     TChartRig rig;
