@@ -1,5 +1,7 @@
 #include "analysis/melting/grouping/views/impGroupingComps.h"
 
+#include "model/uZDutils.h"
+
 namespace GroupingViews {
 
 using Rtl::Intf;
@@ -26,6 +28,15 @@ Variant TGroupSampleObjectSource::DoGetPropertyValue(BaseStore::IEMRoot* item, i
     case 2: return Variant(sample->GetStatusCodes());
     default: return value;
     }
+}
+
+Variant TGroupSampleObjectSource::DoGetValue(int row, const std::string& property) {
+    if (property != "Score" && property != "Resolution")
+        return BaseViews::TEMListObjectSourceExt::DoGetValue(row, property);
+    Intf<GroupingModel::IGroupingSample> sample =
+        row >= 0 && row < GetRowCount() ? Rtl::Supports<GroupingModel::IGroupingSample>(GetWorkObject(row)) : nullptr;
+    const double value = sample ? (property == "Score" ? sample->GetScore() : sample->GetResolution()) : 0.0;
+    return Variant(value == 0 ? std::string() : BaseModel::uZDutils::ztFormatFloat(value, BaseModel::zdfScore));
 }
 
 std::string TGroupSampleObjectSource::GetHintByPropertyName(int row, const std::string& propertyName) {

@@ -1,6 +1,7 @@
 #pragma once
 // The row data of the grouping panes' sample tables: a grouping sample's status text (shown in the "Status"
-// column and as its hint), the status of the whole list and the sample's status codes.
+// column and as its hint), the status of the whole list, the sample's status codes, and its score and resolution
+// as the table shows them.
 
 #include "analysis/melting/grouping/intGroupingAnalysis.h"
 #include "ui/reports/impZDRootObjectSourceExt.h"
@@ -27,6 +28,8 @@ public:
 protected:
     void DoGetAdditionalProperties(std::vector<std::string>& names) override;
     Rtl::Variant DoGetPropertyValue(BaseStore::IEMRoot* item, int index) override;
+    // "Score" and "Resolution" as the table shows them: in the score format, nothing for zero.
+    Rtl::Variant DoGetValue(int row, const std::string& property) override;
 };
 
 } // namespace GroupingViews
