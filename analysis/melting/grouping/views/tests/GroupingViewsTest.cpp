@@ -11,6 +11,7 @@
 #include "analysis/melting/meltgeno/testsupport/MeltGenoAnalysisKit.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/intMatLabService.h"
+#include "model/uZDutils.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/chartkit/Chart.h"
 #include "ui/charts/uSelectionList.h"
@@ -180,6 +181,16 @@ TEST_F(GroupingViewsTest, TheSourceGivesTheStatusTextTheListStatusAndTheCodesWit
     EXPECT_EQ(source->GetHintByPropertyName(0, "StatusCodes"), "");
     EXPECT_EQ(source->GetHintByPropertyName(samples->GetCount(), "ManualGroupDisplay"), "");
     EXPECT_EQ(source->GetHintByPropertyName(-1, "ManualGroupDisplay"), "");
+    // Score and resolution in the score format, nothing for zero.
+    ASSERT_GT(first->GetScore(), 0);
+    EXPECT_EQ(source->GetValueByName(0, "Score").AsString(),
+              BaseModel::uZDutils::ztFormatFloat(first->GetScore(), BaseModel::zdfScore));
+    EXPECT_EQ(source->GetValueByName(0, "Resolution").AsString(),
+              BaseModel::uZDutils::ztFormatFloat(first->GetResolution(), BaseModel::zdfScore));
+    A->InvalidateCalculation();
+    ASSERT_EQ(first->GetScore(), 0);
+    EXPECT_EQ(source->GetValueByName(0, "Score").AsString(), "");
+    EXPECT_EQ(source->GetValueByName(0, "Resolution").AsString(), "");
 }
 
 TEST_F(GroupingViewsTest, StandardsAreDrawnOnlyWhenShownEachTitledByItsGenotype) {
