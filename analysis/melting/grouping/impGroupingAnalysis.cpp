@@ -295,6 +295,17 @@ std::string TGroupingSample::GetGroupName() {
     return std::string();
 }
 
+const Rtl::TPropertyTable& TGroupingSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TGroupingSample>()
+            .ReadOnly("GroupName", [](TGroupingSample& s) { return s.GetGroupName(); })
+            .ReadOnly("DisplayGroupName", [](TGroupingSample& s) { return s.GetGroupName(); })
+            .ReadOnly("Score", [](TGroupingSample& s) { return s.GetScore(); })
+            .ReadOnly("Resolution", [](TGroupingSample& s) { return s.GetResolution(); })
+            .Build();
+    return table;
+}
+
 void TGroupingSample::SetManualGroup(IGroupingGroup* group) {
     if (group == FManualGroup.get()) return;
     if (!group) {

@@ -97,6 +97,9 @@ class TGroupingSample : public MeltModel::TMeltAnalysisSample,
     TN_CLASS(TGroupingSample, MeltModel::TMeltAnalysisSample, IGroupingSample, AnalysisModel::IStdSampleSource)
     TN_FORWARD_IINTERFACE(MeltModel::TMeltAnalysisSample)
 public:
+    // Read-only, for the panes' columns: "GroupName" and "DisplayGroupName" (both the shown group's name),
+    // "Score", "Resolution".
+    static const Rtl::TPropertyTable& PublishedProperties();
     // IGroupingSample
     MeltModel::TMeltDetectorCall GetCall() override { return TMeltAnalysisSample::GetCall(); }
     std::string GetGenotype() override;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace UiKit {
@@ -152,6 +153,18 @@ void TCanvas::Rectangle(const TEdges& r) {
     if (!pen) return;
     Polyline({{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1},
               {r.Left, r.Top}});
+}
+
+void TCanvas::RoundRect(const TEdges& r, int cornerWidth, int cornerHeight) {
+    if (!FPainter || r.Width() <= 0 || r.Height() <= 0) return;
+    if (FBrush->Style() == bsClear) FPainter->setBrush(Qt::NoBrush);
+    else FPainter->setBrush(ToQColor(FBrush->Color()));
+    ApplyPen();
+    FPainter->setRenderHint(QPainter::Antialiasing, true);
+    FPainter->drawRoundedRect(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1), cornerWidth / 2.0,
+                              cornerHeight / 2.0);
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    FPainter->setBrush(Qt::NoBrush);
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
@@ -324,6 +337,36 @@ void TGraphicControl::Invalidate() {
 TEdges TGraphicControl::ClientEdges() {
     const TRect r = BoundsRect();
     return {0, 0, r.Width, r.Height};
+}
+
+TShape::TShape(Rtl::TComponent* owner) : TGraphicControl(owner), FBrush(Rtl::New<TBrush>()), FPen(Rtl::New<TPen>()) {
+    FBrush->SetColor(clWhite);
+    FBrush->OnChange = [this](Rtl::TObject*) { Invalidate(); };
+    FPen->OnChange = [this](Rtl::TObject*) { Invalidate(); };
+}
+
+TShape::~TShape() {
+    Rtl::FreeAndNil(FBrush);
+    Rtl::FreeAndNil(FPen);
+}
+
+void TShape::SetShape(TShapeType value) {
+    if (value == FShape) return;
+    FShape = value;
+    Invalidate();
+}
+
+void TShape::Paint() {
+    TCanvas& canvas = Canvas();
+    canvas.Pen().Assign(FPen);
+    canvas.Brush().Assign(FBrush);
+    const TEdges r = ClientEdges();
+    if (FShape == stRectangle) {
+        canvas.Rectangle(r);
+        return;
+    }
+    const int corner = std::min(r.Width(), r.Height()) / 4;
+    canvas.RoundRect(r, corner, corner);
 }
 
 } // namespace UiKit

@@ -71,6 +71,8 @@ public:
     void Polygon(const std::vector<std::pair<int, int>>& points);
     // Outline with the pen, inside with the brush.
     void Rectangle(const TEdges& r);
+    // The same with corners rounded along ellipses of the given width and height.
+    void RoundRect(const TEdges& r, int cornerWidth, int cornerHeight);
     void SetPixel(int x, int y, TColor color);
     // Copies the bitmap with its top-left corner at (x, y).
     void Draw(int x, int y, const TBitmap& bitmap);
@@ -172,6 +174,28 @@ protected:
 
 private:
     bool FWidgetMade = false;
+};
+
+// A figure drawn in the brush with the pen's outline: a rectangle, or one with rounded corners (a quarter of the
+// smaller side).
+enum TShapeType { stRectangle, stRoundRect };
+class TShape : public TGraphicControl {
+    TN_CLASS(TShape, TGraphicControl)
+public:
+    explicit TShape(Rtl::TComponent* owner = nullptr);
+    ~TShape() override;
+    TShapeType Shape() const { return FShape; }
+    void SetShape(TShapeType value);
+    TBrush& Brush() { return *FBrush; }
+    TPen& Pen() { return *FPen; }
+
+protected:
+    void Paint() override;
+
+private:
+    TShapeType FShape = stRectangle;
+    TBrush* FBrush;
+    TPen* FPen;
 };
 
 } // namespace UiKit

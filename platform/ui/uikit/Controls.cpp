@@ -140,6 +140,9 @@ struct TWidgetHooks : QObject {
         case QEvent::Resize:
             control->Resized();
             break;
+        case QEvent::FocusIn:
+            if (TControl::OfWidget(widget) == control) control->DoFocusEnter();
+            break;
         case QEvent::FocusOut:
             if (TControl::OfWidget(widget) == control) control->DoExit();
             break;
@@ -204,6 +207,7 @@ void TControl::BeforeDestruction() {
 QWidget* TControl::CreateWidget() { return new QWidget; }
 
 TEventSlot TControl::EventSlot(std::string_view name) {
+    if (Rtl::SameText(name, "OnEnter")) return {&OnEnter, nullptr};
     if (Rtl::SameText(name, "OnExit")) return {&OnExit, nullptr};
     if (Rtl::SameText(name, "OnKeyUp")) return {nullptr, &OnKeyUp};
     if (Rtl::SameText(name, "OnResize")) return {&OnResize, nullptr};
@@ -214,6 +218,10 @@ TEventSlot TControl::EventByName(std::string_view name) {
     const Rtl::TPropInfo* info = Rtl::GetPropInfo(this, name);
     if (!info || !info->PropType || info->PropType->Kind != Rtl::tkMethod) return {};
     return EventSlot(info->Name);
+}
+
+void TControl::DoFocusEnter() {
+    if (OnEnter) OnEnter(this);
 }
 
 void TControl::DoExit() {
@@ -888,6 +896,9 @@ QWidget* TEdit::CreateWidget() {
     auto* edit = new QLineEdit;
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
         if (OnEditingDone) OnEditingDone(this);
+    });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this] {
+        if (OnChange) OnChange(this);
     });
     return edit;
 }

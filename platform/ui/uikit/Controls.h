@@ -141,7 +141,8 @@ public:
     // The form the control sits in, or null.
     class TForm* ParentForm();
     TNotifyEvent OnResize;
-    // The focus left the control; a key was released in it.
+    // The focus came into the control; it left the control; a key was released in it.
+    TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyEvent OnKeyUp;
     // The slot of a published event of that name (the class's property table must declare it as an event);
@@ -168,6 +169,7 @@ protected:
     // The slot of an event by name, for the events the class holds (checked against the published table by
     // EventByName).
     virtual TEventSlot EventSlot(std::string_view name);
+    virtual void DoFocusEnter();
     virtual void DoExit();
     virtual void DoKeyUp(std::uint16_t& key);
 
@@ -363,6 +365,8 @@ public:
     void SelectAll();
     std::string SelText();
     TNotifyEvent OnEditingDone;
+    // Every change of the text, typed or set.
+    TNotifyEvent OnChange;
 
 protected:
     QWidget* CreateWidget() override;
