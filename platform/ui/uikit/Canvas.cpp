@@ -155,18 +155,6 @@ void TCanvas::Rectangle(const TEdges& r) {
               {r.Left, r.Top}});
 }
 
-void TCanvas::RoundRect(const TEdges& r, int cornerWidth, int cornerHeight) {
-    if (!FPainter || r.Width() <= 0 || r.Height() <= 0) return;
-    if (FBrush->Style() == bsClear) FPainter->setBrush(Qt::NoBrush);
-    else FPainter->setBrush(ToQColor(FBrush->Color()));
-    ApplyPen();
-    FPainter->setRenderHint(QPainter::Antialiasing, true);
-    FPainter->drawRoundedRect(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1), cornerWidth / 2.0,
-                              cornerHeight / 2.0);
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
-    FPainter->setBrush(Qt::NoBrush);
-}
-
 void TCanvas::SetPixel(int x, int y, TColor color) {
     if (!FPainter) return;
     FPainter->setPen(ToQColor(color));

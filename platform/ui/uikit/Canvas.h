@@ -71,8 +71,6 @@ public:
     void Polygon(const std::vector<std::pair<int, int>>& points);
     // Outline with the pen, inside with the brush.
     void Rectangle(const TEdges& r);
-    // The same with corners rounded along ellipses of the given width and height.
-    void RoundRect(const TEdges& r, int cornerWidth, int cornerHeight);
     void SetPixel(int x, int y, TColor color);
     // Copies the bitmap with its top-left corner at (x, y).
     void Draw(int x, int y, const TBitmap& bitmap);
