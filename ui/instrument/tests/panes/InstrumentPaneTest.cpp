@@ -1,0 +1,464 @@
+// The instrument panes on a real Vantor4 in the test's process, the application object and the instrument
+// manager loaded as the program loads them, and the simulated plate instrument on 127.0.0.1: the reservation,
+// connecting and disconnecting by state, the errors of the pane, "Make Default" and the connect action, the name
+// cell and editor, saving and closing.
+
+#include "app/application/impZDApplication.h"
+#include "app/application/impZDApplicationSvc.h"
+#include "foundation/base/objects/QblForms.h"
+#include "foundation/testsupport/ErrorNo.h"
+#include "instrument/intZDInstrument.h"
+#include "instrument/plate/impVKTDevice.h"
+#include "instrument/plate/intVKTExpModel.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
+#include "instrument/testsupport/ControllerTestKit.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/testsupport/StoreHarness.h"
+#include "persistence/impDUDuvProvider.h"
+#include "persistence/impZDSecurityMgr.h"
+#include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurity.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "platform/core/MainLoop.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "ui/instrument/fATInstrumentPane.h"
+#include "ui/viewkit/CUIControls.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace InstrumentPaneTests {
+
+using namespace DevicePanes;
+using namespace DeviceModel::intZDInstrument;
+using BaseStore::IEMRoot;
+using Rtl::Intf;
+
+// Every message box the panes show, answered as nobody had answered.
+struct TShownMessages {
+    std::vector<std::string> Lines;
+    BaseRuntime::QblForms::THeadlessFormHost Host{[this](const std::string& line) { Lines.push_back(line); }};
+    bool Has(const std::string& text) const {
+        for (const auto& l : Lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+bool SameInstrument(const Intf<IEMInstrument>& a, const Intf<IEMInstrument>& b) {
+    return dynamic_cast<void*>(a.get()) == dynamic_cast<void*>(b.get());
+}
+
+class InstrumentPane : public ::testing::Test {
+protected:
+    ModelTest::TStoreHarness Store;
+    TnTest::TempFolder Logs;
+    Intf<IInstrumentManager> Manager;
+    Intf<BaseRuntime::INelkoEventLog> Events;
+    std::unique_ptr<ControllerTestKit::PlateSim> Sim;
+    std::vector<Intf<IEMInstrument>> Made;
+    UiKit::TFrame* Owner = nullptr;
+    TShownMessages Shown;
+    std::unique_ptr<BaseRuntime::QblForms::TFormHostRegistration> HostRegistration;
+
+    void SetUp() override {
+        PlateRunKit::EnterFastRuns(Logs.Path().string());
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Store.Temp.File("backup"));
+        auto* config = Store.Framework.ConfigFolder("KORAL_Application");
+        config->SetValueByName("Name", "Instrument Panes");
+        config->SetValueByName("IncludeBuildNoInTitle", "0");
+        Store.Start({"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"});
+        Manager = Rtl::Supports<IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
+        ASSERT_TRUE(Manager);
+        VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
+        Events = PlateRunKit::MemoryEventLog("PaneEvents", Logs.Path().string());
+        Store.Framework.N.EventLog = Events;
+        PlateRunKit::AddInstrumentSubClass(Manager.get());
+        Store.LoginAs("admin");
+        HostRegistration = std::make_unique<BaseRuntime::QblForms::TFormHostRegistration>(&Shown.Host);
+        Owner = Rtl::New<UiKit::TFrame>(nullptr);
+    }
+    void TearDown() override {
+        if (Owner) Owner->Free();
+        HostRegistration.reset();
+        if (Manager) Manager->SetAutoConnectActiveInstrument(false);
+        for (auto& instrument : Made) {
+            if (instrument->GetState() == isActive) instrument->SetState(isDisconnected);
+            if (instrument->GetState() != isDisconnected) {
+                instrument->Disconnect(false);
+                Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000);
+            }
+        }
+        Made.clear();
+        Manager = nullptr;
+        Store.Framework.N.EventLog = nullptr;
+        Events = nullptr;
+        Store.Stop();
+        Sim.reset();
+        PlateRunKit::LeaveFastRuns();
+    }
+    Intf<BaseStore::IFolder> Instruments() { return Store.Mgr->GetFolderSystem()->GetInstrumentsFolder(); }
+    // A plate instrument at ip (none: nobody answers), stored in the instruments folder when stored is set and
+    // then write-locked by this session when locked is set.
+    Intf<IEMInstrument> NewInstrument(const std::string& name, bool stored = true, bool locked = true,
+                                      const std::string& ip = "127.0.0.1", const std::string& id = {}) {
+        Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
+        Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);
+        Intf<IEMInstrument> instrument = Rtl::As<IEMInstrument>(made);
+        if (stored) {
+            // The store takes one instrument of an id, the empty one too.
+            instrument->SetId(id.empty() ? "SN-" + name : id);
+            instrument->GetOperationLog()->Append(false);
+            EXPECT_TRUE(Instruments()->AddEntry(made.get(), ""));
+            if (locked)
+                Store.Mgr->LockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(made).get(), BaseStore::lmWrite);
+        }
+        Made.push_back(instrument);
+        return instrument;
+    }
+    // The simulated plate answering with serial at a loopback address of its own, and an instrument of it.
+    Intf<IEMInstrument> SimulatedInstrument(const std::string& name, const std::string& serial) {
+        const std::string ip = ControllerTestKit::LoopbackAddress();
+        Sim = std::make_unique<ControllerTestKit::PlateSim>(ip, PlateRunKit::SimulatorArguments(serial));
+        return NewInstrument(name, true, true, ip, serial);
+    }
+    template <class P = TATInstrumentPane>
+    P* OpenPane(IEMInstrument* instrument) {
+        auto* pane = Rtl::New<P>(Owner);
+        pane->SetParent(Owner);
+        pane->SetEMRoot(Rtl::As<IEMRoot>(Intf<IEMInstrument>(instrument)).get());
+        pane->Initialize();
+        return pane;
+    }
+    static IEMRoot* Root(const Intf<IEMInstrument>& instrument) { return Rtl::As<IEMRoot>(instrument).get(); }
+    static std::string NameOf(const Intf<IEMInstrument>& instrument) {
+        return Rtl::As<BaseStore::IEMNamedObject>(instrument)->GetName();
+    }
+    // Connects the instrument through the pane's connect action and waits until it answers with the serial.
+    bool ConnectThroughPane(TInstrumentPane* pane, const Intf<IEMInstrument>& instrument, const std::string& serial) {
+        pane->actInstConnect->OnExecute(pane->actInstConnect);
+        return Core::pumpUntil([&] { return instrument->GetId() == serial && instrument->GetState() == isConnected; },
+                               20000);
+    }
+    void Shot(UiKit::TControl* control, const std::string& name) {
+        const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "instrumentpanes";
+        std::filesystem::create_directories(folder);
+        control->Widget()->resize(720, 240);
+        control->Widget()->show();
+        QImage image = control->Widget()->grab().toImage();
+        EXPECT_GT(image.width(), 0);
+        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+    }
+};
+
+// ---- Reservation
+
+TEST_F(InstrumentPane, ReservesWhileItMayWriteAndReleasesOnRepointing) {
+    Intf<IEMInstrument> first = NewInstrument("Plate one");
+    Intf<IEMInstrument> second = NewInstrument("Plate two");
+    Intf<IEMInstrument> unlocked = NewInstrument("Plate read", true, false);
+    auto* pane = OpenPane(first.get());
+    EXPECT_TRUE(pane->InstrumentReserved());
+    EXPECT_TRUE(first->GetIsReserved());
+    EXPECT_EQ(first->GetReservedBy(), "Instrument Editor");
+    EXPECT_EQ(pane->GetTitle(), "Plate one");
+    const std::uint32_t firstKey = pane->ReservationKey();
+    EXPECT_NE(firstKey, 0u);
+    pane->SetEMRoot(Root(second));
+    EXPECT_FALSE(first->GetIsReserved()) << "released on re-pointing";
+    EXPECT_TRUE(second->GetIsReserved());
+    EXPECT_EQ(pane->GetTitle(), "Plate two");
+    // An instrument this session does not hold the write lock of is shown, not reserved.
+    pane->SetEMRoot(Root(unlocked));
+    EXPECT_FALSE(second->GetIsReserved());
+    EXPECT_FALSE(unlocked->GetIsReserved());
+    EXPECT_FALSE(pane->InstrumentReserved());
+    // One reserved by somebody else stays theirs.
+    const std::uint32_t theirs = second->Reserve("Self Test");
+    pane->SetEMRoot(Root(second));
+    EXPECT_FALSE(pane->InstrumentReserved());
+    EXPECT_EQ(second->GetReservedBy(), "Self Test");
+    pane->SetEMRoot(nullptr);
+    EXPECT_EQ(second->GetReservedBy(), "Self Test") << "only the pane's own reservation is given back";
+    EXPECT_EQ(pane->GetTitle(), "");
+    second->Release(theirs);
+    // A pane that goes gives its reservation back, and leaves the instrument connected or not as it was.
+    pane->SetEMRoot(Root(first));
+    EXPECT_TRUE(first->GetIsReserved());
+    pane->Free();
+    EXPECT_FALSE(first->GetIsReserved());
+}
+
+TEST_F(InstrumentPane, TheAppPropertyPathIsPerInstrumentAndUser) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate path", false);
+    auto* pane = OpenPane(instrument.get());
+    const std::string path = pane->GetAppPropertyPath();
+    const std::string uid = Rtl::As<BaseStore::IEMPersistent>(instrument)->GetUID();
+    ASSERT_FALSE(uid.empty()) << "given one";
+    EXPECT_EQ(path, "/System/ActiveUser/" + uid);
+}
+
+// ---- Connecting
+
+TEST_F(InstrumentPane, ConnectsAndDisconnectsByStateAndStaysEnabled) {
+    Intf<IEMInstrument> instrument = SimulatedInstrument("Plate sim", "SN-131");
+    auto* pane = OpenPane(instrument.get());
+    ASSERT_TRUE(ConnectThroughPane(pane, instrument, "SN-131"));
+    EXPECT_TRUE(pane->Enabled());
+    EXPECT_TRUE(pane->GetConnected());
+    EXPECT_NO_THROW(pane->CheckConnected());
+    // The connect sets the known instrument up: "Make Default" is offered, and the connect action follows it.
+    pane->aclMainUpdate(nullptr);
+    EXPECT_TRUE(pane->actMakeDefault->Enabled);
+    EXPECT_TRUE(pane->actInstConnect->Enabled);
+    EXPECT_TRUE(pane->actInstConnect->Checked);
+    pane->actInstConnect->Update();
+    EXPECT_EQ(pane->txtId->Text(), "SN-131");
+    EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate sim");
+    Shot(pane, "instrument-pane-connected.png");
+    pane->actMakeDefault->OnExecute(pane->actMakeDefault);
+    EXPECT_TRUE(SameInstrument(Manager->GetActiveInstrument(), instrument));
+    pane->aclMainUpdate(nullptr);
+    EXPECT_FALSE(pane->actMakeDefault->Enabled) << "already the default";
+    EXPECT_FALSE(pane->actInstConnect->Enabled) << "follows Make Default";
+    EXPECT_TRUE(pane->actInstConnect->Checked) << "the check follows the enabled state of the round before";
+    pane->aclMainUpdate(nullptr);
+    EXPECT_FALSE(pane->actInstConnect->Checked);
+    Shot(pane, "instrument-pane-default.png");
+    // Connected: the action disconnects (and the manager is not to connect its default instrument again).
+    Manager->SetAutoConnectActiveInstrument(false);
+    pane->actInstConnect->OnExecute(pane->actInstConnect);
+    EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
+    EXPECT_TRUE(pane->Enabled());
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { pane->CheckConnected(); }), 8068);
+}
+
+TEST_F(InstrumentPane, TheConnectActionShowsTheState) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate states");
+    Manager->GetComputer()->AcquireKnownInstrument("SN-STATES");
+    instrument->SetId("SN-STATES");
+    auto* pane = OpenPane(instrument.get());
+    struct TCase {
+        TEMInstrumentState State;
+        bool Checked;
+    };
+    for (const TCase& c : {TCase{isDisconnected, false}, TCase{isConnected, true}, TCase{isConnecting, false},
+                           TCase{isOnline, false}, TCase{isDisconnecting, true}}) {
+        instrument->SetState(c.State);
+        pane->aclMainUpdate(nullptr);
+        EXPECT_TRUE(pane->actInstConnect->Enabled) << c.State;
+        EXPECT_EQ(pane->actInstConnect->Checked, c.Checked) << c.State;
+    }
+    // Disconnecting: the action does nothing.
+    pane->actInstConnect->OnExecute(pane->actInstConnect);
+    EXPECT_EQ(instrument->GetState(), isDisconnecting);
+    // Active: 8069, and the pane is enabled again.
+    instrument->SetState(isActive);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { pane->actInstConnect->OnExecute(pane->actInstConnect); }), 8069);
+    EXPECT_TRUE(pane->Enabled());
+    EXPECT_EQ(instrument->GetState(), isActive);
+    // Closing while it runs is refused with a message; afterwards the base pane answers.
+    bool canClose = true;
+    pane->CloseQuery(pane, canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_TRUE(Shown.Has("The instrument pane cannot be closed while the instrument is running!"));
+    instrument->SetState(isDisconnected);
+    canClose = true;
+    pane->CloseQuery(pane, canClose);
+    EXPECT_TRUE(canClose);
+}
+
+TEST_F(InstrumentPane, MakeDefaultNeedsAKnownInstrumentAndTheRight) {
+    Intf<IEMInstrument> unknown = NewInstrument("Plate unknown", false);
+    auto* pane = OpenPane(unknown.get());
+    unknown->SetId("SN-NOT-KNOWN");
+    pane->aclMainUpdate(nullptr);
+    EXPECT_FALSE(pane->actMakeDefault->Enabled) << "not among the computer's known instruments";
+    EXPECT_FALSE(pane->actInstConnect->Enabled);
+    Manager->GetComputer()->AcquireKnownInstrument("SN-NOT-KNOWN");
+    pane->aclMainUpdate(nullptr);
+    EXPECT_TRUE(pane->actMakeDefault->Enabled);
+    // A user without the "Instrument" right: no "Make Default", and a read-only pane.
+    auto* security = dynamic_cast<BaseStore::TSecurityMgr*>(
+        Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
+    ASSERT_TRUE(security);
+    // A role that may change every object and holds no GUI right.
+    security->DisableSecurity();
+    security->AddRole("Technician", false);
+    security->EnableSecurity();
+    Intf<BaseStore::IEMPolicyEntry> technicians = security->GetSecurityPolicy()->CreateEntry("Technician");
+    technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup(
+        {BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
+    technicians->GetObjectRights()->CreateEntryItem("Local Administrator")->GetActionGroups()->AddActionGroup(
+        {BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
+    Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
+    ASSERT_TRUE(security->AddUser("Sam Poe", "sam", "", "Technician", {}, false, false));
+    Store.Context->Logout();
+    Store.LoginAs("sam");
+    ASSERT_TRUE(Store.Context->GetLoggedIn());
+    pane->aclMainUpdate(nullptr);
+    EXPECT_FALSE(pane->actMakeDefault->Enabled);
+    EXPECT_FALSE(pane->actInstConnect->Enabled);
+    pane->EvaluateAccessRights();
+    pane->SetNameState();
+    EXPECT_TRUE(pane->ReadOnly());
+    EXPECT_FALSE(pane->dedInstrumentName->Enabled());
+    EXPECT_FALSE(pane->dpeIOPorts->Enabled());
+}
+
+TEST_F(InstrumentPane, AStoppedSimulatorGivesNoHeartbeat) {
+    Intf<IEMInstrument> instrument = SimulatedInstrument("Plate gone", "SN-GONE");
+    auto* pane = OpenPane(instrument.get());
+    ASSERT_TRUE(ConnectThroughPane(pane, instrument, "SN-GONE"));
+    pane->actInstConnect->Checked = true;
+    Sim.reset();
+    ASSERT_TRUE(Core::pumpUntil([&] { return !instrument->HasHeartbeat(); }, 20000));
+    std::string user, message;
+    const int number = TnTest::ErrorNoOf([&] {
+        try {
+            pane->VerifyInstrumentConnected();
+        } catch (const ENoHeartbeat& e) {
+            user = e.UserMessage();
+            message = e.Message();
+            throw;
+        }
+    });
+    if (number == 8071) {
+        EXPECT_EQ(user, "Unable to communicate with instrument. Please verify the instrument is properly connected.");
+    } else {
+        EXPECT_EQ(number, 8072);
+        EXPECT_EQ(message, "INST005:Unable to communicate with instrument. Please verify the instrument is properly connected.");
+    }
+    EXPECT_FALSE(pane->actInstConnect->Checked);
+    EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
+}
+
+TEST_F(InstrumentPane, TheBasePaneRaisesForItsNameAndBusyIsTold) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate base", false);
+    auto* pane = OpenPane<TInstrumentPane>(instrument.get());
+    std::string message;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] {
+                  try {
+                      pane->GetInstrumentName();
+                  } catch (const Rtl::Exception& e) {
+                      message = e.Message();
+                      throw;
+                  }
+              }),
+              8070);
+    EXPECT_EQ(message, "Class TInstrumentPane did not override GetInstrumentName");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { pane->SetInstrumentName("x"); }), 8073);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { pane->CheckConnected(); }), 8068);
+    EXPECT_FALSE(pane->IsAnyInstrumentBusy());
+    EXPECT_FALSE(Shown.Has("busy"));
+}
+
+// ---- Names
+
+TEST_F(InstrumentPane, TheNameCellRefusesAnEmptyNameAndRenamesTheEntry) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate name");
+    auto* pane = OpenPane(instrument.get());
+    int told = 0;
+    pane->OnNameChanged = [&](Rtl::TObject* sender) {
+        EXPECT_EQ(sender, pane);
+        ++told;
+    };
+    EXPECT_EQ(pane->InstrumentSource->GetValueByName(0, InstrumentNameProperty).AsString(), "Plate name");
+    pane->InstrumentSource->UpdateValue(nullptr, 0, InstrumentNameProperty, Rtl::Variant(std::string()));
+    EXPECT_EQ(NameOf(instrument), "Plate name");
+    EXPECT_EQ(told, 0);
+    pane->InstrumentSource->UpdateValue(nullptr, 0, InstrumentNameProperty, Rtl::Variant(std::string("Plate named")));
+    EXPECT_EQ(NameOf(instrument), "Plate named");
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(Instruments()->GetEntryByName("Plate named")) << "entry and object change name together";
+    EXPECT_FALSE(Instruments()->GetEntryByName("Plate name"));
+    // The editor's name goes to the object on transfer.
+    pane->dedInstrumentName->SetText("Plate edited");
+    pane->TransferToObject();
+    EXPECT_EQ(NameOf(instrument), "Plate edited");
+    EXPECT_TRUE(Instruments()->GetEntryByName("Plate edited"));
+}
+
+TEST_F(InstrumentPane, ARenameMadeElsewhereReachesTheNameEditor) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate far");
+    Intf<IEMInstrument> other = NewInstrument("Plate other");
+    auto* pane = OpenPane(instrument.get());
+    pane->SetInstrumentName("Plate far");
+    auto publish = [&](Rtl::IInterface* object) {
+        Intf<BaseStore::IPersistenceEventArticle> article(Rtl::New<BaseStore::TPersistenceEventArticle>());
+        article->SetEventType(BaseStore::oeAfterSave);
+        article->SetExpObject(Rtl::Supports<BaseStore::IBasePersistenceCapable>(Intf<Rtl::IInterface>(object)).get());
+        BaseRuntime::Nelko()->GetPublisher()->Publish(article.get());
+    };
+    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get(), "Plate near");
+    ASSERT_EQ(NameOf(instrument), "Plate near");
+    publish(Root(instrument));
+    EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate near");
+    // Another instrument's event, or the folder entry of this one, as the folders publish it.
+    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(other)->GetBaseFolderEntry().get(), "Plate other 2");
+    publish(Root(other));
+    EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate near");
+    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get(), "Plate entry");
+    publish(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get());
+    EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate entry");
+}
+
+// ---- Saving
+
+TEST_F(InstrumentPane, SavingIsRefusedForANeverConnectedInstrumentAndForADuplicateId) {
+    Intf<IEMInstrument> fresh = NewInstrument("Plate fresh", false);
+    auto* pane = OpenPane(fresh.get());
+    std::string why = "stale";
+    EXPECT_FALSE(pane->OkToSave(why));
+    EXPECT_EQ(why, "Can't save an instrument object which has never been connected.");
+    Intf<IEMInstrument> first = NewInstrument("Plate first");
+    first->SetId("SN-DUP");
+    Store.Mgr->SaveObject(Rtl::As<BaseStore::IBasePersistenceCapable>(first).get(), "", false);
+    Intf<IEMInstrument> second = NewInstrument("Plate second");
+    second->SetId("SN-DUP");
+    pane->SetEMRoot(Root(second));
+    EXPECT_TRUE(Core::pumpUntil(
+        [&] {
+            why.clear();
+            return !pane->OkToSave(why);
+        },
+        10000));
+    EXPECT_EQ(why, "Another instrument (Plate first) already exists in the database with the same id "
+                   "(SN-DUP).\r\nDuplicate instruments are not allowed.");
+    second->SetId("SN-UNIQUE");
+    EXPECT_TRUE(pane->OkToSave(why));
+    EXPECT_EQ(why, "");
+}
+
+// ---- The port pane's own fields
+
+TEST_F(InstrumentPane, ThePortPaneListsThePortsAndKeepsItsSelfTestFlag) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate ports");
+    auto* pane = OpenPane(instrument.get());
+    Rtl::TOwned<Rtl::TStringList> ports = Rtl::NewOwned<Rtl::TStringList>();
+    Manager->GetComputer()->GetIOPortList(ports.get());
+    ASSERT_EQ(pane->dpeIOPorts->ItemCount(), ports->Count());
+    for (int i = 0; i < ports->Count(); ++i) EXPECT_EQ(pane->dpeIOPorts->Items(i), ports->Strings(i));
+    EXPECT_FALSE(pane->ReadOnly());
+    EXPECT_TRUE(pane->dedInstrumentName->Enabled()) << "the administrator may rename it";
+    EXPECT_TRUE(pane->dpeIOPorts->Enabled());
+    EXPECT_FALSE(pane->btnUnknown->Enabled());
+    EXPECT_TRUE(pane->txtId->ReadOnly());
+    EXPECT_FALSE(pane->GetIsRunningSelfTest());
+    pane->SetIsRunningSelfTest(true);
+    EXPECT_TRUE(pane->GetIsRunningSelfTest());
+    Shot(pane, "instrument-pane.png");
+}
+
+} // namespace InstrumentPaneTests
