@@ -32,8 +32,8 @@ UiKit::TPanel* Panel(Rtl::TComponent* owner, UiKit::TWinControl* parent, UiKit::
 
 // A caption and its field, side by side from the left of the bar.
 template <class T>
-T* Field(Rtl::TComponent* owner, UiKit::TPanel* bar, int& left, const char* caption, int width, const char* name,
-         bool visible = true) {
+T* Field(Rtl::TComponent* owner, UiKit::TPanel* bar, int& left, const char* caption, int width,
+         const char* name, bool visible = true) {
     auto* label = Rtl::New<UiKit::TLabel>(owner);
     label->SetParent(bar);
     label->SetCaption(caption);
@@ -57,7 +57,8 @@ TATInstrumentPane::TATInstrumentPane(Rtl::TComponent* owner) : TInstrumentPane(o
     ToolBar = Panel(this, AdvPanel2, UiKit::alTop, 34, "ToolBar");
     ToolBar2 = Panel(this, AdvPanel2, UiKit::alTop, 34, "ToolBar2");
     int left = 4;
-    dedInstrumentName = Field<UiKit::TEdit>(this, ToolBar, left, "Instrument Name", 160, "dedInstrumentName", false);
+    dedInstrumentName =
+        Field<UiKit::TEdit>(this, ToolBar, left, "Instrument Name", 160, "dedInstrumentName", false);
     dedIP = Field<UiKit::TEdit>(this, ToolBar, left, "IP Address", 110, "dedIP", false);
     left = 4;
     Panel7 = Panel(this, ToolBar, UiKit::alLeft, 230, "Panel7");
@@ -74,14 +75,16 @@ TATInstrumentPane::TATInstrumentPane(Rtl::TComponent* owner) : TInstrumentPane(o
     // The button shows the connect action's state after each idle update.
     actInstConnect->AddClient(tbnConnect, [this] {
         tbnConnect->SetEnabled(actInstConnect->Enabled);
-        if (auto* button = qobject_cast<QAbstractButton*>(tbnConnect->Widget())) button->setChecked(actInstConnect->Checked);
+        if (auto* button = qobject_cast<QAbstractButton*>(tbnConnect->Widget()))
+            button->setChecked(actInstConnect->Checked);
         ShowInstrumentFields();
     });
     left = 4;
     txtId = Field<UiKit::TEdit>(this, ToolBar2, left, "Instrument Id", 100, "txtId");
     txtVersion = Field<UiKit::TEdit>(this, ToolBar2, left, "Instrument Version", 80, "txtVersion");
     txtLast = Field<UiKit::TEdit>(this, ToolBar2, left, "Last Connected Computer", 120, "txtLast");
-    for (UiKit::TEdit* edit : {txtId, txtVersion, txtLast}) edit->SetReadOnly(true);
+    for (UiKit::TEdit* edit : {txtId, txtVersion, txtLast})
+        edit->SetReadOnly(true);
     btnUnknown = Rtl::New<UiKit::TButton>(this);
     btnUnknown->SetName("btnUnknown");
     btnUnknown->SetParent(ToolBar2);
@@ -93,7 +96,8 @@ void TATInstrumentPane::Initialize() {
     Rtl::TOwned<Rtl::TStringList> ports = Rtl::NewOwned<Rtl::TStringList>();
     if (Intf<IInstrumentManager> manager = Manager()) manager->GetComputer()->GetIOPortList(ports.get());
     dpeIOPorts->Clear();
-    for (int i = 0; i < ports->Count(); ++i) dpeIOPorts->AddItem(ports->Strings(i));
+    for (int i = 0; i < ports->Count(); ++i)
+        dpeIOPorts->AddItem(ports->Strings(i));
     SetNameState();
     TInstrumentPane::Initialize();
 }
@@ -115,15 +119,20 @@ void TATInstrumentPane::ShowInstrumentFields() {
     show(txtLast, instrument ? instrument->GetLastConnectedComputer() : std::string());
 }
 
-std::string TATInstrumentPane::GetInstrumentName() { return dedInstrumentName->Text(); }
+std::string TATInstrumentPane::GetInstrumentName() {
+    return dedInstrumentName->Text();
+}
 
-void TATInstrumentPane::SetInstrumentName(const std::string& value) { dedInstrumentName->SetText(value); }
+void TATInstrumentPane::SetInstrumentName(const std::string& value) {
+    dedInstrumentName->SetText(value);
+}
 
 void TATInstrumentPane::SetNameState() {
     bool canRename = false;
     if (Intf<BaseViews::IEMApplication> app = GetExpApp())
         if (Intf<BaseStore::ISecurityMgr> security = app->GetSecurityMgr())
-            if (Intf<BaseStore::IBasePersistenceCapable> pc = Rtl::Supports<BaseStore::IBasePersistenceCapable>(GetEMRoot()))
+            if (Intf<BaseStore::IBasePersistenceCapable> pc =
+                    Rtl::Supports<BaseStore::IBasePersistenceCapable>(GetEMRoot()))
                 canRename = security->CanRename(pc.get());
     dedInstrumentName->SetEnabled(canRename && !ReadOnly());
 }

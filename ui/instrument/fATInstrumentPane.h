@@ -33,7 +33,8 @@ public:
     void SetNameState();
     bool GetIsRunningSelfTest() const { return FIsRunningSelfTest; }
     void SetIsRunningSelfTest(bool value);
-    // The read-only fields as the instrument has them now (after each idle update too: a connect changes them).
+    // The read-only fields as the instrument has them now (after each idle update too: a connect changes
+    // them).
     void ShowInstrumentFields();
 
     UiKit::TPanel* AdvPanel2 = nullptr;

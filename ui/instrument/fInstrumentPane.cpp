@@ -3,9 +3,9 @@
 #include "foundation/base/strings/QblStrings.h"
 #include "foundation/framework/services/intService.h"
 #include "persistence/intDUDuvProvider.h"
-#include "platform/core/Format.h"
 #include "persistence/intZDSecurity.h"
 #include "persistence/intZDSecurityMgr.h"
+#include "platform/core/Format.h"
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/viewkit/ViewKitDialogs.h"
 
@@ -20,11 +20,15 @@ constexpr const char* PersistenceAuthor = "PersistenceMgr";
 constexpr const char* ObjectEventName = "ObjectEvent";
 constexpr const char* InstrumentRight = "Instrument";
 // One object behind two interfaces.
-bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) { return dynamic_cast<void*>(a) == dynamic_cast<void*>(b); }
-std::string NameOf(Rtl::IInterface* object) {
-    Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(Intf<Rtl::IInterface>(object));
-    return named ? named->GetName() : std::string();
+bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
+    return dynamic_cast<void*>(a) == dynamic_cast<void*>(b);
 }
+} // namespace
+
+std::string NameOf(Rtl::IInterface* object) {
+    Intf<BaseStore::IEMNamedObject> named =
+        Rtl::Supports<BaseStore::IEMNamedObject>(Intf<Rtl::IInterface>(object));
+    return named ? named->GetName() : std::string();
 } // namespace
 
 TInstrumentPane::TInstrumentPane(Rtl::TComponent* owner) : BasePanes::TBaseExpModelPane(owner) {
@@ -33,12 +37,14 @@ TInstrumentPane::TInstrumentPane(Rtl::TComponent* owner) : BasePanes::TBaseExpMo
     InstrumentSource = Rtl::New<TInstrumentSource>(this);
     InstrumentSource->SetName("InstrumentSource");
     InstrumentSource->CalculatedProperties = {InstrumentNameProperty};
-    InstrumentSource->OnGetCalcValue = [this](ViewKit::TQblObjectSource*, int, const std::string& p, Rtl::Variant& v) {
-        return InstrumentSourceGetCalcValue(p, v);
+    InstrumentSource->OnGetCalcValue = [this](ViewKit::TQblObjectSource*, int, const std::string& p,
+                                              Rtl::Variant& v) { return InstrumentSourceGetCalcValue(p, v); };
+    InstrumentSource->OnUpdateCalcValue = [this](ViewKit::TQblObjectSource*, Rtl::TObject*, int,
+                                                 const Rtl::Variant& v, const std::string& p) {
+        return InstrumentSourceUpdateCalcValue(v, p);
     };
-    InstrumentSource->OnUpdateCalcValue = [this](ViewKit::TQblObjectSource*, Rtl::TObject*, int, const Rtl::Variant& v,
-                                                 const std::string& p) { return InstrumentSourceUpdateCalcValue(v, p); };
-    InstrumentSource->OnValidateUpdate = [this](ViewKit::TQblObjectSource*, int row, int index, const Rtl::Variant& v) {
+    InstrumentSource->OnValidateUpdate = [this](ViewKit::TQblObjectSource*, int row, int index,
+                                                const Rtl::Variant& v) {
         return InstrumentSourceValidateUpdate(row, index, v);
     };
     InstrumentSource->OnSourceChanged = [this](ViewKit::TQblObjectSource*, int kind, int, int) {
@@ -63,16 +69,21 @@ TInstrumentPane::TInstrumentPane(Rtl::TComponent* owner) : BasePanes::TBaseExpMo
 void TInstrumentPane::BeforeDestruction() {
     if (FSubscribed && BaseRuntime::NelkoInstalled())
         if (Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher())
-            publisher->Unsubscribe(PersistenceAuthor, ObjectEventName,
-                                   BaseRuntime::TArticleHandler::Bind<&TInstrumentPane::ArticleHandlerPersistenceEvents>(this));
+            publisher->Unsubscribe(
+                PersistenceAuthor, ObjectEventName,
+                BaseRuntime::TArticleHandler::Bind<&TInstrumentPane::ArticleHandlerPersistenceEvents>(this));
     FSubscribed = false;
     InstrumentSource->SetActive(false);
     BasePanes::TBaseExpModelPane::BeforeDestruction();
 }
 
-Intf<IInstrumentManager> TInstrumentPane::Manager() { return InstrumentManager(); }
+Intf<IInstrumentManager> TInstrumentPane::Manager() {
+    return InstrumentManager();
+}
 
-Intf<IEMInstrument> TInstrumentPane::GetInstrument() { return Rtl::Supports<IEMInstrument>(GetEMRoot()); }
+Intf<IEMInstrument> TInstrumentPane::GetInstrument() {
+    return Rtl::Supports<IEMInstrument>(GetEMRoot());
+}
 
 bool TInstrumentPane::GetConnected() {
     Intf<IEMInstrument> instrument = GetInstrument();
@@ -90,11 +101,13 @@ void TInstrumentPane::VerifyInstrumentConnected() {
     try {
         instrument->Disconnect(true);
     } catch (const Rtl::Exception& e) {
-        throw ENoHeartbeat(e.Message(), 8071, NelkoES_Warning,
-                           "Unable to communicate with instrument. Please verify the instrument is properly connected.");
+        throw ENoHeartbeat(
+            e.Message(), 8071, NelkoES_Warning,
+            "Unable to communicate with instrument. Please verify the instrument is properly connected.");
     }
-    throw ENoHeartbeat("INST005:Unable to communicate with instrument. Please verify the instrument is properly connected.",
-                       8072, NelkoES_Warning);
+    throw ENoHeartbeat(
+        "INST005:Unable to communicate with instrument. Please verify the instrument is properly connected.",
+        8072, NelkoES_Warning);
 }
 
 bool TInstrumentPane::IsAnyInstrumentBusy() {
@@ -106,13 +119,13 @@ bool TInstrumentPane::IsAnyInstrumentBusy() {
 }
 
 std::string TInstrumentPane::GetInstrumentName() {
-    throw EInstrument(BaseRuntime::NelkoFmt, "Class %s did not override GetInstrumentName", {std::string(ClassName())},
-                      8070, NelkoES_Warning);
+    throw EInstrument(BaseRuntime::NelkoFmt, "Class %s did not override GetInstrumentName",
+                      {std::string(ClassName())}, 8070, NelkoES_Warning);
 }
 
 void TInstrumentPane::SetInstrumentName(const std::string&) {
-    throw EInstrument(BaseRuntime::NelkoFmt, "Class %s did not override SetInstrumentName", {std::string(ClassName())},
-                      8073, NelkoES_Warning);
+    throw EInstrument(BaseRuntime::NelkoFmt, "Class %s did not override SetInstrumentName",
+                      {std::string(ClassName())}, 8073, NelkoES_Warning);
 }
 
 void TInstrumentPane::doNameChanged() {
@@ -122,11 +135,13 @@ void TInstrumentPane::doNameChanged() {
 bool TInstrumentPane::HasObjectRight(BaseStore::TAccessType access) {
     Intf<BaseViews::IEMApplication> app = GetExpApp();
     if (!app) return true;
-    if (Intf<BaseStore::ISecurityMgr> security = app->GetSecurityMgr(); security && !security->GetSecurityEnabled())
+    if (Intf<BaseStore::ISecurityMgr> security = app->GetSecurityMgr();
+        security && !security->GetSecurityEnabled())
         return true;
     Intf<BaseRuntime::IQALoginContext> context = app->GetLoginContext();
-    return context && context->CheckObjectPermission("Object Rights", GetInstrument().get(),
-                                                     BaseStore::intZDSecurity::AccessTypeToQAASString(access));
+    return context &&
+           context->CheckObjectPermission("Object Rights", GetInstrument().get(),
+                                          BaseStore::intZDSecurity::AccessTypeToQAASString(access));
 }
 
 // ---- Life cycle
@@ -137,12 +152,14 @@ void TInstrumentPane::Initialize() {
     BasePanes::TBaseExpModelPane::Initialize();
     Intf<IEMInstrument> instrument = GetInstrument();
     if (instrument && !instrument->GetId().empty())
-        if (Intf<IInstrumentManager> manager = Manager()) manager->GetComputer()->AcquireKnownInstrument(instrument->GetId());
+        if (Intf<IInstrumentManager> manager = Manager())
+            manager->GetComputer()->AcquireKnownInstrument(instrument->GetId());
     ReserveInstrument();
     if (!FSubscribed && BaseRuntime::NelkoInstalled())
         if (Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher()) {
-            publisher->Subscribe(PersistenceAuthor, ObjectEventName,
-                                 BaseRuntime::TArticleHandler::Bind<&TInstrumentPane::ArticleHandlerPersistenceEvents>(this));
+            publisher->Subscribe(
+                PersistenceAuthor, ObjectEventName,
+                BaseRuntime::TArticleHandler::Bind<&TInstrumentPane::ArticleHandlerPersistenceEvents>(this));
             FSubscribed = true;
         }
 }
@@ -172,8 +189,10 @@ void TInstrumentPane::EMRootChanging(BaseStore::IEMRoot* newObject) {
     if (!old) return;
     // A pane that goes leaves the connection as it is; one pointed at another object lets its instrument go.
     const TEMInstrumentState state = old->GetState();
-    if (!Destroying() && (state == isConnected || state == isConnecting || state == isOnline)) old->Disconnect(false);
-    previous->RemoveModifiedHandler(BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this));
+    if (!Destroying() && (state == isConnected || state == isConnecting || state == isOnline))
+        old->Disconnect(false);
+    previous->RemoveModifiedHandler(
+        BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this));
     if (FInstrumentReserved) old->Release(FReservationKey);
     FInstrumentReserved = false;
 }
@@ -182,7 +201,8 @@ void TInstrumentPane::EMRootChanged(BaseStore::IEMRoot* object) {
     BasePanes::TBaseExpModelPane::EMRootChanged(object);
     InstrumentSource->SetEMRoot(object);
     if (GetInstrument()) {
-        object->AddModifiedHandler(BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this));
+        object->AddModifiedHandler(
+            BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this));
         ReserveInstrument();
         SetTitle(NameOf(object));
     } else {
@@ -191,7 +211,8 @@ void TInstrumentPane::EMRootChanged(BaseStore::IEMRoot* object) {
 }
 
 void TInstrumentPane::ArticleHandlerPersistenceEvents(BaseRuntime::IPubArticle* article) {
-    if (!article || article->GetAuthor() != PersistenceAuthor || article->GetName() != ObjectEventName) return;
+    if (!article || article->GetAuthor() != PersistenceAuthor || article->GetName() != ObjectEventName)
+        return;
     Intf<BaseStore::IPersistenceEventArticle> event =
         Rtl::Supports<BaseStore::IPersistenceEventArticle>(Intf<Rtl::IInterface>(article));
     if (!event) return;
@@ -202,8 +223,7 @@ void TInstrumentPane::ArticleHandlerPersistenceEvents(BaseRuntime::IPubArticle* 
             entry && entry->GetIsTargetLoaded())
             found = Rtl::Supports<IEMInstrument>(entry->GetTargetObject());
     Intf<IEMInstrument> own = GetInstrument();
-    if (found && own && SameObject(found.get(), own.get()))
-        SetInstrumentName(NameOf(found.get()));
+    if (found && own && SameObject(found.get(), own.get())) SetInstrumentName(NameOf(found.get()));
 }
 
 // ---- Actions
@@ -237,7 +257,8 @@ void TInstrumentPane::actMakeDefaultExecute(Rtl::TObject*) {
     if (!manager) return;
     if (Intf<IEMInstrument> active = manager->GetActiveInstrument(); active && active->GetConnected()) {
         active->Disconnect(true);
-        if (Intf<IInstrLogSession> session = active->GetLogSession(); session && session->GetActive()) session->Stop(true);
+        if (Intf<IInstrLogSession> session = active->GetLogSession(); session && session->GetActive())
+            session->Stop(true);
     }
     manager->SetActiveInstrument(GetInstrument().get());
 }
@@ -260,7 +281,8 @@ void TInstrumentPane::DoInstConnectExecute(Rtl::TObject*) {
         Intf<IInstrumentManager> manager = Manager();
         Intf<BaseRuntime::IQblDispatcherThread> dispatcher;
         if (manager && manager->GetOnGetDispatcher()) dispatcher = manager->GetOnGetDispatcher()();
-        instrument->Connect(manager ? manager->GetComputer().get() : nullptr, dispatcher.get(), true, false, false);
+        instrument->Connect(manager ? manager->GetComputer().get() : nullptr, dispatcher.get(), true, false,
+                            false);
         DoAfterConnect();
         break;
     }
@@ -270,8 +292,10 @@ void TInstrumentPane::DoInstConnectExecute(Rtl::TObject*) {
         instrument->Disconnect(false);
         DoAfterDisconnect();
         break;
-    case isActive: throw EInstrument("Can't disconnect the instrument while it's active!", 8069, NelkoES_Warning);
-    case isDisconnecting: break;
+    case isActive:
+        throw EInstrument("Can't disconnect the instrument while it's active!", 8069, NelkoES_Warning);
+    case isDisconnecting:
+        break;
     }
 }
 
@@ -349,7 +373,8 @@ bool TInstrumentPane::InstrumentSourceGetCalcValue(const std::string& property, 
     return true;
 }
 
-bool TInstrumentPane::InstrumentSourceUpdateCalcValue(const Rtl::Variant& value, const std::string& property) {
+bool TInstrumentPane::InstrumentSourceUpdateCalcValue(const Rtl::Variant& value,
+                                                      const std::string& property) {
     if (property != InstrumentNameProperty) return false;
     RenameInstrument(value.AsString());
     doNameChanged();
@@ -366,7 +391,8 @@ void TInstrumentPane::InstrumentSourceSourceChanged(int kind) {
     if (kind != ViewKit::sckValue) return;
     Intf<IEMInstrument> instrument = GetInstrument();
     if (instrument && !instrument->GetId().empty())
-        if (Intf<IInstrumentManager> manager = Manager()) manager->GetComputer()->AcquireKnownInstrument(instrument->GetId());
+        if (Intf<IInstrumentManager> manager = Manager())
+            manager->GetComputer()->AcquireKnownInstrument(instrument->GetId());
 }
 
 const Rtl::TClassRegistrar RegisterInstrumentPane(TInstrumentPane::StaticClass());

@@ -14,13 +14,16 @@ namespace DevicePanes {
 
 using DeviceModel::intZDInstrument::IEMInstrument;
 
+// The name of a named model object; empty for anything else.
+std::string NameOf(Rtl::IInterface* object);
+
 // The instrument source's calculated name column.
 inline constexpr const char* InstrumentNameProperty = "$Name";
 // The name under which an open pane reserves its instrument.
 inline constexpr const char* InstrumentEditorReservation = "Instrument Editor";
 
-// The name cell's source: it keeps the data point being validated, which the validation event needs and does not
-// get (it gets the property's index, -1 for the calculated name).
+// The name cell's source: it keeps the data point being validated, which the validation event needs and does
+// not get (it gets the property's index, -1 for the calculated name).
 class TInstrumentSource : public BaseViews::TEMRootObjectSource {
     TN_CLASS(TInstrumentSource, BaseViews::TEMRootObjectSource)
 public:
@@ -43,8 +46,8 @@ public:
     // Virtuals, in the order of their slots.
     virtual void DoAfterConnect() {}
     virtual void DoAfterDisconnect() {}
-    // Connects a disconnected instrument (on the calling thread), disconnects one that is connected, connecting
-    // or online; EInstrument 8069 for an active one.
+    // Connects a disconnected instrument (on the calling thread), disconnects one that is connected,
+    // connecting or online; EInstrument 8069 for an active one.
     virtual void DoInstConnectExecute(Rtl::TObject* sender);
     // The name in the pane's editor; every concrete pane answers it (EInstrument 8070 / 8073 here).
     virtual std::string GetInstrumentName();
@@ -52,7 +55,8 @@ public:
 
     // Refused while the instrument runs (with a message).
     void CloseQuery(Rtl::TObject* sender, bool& canClose) override;
-    // Refused for an instrument that never connected (no id) and for one whose id another stored instrument has.
+    // Refused for an instrument that never connected (no id) and for one whose id another stored instrument
+    // has.
     bool OkToSave(std::string& message) override;
     void Initialize() override;
     // Read-only unless the user holds "Instrument" (Execute) and may modify the instrument itself.

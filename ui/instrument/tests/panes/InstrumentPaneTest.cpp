@@ -1,7 +1,7 @@
 // The instrument panes on a real Vantor4 in the test's process, the application object and the instrument
 // manager loaded as the program loads them, and the simulated plate instrument on 127.0.0.1: the reservation,
-// connecting and disconnecting by state, the errors of the pane, "Make Default" and the connect action, the name
-// cell and editor, saving and closing.
+// connecting and disconnecting by state, the errors of the pane, "Make Default" and the connect action, the
+// name cell and editor, saving and closing.
 
 #include "app/application/impZDApplication.h"
 #include "app/application/impZDApplicationSvc.h"
@@ -24,15 +24,25 @@
 #include "platform/testsupport/TestData.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/instrument/fATInstrumentPane.h"
+#include "ui/instrument/fManageInstruments.h"
+#include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
+#include "ui/viewkit/ViewKitDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,12 +84,15 @@ protected:
         PlateRunKit::EnterFastRuns(Logs.Path().string());
         PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
                                     Store.Framework.ConfigFolder("VKT_Experiment_Model"));
-        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Store.Temp.File("backup"));
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"),
+                                     Store.Temp.File("backup"));
         auto* config = Store.Framework.ConfigFolder("KORAL_Application");
         config->SetValueByName("Name", "Instrument Panes");
         config->SetValueByName("IncludeBuildNoInTitle", "0");
-        Store.Start({"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"});
-        Manager = Rtl::Supports<IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
+        Store.Start(
+            {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"});
+        Manager = Rtl::Supports<IInstrumentManager>(
+            Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
         ASSERT_TRUE(Manager);
         VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
         Events = PlateRunKit::MemoryEventLog("PaneEvents", Logs.Path().string());
@@ -109,11 +122,12 @@ protected:
         PlateRunKit::LeaveFastRuns();
     }
     Intf<BaseStore::IFolder> Instruments() { return Store.Mgr->GetFolderSystem()->GetInstrumentsFolder(); }
-    // A plate instrument at ip (none: nobody answers), stored in the instruments folder when stored is set and
-    // then write-locked by this session when locked is set.
+    // A plate instrument at ip (none: nobody answers), stored in the instruments folder when stored is set
+    // and then write-locked by this session when locked is set.
     Intf<IEMInstrument> NewInstrument(const std::string& name, bool stored = true, bool locked = true,
                                       const std::string& ip = "127.0.0.1", const std::string& id = {}) {
-        Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
+        Intf<IEMRoot> made =
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
         Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);
         Intf<IEMInstrument> instrument = Rtl::As<IEMInstrument>(made);
         if (stored) {
@@ -122,7 +136,8 @@ protected:
             instrument->GetOperationLog()->Append(false);
             EXPECT_TRUE(Instruments()->AddEntry(made.get(), ""));
             if (locked)
-                Store.Mgr->LockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(made).get(), BaseStore::lmWrite);
+                Store.Mgr->LockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(made).get(),
+                                      BaseStore::lmWrite);
         }
         Made.push_back(instrument);
         return instrument;
@@ -133,8 +148,7 @@ protected:
         Sim = std::make_unique<ControllerTestKit::PlateSim>(ip, PlateRunKit::SimulatorArguments(serial));
         return NewInstrument(name, true, true, ip, serial);
     }
-    template <class P = TATInstrumentPane>
-    P* OpenPane(IEMInstrument* instrument) {
+    template <class P = TATInstrumentPane> P* OpenPane(IEMInstrument* instrument) {
         auto* pane = Rtl::New<P>(Owner);
         pane->SetParent(Owner);
         pane->SetEMRoot(Rtl::As<IEMRoot>(Intf<IEMInstrument>(instrument)).get());
@@ -146,13 +160,15 @@ protected:
         return Rtl::As<BaseStore::IEMNamedObject>(instrument)->GetName();
     }
     // Connects the instrument through the pane's connect action and waits until it answers with the serial.
-    bool ConnectThroughPane(TInstrumentPane* pane, const Intf<IEMInstrument>& instrument, const std::string& serial) {
+    bool ConnectThroughPane(TInstrumentPane* pane, const Intf<IEMInstrument>& instrument,
+                            const std::string& serial) {
         pane->actInstConnect->OnExecute(pane->actInstConnect);
-        return Core::pumpUntil([&] { return instrument->GetId() == serial && instrument->GetState() == isConnected; },
-                               20000);
+        return Core::pumpUntil(
+            [&] { return instrument->GetId() == serial && instrument->GetState() == isConnected; }, 20000);
     }
     void Shot(UiKit::TControl* control, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "instrumentpanes";
+        const std::filesystem::path folder =
+            std::filesystem::current_path() / "screenshots" / "instrumentpanes";
         std::filesystem::create_directories(folder);
         control->Widget()->resize(720, 240);
         control->Widget()->show();
@@ -290,8 +306,8 @@ TEST_F(InstrumentPane, MakeDefaultNeedsAKnownInstrumentAndTheRight) {
     pane->aclMainUpdate(nullptr);
     EXPECT_TRUE(pane->actMakeDefault->Enabled);
     // A user without the "Instrument" right: no "Make Default", and a read-only pane.
-    auto* security = dynamic_cast<BaseStore::TSecurityMgr*>(
-        Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
+    auto* security =
+        dynamic_cast<BaseStore::TSecurityMgr*>(Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
     ASSERT_TRUE(security);
     // A role that may change every object and holds no GUI right.
     security->DisableSecurity();
@@ -300,8 +316,10 @@ TEST_F(InstrumentPane, MakeDefaultNeedsAKnownInstrumentAndTheRight) {
     Intf<BaseStore::IEMPolicyEntry> technicians = security->GetSecurityPolicy()->CreateEntry("Technician");
     technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup(
         {BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
-    technicians->GetObjectRights()->CreateEntryItem("Local Administrator")->GetActionGroups()->AddActionGroup(
-        {BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
+    technicians->GetObjectRights()
+        ->CreateEntryItem("Local Administrator")
+        ->GetActionGroups()
+        ->AddActionGroup({BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
     Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
     ASSERT_TRUE(security->AddUser("Sam Poe", "sam", "", "Technician", {}, false, false));
     Store.Context->Logout();
@@ -335,10 +353,13 @@ TEST_F(InstrumentPane, AStoppedSimulatorGivesNoHeartbeat) {
         }
     });
     if (number == 8071) {
-        EXPECT_EQ(user, "Unable to communicate with instrument. Please verify the instrument is properly connected.");
+        EXPECT_EQ(
+            user,
+            "Unable to communicate with instrument. Please verify the instrument is properly connected.");
     } else {
         EXPECT_EQ(number, 8072);
-        EXPECT_EQ(message, "INST005:Unable to communicate with instrument. Please verify the instrument is properly connected.");
+        EXPECT_EQ(message, "INST005:Unable to communicate with instrument. Please verify the instrument is "
+                           "properly connected.");
     }
     EXPECT_FALSE(pane->actInstConnect->Checked);
     EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
@@ -378,7 +399,8 @@ TEST_F(InstrumentPane, TheNameCellRefusesAnEmptyNameAndRenamesTheEntry) {
     pane->InstrumentSource->UpdateValue(nullptr, 0, InstrumentNameProperty, Rtl::Variant(std::string()));
     EXPECT_EQ(NameOf(instrument), "Plate name");
     EXPECT_EQ(told, 0);
-    pane->InstrumentSource->UpdateValue(nullptr, 0, InstrumentNameProperty, Rtl::Variant(std::string("Plate named")));
+    pane->InstrumentSource->UpdateValue(nullptr, 0, InstrumentNameProperty,
+                                        Rtl::Variant(std::string("Plate named")));
     EXPECT_EQ(NameOf(instrument), "Plate named");
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(Instruments()->GetEntryByName("Plate named")) << "entry and object change name together";
@@ -398,18 +420,22 @@ TEST_F(InstrumentPane, ARenameMadeElsewhereReachesTheNameEditor) {
     auto publish = [&](Rtl::IInterface* object) {
         Intf<BaseStore::IPersistenceEventArticle> article(Rtl::New<BaseStore::TPersistenceEventArticle>());
         article->SetEventType(BaseStore::oeAfterSave);
-        article->SetExpObject(Rtl::Supports<BaseStore::IBasePersistenceCapable>(Intf<Rtl::IInterface>(object)).get());
+        article->SetExpObject(
+            Rtl::Supports<BaseStore::IBasePersistenceCapable>(Intf<Rtl::IInterface>(object)).get());
         BaseRuntime::Nelko()->GetPublisher()->Publish(article.get());
     };
-    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get(), "Plate near");
+    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get(),
+                               "Plate near");
     ASSERT_EQ(NameOf(instrument), "Plate near");
     publish(Root(instrument));
     EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate near");
     // Another instrument's event, or the folder entry of this one, as the folders publish it.
-    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(other)->GetBaseFolderEntry().get(), "Plate other 2");
+    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(other)->GetBaseFolderEntry().get(),
+                               "Plate other 2");
     publish(Root(other));
     EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate near");
-    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get(), "Plate entry");
+    Instruments()->RenameEntry(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get(),
+                               "Plate entry");
     publish(Rtl::As<BaseStore::IFSCapable>(instrument)->GetBaseFolderEntry().get());
     EXPECT_EQ(pane->dedInstrumentName->Text(), "Plate entry");
 }
@@ -449,7 +475,8 @@ TEST_F(InstrumentPane, ThePortPaneListsThePortsAndKeepsItsSelfTestFlag) {
     Rtl::TOwned<Rtl::TStringList> ports = Rtl::NewOwned<Rtl::TStringList>();
     Manager->GetComputer()->GetIOPortList(ports.get());
     ASSERT_EQ(pane->dpeIOPorts->ItemCount(), ports->Count());
-    for (int i = 0; i < ports->Count(); ++i) EXPECT_EQ(pane->dpeIOPorts->Items(i), ports->Strings(i));
+    for (int i = 0; i < ports->Count(); ++i)
+        EXPECT_EQ(pane->dpeIOPorts->Items(i), ports->Strings(i));
     EXPECT_FALSE(pane->ReadOnly());
     EXPECT_TRUE(pane->dedInstrumentName->Enabled()) << "the administrator may rename it";
     EXPECT_TRUE(pane->dpeIOPorts->Enabled());
@@ -459,6 +486,226 @@ TEST_F(InstrumentPane, ThePortPaneListsThePortsAndKeepsItsSelfTestFlag) {
     pane->SetIsRunningSelfTest(true);
     EXPECT_TRUE(pane->GetIsRunningSelfTest());
     Shot(pane, "instrument-pane.png");
+}
+
+// ---- Instrument management
+
+// The plate family's pane key, as the family's own pane package registers it.
+const BaseViews::TPaneClassRegistrar PlatePane(UiKit::ComponentClass<TATInstrumentPane>(), "VKTInstrument",
+                                               "Instrument");
+
+class ManageInstruments : public InstrumentPane {
+protected:
+    std::vector<std::string> Reported;
+    std::function<void(const std::string&)> OldShowException;
+    void SetUp() override {
+        InstrumentPane::SetUp();
+        if (Rtl::TApplication* program = Rtl::Application()) {
+            OldShowException = program->ShowExceptionProc;
+            program->ShowExceptionProc = [this](const std::string& message) { Reported.push_back(message); };
+        }
+    }
+    void TearDown() override {
+        if (Rtl::TApplication* program = Rtl::Application()) program->ShowExceptionProc = OldShowException;
+        InstrumentPane::TearDown();
+    }
+    TfrmManageInstruments* OpenForm() { return Rtl::New<TfrmManageInstruments>(Owner); }
+    static std::vector<std::string> Lines(TManageInstrumentList* list) { return list->cbItems->ItemTexts(); }
+    // Shows the instrument of that name through its line, as a click does.
+    static void Pick(TManageInstrumentList* list, const std::string& name) {
+        const int line = list->cbItems->IndexOf(name);
+        ASSERT_GE(line, 0) << name;
+        list->cbItems->SelectItem(line);
+    }
+    // Answers the next name box with the text (Cancel for none); true once it was answered.
+    static bool AnswerNameBox(const std::optional<std::string>& text, std::string* caption = nullptr,
+                              std::string* shown = nullptr) {
+        bool answered = false;
+        // The box runs its own modal loop: Qt's timer reaches it there.
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (answered) return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != ViewKit::InputQueryName || !w->isVisible()) continue;
+                auto* edit = w->findChild<QLineEdit*>(ViewKit::InputQueryEditName);
+                if (caption) *caption = w->windowTitle().toStdString();
+                if (shown) *shown = edit->text().toStdString();
+                if (text) edit->setText(QString::fromStdString(*text));
+                answered = true;
+                w->findChild<QPushButton*>(text ? ViewKit::InputQueryOkName : ViewKit::InputQueryCancelName)
+                    ->click();
+                return;
+            }
+        });
+        timer.start(20);
+        Core::pumpUntil([&] { return answered; }, 5000);
+        Core::processPending();
+        return answered;
+    }
+    bool Stored(const std::string& name) { return bool(Instruments()->GetEntryByName(name)); }
+};
+
+TEST_F(ManageInstruments, TheFormListsTheStoredInstrumentsAndShowsTheActiveOne) {
+    Intf<IEMInstrument> one = NewInstrument("Plate A", true, false);
+    Intf<IEMInstrument> two = NewInstrument("Plate B", true, false);
+    Manager->SetActiveInstrument(two.get());
+    auto* form = OpenForm();
+    EXPECT_EQ(form->Caption(), "Manage Instruments");
+    TManageInstrumentList* list = form->ListPane();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->lblItems->Caption(), "Instruments");
+    EXPECT_EQ(Rtl::As<BaseStore::IEMList>(form->GetInstrumentList())->GetCount(), 2);
+    const std::vector<std::string> lines = Lines(list);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Plate A"), lines.end());
+    EXPECT_EQ(list->cbItems->Text(), "Plate B") << "the active instrument's line";
+    Pick(list, "Plate A");
+    auto* pane = dynamic_cast<TATInstrumentPane*>(list->GetActivePane());
+    ASSERT_NE(pane, nullptr) << "made by the pane factory for the instrument's class";
+    EXPECT_TRUE(SameInstrument(list->GetInstrument(), one));
+    EXPECT_EQ(dynamic_cast<void*>(pane->GetObjectRightsSubject().get()), dynamic_cast<void*>(Root(one)));
+    form->Show();
+    Shot(form, "manage-instruments.png");
+}
+
+TEST_F(ManageInstruments, WithoutAnApplicationTheFormIsNotMade) {
+    ASSERT_TRUE(Store.Framework.Unload("KORAL_Application"));
+    std::string message;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] {
+                  try {
+                      OpenForm();
+                  } catch (const Rtl::Exception& e) {
+                      message = e.Message();
+                      throw;
+                  }
+              }),
+              9138);
+    EXPECT_EQ(message, "No experiment model application service available.");
+}
+
+TEST_F(ManageInstruments, AnAddedInstrumentIsNamedAndCancellingRemovesIt) {
+    NewInstrument("Plate old", true, false);
+    auto* form = OpenForm();
+    TManageInstrumentList* list = form->ListPane();
+    std::string reason;
+    ASSERT_TRUE(list->CanAddItem(reason));
+    EXPECT_EQ(reason, "");
+    auto items = Rtl::As<BaseStore::IEMList>(form->GetInstrumentList());
+    // Cancelled: the list is as it was.
+    list->actAddItem->Execute();
+    EXPECT_EQ(items->GetCount(), 2) << "made before it is named";
+    std::string caption, shown;
+    ASSERT_TRUE(AnswerNameBox(std::nullopt, &caption, &shown));
+    EXPECT_EQ(shown, "New Instrument");
+    EXPECT_FALSE(caption.empty());
+    EXPECT_EQ(items->GetCount(), 1);
+    EXPECT_EQ(Lines(list).size(), 2u);
+    // Named: the line and the object take the name.
+    list->actAddItem->Execute();
+    ASSERT_TRUE(AnswerNameBox(std::string("Plate new")));
+    ASSERT_EQ(items->GetCount(), 2);
+    EXPECT_EQ(NameOf(list->GetInstrument()), "Plate new");
+    EXPECT_EQ(list->cbItems->Text(), "Plate new");
+    EXPECT_FALSE(Stored("Plate new")) << "stored when the form closes";
+    // A blank name is refused with the base's reason, and the new instrument goes again.
+    list->actAddItem->Execute();
+    ASSERT_TRUE(AnswerNameBox(std::string("  ")));
+    EXPECT_EQ(items->GetCount(), 2);
+    EXPECT_TRUE(Shown.Has("Cannot rename New Instrument.\r\n\r\nA name must be given."));
+}
+
+TEST_F(ManageInstruments, ARenameInThePaneReachesTheLineAndTheKnownInstrument) {
+    Intf<IEMInstrument> instrument = NewInstrument("Plate before", true, false);
+    Manager->GetComputer()->AcquireKnownInstrument(instrument.get());
+    auto* form = OpenForm();
+    TManageInstrumentList* list = form->ListPane();
+    Pick(list, "Plate before");
+    auto* pane = dynamic_cast<TATInstrumentPane*>(list->GetActivePane());
+    ASSERT_NE(pane, nullptr);
+    pane->InstrumentSource->UpdateValue(nullptr, 0, InstrumentNameProperty,
+                                        Rtl::Variant(std::string("Plate after")));
+    EXPECT_EQ(list->cbItems->Text(), "Plate after");
+    Intf<IEMKnownInstrument> known = Manager->GetComputer()->GetKnownInstruments()->ById(instrument->GetId());
+    ASSERT_TRUE(known);
+    EXPECT_EQ(DevicePanes::NameOf(known.get()), "Plate after");
+    EXPECT_EQ(pane->GetTitle(), "Plate after");
+    EXPECT_TRUE(Stored("Plate after"));
+}
+
+TEST_F(ManageInstruments, TheActiveInstrumentCannotBeRemovedALockedOneLeavesOnlyTheList) {
+    Intf<IEMInstrument> active = NewInstrument("Plate active", true, false);
+    Intf<IEMInstrument> locked = NewInstrument("Plate locked", true, true);
+    Intf<IEMInstrument> free = NewInstrument("Plate free", true, false);
+    for (const auto& i : {active, locked, free})
+        Manager->GetComputer()->AcquireKnownInstrument(i.get());
+    Manager->SetActiveInstrument(active.get());
+    auto* form = OpenForm();
+    TManageInstrumentList* list = form->ListPane();
+    auto known = Rtl::As<BaseStore::IEMList>(Manager->GetComputer()->GetKnownInstruments());
+    EXPECT_FALSE(list->CanRemoveItem()) << "the administrator may delete, but not the active instrument";
+    Pick(list, "Plate locked");
+    ASSERT_TRUE(list->CanRemoveItem());
+    list->RemoveItem(Root(locked));
+    EXPECT_EQ(list->cbItems->IndexOf("Plate locked"), -1);
+    EXPECT_TRUE(Stored("Plate locked")) << "held by this session: its entry stays";
+    EXPECT_FALSE(known->ByObjectName("Plate locked"));
+    Pick(list, "Plate free");
+    ASSERT_TRUE(list->CanRemoveItem());
+    list->RemoveItem(Root(free));
+    EXPECT_FALSE(Stored("Plate free"));
+    EXPECT_FALSE(known->ByObjectName("Plate free"));
+    EXPECT_TRUE(known->ByObjectName("Plate active"));
+}
+
+TEST_F(ManageInstruments, ClosingStoresNewAndChangedInstrumentsAndReportsAFailedOne) {
+    Intf<IEMInstrument> third = NewInstrument("Plate third", true, false);
+    Intf<IEMInstrument> taken = NewInstrument("Plate taken", true, false);
+    auto* form = OpenForm();
+    TManageInstrumentList* list = form->ListPane();
+    auto items = Rtl::As<BaseStore::IEMList>(form->GetInstrumentList());
+    for (const char* name : {"Plate new 1", "Plate new 2", "Plate twin"}) {
+        list->actAddItem->Execute();
+        ASSERT_TRUE(AnswerNameBox(std::string(name)));
+        list->GetInstrument()->SetId(std::string("SN-") + name);
+    }
+    // The twin bears an id the store has: its save fails, the others are stored all the same.
+    list->GetInstrument()->SetId(taken->GetId());
+    Pick(list, "Plate third");
+    auto* pane = dynamic_cast<TATInstrumentPane*>(list->GetActivePane());
+    ASSERT_NE(pane, nullptr);
+    Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(third)->SetIPAddress("127.0.0.9");
+    ASSERT_TRUE(Root(third)->GetIsModified());
+    EXPECT_EQ(items->GetCount(), 5);
+    form->Free();
+    EXPECT_TRUE(Stored("Plate new 1"));
+    EXPECT_TRUE(Stored("Plate new 2"));
+    EXPECT_FALSE(Stored("Plate twin"));
+    EXPECT_FALSE(Root(third)->GetIsModified()) << "saved";
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_NE(Reported[0].find("Duplicate instruments are not allowed."), std::string::npos) << Reported[0];
+}
+
+TEST_F(ManageInstruments, TheOverviewPageAndTheEditor) {
+    auto* overview = Rtl::New<TManageDeviceOverview>(Owner);
+    EXPECT_EQ(overview->GetTitle(), "Overview");
+    EXPECT_EQ(overview->Description->Caption(), "This is the instrument overview page.\r\rSpecifications "
+                                                "need to be drawn up as to what should be here. "
+                                                "Probably at least a list of instruments.");
+    Intf<IEMInstrument> stored = NewInstrument("Plate stored", true, false);
+    Intf<IEMInstrument> copy = NewInstrument("Plate copy", false);
+    copy->SetId(stored->GetId());
+    auto* editor = Rtl::New<TInstrumentEditor>(Owner);
+    editor->SetEMRoot(Root(copy));
+    editor->Initialize();
+    EXPECT_FALSE(editor->GetCanReplaceDuplicate());
+    editor->NameChanged("Plate copy 2");
+    EXPECT_EQ(editor->GetTitle(), "Plate copy 2");
+    EXPECT_FALSE(editor->Save(""));
+    EXPECT_TRUE(
+        Shown.Has("Another instrument (Plate stored) already exists in the database with the same id (" +
+                  stored->GetId() + ")."));
+    copy->SetId("SN-Plate copy");
+    EXPECT_TRUE(editor->Save(""));
+    EXPECT_TRUE(Stored("Plate copy"));
 }
 
 } // namespace InstrumentPaneTests
