@@ -25,6 +25,7 @@
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/instrument/fATInstrumentPane.h"
 #include "ui/instrument/fManageInstruments.h"
+#include "ui/instrument/impInstrumentUIService.h"
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
@@ -706,6 +707,112 @@ TEST_F(ManageInstruments, TheOverviewPageAndTheEditor) {
     copy->SetId("SN-Plate copy");
     EXPECT_TRUE(editor->Save(""));
     EXPECT_TRUE(Stored("Plate copy"));
+}
+
+// ---- The package's tool service
+
+// The tests' own stand-in for the detection-format management form, of the class name that form has.
+class TfrmManageDetectionFormats : public UiKit::TForm {
+    TN_CLASS(TfrmManageDetectionFormats, UiKit::TForm)
+public:
+    using UiKit::TForm::TForm;
+};
+
+class InstrumentUIService : public ManageInstruments {
+protected:
+    void SetUp() override {
+        ManageInstruments::SetUp();
+        // The administrators may edit detection formats.
+        auto* security =
+            dynamic_cast<BaseStore::TSecurityMgr*>(Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
+        ASSERT_TRUE(security);
+        Intf<BaseStore::IEMPolicyEntry> admins =
+            security->GetSecurityPolicy()->FindEntry("Local Administrator");
+        ASSERT_TRUE(admins);
+        admins->GetRights()->AddActionGroup({BaseStore::atExecute}, "EditDetectionFormats", "GuiRights");
+        Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
+        Store.Context->Logout();
+        Store.LoginAs("admin");
+    }
+    Intf<BaseModelSupport::IToolService> Service() {
+        return Rtl::Supports<BaseModelSupport::IToolService>(Store.Framework.Load("KORAL_Instrument_CUI"));
+    }
+    static std::vector<std::string> Names(BaseModelSupport::ICommandList* commands) {
+        std::vector<std::string> names;
+        for (int i = 0; i < commands->GetCount(); ++i)
+            names.push_back(commands->GetCommand(i)->GetName());
+        return names;
+    }
+    static BaseModelSupport::TUiControl* ControlOf(UiKit::TControl* control) {
+        return reinterpret_cast<BaseModelSupport::TUiControl*>(control->Widget());
+    }
+    static UiKit::TControl* Made(BaseModelSupport::TUiControl* control) {
+        return control ? UiKit::TControl::FromWidget(reinterpret_cast<QWidget*>(control)) : nullptr;
+    }
+};
+
+TEST_F(InstrumentUIService, TheCommandsFollowTheDetectionFormatRight) {
+    Intf<BaseModelSupport::IToolService> service = Service();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->GetVersionDescription(), "KORAL CUI Instrument Service");
+    Intf<BaseModelSupport::ICommandList> first = service->GetCommands();
+    EXPECT_EQ(Names(first.get()), (std::vector<std::string>{"Instruments", "Detection Formats"}));
+    EXPECT_EQ(first->GetCommand(0)->GetDescription()->Strings(0), "Manage Instruments");
+    EXPECT_EQ(first->GetCommand(1)->GetDescription()->Strings(0), "Manage Detection Formats");
+    Intf<BaseModelSupport::ICommandList> second = service->GetCommands();
+    EXPECT_NE(first.get(), second.get()) << "a new list on every call";
+    // A user without "EditDetectionFormats": the instruments alone, asked anew at the next call.
+    auto* security =
+        dynamic_cast<BaseStore::TSecurityMgr*>(Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
+    ASSERT_TRUE(security);
+    security->DisableSecurity();
+    security->AddRole("Technician", false);
+    security->EnableSecurity();
+    security->GetSecurityPolicy()->CreateEntry("Technician");
+    Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
+    ASSERT_TRUE(security->AddUser("Tom Poe", "tom", "", "Technician", {}, false, false));
+    Store.Context->Logout();
+    Store.LoginAs("tom");
+    ASSERT_TRUE(Store.Context->GetLoggedIn());
+    EXPECT_EQ(Names(service->GetCommands().get()), std::vector<std::string>{"Instruments"});
+    // Without an application service there is nobody to ask: the instruments alone.
+    Store.Context->Logout();
+    Store.LoginAs("admin");
+    EXPECT_EQ(service->GetCommands()->GetCount(), 2);
+    ASSERT_TRUE(Store.Framework.Unload("KORAL_Application"));
+    EXPECT_EQ(Names(service->GetCommands().get()), std::vector<std::string>{"Instruments"});
+}
+
+TEST_F(InstrumentUIService, TheFactoriesMakeTheFormsWithTheOwnerAndNoParent) {
+    NewInstrument("Plate tool", true, false);
+    Intf<BaseModelSupport::IToolService> service = Service();
+    Intf<BaseModelSupport::ICommandList> commands = service->GetCommands();
+    auto* host = Rtl::New<UiKit::TPanel>(Owner);
+    host->SetParent(Owner);
+    UiKit::TControl* made =
+        Made(commands->GetCommand(0)->GetFormFactory()(ControlOf(Owner), ControlOf(host)));
+    auto* form = dynamic_cast<TfrmManageInstruments*>(made);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Owner(), Owner);
+    EXPECT_EQ(form->Parent(), nullptr);
+    EXPECT_EQ(Rtl::As<BaseStore::IEMList>(form->GetInstrumentList())->GetCount(), 1);
+    form->Free();
+    // The detection formats' form comes from the package that registers it.
+    const BaseModelSupport::TFormFactory formats = commands->GetCommand(1)->GetFormFactory();
+    EXPECT_EQ(formats(ControlOf(Owner), ControlOf(host)), nullptr);
+    static const UiKit::TComponentClassInfo standIn{&TfrmManageDetectionFormats::StaticClass(),
+                                                    [](Rtl::TComponent* owner) -> UiKit::TUiComponent* {
+                                                        return Rtl::New<TfrmManageDetectionFormats>(owner);
+                                                    }};
+    struct TRegistered {
+        TRegistered() { UiKit::RegisterComponentClass(&standIn); }
+        ~TRegistered() { UiKit::UnregisterComponentClass(&standIn); }
+    } registered;
+    ASSERT_EQ(std::string(ManageDetectionFormatsFormClass), "TfrmManageDetectionFormats");
+    UiKit::TControl* other = Made(formats(ControlOf(Owner), ControlOf(host)));
+    ASSERT_NE(dynamic_cast<TfrmManageDetectionFormats*>(other), nullptr);
+    EXPECT_EQ(other->Owner(), Owner);
+    EXPECT_EQ(other->Parent(), nullptr);
 }
 
 } // namespace InstrumentPaneTests
