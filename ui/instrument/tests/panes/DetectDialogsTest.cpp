@@ -15,6 +15,7 @@
 #include "platform/ui/uikit/Controls.h"
 #include "ui/instrument/fDetectInstrument.h"
 #include "ui/instrument/fInstrumentPane.h"
+#include "ui/instrument/tests/panes/PaneShots.h"
 #include "ui/instrument/views/impStdInstrumentFinder.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
@@ -22,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,15 +157,7 @@ protected:
     }
     std::unique_ptr<QTimer> Answerer;
     std::vector<std::string> Names, Captions;
-    void Shot(UiKit::TControl* control, const std::string& name) {
-        const std::filesystem::path folder =
-            std::filesystem::current_path() / "screenshots" / "instrumentpanes";
-        std::filesystem::create_directories(folder);
-        control->Widget()->show();
-        QImage image = control->Widget()->grab().toImage();
-        EXPECT_GT(image.width(), 0);
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
-    }
+    static void Shot(UiKit::TControl* control, const std::string& name) { PaneShots::Shot(control, name); }
 
     TPortTable Table;
     TnTest::TempFolder Folder;

@@ -26,6 +26,7 @@
 #include "ui/instrument/fATInstrumentPane.h"
 #include "ui/instrument/fManageInstruments.h"
 #include "ui/instrument/impInstrumentUIService.h"
+#include "ui/instrument/tests/panes/PaneShots.h"
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
@@ -33,7 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -160,6 +160,35 @@ protected:
     static std::string NameOf(const Intf<IEMInstrument>& instrument) {
         return Rtl::As<BaseStore::IEMNamedObject>(instrument)->GetName();
     }
+    BaseStore::TSecurityMgr* Security() {
+        return dynamic_cast<BaseStore::TSecurityMgr*>(
+            Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
+    }
+    // Logs in a new user of the role "Technician", which holds no GUI right (and, with modify set, may read
+    // and change every object).
+    void LoginTechnician(const std::string& name, const std::string& login, bool modify) {
+        BaseStore::TSecurityMgr* security = Security();
+        ASSERT_TRUE(security);
+        security->DisableSecurity();
+        security->AddRole("Technician", false);
+        security->EnableSecurity();
+        Intf<BaseStore::IEMPolicyEntry> technicians =
+            security->GetSecurityPolicy()->CreateEntry("Technician");
+        if (modify) {
+            const BaseStore::TAccessTypeSet rights{BaseStore::atRead, BaseStore::atModify};
+            technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup(
+                rights, "All Objects", "Object Rights");
+            technicians->GetObjectRights()
+                ->CreateEntryItem("Local Administrator")
+                ->GetActionGroups()
+                ->AddActionGroup(rights, "All Objects", "Object Rights");
+        }
+        Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
+        ASSERT_TRUE(security->AddUser(name, login, "", "Technician", {}, false, false));
+        Store.Context->Logout();
+        Store.LoginAs(login);
+        ASSERT_TRUE(Store.Context->GetLoggedIn());
+    }
     // Connects the instrument through the pane's connect action and waits until it answers with the serial.
     bool ConnectThroughPane(TInstrumentPane* pane, const Intf<IEMInstrument>& instrument,
                             const std::string& serial) {
@@ -168,14 +197,8 @@ protected:
             [&] { return instrument->GetId() == serial && instrument->GetState() == isConnected; }, 20000);
     }
     void Shot(UiKit::TControl* control, const std::string& name) {
-        const std::filesystem::path folder =
-            std::filesystem::current_path() / "screenshots" / "instrumentpanes";
-        std::filesystem::create_directories(folder);
         control->Widget()->resize(720, 240);
-        control->Widget()->show();
-        QImage image = control->Widget()->grab().toImage();
-        EXPECT_GT(image.width(), 0);
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+        PaneShots::Shot(control, name);
     }
 };
 
@@ -307,25 +330,7 @@ TEST_F(InstrumentPane, MakeDefaultNeedsAKnownInstrumentAndTheRight) {
     pane->aclMainUpdate(nullptr);
     EXPECT_TRUE(pane->actMakeDefault->Enabled);
     // A user without the "Instrument" right: no "Make Default", and a read-only pane.
-    auto* security =
-        dynamic_cast<BaseStore::TSecurityMgr*>(Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
-    ASSERT_TRUE(security);
-    // A role that may change every object and holds no GUI right.
-    security->DisableSecurity();
-    security->AddRole("Technician", false);
-    security->EnableSecurity();
-    Intf<BaseStore::IEMPolicyEntry> technicians = security->GetSecurityPolicy()->CreateEntry("Technician");
-    technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup(
-        {BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
-    technicians->GetObjectRights()
-        ->CreateEntryItem("Local Administrator")
-        ->GetActionGroups()
-        ->AddActionGroup({BaseStore::atRead, BaseStore::atModify}, "All Objects", "Object Rights");
-    Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
-    ASSERT_TRUE(security->AddUser("Sam Poe", "sam", "", "Technician", {}, false, false));
-    Store.Context->Logout();
-    Store.LoginAs("sam");
-    ASSERT_TRUE(Store.Context->GetLoggedIn());
+    LoginTechnician("Sam Poe", "sam", true);
     pane->aclMainUpdate(nullptr);
     EXPECT_FALSE(pane->actMakeDefault->Enabled);
     EXPECT_FALSE(pane->actInstConnect->Enabled);
@@ -723,8 +728,7 @@ protected:
     void SetUp() override {
         ManageInstruments::SetUp();
         // The administrators may edit detection formats.
-        auto* security =
-            dynamic_cast<BaseStore::TSecurityMgr*>(Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
+        BaseStore::TSecurityMgr* security = Security();
         ASSERT_TRUE(security);
         Intf<BaseStore::IEMPolicyEntry> admins =
             security->GetSecurityPolicy()->FindEntry("Local Administrator");
@@ -762,18 +766,7 @@ TEST_F(InstrumentUIService, TheCommandsFollowTheDetectionFormatRight) {
     Intf<BaseModelSupport::ICommandList> second = service->GetCommands();
     EXPECT_NE(first.get(), second.get()) << "a new list on every call";
     // A user without "EditDetectionFormats": the instruments alone, asked anew at the next call.
-    auto* security =
-        dynamic_cast<BaseStore::TSecurityMgr*>(Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
-    ASSERT_TRUE(security);
-    security->DisableSecurity();
-    security->AddRole("Technician", false);
-    security->EnableSecurity();
-    security->GetSecurityPolicy()->CreateEntry("Technician");
-    Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
-    ASSERT_TRUE(security->AddUser("Tom Poe", "tom", "", "Technician", {}, false, false));
-    Store.Context->Logout();
-    Store.LoginAs("tom");
-    ASSERT_TRUE(Store.Context->GetLoggedIn());
+    LoginTechnician("Tom Poe", "tom", false);
     EXPECT_EQ(Names(service->GetCommands().get()), std::vector<std::string>{"Instruments"});
     // Without an application service there is nobody to ask: the instruments alone.
     Store.Context->Logout();
