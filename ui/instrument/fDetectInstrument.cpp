@@ -316,10 +316,10 @@ TdlgDifferentInstrument::TdlgDifferentInstrument(Rtl::TComponent* owner) : BaseP
     lblMsg->Widget()->setProperty("wordWrap", true);
     btnDetected = Put<UiKit::TButton>(this, this, "btnDetected", "", 12, 128, 150, 28);
     btnSelected = Put<UiKit::TButton>(this, this, "btnSelected", "", 170, 128, 190, 28);
-    // The base's Cancel button, moved out of its hidden bar: it closes with the choice still 0.
-    btnCancel->SetParent(this);
-    btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(368, 128, 80, 28);
+    // The base's Cancel button stays in its hidden bar (the bar places it); this one closes with the choice
+    // 0.
+    btnCancelChoice = Put<UiKit::TButton>(this, this, "btnCancelChoice", "Cancel", 368, 128, 80, 28);
+    btnCancelChoice->OnClick = [this](Rtl::TObject*) { SetModalResult(BasePanes::mrCancel); };
     btnDetected->OnClick = [this](Rtl::TObject*) {
         FChoice = 1;
         SetModalResult(BasePanes::mrOk);

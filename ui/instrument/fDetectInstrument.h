@@ -120,6 +120,7 @@ public:
     UiKit::TLabel* lblMsg = nullptr;
     UiKit::TButton* btnDetected = nullptr;
     UiKit::TButton* btnSelected = nullptr;
+    UiKit::TButton* btnCancelChoice = nullptr;
     std::int32_t FChoice = 0;
 };
 

@@ -264,6 +264,8 @@ TEST_F(DetectDialogs, TheDifferentInstrumentTexts) {
     EXPECT_EQ(dlg->btnDetected->Caption(), "Use 222");
     EXPECT_EQ(dlg->btnSelected->Caption(), "Search for 111");
     EXPECT_TRUE(dlg->btnDetected->Enabled());
+    EXPECT_EQ(dlg->btnCancelChoice->Caption(), "Cancel");
+    EXPECT_EQ(dlg->btnCancelChoice->Top(), dlg->btnSelected->Top()) << "on the buttons' line";
     dlg->btnSelected->Click();
     EXPECT_EQ(dlg->FChoice, 2);
     dlg->Prepare(selected.get(), detected.get(), subClass->GetChannels() + 1);
