@@ -358,15 +358,13 @@ TEST_F(InstrumentPane, AStoppedSimulatorGivesNoHeartbeat) {
             throw;
         }
     });
-    if (number == 8071) {
-        EXPECT_EQ(
-            user,
-            "Unable to communicate with instrument. Please verify the instrument is properly connected.");
-    } else {
-        EXPECT_EQ(number, 8072);
-        EXPECT_EQ(message, "INST005:Unable to communicate with instrument. Please verify the instrument is "
-                           "properly connected.");
-    }
+    // The disconnect goes through: 8072 with the instrument's own text (8071 is for a disconnect that
+    // raises).
+    EXPECT_EQ(number, 8072);
+    EXPECT_EQ(
+        message,
+        "INST005:Unable to communicate with instrument. Please verify the instrument is properly connected.");
+    EXPECT_EQ(user, "");
     EXPECT_FALSE(pane->actInstConnect->Checked);
     EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
 }
