@@ -16,9 +16,13 @@ class TLabel;
 class TSpinEdit;
 } // namespace UiKit
 
+namespace ViewKit {
+class TComboBox;
+}
+
 namespace BasePanes {
 
-class TComboBox;
+using ViewKit::TComboBox;
 
 // The names the panes offer for the line styles (solid to dash dot dot) and the point styles (rectangle to left
 // triangle), in the order of their values: the model's texts of its pen and pointer style enumerations.

@@ -10,6 +10,7 @@
 #include "ui/charts/uDemoData.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/shell/impZDGUIBroker.h"
+#include "ui/viewkit/CUIControls.h"
 
 #include <cmath>
 

@@ -292,11 +292,15 @@ bool TRadioButton::Checked() { return static_cast<QRadioButton*>(Widget())->isCh
 void TRadioButton::SetChecked(bool value) {
     auto* b = static_cast<QRadioButton*>(Widget());
     if (b->isChecked() == value) return;
-    // Qt keeps at least one button of an exclusive group checked; unchecking one the code asks for.
+    if (value) {
+        b->setChecked(true); // its siblings let go, as for a click
+        Click();
+        return;
+    }
+    // Qt keeps one button of an exclusive group checked: unchecking the last is the code's own choice.
     b->setAutoExclusive(false);
-    b->setChecked(value);
+    b->setChecked(false);
     b->setAutoExclusive(true);
-    if (value) Click();
 }
 
 void TRadioButton::SetAlignment(TAlignment value) {

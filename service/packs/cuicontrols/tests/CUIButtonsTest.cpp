@@ -605,8 +605,11 @@ TEST(KitButtonsTest, BitBtnRadioAndCheckBoxBehaviour) {
     Click(*b);
     EXPECT_TRUE(b->Checked());
     EXPECT_FALSE(a->Checked());
-    b->SetChecked(false);
-    EXPECT_FALSE(b->Checked()); // code may clear the last one
+    a->SetChecked(true); // by code as by a click: the sibling lets go
+    EXPECT_TRUE(a->Checked());
+    EXPECT_FALSE(b->Checked());
+    a->SetChecked(false);
+    EXPECT_FALSE(a->Checked()); // code may clear the last one
     b->SetCaption("Second");
     Shoot(b->Widget(), "kit-radio");
 
