@@ -30,10 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace ColorCompPanesTests {
@@ -48,7 +51,13 @@ void Pump() {
     for (int i = 0; i < 5; ++i) Core::processPending();
 }
 
+// With TN_SHOW_MS set (a person looking at the windows under a display), the window stays up that long first.
 void Shot(QWidget* widget, const std::string& name) {
+    if (const char* hold = std::getenv("TN_SHOW_MS")) {
+        widget->window()->raise();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(hold));
+        while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "colorcomp";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(widget->grab().save(QString::fromStdString((folder / name).string())));
