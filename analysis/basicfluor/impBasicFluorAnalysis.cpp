@@ -102,6 +102,19 @@ void TBasicFluorAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject*
 
 // ---- TBasicFluorSample
 
+const Rtl::TPropertyTable& TBasicFluorSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TBasicFluorSample>()
+            .ReadOnly("Noise", [](TBasicFluorSample& s) { return s.GetNoise(); })
+            .ReadOnly("FluorRange", [](TBasicFluorSample& s) { return s.GetFluorRange(); })
+            .ReadOnly("MaxFluor", [](TBasicFluorSample& s) { return s.GetMaxFluor(); })
+            .ReadOnly("MinFluor", [](TBasicFluorSample& s) { return s.GetMinFluor(); })
+            .ReadOnly("InitialFluor", [](TBasicFluorSample& s) { return s.GetInitialFluor(); })
+            .ReadOnly("TerminalFluor", [](TBasicFluorSample& s) { return s.GetTerminalFluor(); })
+            .Build();
+    return table;
+}
+
 void TBasicFluorSample::Assign(Rtl::TPersistent* source) {
     // Data of another position is refused before anything of it is taken.
     Intf<IBasicFluorData> data = source ? source->GetInterface<IBasicFluorData>() : nullptr;

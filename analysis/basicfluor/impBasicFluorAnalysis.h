@@ -49,6 +49,8 @@ public:
     double GetMinFluor() override { return FMinFluor; }
     double GetNoise() override { return FNoise; }
     double GetTerminalFluor() override { return FTerminalFluor; }
+    // The six figures, read-only, for the pane's result columns.
+    static const Rtl::TPropertyTable& PublishedProperties();
     void Assign(Rtl::TPersistent* source) override;
     void ClearCalculations() override;
 

@@ -134,6 +134,14 @@ bool TCCDominantChannelProperty::IsValidString(const std::string& text, std::str
 
 // ---- TCCSample
 
+const Rtl::TPropertyTable& TCCSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TCCSample>()
+            .ReadOnly("SampleTypeDesc", [](TCCSample& s) { return s.GetSampleTypeDesc(); })
+            .Build();
+    return table;
+}
+
 Intf<ICCDominantChannelProperty> TCCSample::DominantProperty() {
     if (!FDominantProperty)
         if (Intf<IProperty> property = GetSampleProperty(DominantChannelPropertyName))

@@ -54,6 +54,8 @@ public:
     std::uint16_t GetSampleType() override;
     std::string GetWarning() override { return FWarning; }
     std::string GetSampleTypeDesc() override;
+    // "SampleTypeDesc", read-only: the pane's type column.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     void Assign(Rtl::TPersistent* source) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
