@@ -18,6 +18,9 @@ namespace BaseViews {
 
 struct IEMObjectEditor : Rtl::IInterface {
     TN_INTERFACE(IEMObjectEditor, "{B18F8731-6F5A-4448-9C9A-8CD51E803651}");
+    // Saves the edited object as the editor's own save command does: true when it was saved. An editor without
+    // a save of its own saves nothing.
+    virtual bool SaveEditedObject() { return false; }
 };
 struct ISamplePrefEditor : IEMObjectEditor {
     TN_INTERFACE(ISamplePrefEditor, "{C9E44C96-A2CE-4137-AD4C-7B6E9C1AD7EA}");
