@@ -2,13 +2,16 @@
 // several targets, the second mean ratio of a target (7180), and the placeholders of the base class.
 
 #include "analysis/relquant/model/impRelQuantRatioInfo.h"
-#include "analysis/relquant/model/tests/RelQuantTestKit.h"
+#include "foundation/testsupport/ErrorNo.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace RelQuantTests {
+
+using TnTest::ErrorNoOf;
+using namespace BaseRuntime;
 
 using namespace RelQuantModel;
 using Rtl::Intf;
