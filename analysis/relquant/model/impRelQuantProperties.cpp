@@ -38,7 +38,25 @@ std::int32_t ChannelOf(IProperty* p) {
 // sample given the name of an existing target takes that target's value (from the first such sample), and a
 // value changed on one sample goes to the others of its target. Only changes of the property's own channel
 // count: a target name or value of another channel says nothing about this one.
+//
+// The table's walk tells every sample of one change, so the samples that take a value from the changed one are
+// all reached by that walk: the changes they make in turn need not be carried on (which would walk the table
+// once more per sample of the target).
+thread_local int PropagationDepth = 0;
+struct TPropagating {
+    TPropagating() { ++PropagationDepth; }
+    ~TPropagating() { --PropagationDepth; }
+};
+
+// Whether the two values read differently: equal numbers always read alike, so only different ones are formatted.
+bool TextsDiffer(IProperty* a, IProperty* b) {
+    Intf<IDoubleSampleProperty> x = Rtl::Supports<IDoubleSampleProperty>(a), y = Rtl::Supports<IDoubleSampleProperty>(b);
+    if (x && y && x->GetAsDouble() == y->GetAsDouble()) return false;
+    return a->GetAsString() != b->GetAsString();
+}
+
 void PropagatePerTarget(TSampleProperty* self, std::int32_t channel, const std::string& typeName, IProperty* changed) {
+    if (PropagationDepth > 0) return;
     IExperimentDataSource* data = self->GetExpData();
     Intf<ISampleProperty> at = changed ? Rtl::Supports<ISampleProperty>(changed) : nullptr;
     if (!data || !at || ChannelOf(changed) != channel) return;
@@ -53,14 +71,18 @@ void PropagatePerTarget(TSampleProperty* self, std::int32_t channel, const std::
             Intf<ISampleInfo> sample = all->GetSampleInfo(i);
             if (!sample || TextOf(sample.get(), TargetNameType, channel) != name) continue;
             if (Intf<IProperty> source = sample->PropertyByType(typeName, channel))
-                if (source->GetAsString() != self->GetAsString()) self->SetAsString(source->GetAsString());
+                if (TextsDiffer(source.get(), self)) {
+                    TPropagating propagating;
+                    self->SetAsString(source->GetAsString());
+                }
             return;
         }
         return;
     }
-    if (changed->GetPropertyTypeName() != typeName || changed->GetAsString() == self->GetAsString()) return;
+    if (changed->GetPropertyTypeName() != typeName || !TextsDiffer(changed, self)) return;
     const std::string theirs = TextOf(SampleAt(data, at->GetPosition()).get(), TargetNameType, channel);
     if (theirs.empty() || theirs != TextOf(SampleAt(data, self->GetPosition()).get(), TargetNameType, channel)) return;
+    TPropagating propagating;
     self->SetAsString(changed->GetAsString());
 }
 
@@ -107,6 +129,8 @@ bool TRelQuantEfficiencyProperty::IsValidDouble(double value, std::string& messa
 
 void TRelQuantEfficiencyProperty::PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) {
     TDoubleSampleChannelProperty::PropertyChanged(info, changed, isReplicate);
+    // What a propagation sets is a value, never a target name: nothing below can apply to it.
+    if (PropagationDepth > 0) return;
     PropagatePerTarget(this, GetChannel(), "Efficiency", changed);
     Intf<ISampleProperty> at = changed ? Rtl::Supports<ISampleProperty>(changed) : nullptr;
     if (at && changed->GetPropertyTypeName() == TargetNameType && at->GetPosition() == GetPosition() &&
