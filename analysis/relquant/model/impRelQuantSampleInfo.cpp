@@ -84,6 +84,8 @@ void TRelQuantSampleInfo::Initialize(IRelQuantData* data, IRelQuantSample* sampl
     FData = data;
     FSample = sample;
     FDataIndex = dataIndex;
+    FSortChannel = GetChannelRatio();
+    FSortPosition = QuantPosition();
 }
 
 Intf<IQuantAnalysisSample> TRelQuantSampleInfo::Quant() { return FSample ? FSample->GetQuantSample() : nullptr; }
@@ -147,9 +149,9 @@ std::int32_t TRelQuantSampleInfoList::HandleCompare(const void* a, const void* b
     auto* ix = x ? dynamic_cast<TRelQuantSampleInfo*>(Rtl::Supports<IRelQuantSampleInfo>(x).get()) : nullptr;
     auto* iy = y ? dynamic_cast<TRelQuantSampleInfo*>(Rtl::Supports<IRelQuantSampleInfo>(y).get()) : nullptr;
     if (!ix || !iy) return 0;
-    const int byChannel = Rtl::CompareText(ix->GetChannelRatio(), iy->GetChannelRatio());
+    const int byChannel = Rtl::CompareText(ix->FSortChannel, iy->FSortChannel);
     if (byChannel != 0) return byChannel < 0 ? -1 : 1;
-    const std::int32_t px = ix->QuantPosition(), py = iy->QuantPosition();
+    const std::int32_t px = ix->FSortPosition, py = iy->FSortPosition;
     return px < py ? -1 : (px > py ? 1 : 0);
 }
 

@@ -121,10 +121,14 @@ public:
     std::int32_t QuantPosition();
 
 private:
+    friend class TRelQuantSampleInfoList;
     Rtl::Intf<QuantModel::IQuantAnalysisSample> Quant();
     Rtl::Intf<IRelQuantData> FData;
     Rtl::Intf<IRelQuantSample> FSample;
     std::int32_t FDataIndex = 0;
+    // The list's sort keys, taken when the info is initialised (a list is made again when its genes change).
+    std::string FSortChannel;
+    std::int32_t FSortPosition = -1;
 };
 
 // Sorted by channel-ratio text without regard to case, then by the quantification sample's position.
