@@ -7,6 +7,7 @@
 #include "analysis/quantification/quant/impQuantAnalysisSample.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/model/impRelQuantSampleInfo.h"
+#include "analysis/relquant/testsupport/RelQuantStandIns.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impDUDuvModel.h"
 #include "model/samples/testsupport/SampleTable.h"
@@ -22,48 +23,10 @@ using namespace BaseStore;
 using namespace QuantModel;
 using namespace RelQuantModel;
 using Rtl::Intf;
+using RelQuantModel::TestSupport::TStandInData;
+using RelQuantModel::TestSupport::TStandInSample;
 
 constexpr std::int32_t Samples = 384;
-
-// A relative-quantification sample over a quantification sample; its gene data knows its channel text only.
-class TBenchSample : public Rtl::TInterfacedObject, public IRelQuantSample {
-    TN_CLASS(TBenchSample, Rtl::TInterfacedObject, IRelQuantSample)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    explicit TBenchSample(IQuantAnalysisSample* quant) : Quant(quant) {}
-    std::int32_t GetBasePosition() override { return Quant->GetBasePosition(); }
-    bool GetIsCalibrator() override { return false; }
-    bool GetIsNegativeControl() override { return false; }
-    Intf<IQuantAnalysisSample> GetQuantSample() override { return Quant; }
-    TRQSampleType GetSampleType() override { return rtTargetUnknown; }
-    TRelQuantDataType GetTargetType() override { return dtTarget; }
-    void Initialize(IQuantAnalysisSample* sample) override { Quant = sample; }
-    bool IsInvalidNegative() override { return false; }
-    Intf<IQuantAnalysisSample> Quant;
-};
-
-class TBenchData : public Rtl::TInterfacedObject, public IRelQuantData {
-    TN_CLASS(TBenchData, Rtl::TInterfacedObject, IRelQuantData)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    explicit TBenchData(std::string channel) : Channel(std::move(channel)) {}
-    std::int32_t GetChannelIndex() override { return 0; }
-    std::string GetChannelRatio() override { return Channel; }
-    double GetEfficiency() override { return 2; }
-    Intf<IGeneInfo> GetGeneInfo() override { return nullptr; }
-    Intf<IBaseQuantAnalysis> GetQuant() override { return nullptr; }
-    Intf<IRelQuantSample> GetSample(std::int32_t) override { return nullptr; }
-    std::int32_t GetSampleCount() override { return 0; }
-    std::string GetStandardDesc() override { return {}; }
-    std::string GetTargetID() override { return {}; }
-    void SetEfficiency(double) override {}
-    double GetValueForConcRatio(double value, TRatioValueType&, bool) override { return value; }
-    Intf<BaseRuntime::IIntegerList> GetReplicatePositions(std::int32_t, bool) override { return nullptr; }
-    TRQSampleTypeSet GetSampleTypes() override { return {}; }
-    bool HasMultiTargetInternalStandard() override { return false; }
-    void Initialize(IGeneInfo*, IRelQuantSetup*) override {}
-    std::string Channel;
-};
 
 struct TRelQuantFixture {
     TRelQuantFixture() {
@@ -84,13 +47,13 @@ struct TRelQuantFixture {
             quant->Initialize(nullptr, info.get());
             quant->SetCurrentChannelPrim(0, true);
             Keep.push_back(root);
-            RQSamples.emplace_back(static_cast<IRelQuantSample*>(Rtl::New<TBenchSample>(Rtl::As<IQuantAnalysisSample>(root).get())));
+            RQSamples.emplace_back(static_cast<IRelQuantSample*>(Rtl::New<TStandInSample>(Rtl::As<IQuantAnalysisSample>(root).get(), rtTargetUnknown)));
         }
         First = Rtl::As<IRelQuantEfficiencyProperty>(Experiment->Table->GetSampleInfo(0)->PropertyByType("Efficiency", 0));
         Last = Rtl::As<IRelQuantEfficiencyProperty>(
             Experiment->Table->GetSampleInfo(Samples - 1)->PropertyByType("Efficiency", 0));
-        Data[0] = Intf<IRelQuantData>(static_cast<IRelQuantData*>(Rtl::New<TBenchData>("FAM")));
-        Data[1] = Intf<IRelQuantData>(static_cast<IRelQuantData*>(Rtl::New<TBenchData>("cy5")));
+        Data[0] = Intf<IRelQuantData>(static_cast<IRelQuantData*>(Rtl::New<TStandInData>("FAM")));
+        Data[1] = Intf<IRelQuantData>(static_cast<IRelQuantData*>(Rtl::New<TStandInData>("cy5")));
     }
     TnTest::TServiceHarness Harness;
     Intf<IEMExpModelService> Service;

@@ -1,5 +1,7 @@
 #include "analysis/relquant/model/impRelQuant.h"
 
+#include "analysis/relquant/model/impRelQuantSetup.h"
+
 #include "foundation/base/objects/QblDataList.h"
 #include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
@@ -29,9 +31,7 @@ Intf<IExperimentDataSource> DataSourceOf(Rtl::TObject* context) {
 }
 
 Intf<IDetectionFormat> FormatOf(IExperimentDataSource* data) {
-    Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
-    Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
-    Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    Intf<IBaseRunProgramList> programs = RunProgramsOf(data);
     return programs ? programs->GetDetectionFormat() : nullptr;
 }
 } // namespace

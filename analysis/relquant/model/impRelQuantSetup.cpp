@@ -14,13 +14,11 @@ using Rtl::Intf;
 
 namespace RelQuantModel {
 
-namespace {
-Intf<IBaseRunProgramList> ProgramsOf(IExperimentDataSource* data) {
+Intf<IBaseRunProgramList> RunProgramsOf(IExperimentDataSource* data) {
     Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
     Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
     return protocol ? protocol->GetPrograms() : nullptr;
 }
-} // namespace
 
 // ---- TRelQuantSetup
 
@@ -122,7 +120,7 @@ void TEasyRelQuantSetup::DoInitialized() {
     SetReferenceType(rtInternal);
     FMultiTarget = true;
     FUseExternalStdCurve = false;
-    Intf<IBaseRunProgramList> programs = ProgramsOf(FExpData.get());
+    Intf<IBaseRunProgramList> programs = RunProgramsOf(FExpData.get());
     for (std::int32_t p = 0; programs && p < programs->GetCount(); ++p)
         if (ValidProgram(programs->GetPrograms(p).get())) {
             FProgramNo = p;

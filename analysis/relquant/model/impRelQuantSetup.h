@@ -10,6 +10,9 @@
 
 namespace RelQuantModel {
 
+// The run programs of the experiment's run protocol; nil while it has none.
+Rtl::Intf<BaseModel::IBaseRunProgramList> RunProgramsOf(BaseModel::IExperimentDataSource* data);
+
 class TRelQuantSetup : public AnalysisModel::TProgramSetupInfo, public IRelQuantSetup {
     TN_CLASS(TRelQuantSetup, AnalysisModel::TProgramSetupInfo, IRelQuantSetup)
     TN_FORWARD_IINTERFACE(AnalysisModel::TProgramSetupInfo)

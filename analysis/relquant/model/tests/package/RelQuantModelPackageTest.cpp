@@ -22,7 +22,7 @@ bool HasClassId(const char* id) {
     return impl && impl->GetClassList()->FindObjectClass(id);
 }
 
-TEST(RelQuantModelPackage, ClassIdsClassesAndMapsComeAndGoWithTheLibrary) {
+TEST(RelQuantModelPackage, ClassIdsAndClassesComeAndGoWithTheLibrary) {
     const char* ids[] = {"PairSampleInfo", "PairSampleInfoList", "SampleInfo", "RQSampleInfoList", "SampleGrouping",
                          "SampleGroupingList", "TargetGrouping", "TargetGroupingList", "GeneInfo", "GeneInfoList",
                          "RelQuantCalibratorInfo", "RelQuantExpDataSource", "RelQuantSetup", "EasyRelQuantSetup",
