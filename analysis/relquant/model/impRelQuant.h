@@ -1,0 +1,158 @@
+#pragma once
+// What a relative quantification keeps per gene: the gene info (target name, target or reference, channel or
+// channel ratio, external or not, its sample positions) and their list; the small value objects handed to panes
+// and reports (calibrator info, update-group info); and the data source through which an external reference
+// experiment is seen, with its own subset list of the reference samples.
+
+#include "analysis/relquant/model/intRelQuantAnalysis.h"
+#include "model/impDUDuvModel.h"
+#include "model/samples/impExternalData.h"
+
+#include <string>
+
+namespace RelQuantModel {
+
+struct IUpdateGroupInfo : Rtl::IInterface {
+    TN_INTERFACE(IUpdateGroupInfo, "{1DAFE15A-10F0-43AF-A23A-572854625778}");
+    virtual std::int32_t GetChannel() = 0;
+    virtual TRelQuantDataType GetDataType() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetSamplePositions() = 0;
+    virtual std::string GetTargetName() = 0;
+};
+
+struct IRelQuantExpDataSource : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantExpDataSource, "{C4E2960D-92FD-45FA-8698-A7461DE33E26}");
+    virtual void Initialize(BaseModel::IExperimentDataSource* source, BaseModel::ISampleSubset* subset) = 0;
+};
+
+class TGeneInfo : public BaseModel::TEMRoot, public IGeneInfo {
+    TN_CLASS(TGeneInfo, BaseModel::TEMRoot, IGeneInfo)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    void Constructed() override;
+    Rtl::Intf<BaseModel::IChannelRatio> GetChannelRatio() override { return FChannelRatio; }
+    TRelQuantDataType GetDataType() override { return FDataType; }
+    bool GetExternalData() override { return FExternalData; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetSamplePositions() override { return FSamplePositions; }
+    std::string GetTargetName() override { return FTargetName; }
+    void SetDataType(TRelQuantDataType value) override { FDataType = value; }
+    void SetExternalData(bool value) override { FExternalData = value; }
+    void SetTargetName(const std::string& value) override { FTargetName = value; }
+
+    // Data type, sample positions and target name (the channel ratio and the external flag are not compared).
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    Rtl::Intf<BaseModel::IChannelRatio> FChannelRatio;
+    Rtl::Intf<BaseRuntime::IIntegerList> FSamplePositions;
+    std::string FTargetName;
+    TRelQuantDataType FDataType = dtTarget;
+    bool FExternalData = false;
+};
+
+class TGeneInfoList : public BaseModel::TEMList, public IGeneInfoList {
+    TN_CLASS(TGeneInfoList, BaseModel::TEMList, IGeneInfoList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    Rtl::Intf<IGeneInfo> GetGeneInfo(std::int32_t index) override;
+    std::int32_t AddGeneInfo(const std::string& targetName, BaseModel::IDetectionFormat* format,
+                             std::int32_t numeratorIndex, TRelQuantDataType dataType, bool externalData) override;
+    Rtl::Intf<IGeneInfo> FindGeneInfo(const std::string& targetName, std::int32_t numeratorIndex,
+                                      TRelQuantDataType dataType, bool externalData) override;
+    std::int32_t IndexOfGeneInfo(const std::string& targetName, std::int32_t numeratorIndex,
+                                 TRelQuantDataType dataType, bool externalData) override;
+    // By the wavelength description of the numerator channel; entries without one never match.
+    std::int32_t IndexOfGeneInfo(const std::string& targetName, const std::string& numeratorName,
+                                 TRelQuantDataType dataType, bool externalData) override;
+};
+
+class TUpdateGroupInfo : public Rtl::TInterfacedObject, public IUpdateGroupInfo {
+    TN_CLASS(TUpdateGroupInfo, Rtl::TInterfacedObject, IUpdateGroupInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TUpdateGroupInfo(TRelQuantDataType dataType = dtNone, std::string targetName = {}, std::int32_t channel = 0);
+    std::int32_t GetChannel() override { return FChannel; }
+    TRelQuantDataType GetDataType() override { return FDataType; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetSamplePositions() override { return FSamplePositions; }
+    std::string GetTargetName() override { return FTargetName; }
+
+private:
+    TRelQuantDataType FDataType;
+    std::string FTargetName;
+    std::int32_t FChannel;
+    Rtl::Intf<BaseRuntime::IIntegerList> FSamplePositions;
+};
+
+class TRelQuantCalibratorInfo : public BaseModel::TEMRoot, public IRelQuantCalibratorInfo {
+    TN_CLASS(TRelQuantCalibratorInfo, BaseModel::TEMRoot, IRelQuantCalibratorInfo)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    std::int32_t GetChannel() override { return FChannel; }
+    std::int32_t GetCpHigh() override { return FCpHigh; }
+    std::int32_t GetCpLow() override { return FCpLow; }
+    bool GetIsExternal() override { return FIsExternal; }
+    std::string GetSampleName() override { return FSampleName; }
+    std::string GetSamplePosition() override { return FSamplePosition; }
+    std::string GetTargetName() override { return FTargetName; }
+    void Initialize(const std::string& samplePosition, const std::string& sampleName, const std::string& targetName,
+                    std::int32_t cpHigh, std::int32_t cpLow, std::int32_t channel, bool isExternal) override;
+
+private:
+    std::string FSamplePosition, FSampleName, FTargetName;
+    std::int32_t FCpLow = 0, FCpHigh = 0, FChannel = 0;
+    bool FIsExternal = false;
+};
+
+// An external reference experiment as the analysis sees it: every experiment-data operation goes to the wrapped
+// source, except the subsets, which are the wrapper's own ("RelQuant Samples": the chosen reference samples).
+class TRelQuantExpDataSource : public BaseModel::TEMRoot,
+                               public IRelQuantExpDataSource,
+                               public BaseModel::IExperimentDataSource,
+                               public BaseModel::IExperimentDataSourceInfo,
+                               public BaseModel::IMasterListSource {
+    TN_CLASS(TRelQuantExpDataSource, BaseModel::TEMRoot, IRelQuantExpDataSource, BaseModel::IExperimentDataSource,
+             BaseModel::IExperimentDataSourceInfo, BaseModel::IMasterListSource)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 2; }
+    std::uint16_t GetClassVersion() override { return 2; }
+    void BeforeDestruction() override;
+
+    void Initialize(BaseModel::IExperimentDataSource* source, BaseModel::ISampleSubset* subset) override;
+    Rtl::Intf<BaseModel::IExperimentDataSource> GetSource() { return FSource; }
+
+    // IExperimentDataSource
+    Rtl::Intf<BaseModel::IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override;
+    Rtl::Intf<BaseModel::IBaseRun> GetRun() override;
+    Rtl::Intf<BaseStore::IEMList> GetSubsets() override { return FSubsets; }
+    Rtl::Intf<BaseStore::IEMList> GetSamples() override;
+    Rtl::Intf<BaseStore::IEMList> GetColorCompensations() override;
+    Rtl::Intf<Rtl::IInterface> GetSelectorInfo() override;
+    void AddExtData(BaseModel::IExperimentDataSource* data) override;
+    Rtl::Intf<BaseModel::IExperimentDataSource> FindExtData(const std::string& name, double time) override;
+
+    // IExperimentDataSourceInfo
+    bool GetIsPersistent() override;
+    double GetLastModified() override;
+    std::string GetName() override;
+    std::string GetUID() override;
+    Rtl::Intf<BaseModel::ICalculator> GetCalculator(const std::string& name) override;
+    Rtl::Intf<BaseStore::IExpModelExtension> GetModelExtension() override;
+    // The reference experiment's samples: what the own subsets are loaded against.
+    Rtl::Intf<BaseModel::ISampleList> GetMasterList() override;
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+    static constexpr const char* SubsetName = "RelQuant Samples";
+
+private:
+    // An external-data source is brought in while it is wrapped and released when it no longer is.
+    void Wrap(BaseModel::IExperimentDataSource* source);
+    Rtl::Intf<BaseModel::IExperimentDataSource> FSource;
+    Rtl::Intf<BaseStore::IEMList> FSubsets;
+};
+
+} // namespace RelQuantModel
