@@ -20,9 +20,11 @@
 #include "platform/testsupport/TempFolder.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,11 @@ public:
         if (!context->GetLoggedIn()) throw std::runtime_error("the second client did not log in");
         Others.emplace_back(other, context);
         return other;
+    }
+    // Waits (up to 10 s) until the server's query cache has taken in what was stored: queries read that cache,
+    // which the server fills behind the writes, so a query right after filing may not find the new objects yet.
+    void SettleQueries() {
+        for (int i = 0; i < 2000 && Mgr->GetIsQueryBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     Rtl::Intf<BaseStore::IFolder> Root() { return Mgr->GetFolderSystem()->GetRoot(); }
     Rtl::Intf<BaseStore::IFolder> Folder(const std::string& path) {

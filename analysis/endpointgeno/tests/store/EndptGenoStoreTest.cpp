@@ -260,6 +260,7 @@ TEST_F(EndptGenoStore, TheResultsExportWritesTheSamplesAndOnlyTheHeaderWithoutSa
         exporter->GetSourceFolders() = {"Data/Work"};
         std::string reason;
         EXPECT_TRUE(exporter->ReadyToExport(reason)) << reason;
+        Store.SettleQueries();
         exporter->Execute();
         EXPECT_EQ(exporter->GetExportState(), esDone);
         std::ifstream in(file, std::ios::binary);

@@ -142,6 +142,7 @@ TEST_F(AnalysisQueryStore, TheResultsExportWritesOneLatin1FileOfTheChosenType) {
         progress.emplace_back(f, ok ? std::string("ok") : why);
     });
     ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
+    Store.SettleQueries();
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esDone);
     std::ifstream in(out, std::ios::binary);
@@ -172,6 +173,7 @@ TEST_F(AnalysisQueryStore, TheResultsExportWritesOneLatin1FileOfTheChosenType) {
     results->SetAnalysisType(intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis").get());
     exporter->GetSourceFolders() = {"Data/Work"};
     exporter->SetOnVerifyReplace([](const std::string&) { return false; });
+    Store.SettleQueries();
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esAborted);
     std::ifstream again(out, std::ios::binary);
@@ -181,6 +183,7 @@ TEST_F(AnalysisQueryStore, TheResultsExportWritesOneLatin1FileOfTheChosenType) {
     exporter->SetOnVerifyReplace([](const std::string&) { return true; });
     ASSERT_TRUE(Store.Framework.Unload("SummaryGenerator"));
     try {
+        Store.SettleQueries();
         exporter->Execute();
         ADD_FAILURE() << "no exception";
     } catch (const EEMException& x) {
@@ -215,6 +218,7 @@ TEST_F(AnalysisQueryStore, AnExperimentLetThroughWithoutAnAnalysisOfTheTypeFails
     exporter->SetOnProgress([&](const std::string& f, bool ok, const std::string& why) {
         progress[f.substr(f.rfind('\\') + 1)] = ok ? std::string("ok") : why;
     });
+    Store.SettleQueries();
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esDone);
     const std::map<std::string, std::string> expected{{"Plate A", "ok"},
@@ -249,6 +253,7 @@ TEST_F(AnalysisQueryStore, AClassWithoutStyleSheetsExportsTheFallbackText) {
     results->SetAnalysisType(
         intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
     exporter->GetSourceFolders() = {"Data/Work"};
+    Store.SettleQueries();
     exporter->Execute();
     std::ifstream in(out, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};

@@ -171,6 +171,7 @@ TEST_F(ScanningStore, TheTextExportWritesTheElevenTitlesAndOneLinePerSample) {
     exporter->GetSourceFolders() = {"Data/Work"};
     std::string reason;
     ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
+    Store.SettleQueries();
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esDone);
     std::ifstream in(out, std::ios::binary);

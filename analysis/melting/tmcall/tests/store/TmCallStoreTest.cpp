@@ -126,6 +126,7 @@ TEST_F(TmCallStore, TheTextExportWritesTheHeaderAndOneLinePerSampleWithManualTms
     exporter->GetSourceFolders() = {"Data/Work"};
     std::string reason;
     ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
+    Store.SettleQueries();
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esDone);
     std::ifstream in(out, std::ios::binary);

@@ -206,6 +206,7 @@ TEST_F(AbsQuantStore, TheTextExportWritesTheHeaderAndOneLinePerSample) {
     exporter->GetSourceFolders() = {"Data/Work"};
     std::string reason;
     ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
+    Store.SettleQueries();
     exporter->Execute();
     EXPECT_EQ(exporter->GetExportState(), esDone);
     std::string steps;
