@@ -20,7 +20,24 @@ namespace ViewKit {
 
 // ---- TQblDxTableBroker
 
+namespace {
+class TTreeListWatch : public UiKit::TUiComponent {
+    TN_CLASS(TTreeListWatch, UiKit::TUiComponent)
+public:
+    std::function<void()> OnGone;
+
+protected:
+    void Notification(UiKit::TUiComponent*, UiKit::TOperation operation) override {
+        if (operation == UiKit::opRemove && OnGone) OnGone();
+    }
+};
+} // namespace
+
 TQblDxTableBroker::~TQblDxTableBroker() {
+    if (FTreeListWatch) {
+        if (FTreeList) FTreeListWatch->RemoveFreeNotification(FTreeList);
+        FTreeListWatch->Free();
+    }
     if (FTreeList) {
         FTreeList->SetData(nullptr);
         FTreeList->OnEditing = nullptr;
@@ -41,8 +58,15 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
         FTreeList->OnCellHint = nullptr;
         FTreeList->OnFocusedRowChanged = nullptr;
     }
+    if (FTreeList && FTreeListWatch) FTreeListWatch->RemoveFreeNotification(FTreeList);
     FTreeList = treeList;
     if (FTreeList) {
+        if (!FTreeListWatch) {
+            auto* watch = Rtl::New<TTreeListWatch>();
+            watch->OnGone = [this] { FTreeList = nullptr; };
+            FTreeListWatch = watch;
+        }
+        FTreeListWatch->FreeNotification(FTreeList);
         FTreeList->OnEditing = [this](UiKit::TTreeList* sender, int row, int column, bool& allow) {
             doHandleEditing(sender, row, column, allow);
         };

@@ -59,6 +59,8 @@ private:
     void CurrentRowChanged(int row);
     void FocusCursorRow();
     UiKit::TTreeList* FTreeList = nullptr;
+    // Hears of the tree list's end, so that the broker lets go of it rather than reaching a freed grid later.
+    UiKit::TUiComponent* FTreeListWatch = nullptr;
     bool FFollowingCursor = false;
     bool FRefreshing = false;
 };

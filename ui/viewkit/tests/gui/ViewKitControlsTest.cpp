@@ -789,6 +789,20 @@ TEST(ViewKitGrid, AChangedValueShowsItsWholeRowAgain) {
     }
 }
 
+TEST(ViewKitGrid, ABrokerLetsGoOfAFreedTreeListAndTakesAnother) {
+    TGrid g;
+    ASSERT_EQ(g.Broker->TreeList(), g.Grid);
+    g.Grid->Free();
+    g.Grid = nullptr;
+    EXPECT_EQ(g.Broker->TreeList(), nullptr);
+    g.Broker->Refresh(); // shows nothing and reaches no freed grid
+    auto* other = NewControl<TZtCUIDxTreeList>(g.f.Form);
+    g.Broker->SetTreeList(other);
+    g.Broker->Refresh();
+    EXPECT_EQ(g.Broker->TreeList(), other);
+    EXPECT_FALSE(other->CellText(1, 0).empty());
+}
+
 TEST(ViewKitGrid, TheCurrentRowAndTheCursorFollowEachOther) {
     TGrid g;
     g.Broker->CursorName = "Current";
