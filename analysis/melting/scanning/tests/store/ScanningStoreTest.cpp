@@ -3,7 +3,7 @@
 // temporary folder, 127.0.0.1), loaded back by another client's session with its curves recomputed on demand, and
 // exported as text through the results exporter.
 
-#include "analysis/framework/impAnalysisBatchExporter.h"
+#include "analysis/framework/testsupport/ResultsExport.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/scanning/impScanningAnalysis.h"
 #include "model/samples/intMatLabService.h"
@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace ScanningStoreTests {
 
@@ -161,32 +159,11 @@ TEST_F(ScanningStore, EachModeIsFiledAndLoadsBackEqualWithItsCurvesRecomputedWhe
 TEST_F(ScanningStore, TheTextExportWritesTheElevenTitlesAndOneLinePerSample) {
     TScanningAnalysis* a = FiledPlate("Plate X", smAutoGroup);
     ASSERT_NE(a, nullptr);
-    Intf<IBatchExporter> exporter =
-        Rtl::Supports<IBatchExporter>(Store.Framework.Manager->GetServiceByName("ResultsExporter"));
-    Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
-    ASSERT_TRUE(exporter && results);
-    const std::string out = Store.Temp.File("scan.txt");
-    results->SetFileName(out);
-    results->SetAnalysisType(intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("Scanning").get());
-    exporter->GetSourceFolders() = {"Data/Work"};
-    std::string reason;
-    ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
-    Store.SettleQueries();
-    exporter->Execute();
-    EXPECT_EQ(exporter->GetExportState(), esDone);
-    std::ifstream in(out, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream rows(text);
-    for (std::string line; std::getline(rows, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            cells.push_back(line.substr(start, tab - start));
-        cells.push_back(line.substr(start));
-        lines.push_back(cells);
-    }
+    const AnalysisKit::TResultsExport exported = AnalysisKit::ExportResults(Store, "Scanning", Store.Temp.File("scan.txt"));
+    ASSERT_TRUE(exported.Ready) << exported.Reason;
+    EXPECT_EQ(exported.State, esDone);
+    const std::string& text = exported.Text;
+    const auto& lines = exported.Rows;
     ASSERT_EQ(lines.size(), 13u) << text;
     // The experiment's column, then the eleven titles.
     const std::vector<std::string> head(lines[0].begin() + 1, lines[0].end());

@@ -2,7 +2,7 @@
 // Vantor4 daemon in the test's process (store database in a temporary folder, 127.0.0.1), loaded back by another
 // client's session, and exported as text through the results exporter.
 
-#include "analysis/framework/impAnalysisBatchExporter.h"
+#include "analysis/framework/testsupport/ResultsExport.h"
 #include "analysis/melting/tmcall/impZDMeltPeakService.h"
 #include "analysis/melting/tmcall/testsupport/TmCallKit.h"
 #include "model/samples/intMatLabService.h"
@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace TmCallStoreTests {
 
@@ -115,33 +113,12 @@ TEST_F(TmCallStore, AnEditedAnalysisIsFiledAndLoadsBackEqualCalculatedAndWithIts
 
 TEST_F(TmCallStore, TheTextExportWritesTheHeaderAndOneLinePerSampleWithManualTmsAndBlankZeros) {
     TEMMeltPeakAnalysis* a = FiledPlate("Plate X");
-    Intf<IBatchExporter> exporter =
-        Rtl::Supports<IBatchExporter>(Store.Framework.Manager->GetServiceByName("ResultsExporter"));
-    Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
-    ASSERT_TRUE(exporter && results);
-    const std::string out = Store.Temp.File("tm.txt");
-    results->SetFileName(out);
-    results->SetAnalysisType(
-        intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("Tm Peak Analysis").get());
-    exporter->GetSourceFolders() = {"Data/Work"};
-    std::string reason;
-    ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
-    Store.SettleQueries();
-    exporter->Execute();
-    EXPECT_EQ(exporter->GetExportState(), esDone);
-    std::ifstream in(out, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream rows(text);
-    for (std::string line; std::getline(rows, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            cells.push_back(line.substr(start, tab - start));
-        cells.push_back(line.substr(start));
-        lines.push_back(cells);
-    }
+    const AnalysisKit::TResultsExport exported =
+        AnalysisKit::ExportResults(Store, "Tm Peak Analysis", Store.Temp.File("tm.txt"));
+    ASSERT_TRUE(exported.Ready) << exported.Reason;
+    EXPECT_EQ(exported.State, esDone);
+    const std::string& text = exported.Text;
+    const auto& lines = exported.Rows;
     ASSERT_EQ(lines.size(), 5u) << text;
     // The header: the experiment's column, then the sheet's 38 cells.
     const std::vector<std::string>& head = lines[0];

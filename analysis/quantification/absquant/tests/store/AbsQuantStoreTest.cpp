@@ -4,7 +4,7 @@
 // folder, 127.0.0.1), loads back equal in another client's session and recalculates there without a new
 // detection; and it is exported as text through the results exporter.
 
-#include "analysis/framework/impAnalysisBatchExporter.h"
+#include "analysis/framework/testsupport/ResultsExport.h"
 #include "analysis/quantification/absquant/DLLPCRDetector.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
 #include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
@@ -20,8 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,44 +175,16 @@ TEST_F(AbsQuantStore, ADilutionSeriesIsQuantifiedFiledAndLoadsBackEqualWithoutAN
     EXPECT_EQ(back->GetCalculationState(), csError);
 }
 
-std::vector<std::vector<std::string>> CellsOf(const std::string& text) {
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream rows(text);
-    for (std::string line; std::getline(rows, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            cells.push_back(line.substr(start, tab - start));
-        cells.push_back(line.substr(start));
-        lines.push_back(cells);
-    }
-    return lines;
-}
-
 TEST_F(AbsQuantStore, TheTextExportWritesTheHeaderAndOneLinePerSample) {
     TTN3AbsQuantAnalysis* a = FiledSeries("Exported plate");
     ASSERT_NE(a, nullptr);
-    Intf<IBatchExporter> exporter =
-        Rtl::Supports<IBatchExporter>(Store.Framework.Manager->GetServiceByName("ResultsExporter"));
-    Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
-    ASSERT_TRUE(exporter && results);
-    const std::string out = Store.Temp.File("quant.txt");
-    results->SetFileName(out);
-    results->SetAnalysisType(
-        intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(TTN3AbsQuantService::AnalysisName).get());
-    exporter->GetSourceFolders() = {"Data/Work"};
-    std::string reason;
-    ASSERT_TRUE(exporter->ReadyToExport(reason)) << reason;
-    Store.SettleQueries();
-    exporter->Execute();
-    EXPECT_EQ(exporter->GetExportState(), esDone);
-    std::string steps;
-    for (const std::string& step : exporter->GetSteps()) steps += step + "\n";
-    EXPECT_EQ(exporter->GetFilesExported(), 1) << steps;
-    std::ifstream in(out, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    const auto lines = CellsOf(text);
+    const AnalysisKit::TResultsExport exported =
+        AnalysisKit::ExportResults(Store, TTN3AbsQuantService::AnalysisName, Store.Temp.File("quant.txt"));
+    ASSERT_TRUE(exported.Ready) << exported.Reason;
+    EXPECT_EQ(exported.State, esDone);
+    EXPECT_EQ(exported.FilesExported, 1) << exported.Steps;
+    const std::string& text = exported.Text;
+    const auto& lines = exported.Rows;
     ASSERT_EQ(lines.size(), 97u) << text.substr(0, 2000);
     // The header: the experiment's column, then the sheet's thirteen captions.
     ASSERT_EQ(lines[0].size(), 14u) << text.substr(0, 400);
