@@ -277,4 +277,8 @@ bool TQtGuiHost::CanOpenPrinter(const std::string& printerName, std::string& err
     return true;
 }
 
+void TQtGuiHost::MessageBeep(std::uint32_t) { QApplication::beep(); }
+
+void TQtGuiHost::Tone(std::int32_t, std::int32_t) { QApplication::beep(); }
+
 } // namespace tcGUIQt

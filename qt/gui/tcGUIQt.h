@@ -66,6 +66,9 @@ public:
     void SetChildAlignment(TUiWindow* window, bool enabled) override;
     TUiBitmap* IconToImage(TUiBitmap* icon) override;
     bool CanOpenPrinter(const std::string& printerName, std::string& error) override;
+    // The toolkit's one beep for every sound and tone: there is no audio library behind it.
+    void MessageBeep(std::uint32_t sound) override;
+    void Tone(std::int32_t hz, std::int32_t ms) override;
 
     // The printer the routines print on (the system's default at first); a program may set it up, for example
     // to write a PDF file.

@@ -1,11 +1,13 @@
 #include "foundation/util/system/tcGUI.h"
 
+#include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,6 +34,16 @@ TPrintRect CalcPrintSize(std::int32_t bitmapWidth, std::int32_t bitmapHeight, TP
     case poNone: break;
     }
     return {bitmapWidth, bitmapHeight};
+}
+
+void TGuiHost::MessageBeep(std::uint32_t sound) {
+    char line[40];
+    std::snprintf(line, sizeof line, "MessageBeep(0x%X)", static_cast<unsigned>(sound));
+    Core::OutputDebugString(line);
+}
+
+void TGuiHost::Tone(std::int32_t hz, std::int32_t ms) {
+    Core::OutputDebugString("Tone(" + std::to_string(hz) + " Hz, " + std::to_string(ms) + " ms)");
 }
 
 void THeadlessGuiHost::ProcessMessages() {

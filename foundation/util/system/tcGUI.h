@@ -116,6 +116,12 @@ public:
     // bottom-right pixel that have that pixel's colour filled with lime (0x00FF00); null for no icon. The
     // caller frees it with FreeBitmap.
     virtual TUiBitmap* IconToImage(TUiBitmap* icon) { return nullptr; }
+    // Sounds. The sound is the message-box kind of the beep (0 the default sound, 0x10 the error sound, 0x30
+    // the warning, 0x40 the information, 0xFFFFFFFF a plain beep); a tone is a frequency in hertz for a time in
+    // milliseconds. A host without a speaker writes a debug-output line, so that code beeping on a machine
+    // without sound can still be followed.
+    virtual void MessageBeep(std::uint32_t sound);
+    virtual void Tone(std::int32_t hz, std::int32_t ms);
     // Whether the named printer can be opened; else false and the reason.
     virtual bool CanOpenPrinter(const std::string& printerName, std::string& error) {
         error = "There is no display, so no printer can be opened.";

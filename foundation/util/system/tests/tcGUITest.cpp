@@ -1,5 +1,6 @@
 #include "foundation/util/system/tcGUI.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,15 @@ TEST(tcGUI, HeadlessHostIsTheDefault) {
     EXPECT_EQ(GuiHost().ScreenCursor(), crHourGlass);
     IAmReallyNotBusy();
     EXPECT_EQ(GuiHost().ScreenCursor(), crDefault);
+}
+
+TEST(tcGUI, WithoutASpeakerBeepsAndTonesBecomeDebugLines) {
+    TnTest::TTraceCapture trace;
+    GuiHost().MessageBeep(0x30);
+    GuiHost().MessageBeep(0xFFFFFFFF);
+    GuiHost().Tone(880, 150);
+    EXPECT_EQ(trace.Get(), (std::vector<std::string>{"MessageBeep(0x30)", "MessageBeep(0xFFFFFFFF)",
+                                                     "Tone(880 Hz, 150 ms)"}));
 }
 
 TEST(tcGUI, IdleKeepsTheMainLoopRunning) {
