@@ -1,5 +1,5 @@
 // Relative quantification's model on one core: an efficiency edited on one of 384 samples that share a target,
-// carried by the sample table's change walk to the other 383 (aim 50 ms), and 768 sample infos (384 samples in
+// handed on to the other 383 (aim 50 ms), and 768 sample infos (384 samples in
 // two channels) added to a sorted sample-info list (aim 2 ms). Tables, samples and gene data are made before
 // timing.
 

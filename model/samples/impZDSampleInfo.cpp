@@ -149,7 +149,7 @@ void TPropertyList::Append(const Intf<IEMRoot>& item, bool announce) {
             FPlainReplicateListener = FReplicateListeners == 1 && typeid(*own) == typeid(TGeneralReplicateProperty)
                                           ? dynamic_cast<TGeneralReplicateProperty*>(own)
                                           : nullptr;
-        } else {
+        } else if (!own || !own->GetWantsOnlyOwnGroupChanges()) {
             FAnyWantsOther = true;
         }
         if (announce) TSampleInfo::WalkStateChanged(FWalkOwner);

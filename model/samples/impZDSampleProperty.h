@@ -118,6 +118,9 @@ public:
     virtual bool GetIsReplicated() { return true; }
     // A property that wants notifications but reacts to replicate changes only.
     virtual bool GetWantsOnlyReplicateChanges() { return false; }
+    // A property that wants notifications but reacts to changes within its own replicate group only (its own
+    // sample's properties, the members of its group): the table need not reach it for changes of other samples.
+    virtual bool GetWantsOnlyOwnGroupChanges() { return false; }
     // Recomputes IsDefault; every value class overrides it.
     virtual void updateDefault();
 

@@ -43,6 +43,8 @@ public:
     double GetConcentration() override { return GetAsDouble(); }
     void SetConcentration(double value) override;
     bool GetWantPropertyChangedNotification() override { return true; }
+    // Follows the sample type of its own sample and channel only.
+    bool GetWantsOnlyOwnGroupChanges() override { return true; }
     // Writable exactly while the sample type of the same sample and channel is Standard.
     void PropertyChanged(BaseModel::ISampleInfo* info, BaseModel::IProperty* changed, bool isReplicate) override;
     BaseModel::TZdFormatType GetFormatType() override { return BaseModel::zdfConcentration; }
@@ -61,6 +63,8 @@ public:
     std::string GetPropertyName() override { return TIntegerROCapableSampleChannelProperty::GetPropertyName(); }
     void ApplyDefault() override;
     bool GetWantPropertyChangedNotification() override { return true; }
+    // Follows the sample type of its own sample and channel only.
+    bool GetWantsOnlyOwnGroupChanges() override { return true; }
     void updateDefault() override { FIsDefault = FValue == 0; }
     void PropertyChanged(BaseModel::ISampleInfo* info, BaseModel::IProperty* changed, bool isReplicate) override;
     void UpdateReadOnly() override;

@@ -36,12 +36,12 @@ std::int32_t ChannelOf(IProperty* p) {
 
 // Keeps a per-target value equal over the samples of the property's channel that share its target name: a
 // sample given the name of an existing target takes that target's value (from the first such sample), and a
-// value changed on one sample goes to the others of its target. Only changes of the property's own channel
-// count: a target name or value of another channel says nothing about this one.
+// value changed on one sample is given to the others of its target by the changed property itself. Only the
+// property's own channel counts: a target name or value of another channel says nothing about this one.
 //
-// The table's walk tells every sample of one change, so the samples that take a value from the changed one are
-// all reached by that walk: the changes they make in turn need not be carried on (which would walk the table
-// once more per sample of the target).
+// Pushing the value, rather than having every sample listen for its target's changes, keeps the properties
+// listeners of their own group only: the table's walk for each value handed on then passes the other samples
+// by, where listening would have the table walk every sample once per sample of the target.
 thread_local int PropagationDepth = 0;
 struct TPropagating {
     TPropagating() { ++PropagationDepth; }
@@ -55,35 +55,46 @@ bool TextsDiffer(IProperty* a, IProperty* b) {
     return a->GetAsString() != b->GetAsString();
 }
 
-void PropagatePerTarget(TSampleProperty* self, std::int32_t channel, const std::string& typeName, IProperty* changed) {
+// The own sample's target name of this channel changed: take the value of the first other sample of that target.
+void AdoptFromTarget(TSampleProperty* self, std::int32_t channel, const std::string& typeName, IProperty* changed) {
     if (PropagationDepth > 0) return;
     IExperimentDataSource* data = self->GetExpData();
     Intf<ISampleProperty> at = changed ? Rtl::Supports<ISampleProperty>(changed) : nullptr;
-    if (!data || !at || ChannelOf(changed) != channel) return;
+    if (!data || !at || ChannelOf(changed) != channel || at->GetPosition() != self->GetPosition()) return;
+    if (!Rtl::Supports<ITargetNameProperty>(changed)) return;
     Intf<IAnlsAndSampleInfo> all = data->GetAnlsAndSampleInfo();
-    if (!all) return;
-    if (at->GetPosition() == self->GetPosition()) {
-        if (!Rtl::Supports<ITargetNameProperty>(changed)) return;
-        const std::string name = changed->GetAsString();
-        if (name.empty()) return;
-        for (std::int32_t i = 0; i < all->GetSampleInfoCount(); ++i) {
-            if (i == self->GetPosition()) continue;
-            Intf<ISampleInfo> sample = all->GetSampleInfo(i);
-            if (!sample || TextOf(sample.get(), TargetNameType, channel) != name) continue;
-            if (Intf<IProperty> source = sample->PropertyByType(typeName, channel))
-                if (TextsDiffer(source.get(), self)) {
-                    TPropagating propagating;
-                    self->SetAsString(source->GetAsString());
-                }
-            return;
-        }
+    const std::string name = changed->GetAsString();
+    if (!all || name.empty()) return;
+    for (std::int32_t i = 0; i < all->GetSampleInfoCount(); ++i) {
+        if (i == self->GetPosition()) continue;
+        Intf<ISampleInfo> sample = all->GetSampleInfo(i);
+        if (!sample || TextOf(sample.get(), TargetNameType, channel) != name) continue;
+        if (Intf<IProperty> source = sample->PropertyByType(typeName, channel))
+            if (TextsDiffer(source.get(), self)) {
+                TPropagating propagating;
+                self->SetAsString(source->GetAsString());
+            }
         return;
     }
-    if (changed->GetPropertyTypeName() != typeName || !TextsDiffer(changed, self)) return;
-    const std::string theirs = TextOf(SampleAt(data, at->GetPosition()).get(), TargetNameType, channel);
-    if (theirs.empty() || theirs != TextOf(SampleAt(data, self->GetPosition()).get(), TargetNameType, channel)) return;
+}
+
+// The property's own value changed: the other samples of its target and channel take it.
+void PushToTarget(TSampleProperty* self, std::int32_t channel, const std::string& typeName) {
+    if (PropagationDepth > 0) return;
+    IExperimentDataSource* data = self->GetExpData();
+    Intf<IAnlsAndSampleInfo> all = data ? data->GetAnlsAndSampleInfo() : nullptr;
+    if (!all) return;
+    const std::string name = TextOf(SampleAt(data, self->GetPosition()).get(), TargetNameType, channel);
+    if (name.empty()) return;
     TPropagating propagating;
-    self->SetAsString(changed->GetAsString());
+    const std::string value = self->GetAsString();
+    for (std::int32_t i = 0; i < all->GetSampleInfoCount(); ++i) {
+        if (i == self->GetPosition()) continue;
+        Intf<ISampleInfo> sample = all->GetSampleInfo(i);
+        if (!sample || TextOf(sample.get(), TargetNameType, channel) != name) continue;
+        if (Intf<IProperty> other = sample->PropertyByType(typeName, channel))
+            if (TextsDiffer(other.get(), self)) other->SetAsString(value);
+    }
 }
 
 struct TPropertyRow {
@@ -114,7 +125,12 @@ void UnregisterRelQuantProperties() {
 
 void TRelQuantTargetTypeProperty::PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) {
     TEnumSampleChannelProperty::PropertyChanged(info, changed, isReplicate);
-    PropagatePerTarget(this, GetChannel(), "Target Type", changed);
+    AdoptFromTarget(this, GetChannel(), "Target Type", changed);
+}
+
+void TRelQuantTargetTypeProperty::Modified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEnumSampleChannelProperty::Modified(target, propertyName, type);
+    if (type == mtUpdate && target == AsEMRoot()) PushToTarget(this, GetChannel(), "Target Type");
 }
 
 bool TRelQuantEfficiencyProperty::IsValidDouble(double value, std::string& message) {
@@ -131,11 +147,16 @@ void TRelQuantEfficiencyProperty::PropertyChanged(ISampleInfo* info, IProperty* 
     TDoubleSampleChannelProperty::PropertyChanged(info, changed, isReplicate);
     // What a propagation sets is a value, never a target name: nothing below can apply to it.
     if (PropagationDepth > 0) return;
-    PropagatePerTarget(this, GetChannel(), "Efficiency", changed);
+    AdoptFromTarget(this, GetChannel(), "Efficiency", changed);
     Intf<ISampleProperty> at = changed ? Rtl::Supports<ISampleProperty>(changed) : nullptr;
     if (at && changed->GetPropertyTypeName() == TargetNameType && at->GetPosition() == GetPosition() &&
         changed->GetAsString().empty() && ChannelOf(changed) == GetChannel())
         SetAsDouble(GetDefaultDouble());
+}
+
+void TRelQuantEfficiencyProperty::Modified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TDoubleSampleChannelProperty::Modified(target, propertyName, type);
+    if (type == mtUpdate && target == AsEMRoot()) PushToTarget(this, GetChannel(), "Efficiency");
 }
 
 // ---- TRelQuantSampleTargetTypeProperty

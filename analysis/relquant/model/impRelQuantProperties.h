@@ -31,8 +31,11 @@ public:
     std::int32_t GetDefaultOrdinal() override { return dtNone; }
     std::string GetPropertyName() override { return "TargetType"; }
     bool GetWantPropertyChangedNotification() override { return true; }
-    // Follows the samples of this channel that share the target name.
+    bool GetWantsOnlyOwnGroupChanges() override { return true; }
+    // Takes the target's value when the own target name changes.
     void PropertyChanged(BaseModel::ISampleInfo* info, BaseModel::IProperty* changed, bool isReplicate) override;
+    // A changed value goes to the other samples of this channel that share the target name.
+    void Modified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
 };
 
 class TRelQuantTargetTypePropertyType : public BaseModel::TEnumSamplePropertyType {
@@ -53,8 +56,12 @@ public:
     // The double check, then the efficiency range.
     bool IsValidDouble(double value, std::string& message) override;
     bool GetWantPropertyChangedNotification() override { return true; }
-    // Follows the target's samples; an emptied target name of this sample and channel brings back 2.0.
+    bool GetWantsOnlyOwnGroupChanges() override { return true; }
+    // Takes the target's value when the own target name changes; an emptied target name of this sample and
+    // channel brings back 2.0.
     void PropertyChanged(BaseModel::ISampleInfo* info, BaseModel::IProperty* changed, bool isReplicate) override;
+    // A changed value goes to the other samples of this channel that share the target name.
+    void Modified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
 };
 
 // The combined column: 4 x target type + quantification sample type of the same sample and channel, read and

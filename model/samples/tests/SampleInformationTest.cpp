@@ -278,6 +278,39 @@ TEST_F(SampleInformationTest, ChangesReachTheSameSamplesWithAndWithoutTheWalkInd
     EXPECT_TRUE(has("heard C1 0,"));
 }
 
+// A listener of its own group only hears its own sample's and its group members' changes, walked with or without
+// the index; the rest of the table goes by it.
+class TOwnGroupListener : public TWalkListener {
+    TN_CLASS(TOwnGroupListener, TWalkListener)
+public:
+    bool GetWantsOnlyOwnGroupChanges() override { return true; }
+};
+
+TEST_F(SampleInformationTest, AnOwnGroupListenerHearsItsGroupOnly) {
+    struct TIndexBackOn {
+        ~TIndexBackOn() { TSampleInfoList::SetWalkIndexUsed(true); }
+    } backOn;
+    for (bool indexed : {true, false}) {
+        TSampleInfoList::SetWalkIndexUsed(indexed);
+        Experiment->Table = MakeTable(Data(), 12);
+        Intf<IEMRoot> root = Service->CreateObject(&TOwnGroupListener::StaticClass(), nullptr, "");
+        Intf<TOwnGroupListener> listener(dynamic_cast<TOwnGroupListener*>(root->GetObject()));
+        Info(4)->GetChannelProperties(1)->AddProperty(static_cast<IProperty*>(listener.get()));
+        Prop(4, "Target Name", 1)->SetAsString("own");
+        Prop(5, "Target Name", 1)->SetAsString("other");
+        Prop(6, "Replicate of")->SetAsString("5"); // joins the listener's sample (the fifth) as a replicate
+        Prop(6, "Target Name", 1)->SetAsString("member");
+        Prop(7, "Target Name", 1)->SetAsString("outside");
+        const auto heard = [&](const std::string& text) {
+            return std::count(listener->Heard.begin(), listener->Heard.end(), text) > 0;
+        };
+        EXPECT_TRUE(heard("own")) << "indexed " << indexed;
+        EXPECT_TRUE(heard("member")) << "indexed " << indexed;
+        EXPECT_FALSE(heard("other")) << "indexed " << indexed;
+        EXPECT_FALSE(heard("outside")) << "indexed " << indexed;
+    }
+}
+
 // Replicate entries changed one by one, through the visitors and into states the editor would refuse: the walk
 // index leaves out only samples that would not have acted, so masters that lose their last replicate, lone
 // masters, samples named as masters while in another group and listeners of every kind end as the full walk

@@ -3,6 +3,7 @@
 // subset "RelQuant Samples" holds the chosen reference samples, streamed in both versions.
 
 #include "analysis/relquant/model/impRelQuant.h"
+#include "analysis/relquant/model/impRelQuantProperties.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/samples/impEMExperiment.h"
 #include "model/testsupport/StoreHarness.h"
@@ -91,6 +92,61 @@ TEST_F(RelQuantStore, ALoadedReferenceExperimentIsWrappedWithItsReferenceSamples
                   (std::vector<std::int32_t>{3, 10, 40}));
         EXPECT_EQ(Rtl::As<IExperimentDataSource>(back)->GetRun().get(), data->GetRun().get());
     }
+}
+
+// Efficiencies and target types edited on a plate experiment's wells go to the wells of the same target and
+// channel, walked with and without the table's index alike, and come back from the store as they were left.
+TEST_F(RelQuantStore, PerTargetValuesFollowOnAPlateAndComeBackFromTheStore) {
+    RegisterRelQuantProperties();
+    struct TUnregister {
+        ~TUnregister() {
+            UnregisterRelQuantProperties();
+            TSampleInfoList::SetWalkIndexUsed(true);
+        }
+    } unregister;
+    const auto prop = [](IExperimentDataSource* data, std::int32_t well, const char* type, std::int32_t channel) {
+        return data->GetAnlsAndSampleInfo()->GetSampleInfo(well)->PropertyByType(type, channel);
+    };
+    std::vector<std::vector<std::string>> seen;
+    Intf<IEMRoot> last;
+    for (bool indexed : {true, false}) {
+        TSampleInfoList::SetWalkIndexUsed(indexed);
+        Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Efficiency plate", "SYBR", 40);
+        Kept.push_back(root);
+        Intf<IExperimentDataSource> data = Rtl::As<IExperimentDataSource>(root);
+        ASSERT_GE(data->GetAnlsAndSampleInfo()->GetSampleInfoCount(), 96);
+        for (std::int32_t well = 0; well < 96; ++well)
+            if (well % 3 != 2) prop(data.get(), well, "Target Name", 0)->SetAsString(well % 3 == 0 ? "GAPDH" : "ACTB");
+        prop(data.get(), 30, "Efficiency", 0)->SetAsString("1.85");
+        prop(data.get(), 31, "Target Type", 0)->SetAsString("Reference");
+        // A new well of a known target takes its values; an emptied name brings the efficiency back to 2.
+        prop(data.get(), 95, "Target Name", 0)->SetAsString("GAPDH");
+        prop(data.get(), 0, "Target Name", 0)->SetAsString("");
+        std::vector<std::string> values;
+        for (std::int32_t well = 0; well < 96; ++well)
+            values.push_back(prop(data.get(), well, "Efficiency", 0)->GetAsString() + "/" +
+                             prop(data.get(), well, "Target Type", 0)->GetAsString());
+        EXPECT_EQ(values[3], "1.85/Unassigned");
+        EXPECT_EQ(values[95], "1.85/Unassigned");
+        EXPECT_EQ(values[0], "2.00/Unassigned");
+        EXPECT_EQ(values[4], "2.00/Reference");
+        EXPECT_EQ(values[2], "2.00/Unassigned");
+        seen.push_back(values);
+        last = root;
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+
+    Rtl::As<IEMExperiment>(last)->SetisInitialized(true);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(last.get(), "made"));
+    Intf<IEMRoot> loaded = Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(Rtl::As<IEMPersistent>(last)->GetUID()));
+    ASSERT_TRUE(loaded);
+    Kept.push_back(loaded);
+    Intf<IExperimentDataSource> back = Rtl::As<IExperimentDataSource>(loaded);
+    for (std::int32_t well = 0; well < 96; ++well)
+        EXPECT_EQ(prop(back.get(), well, "Efficiency", 0)->GetAsString() + "/" +
+                      prop(back.get(), well, "Target Type", 0)->GetAsString(),
+                  seen[1][static_cast<std::size_t>(well)])
+            << well;
 }
 
 } // namespace RelQuantStoreTests
