@@ -369,6 +369,35 @@ TEST_F(InstrumentPane, AStoppedSimulatorGivesNoHeartbeat) {
     EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
 }
 
+TEST_F(InstrumentPane, ADisconnectThatFailsGivesNoHeartbeatWithItsMessage) {
+    // Said connected without a controller behind it: no heartbeat; a listener of the state refuses the
+    // disconnecting state, so the disconnect raises after it has gone through its steps.
+    Intf<IEMInstrument> instrument = NewInstrument("Plate refusing");
+    auto* pane = OpenPane(instrument.get());
+    instrument->SetState(isConnected);
+    ASSERT_FALSE(instrument->HasHeartbeat());
+    instrument->SetOnStateChange([](IEMInstrument*, TEMInstrumentState, TEMInstrumentState state) {
+        if (state == isDisconnecting) throw Rtl::Exception("The port would not close.");
+    });
+    pane->actInstConnect->Checked = true;
+    std::string user, message;
+    const int number = TnTest::ErrorNoOf([&] {
+        try {
+            pane->VerifyInstrumentConnected();
+        } catch (const ENoHeartbeat& e) {
+            user = e.UserMessage();
+            message = e.Message();
+            throw;
+        }
+    });
+    instrument->SetOnStateChange(nullptr);
+    EXPECT_EQ(number, 8071);
+    EXPECT_EQ(message, "The port would not close.");
+    EXPECT_EQ(user, "Unable to communicate with instrument. Please verify the instrument is properly connected.");
+    EXPECT_FALSE(pane->actInstConnect->Checked);
+    EXPECT_EQ(instrument->GetState(), isDisconnected) << "the disconnect's other steps still ran";
+}
+
 TEST_F(InstrumentPane, TheBasePaneRaisesForItsNameAndBusyIsTold) {
     Intf<IEMInstrument> instrument = NewInstrument("Plate base", false);
     auto* pane = OpenPane<TInstrumentPane>(instrument.get());
