@@ -15,7 +15,7 @@
 #include "platform/ui/uikit/Controls.h"
 #include "ui/instrument/fDetectInstrument.h"
 #include "ui/instrument/fInstrumentPane.h"
-#include "ui/instrument/tests/panes/PaneShots.h"
+#include "ui/instrument/testsupport/PaneShots.h"
 #include "ui/instrument/views/impStdInstrumentFinder.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
