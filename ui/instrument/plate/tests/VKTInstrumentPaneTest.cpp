@@ -179,6 +179,10 @@ TEST_F(VKTInstrumentPane, TheFactoryMakesItUnderItsKeyWithFourTabsTheErrorLogHid
     EXPECT_EQ(pane->edBlockSize->Text(), "96");
     EXPECT_EQ(pane->edtBlockType->Text(), block->GetTypeDescription());
     EXPECT_FALSE(pane->edBlockSize->Enabled());
+    pane->aclMainUpdate(nullptr);
+    EXPECT_TRUE(pane->edtInstrName->Enabled()) << "the administrator may rename it";
+    EXPECT_TRUE(pane->cbBarCode->Enabled());
+    EXPECT_TRUE(pane->rbClearPlates->Enabled());
     EXPECT_EQ(pane->GetInstrumentName(), "Plate form");
     pane->SetInstrumentName("Plate renamed");
     EXPECT_EQ(pane->edtInstrName->Text(), "Plate renamed");
@@ -228,6 +232,32 @@ TEST_F(VKTInstrumentPane, AnInstrumentThatNeverComesOnlineFailsTheTestAndIsLetGo
     EXPECT_ANY_THROW(pane->cycleConnectionState(false));
     EXPECT_TRUE(Answers.Lines.empty());
     EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
+}
+
+TEST_F(VKTInstrumentPane, RepointingLetsAllButTheDefaultInstrumentGoAndLeavingReconnectsTheDefault) {
+    TVKTInstrumentPane* pane = nullptr;
+    Intf<IEMInstrument> plate = ConnectedInstrument(pane, "SN-AWAY");
+    Intf<IEMInstrument> other = NewInstrument("Plate other");
+    EXPECT_TRUE(pane->InstrumentReserved());
+    // The default instrument (by its id) stays connected when the pane shows another.
+    Manager->SetActiveInstrument(plate.get());
+    pane->SetEMRoot(Root(other));
+    EXPECT_EQ(plate->GetState(), isConnected);
+    EXPECT_FALSE(plate->GetIsReserved()) << "the reservation goes back all the same";
+    EXPECT_TRUE(other->GetIsReserved());
+    EXPECT_EQ(pane->GetTitle(), "Plate other");
+    // Leaving the frame with the default instrument disconnected connects it again.
+    plate->Disconnect(false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return plate->GetState() == isDisconnected; }, 10000));
+    pane->BeforeRemoveFromFrame(nullptr);
+    EXPECT_TRUE(WaitConnected(plate));
+    // Another instrument is disconnected when the pane is pointed away from it.
+    Manager->GetComputer()->AcquireKnownInstrument(other->GetId());
+    Manager->SetActiveInstrument(other.get());
+    pane->SetEMRoot(Root(plate));
+    ASSERT_EQ(plate->GetState(), isConnected);
+    pane->SetEMRoot(Root(other));
+    EXPECT_TRUE(Core::pumpUntil([&] { return plate->GetState() == isDisconnected; }, 10000));
 }
 
 TEST_F(VKTInstrumentPane, TheDefaultInstrumentDisconnectedAndNotReservedCannotBeTested) {
@@ -280,6 +310,18 @@ TEST_F(VKTInstrumentPane, TheLampResetFollowsTheRightAndAsksFirst) {
     pane->aclMainUpdate(nullptr);
     EXPECT_FALSE(pane->GetLampResetAllowed());
     EXPECT_FALSE(pane->btnLampReset->Enabled());
+    // Without "Instrument" the pane is read-only: no plate type, bar code or name to change.
+    Rtl::As<IVKTInstrument>(instrument)->SetUseBarCode(true);
+    pane->EvaluateAccessRights();
+    pane->aclMainUpdate(nullptr);
+    EXPECT_TRUE(pane->ReadOnly());
+    EXPECT_FALSE(pane->actResetLampCounters->Enabled);
+    for (UiKit::TRadioButton* button : {pane->rbWhitePlates, pane->rbClearPlates, pane->rbMixedPlates})
+        EXPECT_FALSE(button->Enabled()) << button->Name();
+    EXPECT_FALSE(pane->cbBarCode->Enabled());
+    EXPECT_TRUE(pane->cbBarCode->Checked()) << "shows the instrument's setting";
+    EXPECT_FALSE(pane->edtInstrName->Enabled());
+    EXPECT_FALSE(pane->edtInstrAddress->Enabled());
 }
 
 TEST_F(VKTInstrumentPane, PlateTypesAreSentOnlyWhenConnectedAndNeverForMixedPlates) {
