@@ -3,6 +3,7 @@
 #include "platform/core/Format.h"
 #include "platform/rtl/Forms.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "ui/instrument/fFirmwareLoader.h"
 #include "ui/instrument/fInstrumentPane.h"
 #include "ui/instrument/views/impStdInstrumentFinder.h"
 #include "ui/viewkit/CUIControls.h"
@@ -122,6 +123,7 @@ bool TdlgDetectInstrument::Execute(const std::string& caption, const std::string
     dlg->FPortName = portName;
     dlg->FormCreate();
     dlg->FormShow();
+    CentreOnMainForm(dlg.get());
     dlg->ShowModal();
     if (dlg->FResult) known = dlg->FKnownInstrument;
     return dlg->FResult;
@@ -330,6 +332,7 @@ std::int32_t TdlgDifferentInstrument::Execute(IEMKnownInstrument* selected, IEMK
                                               std::int32_t channels) {
     Rtl::TOwned<TdlgDifferentInstrument> dlg = Rtl::NewOwned<TdlgDifferentInstrument>(nullptr);
     dlg->Prepare(selected, detected, channels);
+    CentreOnMainForm(dlg.get());
     dlg->ShowModal();
     return dlg->FChoice;
 }

@@ -191,9 +191,20 @@ void TInstrumentPane::EMRootChanging(BaseStore::IEMRoot* newObject) {
     const TEMInstrumentState state = old->GetState();
     if (!Destroying() && (state == isConnected || state == isConnecting || state == isOnline))
         old->Disconnect(false);
-    previous->RemoveModifiedHandler(
-        BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this));
-    if (FInstrumentReserved) old->Release(FReservationKey);
+    HookInstrument(previous.get(), false);
+    ReleaseReservation(old.get());
+}
+
+void TInstrumentPane::HookInstrument(BaseStore::IEMRoot* object, bool on) {
+    const auto handler = BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this);
+    if (on)
+        object->AddModifiedHandler(handler);
+    else
+        object->RemoveModifiedHandler(handler);
+}
+
+void TInstrumentPane::ReleaseReservation(IEMInstrument* instrument) {
+    if (FInstrumentReserved && instrument) instrument->Release(FReservationKey);
     FInstrumentReserved = false;
 }
 
@@ -201,8 +212,7 @@ void TInstrumentPane::EMRootChanged(BaseStore::IEMRoot* object) {
     BasePanes::TBaseExpModelPane::EMRootChanged(object);
     InstrumentSource->SetEMRoot(object);
     if (GetInstrument()) {
-        object->AddModifiedHandler(
-            BaseStore::TModificationEvent::Bind<&TInstrumentPane::HandleInstrumentModified>(this));
+        HookInstrument(object, true);
         ReserveInstrument();
         SetTitle(NameOf(object));
     } else {

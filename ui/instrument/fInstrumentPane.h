@@ -110,6 +110,10 @@ protected:
     void HandleInstrumentModified(Rtl::TObject* sender, BaseStore::IEMRoot* root, const std::string& property,
                                   BaseStore::TModificationType type) {}
     Rtl::Intf<DeviceModel::intZDInstrument::IInstrumentManager> Manager();
+    // Adds or removes the pane's modified handler on the object.
+    void HookInstrument(BaseStore::IEMRoot* object, bool on);
+    // Gives the pane's reservation of the instrument back (nothing when it holds none).
+    void ReleaseReservation(IEMInstrument* instrument);
     // The user may do the object right on the instrument (everything without a user to ask).
     bool HasObjectRight(BaseStore::TAccessType access);
 

@@ -300,6 +300,14 @@ void TCUIPageControl::ClickTab(int index) {
     Tabs()->setCurrentIndex(index);
 }
 
+void TCUIPageControl::SetTabVisible(int index, bool visible) {
+    if (index >= 0 && index < PageCount()) Tabs()->setTabVisible(index, visible);
+}
+
+bool TCUIPageControl::TabVisible(int index) {
+    return index >= 0 && index < PageCount() && Tabs()->isTabVisible(index);
+}
+
 void TCUIPageControl::ShowActivePage() {
     FSyncing = true;
     if (FActive >= 0) Tabs()->setCurrentIndex(FActive);

@@ -172,6 +172,9 @@ public:
     void SetActivePageIndex(int index);
     // The tab as a person clicks it: the page shows and OnChange runs.
     void ClickTab(int index);
+    // A hidden tab keeps its page and index; only code shows that page.
+    void SetTabVisible(int index, bool visible);
+    bool TabVisible(int index);
     int TabHeight() const { return FTabHeight; }
     void SetTabHeight(int value);
     bool TabsVisible() const { return FTabHeight != 0; }

@@ -15,7 +15,7 @@
 #include "platform/ui/uikit/Controls.h"
 #include "ui/instrument/fDetectInstrument.h"
 #include "ui/instrument/fInstrumentPane.h"
-#include "ui/instrument/tests/panes/PaneShots.h"
+#include "ui/instrument/testsupport/PaneShots.h"
 #include "ui/instrument/views/impStdInstrumentFinder.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
@@ -28,6 +28,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -276,6 +278,37 @@ TEST_F(DetectDialogs, TheDifferentInstrumentTexts) {
     EXPECT_FALSE(dlg->btnDetected->Enabled());
     EXPECT_EQ(dlg->FChoice, 0);
     Shot(dlg.get(), "different-instrument.png");
+}
+
+TEST_F(DetectDialogs, BothDialogsOpenCentredOnTheMainForm) {
+    Rtl::TOwned<UiKit::TForm> main = Rtl::NewOwned<UiKit::TForm>(nullptr);
+    main->SetBounds(140, 90, 900, 640);
+    main->Show();
+    UiKit::TScreen::Instance().SetMainForm(main.get());
+    const QPoint centre = main->Widget()->frameGeometry().center();
+    std::vector<QPoint> centres;
+    // Each dialog notes where it opened and is cancelled from inside its loop.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible()) return;
+        centres.push_back(dialog->frameGeometry().center());
+        dialog->close();
+    });
+    closer.start();
+    Intf<IEMKnownInstrument> selected = Manager->GetComputer()->AcquireKnownInstrument("111");
+    Intf<IEMKnownInstrument> detected = Manager->GetComputer()->AcquireKnownInstrument("222");
+    EXPECT_EQ(TdlgDifferentInstrument::Execute(selected.get(), detected.get(), 0), 0);
+    Intf<IEMKnownInstrument> known;
+    EXPECT_FALSE(TdlgDetectInstrument::Execute("Discover Instruments", "Search", nullptr, 0, known, {}, ""));
+    closer.stop();
+    UiKit::TScreen::Instance().ForgetMainForm(main.get());
+    ASSERT_EQ(centres.size(), 2u);
+    for (const QPoint& c : centres) {
+        EXPECT_LE(std::abs(c.x() - centre.x()), 2) << c.x();
+        EXPECT_LE(std::abs(c.y() - centre.y()), 2) << c.y();
+    }
 }
 
 TEST_F(DetectDialogs, DeletingTheLastKnownInstrumentEmptiesTheList) {

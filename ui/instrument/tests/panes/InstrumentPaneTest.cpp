@@ -26,7 +26,7 @@
 #include "ui/instrument/fATInstrumentPane.h"
 #include "ui/instrument/fManageInstruments.h"
 #include "ui/instrument/impInstrumentUIService.h"
-#include "ui/instrument/tests/panes/PaneShots.h"
+#include "ui/instrument/testsupport/InstrumentPaneHarness.h"
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
@@ -53,154 +53,9 @@ using namespace DevicePanes;
 using namespace DeviceModel::intZDInstrument;
 using BaseStore::IEMRoot;
 using Rtl::Intf;
+using InstrumentPaneHarness::SameInstrument;
 
-// Every message box the panes show, answered as nobody had answered.
-struct TShownMessages {
-    std::vector<std::string> Lines;
-    BaseRuntime::QblForms::THeadlessFormHost Host{[this](const std::string& line) { Lines.push_back(line); }};
-    bool Has(const std::string& text) const {
-        for (const auto& l : Lines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-bool SameInstrument(const Intf<IEMInstrument>& a, const Intf<IEMInstrument>& b) {
-    return dynamic_cast<void*>(a.get()) == dynamic_cast<void*>(b.get());
-}
-
-class InstrumentPane : public ::testing::Test {
-protected:
-    ModelTest::TStoreHarness Store;
-    TnTest::TempFolder Logs;
-    Intf<IInstrumentManager> Manager;
-    Intf<BaseRuntime::INelkoEventLog> Events;
-    std::unique_ptr<ControllerTestKit::PlateSim> Sim;
-    std::vector<Intf<IEMInstrument>> Made;
-    UiKit::TFrame* Owner = nullptr;
-    TShownMessages Shown;
-    std::unique_ptr<BaseRuntime::QblForms::TFormHostRegistration> HostRegistration;
-
-    void SetUp() override {
-        PlateRunKit::EnterFastRuns(Logs.Path().string());
-        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
-                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
-        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"),
-                                     Store.Temp.File("backup"));
-        auto* config = Store.Framework.ConfigFolder("KORAL_Application");
-        config->SetValueByName("Name", "Instrument Panes");
-        config->SetValueByName("IncludeBuildNoInTitle", "0");
-        Store.Start(
-            {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"});
-        Manager = Rtl::Supports<IInstrumentManager>(
-            Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
-        ASSERT_TRUE(Manager);
-        VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
-        Events = PlateRunKit::MemoryEventLog("PaneEvents", Logs.Path().string());
-        Store.Framework.N.EventLog = Events;
-        PlateRunKit::AddInstrumentSubClass(Manager.get());
-        Store.LoginAs("admin");
-        HostRegistration = std::make_unique<BaseRuntime::QblForms::TFormHostRegistration>(&Shown.Host);
-        Owner = Rtl::New<UiKit::TFrame>(nullptr);
-    }
-    void TearDown() override {
-        if (Owner) Owner->Free();
-        HostRegistration.reset();
-        if (Manager) Manager->SetAutoConnectActiveInstrument(false);
-        for (auto& instrument : Made) {
-            if (instrument->GetState() == isActive) instrument->SetState(isDisconnected);
-            if (instrument->GetState() != isDisconnected) {
-                instrument->Disconnect(false);
-                Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000);
-            }
-        }
-        Made.clear();
-        Manager = nullptr;
-        Store.Framework.N.EventLog = nullptr;
-        Events = nullptr;
-        Store.Stop();
-        Sim.reset();
-        PlateRunKit::LeaveFastRuns();
-    }
-    Intf<BaseStore::IFolder> Instruments() { return Store.Mgr->GetFolderSystem()->GetInstrumentsFolder(); }
-    // A plate instrument at ip (none: nobody answers), stored in the instruments folder when stored is set
-    // and then write-locked by this session when locked is set.
-    Intf<IEMInstrument> NewInstrument(const std::string& name, bool stored = true, bool locked = true,
-                                      const std::string& ip = "127.0.0.1", const std::string& id = {}) {
-        Intf<IEMRoot> made =
-            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
-        Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);
-        Intf<IEMInstrument> instrument = Rtl::As<IEMInstrument>(made);
-        if (stored) {
-            // The store takes one instrument of an id, the empty one too.
-            instrument->SetId(id.empty() ? "SN-" + name : id);
-            instrument->GetOperationLog()->Append(false);
-            EXPECT_TRUE(Instruments()->AddEntry(made.get(), ""));
-            if (locked)
-                Store.Mgr->LockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(made).get(),
-                                      BaseStore::lmWrite);
-        }
-        Made.push_back(instrument);
-        return instrument;
-    }
-    // The simulated plate answering with serial at a loopback address of its own, and an instrument of it.
-    Intf<IEMInstrument> SimulatedInstrument(const std::string& name, const std::string& serial) {
-        const std::string ip = ControllerTestKit::LoopbackAddress();
-        Sim = std::make_unique<ControllerTestKit::PlateSim>(ip, PlateRunKit::SimulatorArguments(serial));
-        return NewInstrument(name, true, true, ip, serial);
-    }
-    template <class P = TATInstrumentPane> P* OpenPane(IEMInstrument* instrument) {
-        auto* pane = Rtl::New<P>(Owner);
-        pane->SetParent(Owner);
-        pane->SetEMRoot(Rtl::As<IEMRoot>(Intf<IEMInstrument>(instrument)).get());
-        pane->Initialize();
-        return pane;
-    }
-    static IEMRoot* Root(const Intf<IEMInstrument>& instrument) { return Rtl::As<IEMRoot>(instrument).get(); }
-    static std::string NameOf(const Intf<IEMInstrument>& instrument) {
-        return Rtl::As<BaseStore::IEMNamedObject>(instrument)->GetName();
-    }
-    BaseStore::TSecurityMgr* Security() {
-        return dynamic_cast<BaseStore::TSecurityMgr*>(
-            Rtl::Supports<BaseStore::ISecurityMgr>(Store.Mgr).get());
-    }
-    // Logs in a new user of the role "Technician", which holds no GUI right (and, with modify set, may read
-    // and change every object).
-    void LoginTechnician(const std::string& name, const std::string& login, bool modify) {
-        BaseStore::TSecurityMgr* security = Security();
-        ASSERT_TRUE(security);
-        security->DisableSecurity();
-        security->AddRole("Technician", false);
-        security->EnableSecurity();
-        Intf<BaseStore::IEMPolicyEntry> technicians =
-            security->GetSecurityPolicy()->CreateEntry("Technician");
-        if (modify) {
-            const BaseStore::TAccessTypeSet rights{BaseStore::atRead, BaseStore::atModify};
-            technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup(
-                rights, "All Objects", "Object Rights");
-            technicians->GetObjectRights()
-                ->CreateEntryItem("Local Administrator")
-                ->GetActionGroups()
-                ->AddActionGroup(rights, "All Objects", "Object Rights");
-        }
-        Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
-        ASSERT_TRUE(security->AddUser(name, login, "", "Technician", {}, false, false));
-        Store.Context->Logout();
-        Store.LoginAs(login);
-        ASSERT_TRUE(Store.Context->GetLoggedIn());
-    }
-    // Connects the instrument through the pane's connect action and waits until it answers with the serial.
-    bool ConnectThroughPane(TInstrumentPane* pane, const Intf<IEMInstrument>& instrument,
-                            const std::string& serial) {
-        pane->actInstConnect->OnExecute(pane->actInstConnect);
-        return Core::pumpUntil(
-            [&] { return instrument->GetId() == serial && instrument->GetState() == isConnected; }, 20000);
-    }
-    void Shot(UiKit::TControl* control, const std::string& name) {
-        control->Widget()->resize(720, 240);
-        PaneShots::Shot(control, name);
-    }
-};
+class InstrumentPane : public InstrumentPaneHarness::TInstrumentPaneTest {};
 
 // ---- Reservation
 
@@ -367,6 +222,35 @@ TEST_F(InstrumentPane, AStoppedSimulatorGivesNoHeartbeat) {
     EXPECT_EQ(user, "");
     EXPECT_FALSE(pane->actInstConnect->Checked);
     EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
+}
+
+TEST_F(InstrumentPane, ADisconnectThatFailsGivesNoHeartbeatWithItsMessage) {
+    // Said connected without a controller behind it: no heartbeat; a listener of the state refuses the
+    // disconnecting state, so the disconnect raises after it has gone through its steps.
+    Intf<IEMInstrument> instrument = NewInstrument("Plate refusing");
+    auto* pane = OpenPane(instrument.get());
+    instrument->SetState(isConnected);
+    ASSERT_FALSE(instrument->HasHeartbeat());
+    instrument->SetOnStateChange([](IEMInstrument*, TEMInstrumentState, TEMInstrumentState state) {
+        if (state == isDisconnecting) throw Rtl::Exception("The port would not close.");
+    });
+    pane->actInstConnect->Checked = true;
+    std::string user, message;
+    const int number = TnTest::ErrorNoOf([&] {
+        try {
+            pane->VerifyInstrumentConnected();
+        } catch (const ENoHeartbeat& e) {
+            user = e.UserMessage();
+            message = e.Message();
+            throw;
+        }
+    });
+    instrument->SetOnStateChange(nullptr);
+    EXPECT_EQ(number, 8071);
+    EXPECT_EQ(message, "The port would not close.");
+    EXPECT_EQ(user, "Unable to communicate with instrument. Please verify the instrument is properly connected.");
+    EXPECT_FALSE(pane->actInstConnect->Checked);
+    EXPECT_EQ(instrument->GetState(), isDisconnected) << "the disconnect's other steps still ran";
 }
 
 TEST_F(InstrumentPane, TheBasePaneRaisesForItsNameAndBusyIsTold) {
