@@ -113,13 +113,12 @@ TEST_F(ScanningStore, EachModeIsFiledAndLoadsBackEqualWithItsCurvesRecomputedWhe
         EXPECT_EQ(back->GetStandardMode(), mode);
         EXPECT_EQ(back->GetBasisPosition(), a->GetBasisPosition());
         EXPECT_EQ(back->GetSensitivity(), a->GetSensitivity());
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double mine[] = {a->GetPremeltMinTemp(), a->GetPremeltMaxTemp(), a->GetPostmeltMinTemp(),
-                                   a->GetPostmeltMaxTemp()};
-            const double theirs[] = {back->GetPremeltMinTemp(), back->GetPremeltMaxTemp(), back->GetPostmeltMinTemp(),
-                                     back->GetPostmeltMaxTemp()};
-            EXPECT_NEAR(theirs[k], mine[k], 1e-9) << k;
-        }
+        // The windows come back as the very doubles that were filed.
+        EXPECT_EQ(back->GetPremeltMinTemp(), a->GetPremeltMinTemp());
+        EXPECT_EQ(back->GetPremeltMaxTemp(), a->GetPremeltMaxTemp());
+        EXPECT_EQ(back->GetPostmeltMinTemp(), a->GetPostmeltMinTemp());
+        EXPECT_EQ(back->GetPostmeltMaxTemp(), a->GetPostmeltMaxTemp());
+        EXPECT_EQ(back->GetTmShiftLevel(), a->GetTmShiftLevel());
         ASSERT_EQ(Rtl::As<IEMList>(back->GetSampleList())->GetCount(), 12);
         for (std::int32_t p = 0; p < 12; ++p) {
             EXPECT_EQ(Sample(back, p)->GetGroupName(), Sample(a, p)->GetGroupName()) << p;
@@ -139,20 +138,11 @@ TEST_F(ScanningStore, EachModeIsFiledAndLoadsBackEqualWithItsCurvesRecomputedWhe
         // The curves are not stored: reading one computes the chain again.
         const std::vector<double> shifted = Sample(back, 3)->GetShiftedCurve();
         ASSERT_FALSE(shifted.empty());
-        // The windows come back to the store's 15 digits and the readings as the store keeps them, so the shifted
-        // axis may end a point earlier or later and the fitted shift move a little: where the two axes meet, the
-        // curves agree within 2 on the normalised scale of 0 to 100.
-        const std::vector<double> mine = Sample(a, 3)->GetShiftedCurve();
-        const std::vector<double> myT = Sample(a, 3)->GetShiftedTemps(), theirT = Sample(back, 3)->GetShiftedTemps();
-        ASSERT_LE(std::abs(static_cast<long>(shifted.size()) - static_cast<long>(mine.size())), 1L);
-        std::size_t met = 0;
-        for (std::size_t k = 0; k < theirT.size(); ++k)
-            for (std::size_t j = 0; j < myT.size(); ++j)
-                if (std::fabs(theirT[k] - myT[j]) < 1e-6) {
-                    EXPECT_NEAR(shifted[k], mine[j], 2.0) << k;
-                    ++met;
-                }
-        EXPECT_GE(met + 1, mine.size());
+        // Windows and readings as filed, the chain computes the very same curves again.
+        for (std::int32_t p : {0, 3, 4, 11}) {
+            EXPECT_EQ(Sample(back, p)->GetShiftedTemps(), Sample(a, p)->GetShiftedTemps()) << p;
+            EXPECT_EQ(Sample(back, p)->GetShiftedCurve(), Sample(a, p)->GetShiftedCurve()) << p;
+        }
     }
 }
 
