@@ -146,7 +146,7 @@ void TUserDefinedAnalysisPane::BuildForm() {
     dtlSampleData->SetAlign(UiKit::alClient);
     dtlSampleData->AddColumn(FixedColumn("dlcColor", "Color", 40));
     dtlSampleData->AddColumn(FixedColumn("dlcRotorNumber", "Pos", 40));
-    dtlSampleData->AddColumn(FixedColumn("dlcSampleName", "Sample Name", 25 * 8));
+    dtlSampleData->AddColumn(FixedColumn("dlcSampleName", "Sample Name", SampleNameLength * 8));
     dtlSampleData->SetAutoWidth(true);
     // The family's colour-compensation choice does not apply to typed values.
     if (btnMultiColorComp) btnMultiColorComp->SetVisible(false);

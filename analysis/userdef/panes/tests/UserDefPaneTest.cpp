@@ -28,6 +28,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -71,10 +73,16 @@ void Answer(std::function<void(D*)> step) {
     });
 }
 
-std::filesystem::path ShotFolder() {
-    std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "userdef";
+// With TN_SHOW_MS set (a person looking at the windows under a display), the window stays up that long first.
+void Shot(QWidget* widget, const std::string& name) {
+    if (const char* hold = std::getenv("TN_SHOW_MS")) {
+        widget->window()->raise();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(hold));
+        while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "userdef";
     std::filesystem::create_directories(folder);
-    return folder;
+    EXPECT_TRUE(widget->grab().save(QString::fromStdString((folder / name).string())));
 }
 
 // An analysis of four samples and its pane, shown.
@@ -206,7 +214,7 @@ TEST_F(UserDefPane, TheFormHasItsPartsAndThePaneAndServiceAreRegistered) {
     const int loaded = Framework.Manager->GetLoadedCount();
     EXPECT_TRUE(Framework.Unload("KORAL_UserDefined_CUI"));
     EXPECT_EQ(Framework.Manager->GetLoadedCount(), loaded - 1);
-    EXPECT_TRUE(Pane->Widget()->grab().save(QString::fromStdString((ShotFolder() / "userdef-pane.png").string())));
+    Shot(Pane->Widget(), "userdef-pane.png");
 }
 
 TEST_F(UserDefPane, TheAddDialogAddsAStringColumnUnderTheTypedNameAndRefusesEmptyOrUsedNames) {
@@ -250,7 +258,7 @@ TEST_F(UserDefPane, TheAddDialogAddsAStringColumnUnderTheTypedNameAndRefusesEmpt
         d->cbType->SetItemIndex(0);
         d->UpdateOKState();
         EXPECT_TRUE(d->OKEnabled());
-        EXPECT_TRUE(d->Widget()->grab().save(QString::fromStdString((ShotFolder() / "userdef-add.png").string())));
+        Shot(d->Widget(), "userdef-add.png");
         EXPECT_TRUE(d->ClickOK());
     });
     EXPECT_TRUE(Pane->actAddColumn->Execute());
@@ -284,6 +292,7 @@ TEST_F(UserDefPane, TheDeleteDialogRemovesTheTickedColumnsByNameAndSkipsColumnsA
         for (int row : {0, 2, 3}) EXPECT_TRUE(list->Data()->SetCellText(row, 0, "True"));
         EXPECT_FALSE(list->Data()->SetCellText(1, 1, "renamed"));
         EXPECT_EQ(list->CellText(2, 0), "True");
+        Shot(d->Widget(), "userdef-delete.png");
         // One of the ticked columns goes while the dialog is open.
         Columns()->Delete(Columns()->IndexOfName("Default column 3"));
         EXPECT_TRUE(d->ClickOK());
@@ -385,6 +394,7 @@ TEST_F(UserDefPaneStore, GridColumnsAddedRenamedAndFreedKeepTheirValuesWhenTheAn
     }
     EXPECT_FALSE(Grid()->CellReadOnly(ColumnOf("Call")));
     EXPECT_TRUE(Grid()->CellReadOnly(ColumnOf("Sample Name")));
+    Shot(Pane->Widget(), "userdef-pane-reopened.png");
     ClosePane();
     loadedRoot = nullptr;
 }
