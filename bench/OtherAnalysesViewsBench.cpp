@@ -141,6 +141,18 @@ TRig& Rig() {
     return rig;
 }
 
+// A pane of that class on the analysis, shown at 1400 x 800 as the frame would show it.
+template <class P>
+void OpenPane(Rtl::TOwned<P>& pane, IEMRoot* analysis) {
+    pane.reset(Rtl::New<P>());
+    pane->SetEMRoot(analysis);
+    pane->Initialize();
+    pane->EvaluateAccessRights();
+    pane->Widget()->resize(1400, 800);
+    pane->Widget()->show();
+    pane->AfterInsertIntoFrame(nullptr);
+}
+
 // The colour compensation pane's two charts, raw and compensated, side by side as the pane holds them. The
 // compensated chart draws matrices of the same size (the readings less a tenth of the next channel's).
 struct TCCRig {
@@ -203,13 +215,7 @@ struct TFluorRig {
         WriteRun(rig.Service.get(), e, 1);
         auto* a = ObjectOf<BasicFluorModel::TBasicFluorAnalysis>(rig.AddAnalysis(e, "Basic Fluorescence"));
         a->Calculate(true);
-        Pane.reset(Rtl::New<BasicFluorPanes::TBasicFluorAnalysisPane>());
-        Pane->SetEMRoot(a->AsEMRoot());
-        Pane->Initialize();
-        Pane->EvaluateAccessRights();
-        Pane->Widget()->resize(1400, 800);
-        Pane->Widget()->show();
-        Pane->AfterInsertIntoFrame(nullptr);
+        OpenPane(Pane, a->AsEMRoot());
         Pane->chrtTop->SetActiveDesigner(Pane->DerivativeDesigner());
         Pane->DerivativeDesigner()->DisplayAllDesigns();
         Settle();
@@ -223,13 +229,7 @@ struct TGridRig {
         TKitExperiment* e = rig.NewExperiment("Typed run");
         WriteRun(rig.Service.get(), e, 1);
         auto* a = ObjectOf<UserDefModel::TUserDefinedAnalysis>(rig.AddAnalysis(e, "User-defined analysis"));
-        Pane.reset(Rtl::New<UserDefPanes::TUserDefinedAnalysisPane>());
-        Pane->SetEMRoot(a->AsEMRoot());
-        Pane->Initialize();
-        Pane->EvaluateAccessRights();
-        Pane->Widget()->resize(1400, 800);
-        Pane->Widget()->show();
-        Pane->AfterInsertIntoFrame(nullptr);
+        OpenPane(Pane, a->AsEMRoot());
         Pane->SelectionList->UpdateDimensions(Samples, 1);
         Pane->SelectionList->SelectAll(BaseViews::sdAll);
         const std::int32_t channel = a->GetChannelRatio()->GetNumeratorIndex();
@@ -245,23 +245,20 @@ struct TGridRig {
 };
 
 // Made on first use and freed at the end of main, while the application's widgets still exist.
-std::unique_ptr<TCCRig>& CCRig() {
-    static std::unique_ptr<TCCRig> rig;
+template <class R>
+std::unique_ptr<R>& Holder() {
+    static std::unique_ptr<R> rig;
     return rig;
 }
-std::unique_ptr<TFluorRig>& FluorRig() {
-    static std::unique_ptr<TFluorRig> rig;
-    return rig;
-}
-std::unique_ptr<TGridRig>& GridRig() {
-    static std::unique_ptr<TGridRig> rig;
-    return rig;
+template <class R>
+R& Made() {
+    if (!Holder<R>()) Holder<R>() = std::make_unique<R>();
+    return *Holder<R>();
 }
 
 // Each iteration paints the raw and the compensated chart once.
 void BM_CCRawAndCompensatedRepaint(benchmark::State& state) {
-    if (!CCRig()) CCRig() = std::make_unique<TCCRig>();
-    TCCRig& rig = *CCRig();
+    TCCRig& rig = Made<TCCRig>();
     QImage image(rig.Raw->Widget()->size(), QImage::Format_ARGB32_Premultiplied);
     double slowest = 0;
     for (auto _ : state) {
@@ -278,8 +275,7 @@ BENCHMARK(BM_CCRawAndCompensatedRepaint)->UseManualTime()->Unit(benchmark::kMill
 
 // Each iteration paints the derivative chart once.
 void BM_DerivativeChartRepaint(benchmark::State& state) {
-    if (!FluorRig()) FluorRig() = std::make_unique<TFluorRig>();
-    TFluorRig& rig = *FluorRig();
+    TFluorRig& rig = Made<TFluorRig>();
     QWidget* chart = rig.Pane->chrtTop->Widget();
     QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
     double slowest = 0;
@@ -297,8 +293,7 @@ BENCHMARK(BM_DerivativeChartRepaint)->UseManualTime()->Unit(benchmark::kMillisec
 
 // Each iteration scrolls the grid from top to bottom page by page and paints every page.
 void BM_UserDefinedGridScroll(benchmark::State& state) {
-    if (!GridRig()) GridRig() = std::make_unique<TGridRig>();
-    TGridRig& rig = *GridRig();
+    TGridRig& rig = Made<TGridRig>();
     UiKit::TTreeList* tree = rig.Pane->dtlSampleData;
     QTreeView* view = tree->Widget()->findChild<QTreeView*>();
     QWidget* target = view ? view->viewport() : tree->Widget();
@@ -334,8 +329,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    GridRig().reset();
-    FluorRig().reset();
-    CCRig().reset();
+    Holder<TGridRig>().reset();
+    Holder<TFluorRig>().reset();
+    Holder<TCCRig>().reset();
     return 0;
 }
