@@ -174,14 +174,19 @@ TEST_F(ScanningStore, ThePublicC316MeltsAreFiledAndLoadBackEqual) {
     }
     const TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
     ASSERT_EQ(set.Wells.Curves.size(), 96u);
-    Intf<IEMRoot> root = PlateRunKit::NewMeltExperiment("C316", "HRM", set.T.front(), set.T.back(), 10);
-    PlateRunKit::WriteMeltReadings(root.get(), set.T, set.Wells.Curves);
-    TScanningAnalysis* a = Filed(root, smAutoGroup);
-    ASSERT_NE(a, nullptr);
-    for (std::int32_t p = 0; p < 96; ++p) EXPECT_EQ(Sample(a, p)->GetNormalizedCall(), MeltModel::mdcPositive) << p;
-    TScanningAnalysis* back = Loaded(root.get());
-    ASSERT_NE(back, nullptr);
-    ExpectEqual(back, a, {0, 17, 50, 95});
+    // The plate has no standards: the automatic and the canonical grouping.
+    for (TgrStandardMode mode : {smAutoGroup, smCanonicalGroup}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Intf<IEMRoot> root = PlateRunKit::NewMeltExperiment("C316 " + std::to_string(static_cast<int>(mode)), "HRM",
+                                                            set.T.front(), set.T.back(), 10);
+        PlateRunKit::WriteMeltReadings(root.get(), set.T, set.Wells.Curves);
+        TScanningAnalysis* a = Filed(root, mode);
+        ASSERT_NE(a, nullptr);
+        for (std::int32_t p = 0; p < 96; ++p) EXPECT_EQ(Sample(a, p)->GetNormalizedCall(), MeltModel::mdcPositive) << p;
+        TScanningAnalysis* back = Loaded(root.get());
+        ASSERT_NE(back, nullptr);
+        ExpectEqual(back, a, {0, 17, 50, 95});
+    }
 }
 
 TEST_F(ScanningStore, TheTextExportWritesTheElevenTitlesAndOneLinePerSample) {
