@@ -74,7 +74,7 @@ std::string DomValueText(const Variant& value) {
     switch (value.VarType()) {
     case Rtl::varEmpty: return {};
     case Rtl::varString: return value.AsString();
-    case Rtl::varDouble:
+    case Rtl::varDouble: return BaseRuntime::StreamTexts::DoubleToStrUS(value.AsDouble());
     case Rtl::varSingle: return BaseRuntime::StreamTexts::FloatToStrUS(value.AsDouble());
     case Rtl::varCurrency: return BaseRuntime::StreamTexts::CurrToStrUS(value.AsCurrency());
     case Rtl::varDate: return BaseRuntime::StreamTexts::DateTimeToStreamText(value.AsDouble());
@@ -197,7 +197,7 @@ void TDomStreamWriter::WriteDoubleArray(const BaseRuntime::TDoubleDynArray& valu
                                         bool blankIfZero) {
     WriteStartList(static_cast<std::int32_t>(value.size()), name);
     for (double v : value)
-        WriteListItem(blankIfZero && v == 0 ? std::string(" ") : BaseRuntime::StreamTexts::FloatToStrUS(v), {});
+        WriteListItem(blankIfZero && v == 0 ? std::string(" ") : BaseRuntime::StreamTexts::DoubleToStrUS(v), {});
     WriteEndList();
 }
 

@@ -145,12 +145,12 @@ void TQblXMLBaseStreamWriter::WriteDateTime(double value, const std::string& nam
 }
 
 void TQblXMLBaseStreamWriter::WriteDouble(double value, const std::string& name, bool blankIfZero) {
-    WriteString(blankIfZero && value == 0 ? std::string(" ") : FloatToStrUS(value), name);
+    WriteString(blankIfZero && value == 0 ? std::string(" ") : DoubleToStrUS(value), name);
 }
 
 void TQblXMLBaseStreamWriter::WriteDoubleArray(const TDoubleDynArray& value, const std::string& name, bool blankIfZero) {
     WriteStartList(static_cast<std::int32_t>(value.size()), name);
-    for (double d : value) WriteListItem(blankIfZero && d == 0 ? std::string(" ") : FloatToStrUS(d), "");
+    for (double d : value) WriteListItem(blankIfZero && d == 0 ? std::string(" ") : DoubleToStrUS(d), "");
     WriteEndList();
 }
 

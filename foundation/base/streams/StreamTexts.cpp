@@ -107,12 +107,14 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::string FloatToStrUS(Extended value) {
+namespace {
+// The general form with that many significant digits: "0.1", "1E20", "-1.5E-7".
+std::string GeneralText(Extended value, int digitCount) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14Le", value);
+    std::snprintf(buf, sizeof buf, "%.*Le", digitCount - 1, value);
     // buf: [-]d.dddddddddddddde[+-]x...
     const char* p = buf;
     bool negative = false;
@@ -144,6 +146,17 @@ std::string FloatToStrUS(Extended value) {
         out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
     return out;
+}
+} // namespace
+
+std::string FloatToStrUS(Extended value) { return GeneralText(value, 15); }
+
+std::string DoubleToStrUS(double value) {
+    std::string text = GeneralText(value, 15);
+    if (!std::isfinite(value)) return text;
+    const std::optional<Extended> back = TryStrToFloatUS(text);
+    if (back && static_cast<double>(*back) == value) return text;
+    return GeneralText(value, 17);
 }
 
 std::optional<Extended> TryStrToFloatUS(std::string_view text) {

@@ -15,6 +15,10 @@ namespace BaseRuntime::StreamTexts {
 
 // General format, 15 significant digits, "." as separator: "0.1", "1E20", "-1.5E-7", "NAN", "INF", "-INF".
 std::string FloatToStrUS(Extended value);
+// A double as the streams write it: the 15-digit form of FloatToStrUS when that reads back as the same double,
+// else 17 significant digits in the same form, which always do. A stored value so loads back exactly, while a
+// value that 15 digits hold is written as before.
+std::string DoubleToStrUS(double value);
 // Accepts what FloatToStrUS writes (and the usual decimal forms, blanks around); raises EConvertError otherwise.
 Extended StrToFloatUS(std::string_view text);
 std::optional<Extended> TryStrToFloatUS(std::string_view text);

@@ -134,7 +134,7 @@ void TVodBaseFiler::WriteIntegerArray(const TIntegerDynArray& value, const std::
 void TVodBaseFiler::WriteDoubleArray(const TDoubleDynArray& value, const std::string& name, bool blankIfZero) {
     WriteStartList(static_cast<std::int32_t>(value.size()), name);
     for (double d : value)
-        WriteListItem(blankIfZero && d == 0 ? std::string(" ") : StreamTexts::FloatToStrUS(d), std::string());
+        WriteListItem(blankIfZero && d == 0 ? std::string(" ") : StreamTexts::DoubleToStrUS(d), std::string());
     WriteEndList();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the plate family's run tests of the upper modules share: the plate model's configuration taken from a
 // test's file, the fast instrument mode of a test process, an in-memory event log, the simulated plate instrument
-// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program, also
-// with readings written by the test (a dilution series of a public plate's curves) instead of a run.
+// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program or one
+// melt, also with readings written by the test (a dilution series of a public plate's curves, melts) instead of a
+// run.
 // Header only: each function is used by a test executable that already links the plate family's libraries.
 
 #include "foundation/base/threads/QblDispatcherThread.h"
@@ -253,6 +254,67 @@ inline Rtl::Intf<BaseStore::IEMRoot> NewDilutionSeriesExperiment(const std::stri
         NewAmplificationExperiment(name, "Dilution run", wells.empty() ? 0 : static_cast<int>(wells.front().size()));
     WriteAmplificationReadings(root.get(), wells);
     return root;
+}
+
+// A new (unfiled) plate experiment named name: 96 wells of the five-channel cycler, the default format formatName
+// of the one channel "Green", and one "Melting Curves" program "High resolution melt" that holds at from and then
+// reads continuously up to to at acqPerDegree readings per degree (10 or more is a high-resolution melt).
+inline Rtl::Intf<BaseStore::IEMRoot> NewMeltExperiment(const std::string& name, const std::string& formatName, double from,
+                                                        double to, double acqPerDegree) {
+    namespace run = VKTModel::impVKTRun;
+    Rtl::Intf<BaseStore::IEMRoot> root =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, name);
+    run::TVKTRunProgramList* programs = ProgramsOf(root.get());
+    if (!programs) return root;
+    Set96WellBlock(programs);
+    AddGreenChannel(AddDefaultFormat(programs, formatName).get());
+    Rtl::Intf<BaseModel::IEMRunProgram> melt = SetOneAmplification(programs, 1);
+    Rtl::As<BaseStore::IEMNamedObject>(melt)->SetName("High resolution melt");
+    melt->SetAnalysisMode("Melting Curves");
+    Rtl::Intf<run::IVKTRunSegment> start = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+    start->SetTarget(from);
+    start->SetHold(10);
+    start->SetAcquisitionMode(DeviceModel::intXRL::amNone);
+    Rtl::As<BaseStore::IEMList>(melt->GetSegments())->Add(Rtl::As<BaseStore::IEMRoot>(melt->CreateSegment()).get());
+    Rtl::Intf<run::IVKTRunSegment> ramp = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(1));
+    ramp->SetTarget(to);
+    ramp->SetHold(0);
+    ramp->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+    ramp->SetAcqPerDegree(acqPerDegree);
+    Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    return root;
+}
+
+// Fills the store of a plate experiment of NewMeltExperiment as a completed run of its melt would: one reading per
+// temperature T[k] in the ramp's one cycle, well w reading curves[w][k] in the one channel; wells beyond the
+// curves read 0.
+inline void WriteMeltReadings(BaseStore::IEMRoot* experiment, const std::vector<double>& T,
+                              const std::vector<std::vector<double>>& curves) {
+    VKTModel::impVKTRun::TVKTRun* run = RunOf(experiment);
+    if (!run) return;
+    auto store = Rtl::As<VKTModel::impVKTAcquisitionStore::IVKTAcquisitionStore>(run->GetAcquisitionStore());
+    constexpr std::int32_t Wells = 96;
+    store->Initialize(Wells, 1);
+    auto* cycle = Rtl::New<BaseModel::TCycle>();
+    cycle->ProgramNo = 0;
+    cycle->SegmentNo = 1;
+    cycle->CycleNo = 1;
+    for (std::size_t k = 0; k < T.size(); ++k) {
+        auto* reading = Rtl::New<VKTModel::impVKTAcquisitionStore::TVKTFloAcquisition>();
+        reading->ChannelNo = 0;
+        reading->IntegrationTime = 10000;
+        reading->ReferenceValue = 1.0;
+        reading->IsValid = true;
+        reading->Temperature = T[k];
+        reading->Time = static_cast<std::uint32_t>(k);
+        reading->SetFloPointCount(Wells);
+        for (std::size_t w = 0; w < curves.size() && w < static_cast<std::size_t>(Wells); ++w)
+            reading->FloPoints[w] = static_cast<float>(k < curves[w].size() ? curves[w][k] : 0.0);
+        cycle->AddAcquisition(reading);
+    }
+    store->AddCycle(cycle, false);
+    run->SetCompletedProgramNo(0);
+    run->SetInitialRunState(BaseModel::rsCompleted);
 }
 
 // ---- A filed experiment run on the simulated plate

@@ -436,6 +436,9 @@ TEST(ObjectDomTest, ItemsAttributesAndValueEquality) {
     EXPECT_TRUE(DomValuesEqual(Rtl::Variant(std::int32_t(12)), Rtl::Variant("12")));
     EXPECT_TRUE(DomValuesEqual(Rtl::Variant("2.5"), Rtl::Variant(2.5)));
     EXPECT_FALSE(DomValuesEqual(Rtl::Variant("2.50"), Rtl::Variant(2.5)));
+    // A double that 15 digits do not hold is printed with 17, as the XML writer prints it.
+    EXPECT_TRUE(DomValuesEqual(Rtl::Variant("0.30000000000000004"), Rtl::Variant(0.1 + 0.2)));
+    EXPECT_FALSE(DomValuesEqual(Rtl::Variant("0.3"), Rtl::Variant(0.1 + 0.2)));
     EXPECT_TRUE(DomValuesEqual(Rtl::Variant(), Rtl::Variant()));
     EXPECT_FALSE(DomValuesEqual(Rtl::Variant(), Rtl::Variant("")));
 }

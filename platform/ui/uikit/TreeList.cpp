@@ -289,7 +289,8 @@ QWidget* TTreeList::CreateWidget() {
         if (OnHeaderClick) OnHeaderClick(this, section);
     });
     QObject::connect(header, &QHeaderView::sectionResized, FImpl->View, [this](int section, int, int size) {
-        if (FImpl->SyncingWidths || section >= ColumnCount()) return;
+        // Shares of the automatic width are not the column's own width.
+        if (FImpl->SyncingWidths || FAutoWidth || section >= ColumnCount()) return;
         FColumns[static_cast<std::size_t>(section)].Width = size;
         if (OnColumnWidthChanged) OnColumnWidthChanged(this);
     });
@@ -346,10 +347,35 @@ bool TTreeList::ColumnShown(int index) {
 
 void TTreeList::ApplyColumnLayout() {
     QHeaderView* header = FImpl->View->header();
+    header->setSectionResizeMode(FAutoWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
+    FImpl->View->setHorizontalScrollBarPolicy(FAutoWidth ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     for (int i = 0; i < ColumnCount(); ++i) {
-        header->resizeSection(i, Column(i).Width);
+        if (!FAutoWidth) header->resizeSection(i, Column(i).Width);
         header->setSectionHidden(i, !Column(i).Visible);
     }
+}
+
+void TTreeList::SetAutoWidth(bool on) {
+    FAutoWidth = on;
+    if (!Widget()) return;
+    FImpl->SyncingWidths = true;
+    ApplyColumnLayout();
+    FImpl->SyncingWidths = false;
+}
+
+void TTreeList::BestFitColumns() {
+    if (!Widget()) return;
+    QHeaderView* header = FImpl->View->header();
+    FImpl->SyncingWidths = true;
+    // Measured with interactive sections; the automatic width, when on, shares the width out again.
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int i = 0; i < ColumnCount(); ++i) {
+        FImpl->View->resizeColumnToContents(i);
+        Column(i).Width = header->sectionSize(i);
+    }
+    ApplyColumnLayout();
+    FImpl->SyncingWidths = false;
+    if (OnColumnWidthChanged) OnColumnWidthChanged(this);
 }
 
 void TTreeList::SetLook(const TTreeListLook& look) {

@@ -98,6 +98,12 @@ public:
     void SetLook(const TTreeListLook& look);
     const TTreeListLook& Look() const { return FLook; }
     void MoveColumn(int from, int to);
+    // Automatic column width: the shown columns share the visible width (no horizontal scrolling); off, each
+    // column keeps its own width and the grid scrolls.
+    bool AutoWidth() const { return FAutoWidth; }
+    void SetAutoWidth(bool on);
+    // Sizes every column to its header and cells.
+    void BestFitColumns();
     int ColumnWidth(int index);
     void SetColumnWidth(int index, int width);
     void SetSortMark(int column, TSortMark mark);
@@ -194,6 +200,7 @@ private:
     int FRangeStart = -1, FRangeEnd = -1;
     int FUpdate = 0;
     bool FColumnsMoved = false;
+    bool FAutoWidth = false;
     // Row selections made inside an update bracket (-1: unchanged), given to the view as merged ranges at its end.
     std::vector<signed char> FPendingSelection;
     void ClearPendingSelection() { FPendingSelection.clear(); }

@@ -187,6 +187,11 @@ TEST(QblXMLWriterValues, TextsOfSingleValues) {
     EXPECT_EQ(text([](auto* w) { w->WriteString("", "s"); }), "");
     EXPECT_EQ(text([](auto* w) { w->WriteString("v", ""); }), "<prop>v</prop>");
     EXPECT_EQ(text([](auto* w) { w->WriteDouble(0, "d", true); }), "<prop name=\"d\"> </prop>");
+    // A double that 15 digits hold is written as before; one they do not is written with 17.
+    EXPECT_EQ(text([](auto* w) { w->WriteDouble(72.5, "d"); }), "<prop name=\"d\">72.5</prop>");
+    EXPECT_EQ(text([](auto* w) { w->WriteDouble(0.1 + 0.2, "d"); }), "<prop name=\"d\">0.30000000000000004</prop>");
+    EXPECT_EQ(text([](auto* w) { w->WriteDoubleArray({0.1, 1.0 / 3.0}, "a"); }),
+              "<list name=\"a\" count=\"2\"><item>0.1</item><item>0.33333333333333331</item></list>");
     EXPECT_EQ(text([](auto* w) { w->WriteListItem("", ""); }), "<item name=\"\" />");
     EXPECT_EQ(text([](auto* w) { w->WriteObject(nullptr, nullptr, "n"); }), "<obj name=\"n\" null=\"True\" />");
     EXPECT_EQ(text([](auto* w) {
@@ -387,6 +392,17 @@ TEST(QblXMLStreamReaderValues, ConversionsOfTexts) {
         filer->SetUseDefaults(defaults);
         filer->LoadFromString(Doc("<obj name=\"root\" class=\"TProbe\">" + props + "</obj>"), probe, nullptr);
     };
+    // Texts of 17 digits read back exactly; texts of 15 digits, as older files hold them, still read.
+    read("<prop name=\"new\">0.30000000000000004</prop><prop name=\"old\">0.3</prop>"
+         "<list name=\"a\" count=\"2\"><item>0.333333333333333</item><item>0.33333333333333331</item></list>",
+         [](IQblStreamReader* r) {
+             EXPECT_EQ(r->ReadDouble("new", 0), 0.1 + 0.2);
+             EXPECT_EQ(r->ReadDouble("old", 0), 0.3);
+             const TDoubleDynArray a = r->ReadDoubleArray("a", 0);
+             ASSERT_EQ(a.size(), 2u);
+             EXPECT_NEAR(a[0], 1.0 / 3.0, 1e-15);
+             EXPECT_EQ(a[1], 1.0 / 3.0);
+         });
     read("<prop name=\"i\"> </prop><prop name=\"t\">True</prop><prop name=\"one\">1</prop>", [](IQblStreamReader* r) {
         EXPECT_EQ(r->ReadInteger("i", 5), 0);
         EXPECT_EQ(r->ReadDouble("i", 5), 0);

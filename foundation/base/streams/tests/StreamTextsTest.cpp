@@ -29,6 +29,38 @@ TEST(StreamTexts, FloatsInGeneralFormatWithFifteenDigits) {
     EXPECT_EQ(FloatToStrUS(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
+TEST(StreamTexts, DoublesKeepTheirFifteenDigitFormUnlessItLosesTheValue) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {123.456, "123.456"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {72.2, "72.2"},
+        {1.0 / 3.0, "0.33333333333333331"},
+        {2.0 / 3.0, "0.66666666666666663"},
+        {0.1 + 0.2, "0.30000000000000004"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DoubleToStrUS(c.value), c.text) << c.text;
+    EXPECT_EQ(DoubleToStrUS(std::numeric_limits<double>::quiet_NaN()), "NAN");
+    EXPECT_EQ(DoubleToStrUS(-std::numeric_limits<double>::infinity()), "-INF");
+    // Every text reads back as the same double: a grid of temperatures and values a step off either side.
+    for (int i = 0; i < 2000; ++i) {
+        const double t = 60.0 + i * 0.0173;
+        for (double v : {t, std::nextafter(t, 0.0), std::nextafter(t, 1e9), t * 1e-9, -t * 1e12}) {
+            const std::string text = DoubleToStrUS(v);
+            ASSERT_EQ(static_cast<double>(StrToFloatUS(text)), v) << text;
+            if (text != FloatToStrUS(v)) {
+                EXPECT_NE(static_cast<double>(StrToFloatUS(FloatToStrUS(v))), v) << text;
+            }
+        }
+    }
+}
+
 TEST(StreamTexts, FloatTextsReadBackAndRejectGarbage) {
     EXPECT_EQ(StrToFloatUS("1E20"), 1e20L);
     EXPECT_EQ(StrToFloatUS(" -2.5 "), -2.5L);

@@ -15,6 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -400,6 +402,43 @@ public:
         return true;
     }
 };
+
+TEST(UiKit, TreeListFitsItsColumnsIntoItsWidthOrToTheirContent) {
+    TRows rows;
+    rows.Cells[1][0] = std::string(40, 'W');
+    TOwnerForm f;
+    f.Form->SetBounds(0, 0, 500, 200);
+    auto* grid = Rtl::New<TTreeList>(f.Form);
+    grid->SetParent(f.Form);
+    grid->SetAlign(alClient);
+    for (const char* caption : {"Name", "Count"}) {
+        TTreeListColumn column;
+        column.Caption = caption;
+        column.Width = 60;
+        grid->AddColumn(column);
+    }
+    grid->SetData(&rows);
+    f.Form->Show();
+    auto* view = grid->Widget()->findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->header();
+    EXPECT_FALSE(grid->AutoWidth());
+    EXPECT_EQ(header->sectionSize(0), 60);
+    grid->SetAutoWidth(true);
+    EXPECT_EQ(header->length(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Off again, the columns keep their own widths.
+    grid->SetAutoWidth(false);
+    EXPECT_EQ(header->sectionSize(0), 60);
+    EXPECT_EQ(header->sectionSize(1), 60);
+    int changed = 0;
+    grid->OnColumnWidthChanged = [&](TTreeList*) { ++changed; };
+    grid->BestFitColumns();
+    EXPECT_GE(header->sectionSize(0), view->fontMetrics().horizontalAdvance(QString(40, 'W')));
+    EXPECT_LT(header->sectionSize(1), header->sectionSize(0));
+    EXPECT_EQ(grid->ColumnWidth(0), header->sectionSize(0));
+    EXPECT_EQ(changed, 1);
+}
 
 TEST(UiKit, TreeListShowsEditsAndSelectsRanges) {
     TRows rows; // outlives the grid

@@ -1,15 +1,18 @@
-// A "Gene Scanning" analysis calculated on the real scanning libraries in the automatic, internal-standard and
-// canonical modes, filed with its experiment on a Vantor4 daemon in the test's process (store database in a
-// temporary folder, 127.0.0.1), loaded back by another client's session with its curves recomputed on demand, and
-// exported as text through the results exporter.
+// A "Gene Scanning" analysis of a plate experiment with a high-resolution melt whose readings the test writes (a
+// seeded plate of two genotypes, and the public C316 melts when they are there), calculated on the real scanning
+// libraries in the automatic, internal-standard and canonical modes, filed with its plate on a Vantor4 daemon in
+// the test's process (store database in a temporary folder, 127.0.0.1), loaded back by another client's session
+// with its curves recomputed on demand, and exported as text through the results exporter.
 
 #include "analysis/framework/testsupport/ResultsExport.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/melting/scanning/impScanningAnalysis.h"
 #include "model/samples/intMatLabService.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDFolders.h"
 #include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +28,9 @@ using namespace ScanModel;
 class ScanningStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        TKitRun::FilesReadings = true;
-        Store.Start({"SummaryGenerator", "KORAL_ScanningService", "ResultsExporter"});
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        Store.Start({"VKT_Experiment_Model", "SummaryGenerator", "KORAL_ScanningService", "ResultsExporter"});
         Store.LoginAs("admin");
         ASSERT_TRUE(Store.Context->GetLoggedIn());
         ResetMathBridgeForTests();
@@ -35,44 +39,46 @@ protected:
         Bridge = MathBridge();
         Store.Framework.Manager->SetUsePackages(false);
         ASSERT_TRUE(Bridge);
-        intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("Scanning").get(),
-                                                                "Kit Scanning", "AnlsKitExperiment", {});
     }
     void TearDown() override {
         Experiments.clear();
-        intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Scanning", "Kit Scanning");
         Bridge = nullptr;
         ResetMathBridgeForTests();
         Store.Stop();
-        TKitRun::FilesReadings = false;
     }
-    Intf<IEMRoot> LoadStored(TEMExperiment* e) { return Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(e->GetUID())); }
-    // A stored plate of two genotypes 2 degrees apart, wells 0 and 1 melt standards, well 2 a negative control
-    // without a melt; the analysis calculated in the mode.
-    TScanningAnalysis* FiledPlate(const std::string& name, TgrStandardMode mode) {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, name);
-        auto* e = ObjectOf<TKitExperiment>(root);
-        Experiments.push_back(root);
+    Intf<IEMRoot> LoadStored(IEMRoot* root) {
+        return Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(Rtl::As<IEMPersistent>(Intf<IEMRoot>(root))->GetUID()));
+    }
+    // A plate of two genotypes 2 degrees apart read from 65 to 95 degrees; wells 0 and 1 melt standards, well 2 a
+    // negative control without a melt.
+    Intf<IEMRoot> SeededPlate(const std::string& name) {
+        Intf<IEMRoot> root = PlateRunKit::NewMeltExperiment(name, "HRM", 65, 95, 10);
         std::vector<double> T;
         for (std::size_t k = 0; k < 151; ++k) T.push_back(65.0 + 0.2 * static_cast<double>(k));
         std::vector<std::vector<double>> curves;
-        for (std::size_t p = 0; p < 12; ++p)
+        for (std::size_t p = 0; p < 96; ++p)
             curves.push_back(p == 2 ? std::vector<double>(T.size(), 0.02)
                                     : TnTest::MeltModel::Curve({{p % 2 ? 81.0 : 79.0, 0.8, 1.0}}, T, unsigned(p + 1), 0.0005));
-        WriteMeltReadings(e, T, curves);
-        for (std::int32_t c = 0; c < 3; ++c)
-            for (std::int32_t p : {0, 1, 2}) {
-                Intf<ISampleInfo> info = e->GetAnalysisAndSampleInfo()->GetSampleInfo(p);
-                Rtl::As<IGroupingSampleTypeProperty>(info->PropertyByType("Scanning Sample Type", c))
-                    ->SetSampleType(p == 2 ? mstNegControl : mstMeltStd);
-                if (p < 2)
-                    Rtl::As<IGenotypeSampleProperty>(info->PropertyByType("Scanning Genotype", c))
-                        ->SetText(p == 0 ? "low" : "high");
-            }
+        PlateRunKit::WriteMeltReadings(root.get(), T, curves);
+        Intf<IAnlsAndSampleInfo> infos = Rtl::As<IEMExperiment>(root)->GetAnalysisAndSampleInfo();
+        for (std::int32_t p : {0, 1, 2}) {
+            Intf<ISampleInfo> info = infos->GetSampleInfo(p);
+            Rtl::As<IGroupingSampleTypeProperty>(info->PropertyByType("Scanning Sample Type", 0))
+                ->SetSampleType(p == 2 ? mstNegControl : mstMeltStd);
+            if (p < 2)
+                Rtl::As<IGenotypeSampleProperty>(info->PropertyByType("Scanning Genotype", 0))->SetText(p == 0 ? "low" : "high");
+        }
+        return root;
+    }
+    // The plate's "Gene Scanning" analysis calculated in the mode, and the plate filed in "Data/Work".
+    TScanningAnalysis* Filed(Intf<IEMRoot> root, TgrStandardMode mode) {
+        Experiments.push_back(root);
+        Intf<IEMExperiment> e = Rtl::As<IEMExperiment>(root);
         Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType("Scanning").get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+        setup->Initialize(static_cast<IInterface*>(e.get()), e->GetAnalysisTypes()->FindAnalysisType("Scanning").get());
+        setup->SetSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(root)->GetSubsets())
+                             ->GetDefaultSubset()
+                             .get());
         setup->SetProgramNo(0);
         auto* a = ObjectOf<TScanningAnalysis>(e->AddAnalysis(Schema()->FindObjectClass("Scanning").get(), setup.get()));
         EXPECT_NE(a, nullptr);
@@ -86,11 +92,46 @@ protected:
         e->SetisInitialized(true);
         Intf<IFolder> work = Store.Folder("Data/Work");
         EXPECT_TRUE(work && work->AddEntry(root.get(), "made"));
-        EXPECT_TRUE(e->GetIsPersistent());
+        EXPECT_TRUE(Rtl::As<IBasePersistenceCapable>(root)->GetIsPersistent());
         return a;
+    }
+    // The analysis as another client's session loads it with its plate.
+    TScanningAnalysis* Loaded(IEMRoot* root) {
+        Intf<IEMRoot> loadedRoot = LoadStored(root);
+        Experiments.push_back(loadedRoot);
+        Intf<IEMExperiment> loaded = Rtl::As<IEMExperiment>(loadedRoot);
+        EXPECT_NE(loadedRoot.get(), root);
+        if (Rtl::As<IEMList>(loaded->GetAnalyses())->GetCount() != 1) return nullptr;
+        return ObjectOf<TScanningAnalysis>(loaded->GetAnalyses()->GetAnalyses(0));
     }
     static TScanningSample* Sample(TScanningAnalysis* a, std::int32_t i) {
         return ObjectOf<TScanningSample>(a->GetSampleList()->GetSample(i));
+    }
+    // Settings, windows, groups, calls and standards as filed; the curves, which are not stored, computed again
+    // from the readings as the very same doubles.
+    static void ExpectEqual(TScanningAnalysis* back, TScanningAnalysis* a, const std::vector<std::int32_t>& curvesOf) {
+        EXPECT_EQ(back->GetCalculationState(), csCalculated);
+        EXPECT_EQ(back->GetStandardMode(), a->GetStandardMode());
+        EXPECT_EQ(back->GetBasisPosition(), a->GetBasisPosition());
+        EXPECT_EQ(back->GetSensitivity(), a->GetSensitivity());
+        EXPECT_EQ(back->GetPremeltMinTemp(), a->GetPremeltMinTemp());
+        EXPECT_EQ(back->GetPremeltMaxTemp(), a->GetPremeltMaxTemp());
+        EXPECT_EQ(back->GetPostmeltMinTemp(), a->GetPostmeltMinTemp());
+        EXPECT_EQ(back->GetPostmeltMaxTemp(), a->GetPostmeltMaxTemp());
+        EXPECT_EQ(back->GetTmShiftLevel(), a->GetTmShiftLevel());
+        const std::int32_t count = Rtl::As<IEMList>(a->GetSampleList())->GetCount();
+        ASSERT_EQ(Rtl::As<IEMList>(back->GetSampleList())->GetCount(), count);
+        for (std::int32_t p = 0; p < count; ++p) {
+            EXPECT_EQ(Sample(back, p)->GetGroupName(), Sample(a, p)->GetGroupName()) << p;
+            EXPECT_EQ(Sample(back, p)->GetNormalizedCall(), Sample(a, p)->GetNormalizedCall()) << p;
+            EXPECT_EQ(Sample(back, p)->GetIsStandard(), Sample(a, p)->GetIsStandard()) << p;
+        }
+        for (std::int32_t p : curvesOf) {
+            const std::vector<double> shifted = Sample(back, p)->GetShiftedCurve();
+            ASSERT_FALSE(shifted.empty()) << p;
+            EXPECT_EQ(Sample(back, p)->GetShiftedTemps(), Sample(a, p)->GetShiftedTemps()) << p;
+            EXPECT_EQ(shifted, Sample(a, p)->GetShiftedCurve()) << p;
+        }
     }
     ModelTest::TStoreHarness Store;
     Intf<IMatLabService> Bridge;
@@ -100,32 +141,17 @@ protected:
 TEST_F(ScanningStore, EachModeIsFiledAndLoadsBackEqualWithItsCurvesRecomputedWhenRead) {
     for (TgrStandardMode mode : {smAutoGroup, smUseInternal, smCanonicalGroup}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        TScanningAnalysis* a = FiledPlate("Plate " + std::to_string(static_cast<int>(mode)), mode);
+        Intf<IEMRoot> root = SeededPlate("Plate " + std::to_string(static_cast<int>(mode)));
+        // The plate's melt is a high-resolution melt, which the analysis smooths before its chain.
+        Intf<IEMRunProgram> melt = PlateRunKit::ProgramsOf(root.get())->GetPrograms(0);
+        EXPECT_TRUE(ValidScanningProgram(melt.get()));
+        EXPECT_TRUE(melt->GetSegments()->GetSegments(1)->GetIsHighResolution());
+        EXPECT_FALSE(melt->GetSegments()->GetSegments(0)->GetIsHighResolution());
+        TScanningAnalysis* a = Filed(root, mode);
         ASSERT_NE(a, nullptr);
-        auto* e = ObjectOf<TKitExperiment>(Experiments.back());
-        Intf<IEMRoot> loadedRoot = LoadStored(e);
-        auto* loaded = ObjectOf<TKitExperiment>(loadedRoot);
-        ASSERT_NE(loaded, nullptr);
-        ASSERT_EQ(Rtl::As<IEMList>(loaded->GetAnalyses())->GetCount(), 1);
-        auto* back = ObjectOf<TScanningAnalysis>(loaded->GetAnalyses()->GetAnalyses(0));
+        TScanningAnalysis* back = Loaded(root.get());
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->GetCalculationState(), csCalculated);
-        EXPECT_EQ(back->GetStandardMode(), mode);
-        EXPECT_EQ(back->GetBasisPosition(), a->GetBasisPosition());
-        EXPECT_EQ(back->GetSensitivity(), a->GetSensitivity());
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double mine[] = {a->GetPremeltMinTemp(), a->GetPremeltMaxTemp(), a->GetPostmeltMinTemp(),
-                                   a->GetPostmeltMaxTemp()};
-            const double theirs[] = {back->GetPremeltMinTemp(), back->GetPremeltMaxTemp(), back->GetPostmeltMinTemp(),
-                                     back->GetPostmeltMaxTemp()};
-            EXPECT_NEAR(theirs[k], mine[k], 1e-9) << k;
-        }
-        ASSERT_EQ(Rtl::As<IEMList>(back->GetSampleList())->GetCount(), 12);
-        for (std::int32_t p = 0; p < 12; ++p) {
-            EXPECT_EQ(Sample(back, p)->GetGroupName(), Sample(a, p)->GetGroupName()) << p;
-            EXPECT_EQ(Sample(back, p)->GetNormalizedCall(), Sample(a, p)->GetNormalizedCall()) << p;
-            EXPECT_EQ(Sample(back, p)->GetIsStandard(), Sample(a, p)->GetIsStandard()) << p;
-        }
+        ExpectEqual(back, a, {0, 3, 4, 95});
         // The controls and standards as the modes treat them: the negative control is negative.
         EXPECT_EQ(Sample(a, 2)->GetNormalizedCall(), MeltModel::mdcNegative);
         EXPECT_TRUE(Sample(a, 2)->GetIsNegative());
@@ -136,42 +162,49 @@ TEST_F(ScanningStore, EachModeIsFiledAndLoadsBackEqualWithItsCurvesRecomputedWhe
         if (mode == smCanonicalGroup) {
             EXPECT_EQ(Rtl::As<IEMNamedObject>(back->GetGroups()->GetItems(0))->GetName(), "Common");
         }
-        // The curves are not stored: reading one computes the chain again.
-        const std::vector<double> shifted = Sample(back, 3)->GetShiftedCurve();
-        ASSERT_FALSE(shifted.empty());
-        // The windows come back to the store's 15 digits and the readings as the store keeps them, so the shifted
-        // axis may end a point earlier or later and the fitted shift move a little: where the two axes meet, the
-        // curves agree within 2 on the normalised scale of 0 to 100.
-        const std::vector<double> mine = Sample(a, 3)->GetShiftedCurve();
-        const std::vector<double> myT = Sample(a, 3)->GetShiftedTemps(), theirT = Sample(back, 3)->GetShiftedTemps();
-        ASSERT_LE(std::abs(static_cast<long>(shifted.size()) - static_cast<long>(mine.size())), 1L);
-        std::size_t met = 0;
-        for (std::size_t k = 0; k < theirT.size(); ++k)
-            for (std::size_t j = 0; j < myT.size(); ++j)
-                if (std::fabs(theirT[k] - myT[j]) < 1e-6) {
-                    EXPECT_NEAR(shifted[k], mine[j], 2.0) << k;
-                    ++met;
-                }
-        EXPECT_GE(met + 1, mine.size());
+    }
+}
+
+TEST_F(ScanningStore, ThePublicC316MeltsAreFiledAndLoadBackEqual) {
+    std::string file;
+    try {
+        file = TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv");
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << e.what();
+    }
+    const TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
+    ASSERT_EQ(set.Wells.Curves.size(), 96u);
+    // The plate has no standards: the automatic and the canonical grouping.
+    for (TgrStandardMode mode : {smAutoGroup, smCanonicalGroup}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Intf<IEMRoot> root = PlateRunKit::NewMeltExperiment("C316 " + std::to_string(static_cast<int>(mode)), "HRM",
+                                                            set.T.front(), set.T.back(), 10);
+        PlateRunKit::WriteMeltReadings(root.get(), set.T, set.Wells.Curves);
+        TScanningAnalysis* a = Filed(root, mode);
+        ASSERT_NE(a, nullptr);
+        for (std::int32_t p = 0; p < 96; ++p) EXPECT_EQ(Sample(a, p)->GetNormalizedCall(), MeltModel::mdcPositive) << p;
+        TScanningAnalysis* back = Loaded(root.get());
+        ASSERT_NE(back, nullptr);
+        ExpectEqual(back, a, {0, 17, 50, 95});
     }
 }
 
 TEST_F(ScanningStore, TheTextExportWritesTheElevenTitlesAndOneLinePerSample) {
-    TScanningAnalysis* a = FiledPlate("Plate X", smAutoGroup);
+    TScanningAnalysis* a = Filed(SeededPlate("Plate X"), smAutoGroup);
     ASSERT_NE(a, nullptr);
     const AnalysisKit::TResultsExport exported = AnalysisKit::ExportResults(Store, "Scanning", Store.Temp.File("scan.txt"));
     ASSERT_TRUE(exported.Ready) << exported.Reason;
     EXPECT_EQ(exported.State, esDone);
     const std::string& text = exported.Text;
     const auto& lines = exported.Rows;
-    ASSERT_EQ(lines.size(), 13u) << text;
+    ASSERT_EQ(lines.size(), 97u) << text;
     // The experiment's column, then the eleven titles.
     const std::vector<std::string> head(lines[0].begin() + 1, lines[0].end());
     EXPECT_EQ(head, (std::vector<std::string>{"\"Analysis Name\"", "Included", "Position", "\"Sample Name\"", "\"Group\"",
                                               "Resolution", "Score", "Manual Group", "\"Status Codes\"",
                                               "\"Status Description\"", "Call"}))
         << text;
-    for (std::size_t p = 0; p < 12; ++p) {
+    for (std::size_t p = 0; p < 96; ++p) {
         const std::vector<std::string>& row = lines[p + 1];
         ASSERT_GE(row.size(), 6u) << text;
         EXPECT_EQ(row[1], "\"Scan 1\"");
