@@ -1,7 +1,7 @@
 // The pack's buttons: kinds, designer sizes, glyph cells, the pressed and latched looks, the disabled images.
 #include "service/packs/cxcontrols/CXButtons.h"
 
-#include "service/packs/cxcontrols/tests/gui/Shots.h"
+#include "service/packs/cxcontrols/tests/gui/PackShots.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 using namespace CXControls;
 using namespace UiKit;
 
-namespace {
+namespace ButtonsTests {
 
 constexpr TColor cPurple = 0x800080;
 constexpr TColor cRed = 0x0000FF, cGreen = 0x00FF00, cBlue = 0xFF0000;
@@ -24,7 +24,8 @@ void MakeGlyph(TBitmap& b, int cellSize, const std::vector<TColor>& cells) {
 
 QColor At(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
 
-} // namespace
+} // namespace ButtonsTests
+using namespace ButtonsTests;
 
 TEST(CXButtonsTest, KindsGiveCaptionAndModalResult) {
     struct {
