@@ -82,6 +82,7 @@ public:
     void SetKind(TCXBtnKind value);
     // The modal result reaches the modal form the button sits in.
     void Click() override;
+    std::int32_t HelpContext = 0;
 
 protected:
     // In a form designer every size change snaps to 25 or 75 wide and 25 high.
