@@ -1,6 +1,9 @@
 #include "service/packs/cxcontrols/CXButtons.h"
 
+#include "platform/core/MainLoop.h"
+
 #include <QEventLoop>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -43,8 +46,13 @@ int TCXModalForm::ShowModal() {
     w->setWindowModality(Qt::ApplicationModal);
     Show();
     if (ModalHook()) ModalHook()(this);
+    // The platform's main loop runs inside the modal one too (posts and sends from workers reach the form).
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [] { Core::processPending(); });
+    pump.start(5);
     while (FModalResult == 0 && w && w->isVisible())
         QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    pump.stop();
     FModal = false;
     if (w) {
         w->hide();

@@ -61,6 +61,7 @@ public:
     bool Modal() const { return FModal; }
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int value);
+    std::int32_t HelpContext = 0;
 
 private:
     bool FModal = false;

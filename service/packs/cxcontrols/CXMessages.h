@@ -56,7 +56,6 @@ public:
     int MsgID = 0;
     std::string DisplayText;
     std::string HelpTopic;
-    std::int32_t HelpContext = 0;
     TCXMessageEvent OnMessage;
 
     void ButtonClick(Rtl::TObject* sender);
