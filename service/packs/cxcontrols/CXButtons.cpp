@@ -148,7 +148,7 @@ namespace {
 std::unique_ptr<TGlyphCache> gCache;
 
 // A pixel's plain colour, for comparing pixels with the fixed colours of a glyph.
-TColor Plain(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
+TColor PlainColor(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
 
 // The bitmap's own transparent colour: its bottom-left pixel.
 TColor OwnTransparent(const TBitmap& b) { return b.Empty() ? TColor(clBtnFace) : b.Pixel(0, b.Height() - 1); }
@@ -226,7 +226,7 @@ int TButtonGlyph::CreateButtonGlyph(TButtonState state) {
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) {
                 const TColor p = source(x, y);
-                const TColor plain = Plain(p);
+                const TColor plain = PlainColor(p);
                 image->SetPixel(x, y, plain == 0xFFFFFF              ? TColor(clBtnHighlight)
                                       : plain == 0x808080            ? TColor(clBtnShadow)
                                       : p == FTransparentColor        ? TColor(clBtnFace)

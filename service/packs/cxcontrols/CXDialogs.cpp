@@ -26,9 +26,9 @@ std::string DialogIniFileName() {
 }
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString DialogText(const std::string& s) { return QString::fromStdString(s); }
 
-QString IniKey(const std::string& section, const std::string& key) { return Q(section) + "/" + Q(key); }
+QString IniKey(const std::string& section, const std::string& key) { return DialogText(section) + "/" + DialogText(key); }
 } // namespace
 
 // ---- TCXOpenDialog
@@ -43,8 +43,8 @@ TCXOpenDialog::~TCXOpenDialog() {
     const std::string file = DialogIniFileName();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    QSettings ini(Q(file), QSettings::IniFormat);
-    ini.setValue(IniKey(std::string(ClassName()), SaveLastPathIdent), Q(FLastPath));
+    QSettings ini(DialogText(file), QSettings::IniFormat);
+    ini.setValue(IniKey(std::string(ClassName()), SaveLastPathIdent), DialogText(FLastPath));
 }
 
 const Rtl::TPropertyTable& TCXOpenDialog::PublishedProperties() {
@@ -69,8 +69,8 @@ bool TCXOpenDialog::Execute() {
         if (!FLastPath.empty()) {
             InitialDir = FLastPath;
         } else {
-            QSettings ini(Q(DialogIniFileName()), QSettings::IniFormat);
-            InitialDir = ini.value(IniKey(std::string(ClassName()), SaveLastPathIdent), Q(InitialDir))
+            QSettings ini(DialogText(DialogIniFileName()), QSettings::IniFormat);
+            InitialDir = ini.value(IniKey(std::string(ClassName()), SaveLastPathIdent), DialogText(InitialDir))
                              .toString()
                              .toStdString();
         }
@@ -139,13 +139,13 @@ void TCXSaveDialog::DoTypeChange(int filterIndex) {
     auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
     if (!edit) return;
     if (ext.find('*') != std::string::npos) {
-        if (edit->text().contains('*') && !FNameBefore.empty()) edit->setText(Q(FNameBefore));
+        if (edit->text().contains('*') && !FNameBefore.empty()) edit->setText(DialogText(FNameBefore));
         return;
     }
     std::filesystem::path name = std::filesystem::path(edit->text().toStdString()).filename();
     if (name.empty()) return;
     name.replace_extension(ext);
-    edit->setText(Q(name.string()));
+    edit->setText(DialogText(name.string()));
 }
 
 // ---- CXInputQuery
@@ -180,7 +180,7 @@ bool CXInputQuery(const std::string& caption, const std::string& prompt, std::st
     if (helpContext > 0) flags |= Qt::WindowContextHelpButtonHint;
     form.Widget()->setWindowFlags(flags);
     form.SetCaption(caption);
-    form.Widget()->setWindowTitle(Q(caption));
+    form.Widget()->setWindowTitle(DialogText(caption));
     if (helpContext > 0) form.HelpContext = helpContext;
 
     auto* label = Rtl::New<TCXStaticText>(&form);

@@ -16,7 +16,7 @@ const std::array<std::uint16_t, 3> TextAlignments = {0, 2, 1};
 
 namespace {
 
-void Line(TCanvas& c, TColor color, std::initializer_list<std::pair<int, int>> points) {
+void BorderLine(TCanvas& c, TColor color, std::initializer_list<std::pair<int, int>> points) {
     c.Pen().SetColor(color);
     c.Polyline(points);
 }
@@ -26,10 +26,10 @@ void DrawBevel(TCanvas& c, TEdges& r, TColor upperLeft, TColor lowerRight, int w
     c.Pen().SetWidth(1);
     c.Pen().SetStyle(psSolid);
     for (int i = 0; i < width; ++i) {
-        if (sides.Contains(sdLeft)) Line(c, upperLeft, {{r.Left, r.Top}, {r.Left, r.Bottom}});
-        if (sides.Contains(sdTop)) Line(c, upperLeft, {{r.Left, r.Top}, {r.Right, r.Top}});
-        if (sides.Contains(sdRight)) Line(c, lowerRight, {{r.Right - 1, r.Top}, {r.Right - 1, r.Bottom}});
-        if (sides.Contains(sdBottom)) Line(c, lowerRight, {{r.Left, r.Bottom - 1}, {r.Right, r.Bottom - 1}});
+        if (sides.Contains(sdLeft)) BorderLine(c, upperLeft, {{r.Left, r.Top}, {r.Left, r.Bottom}});
+        if (sides.Contains(sdTop)) BorderLine(c, upperLeft, {{r.Left, r.Top}, {r.Right, r.Top}});
+        if (sides.Contains(sdRight)) BorderLine(c, lowerRight, {{r.Right - 1, r.Top}, {r.Right - 1, r.Bottom}});
+        if (sides.Contains(sdBottom)) BorderLine(c, lowerRight, {{r.Left, r.Bottom - 1}, {r.Right, r.Bottom - 1}});
         r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
     }
 }
@@ -40,18 +40,18 @@ void DrawCtl3DBorder(TCanvas& c, const TEdges& r) {
     const int L = r.Left, T = r.Top, R = r.Right, B = r.Bottom;
     c.Pen().SetWidth(1);
     c.Pen().SetStyle(psSolid);
-    Line(c, clBtnShadow, {{L, B - 1}, {L, T}, {R, T}});
-    Line(c, clBtnHighlight, {{R - 1, T + 1}, {R - 1, B - 1}, {L, B - 1}});
-    Line(c, clBtnText, {{L + 1, B - 2}, {L + 1, T + 1}, {R - 1, T + 1}});
-    Line(c, clBtnFace, {{R - 2, T + 2}, {R - 2, B - 2}, {L + 1, B - 2}});
+    BorderLine(c, clBtnShadow, {{L, B - 1}, {L, T}, {R, T}});
+    BorderLine(c, clBtnHighlight, {{R - 1, T + 1}, {R - 1, B - 1}, {L, B - 1}});
+    BorderLine(c, clBtnText, {{L + 1, B - 2}, {L + 1, T + 1}, {R - 1, T + 1}});
+    BorderLine(c, clBtnFace, {{R - 2, T + 2}, {R - 2, B - 2}, {L + 1, B - 2}});
 }
 
 void DrawBorder(TCanvas& c, const TEdges& r, TFrameStyle style) {
     const int L = r.Left, T = r.Top, R = r.Right, B = r.Bottom;
     c.Pen().SetWidth(1);
     c.Pen().SetStyle(psSolid);
-    Line(c, ULFrameColor[style], {{L, B - 1}, {L, T}, {R - 1, T}});
-    Line(c, LRFrameColor[style], {{R - 1, T}, {R - 1, B - 1}, {L, B - 1}});
+    BorderLine(c, ULFrameColor[style], {{L, B - 1}, {L, T}, {R - 1, T}});
+    BorderLine(c, LRFrameColor[style], {{R - 1, T}, {R - 1, B - 1}, {L, B - 1}});
 }
 
 // ---- TCXPanel
