@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -76,12 +75,16 @@ QRect ScreenGeometry() {
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// The form's activation reaches FormActivate.
+// The form's activation reaches FormActivate, the title bar's help (a help request over the form) FormHelp.
 class TActivationFilter : public QObject {
 public:
     TActivationFilter(QObject* parent, TCXMessageForm* form) : QObject(parent), FForm(form) {}
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) FForm->FormActivate();
+        if (event->type() == QEvent::WhatsThis) {
+            bool callHelp = true;
+            return FForm->FormHelp(0, cMessageHelpSentinel, callHelp);
+        }
         return false;
     }
 

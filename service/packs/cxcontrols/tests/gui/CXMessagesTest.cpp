@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -268,6 +269,16 @@ TEST_F(CXMessagesTest, HelpCallbacks) {
                  nullptr, nullptr);
     EXPECT_EQ(topic, "T-9");
     EXPECT_EQ(text, "The text");
+    // The title bar's help: a help request over the box shows the message help, never the platform's.
+    topic.clear();
+    TCXMessageForm* f = CreateCXMessageDialog("Help", "Other text", "T-10", 0, 0, "", TCXMsgDlgButtons{abOK},
+                                              abCustom, 5, "", nullptr, nullptr, nullptr);
+    QHelpEvent request(QEvent::WhatsThis, QPoint(5, 5), f->Widget()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(f->Widget(), &request);
+    EXPECT_EQ(topic, "T-10");
+    EXPECT_EQ(f->HelpContext, cMessageHelpSentinel);
+    f->Close();
+    f->Free();
     EXPECT_GE(closes, 1); // at least the close of the box
     OnCXShowMessageHelp = nullptr;
     OnCXCloseMessageHelp = nullptr;
