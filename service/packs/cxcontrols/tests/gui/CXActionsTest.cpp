@@ -333,3 +333,16 @@ TEST_F(CXActionsTest, LinkedActionLendsStateAndExecution) {
     }
     EXPECT_EQ(front.Action(), nullptr);
 }
+
+TEST_F(CXActionsTest, ExitProcedureSavesUndefinedActionsAndFreesTheList) {
+    // In a child process: the program ends with an action that no file named.
+    EXPECT_EXIT(
+        {
+            TCXAction* fresh = Rtl::New<TCXAction>();
+            fresh->SetName("actUnnamedInFile");
+            Rtl::Halt(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(KeysIn("VKTUndef.AUG"), std::vector<std::string>{"VKT-actUnnamedInFile"});
+    EXPECT_FALSE(std::filesystem::exists("VKTAll.AUG")); // the program's own save, not the unit's
+}
