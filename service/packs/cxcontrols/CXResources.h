@@ -1,0 +1,18 @@
+#pragma once
+// The package's own images (its resources), found by name whatever the case: bitmaps, icons, and the platform's
+// transparent colour of a bitmap (its bottom-left pixel). Inside the package only: Qt types.
+
+#include <QImage>
+
+#include <string>
+
+namespace CXControls {
+
+// The bitmap of that name; a null image when the package has none.
+QImage LoadPackageBitmap(const std::string& name);
+// The icon of that name drawn on a picture of its size; a null image when the package has none.
+QImage LoadPackageIcon(const std::string& name);
+// The image with the pixels of its transparent colour (the bottom-left pixel's) see-through.
+QImage WithoutTransparentColor(const QImage& image);
+
+} // namespace CXControls
