@@ -1,6 +1,7 @@
 #include "service/packs/cxcontrols/CXPopupWindow.h"
 
 #include "service/packs/cxcontrols/ApplicationMessageHook.h"
+#include "service/packs/cxcontrols/CXResources.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -14,10 +15,6 @@ namespace CXControls {
 
 namespace {
 
-// Frees the object once the event in progress is done (a window inside its own close, a timer inside its tick).
-void FreeLater(Rtl::TObject* object) {
-    QTimer::singleShot(0, qApp, [object] { delete object; });
-}
 
 QSize ScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QTimer>
 
 namespace CXControls {
 
@@ -42,6 +44,10 @@ QImage WithoutTransparentColor(const QImage& image) {
             if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
     }
     return out;
+}
+
+void FreeLater(Rtl::TObject* object) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [object] { delete object; });
 }
 
 } // namespace CXControls
