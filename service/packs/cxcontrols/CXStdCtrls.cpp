@@ -408,9 +408,12 @@ void TCXEdit::InitWidget() {
             WMPaste();
             return true;
         }
-        if (k->text().isEmpty() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
-        char16_t key = k->text().at(0).unicode();
-        if (k->key() == Qt::Key_Backspace) key = 8;
+        // Typed characters and backspace pass the filter; Enter, Escape and shortcuts are keys, not characters.
+        const bool backspace = k->key() == Qt::Key_Backspace;
+        if ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+            (!backspace && (k->text().isEmpty() || !k->text().at(0).isPrint())))
+            return false;
+        char16_t key = backspace ? char16_t(8) : k->text().at(0).unicode();
         KeyPress(key);
         return key == 0;
     });
@@ -437,10 +440,9 @@ void TCXEdit::KeyPress(char16_t& key) {
 }
 
 bool TCXEdit::KeyAccepted(char16_t c) {
-    // Only the filter decides: the copy does not go on to the handler.
-    if (FCharacterSet == csDataBase && c == u'\'') return false;
-    if (FCharacterSet == csNumbers && !(c >= u'0' && c <= u'9') && c != 8 && c != 9) return false;
-    return c != 0;
+    char16_t copy = c;
+    KeyPress(copy);
+    return copy != 0;
 }
 
 std::string TCXEdit::Filled(std::string s) {

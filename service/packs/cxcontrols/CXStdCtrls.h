@@ -136,6 +136,7 @@ public:
     // The text as a decimal integer, 0 when it is none.
     std::int32_t GetAsInteger();
     void SetAsInteger(std::int32_t value);
+    // Whether the key survives the filter and OnKeyPress (run on a copy).
     bool KeyAccepted(char16_t c);
     bool Modified();
     void SetModified(bool value);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -220,6 +221,14 @@ TEST_F(StdCtrlsFixture, EditCharacterSetsFilterKeysBeforeTheKeyEvent) {
     for (char16_t c : {u'/', u':', u'a', u' '}) EXPECT_FALSE(edit->KeyAccepted(c));
     edit->setCharacterSet(scAll);
     EXPECT_TRUE(edit->KeyAccepted(u'\''));
+    // Backspace is a character of the filter; Enter is a key and passes.
+    edit->setCharacterSet(csNumbers);
+    seen.clear();
+    Key(edit->Widget(), Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(seen, u"\b");
+    EXPECT_EQ(edit->Text(), "ab1");
+    Key(edit->Widget(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(seen, u"\b");
     Shot(edit->Widget(), "cxedit");
 }
 
@@ -240,6 +249,17 @@ TEST_F(StdCtrlsFixture, EditPasteTakesOnlyAcceptedCharacters) {
     QApplication::clipboard()->setText("x9");
     edit->WMPaste();
     EXPECT_EQ(edit->Text(), "194");
+    // The key event sees each pasted character and may drop it.
+    edit->OnKeyPress = [](Rtl::TObject*, char16_t& k) {
+        if (k == u'4') k = 0;
+    };
+    LineOf(edit)->end(false);
+    QApplication::clipboard()->setText("45");
+    edit->WMPaste();
+    EXPECT_EQ(edit->Text(), "1945");
+    EXPECT_FALSE(edit->KeyAccepted(u'4'));
+    edit->OnKeyPress = nullptr;
+    edit->SetText("194");
     // Mended: the maximum length holds and a read-only edit takes nothing.
     edit->SetMaxLength(5);
     LineOf(edit)->end(false);
@@ -279,7 +299,8 @@ TEST_F(StdCtrlsFixture, EditTrimsOnExitAndMarksModified) {
     edit->OnExit = [&](Rtl::TObject*) { ++exits; };
     edit->SetText("  ab ");
     edit->SetModified(false);
-    edit->DoExit();
+    QFocusEvent out(QEvent::FocusOut); // leaving the edit
+    QApplication::sendEvent(edit->Widget(), &out);
     EXPECT_EQ(edit->Text(), "ab");
     EXPECT_TRUE(edit->Modified());
     EXPECT_EQ(exits, 1);
