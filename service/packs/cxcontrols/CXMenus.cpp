@@ -27,12 +27,6 @@ TMessageHandler HookOf(TCXCustomPopUpMenu* popup) {
     return TMessageHandler::Bind<&TCXCustomPopUpMenu::EventProc>(popup);
 }
 
-UiKit::TRect ScreenRect(UiKit::TControl* control) {
-    QWidget* w = control->Widget();
-    const QPoint p = w->mapToGlobal(QPoint(0, 0));
-    return {p.x(), p.y(), w->width(), w->height()};
-}
-
 } // namespace
 
 // ---- TCXCustomPopUpMenu
@@ -46,7 +40,7 @@ TCXCustomPopUpMenu::~TCXCustomPopUpMenu() {
 }
 
 UiKit::TRect TCXCustomPopUpMenu::ControlScreenRect() const {
-    return FControl ? ScreenRect(FControl) : UiKit::TRect{};
+    return FControl ? ScreenRectOf(FControl) : UiKit::TRect{};
 }
 
 void TCXCustomPopUpMenu::Popup(int x, int y) {
@@ -108,7 +102,7 @@ void TCXCustomPopUpMenu::EventProc(Rtl::TMsg& msg, bool& handled) {
         }
         break;
     case Rtl::WM_LBUTTONUP: {
-        const UiKit::TRect r = ScreenRect(FControl);
+        const UiKit::TRect r = ScreenRectOf(FControl);
         if (msg.X < r.Left || msg.X > r.Left + r.Width || msg.Y < r.Top || msg.Y > r.Top + r.Height) CloseControl();
         break;
     }
@@ -207,7 +201,7 @@ void TCXPopUpMenu::EventProc(Rtl::TMsg& msg, bool& handled) {
     const UiKit::TMenuItem* taken = nullptr;
     UiKit::TNotifyEvent handler;
     if (TCXMenuPanel* panel = Panel()) {
-        const UiKit::TRect r = ScreenRect(panel);
+        const UiKit::TRect r = ScreenRectOf(panel);
         switch (msg.Message) {
         case Rtl::WM_MOUSEMOVE: {
             const bool outside =

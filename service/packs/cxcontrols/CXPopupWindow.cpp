@@ -210,42 +210,17 @@ void TCXPopupWindow::Popup(int x, int y) {
     Show(left, top, placed);
 }
 
-namespace {
-
-UiKit::TRect ScreenRectOf(UiKit::TControl* control) {
-    QWidget* w = control->Widget();
-    const QPoint p = w->mapToGlobal(QPoint(0, 0));
-    return {p.x(), p.y(), w->width(), w->height()};
-}
-
-} // namespace
-
 void TCXPopupWindow::Popup(UiKit::TControl* control) {
     if (FWindow) return;
-    if (!control) return Popup(UiKit::TRect{});
-    const UiKit::TRect r = ScreenRectOf(control);
-    BeforePopup();
-    const int W = FWindow->Widget()->width(), H = FWindow->Widget()->height();
-    const QSize screen = ScreenSize();
-    const int L = r.Left, T = r.Top, R = r.Left + r.Width, B = r.Top + r.Height;
-    auto flip = [&](int a, int b) { return a + W >= screen.width() ? b : a; };
-    auto clamp = [&](int v) { return v + H >= screen.height() ? screen.height() - H : v; };
-    int left = L, top = T;
-    switch (FAlignment) {
-    case palNone: break;
-    case palTopLeft: left = L - W, top = T; break;
-    case palTopRight: left = R, top = T; break;
-    case palBottomLeft: left = L - W, top = B; break;
-    case palBottomRight: left = R, top = B; break;
-    case palTopDownAuto: left = flip(R, L - W), top = T; break;
-    case palBottomUpAuto: left = flip(R, L - W), top = T - H; break;
-    case palAuto: left = flip(R, L - W), top = clamp(T); break;
-    }
-    Show(left, top, true);
+    PopupAt(control ? ScreenRectOf(control) : UiKit::TRect{}, control != nullptr);
 }
 
 void TCXPopupWindow::Popup(const UiKit::TRect& rect) {
     if (FWindow) return;
+    PopupAt(rect, false);
+}
+
+void TCXPopupWindow::PopupAt(const UiKit::TRect& rect, bool control) {
     BeforePopup();
     const int W = FWindow->Widget()->width(), H = FWindow->Widget()->height();
     const QSize screen = ScreenSize();
@@ -260,7 +235,8 @@ void TCXPopupWindow::Popup(const UiKit::TRect& rect) {
     case palBottomLeft: left = L - W, top = B; break;
     case palBottomRight: left = R, top = B; break;
     case palTopDownAuto: left = flip(R, L - W), top = T; break;
-    case palBottomUpAuto: left = flip(R, L - W), top = B - H; break;
+    // Bottom-up: a control's top, a rectangle's bottom is the window's bottom.
+    case palBottomUpAuto: left = flip(R, L - W), top = (control ? T : B) - H; break;
     case palAuto: left = flip(R, L - W), top = clamp(T); break;
     }
     Show(left, top, true);

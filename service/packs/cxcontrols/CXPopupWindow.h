@@ -90,6 +90,8 @@ protected:
     void OnTimeOutTimer(Rtl::TObject* sender);
 
 private:
+    // Placed against a screen rectangle, a control's or a given one.
+    void PopupAt(const UiKit::TRect& rect, bool control);
     void Show(int left, int top, bool placed);
     void MoveClientIn();
     void Draw();

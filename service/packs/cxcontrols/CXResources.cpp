@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTimer>
+#include <QWidget>
 
 namespace CXControls {
 
@@ -44,6 +45,12 @@ QImage WithoutTransparentColor(const QImage& image) {
             if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
     }
     return out;
+}
+
+UiKit::TRect ScreenRectOf(UiKit::TControl* control) {
+    QWidget* w = control->Widget();
+    const QPoint p = w->mapToGlobal(QPoint(0, 0));
+    return {p.x(), p.y(), w->width(), w->height()};
 }
 
 void FreeLater(Rtl::TObject* object) {

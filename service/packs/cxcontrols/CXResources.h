@@ -3,6 +3,7 @@
 // transparent colour of a bitmap (its bottom-left pixel). Inside the package only: Qt types.
 
 #include "platform/rtl/Object.h"
+#include "platform/ui/uikit/Controls.h"
 
 #include <QImage>
 
@@ -19,5 +20,7 @@ QImage WithoutTransparentColor(const QImage& image);
 // Frees the object once the event in progress is done: a control may be the target of the very message that
 // closes it, a window may be inside its own close, a timer inside its own tick.
 void FreeLater(Rtl::TObject* object);
+// The control's widget on the screen: left, top, width, height.
+UiKit::TRect ScreenRectOf(UiKit::TControl* control);
 
 } // namespace CXControls

@@ -367,6 +367,14 @@ TEST_F(MenuFixture, HelpWhileShown) {
     Key(Target->Widget(), Qt::Key_F1);
     EXPECT_EQ(shown, (std::vector<std::intptr_t>{12}));
     Menu->CloseControl();
+    // Without any message handler the host still asks for the widget's help, by F1 and by What's This.
+    DestroyApplicationMessageHook();
+    ASSERT_FALSE(Rtl::Application()->OnMessage);
+    shown.clear();
+    Key(Target->Widget(), Qt::Key_F1);
+    QEvent whatsThis(QEvent::WhatsThis);
+    QApplication::sendEvent(Target->Widget(), &whatsThis);
+    EXPECT_EQ(shown, (std::vector<std::intptr_t>{77, 77}));
 }
 
 TEST_F(MenuFixture, HookAndHelpHandlerInstalledOnceAndGivenBack) {
