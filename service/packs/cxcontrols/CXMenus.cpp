@@ -307,9 +307,7 @@ void TCXMenuPanel::Paint() {
 
 void TCXMenuPanel::SetHint(const std::string& hint) { Widget()->setToolTip(QString::fromStdString(hint)); }
 
-std::string TCXMenuPanel::Hint() const {
-    return const_cast<TCXMenuPanel*>(this)->Widget()->toolTip().toStdString();
-}
+std::string TCXMenuPanel::Hint() { return Widget()->toolTip().toStdString(); }
 
 TCXMenuItem* TCXMenuPanel::ItemAt(int index) const {
     return dynamic_cast<TCXMenuItem*>(FEntries.at(static_cast<std::size_t>(index)));
@@ -598,7 +596,8 @@ UiKit::TBevel* TCXRackInfo::CreateTopLine(UiKit::TWinControl* owner, int x, int 
 TCXCardSection* TCXRackInfo::CreateSection(UiKit::TWinControl* panel, int height, UiKit::TAlign align) {
     auto* section = Rtl::New<TCXCardSection>(panel);
     section->SetParent(panel);
-    section->SetBounds(1, align == UiKit::alBottom ? 1000 : 1000, panel->Width() - 2, height);
+    // Far down, so that each new section goes below those made before it.
+    section->SetBounds(1, 1000, panel->Width() - 2, height);
     section->SetAlign(align);
     return section;
 }
@@ -834,6 +833,23 @@ int TCXQMTubeInfo::SpecimenRows(TCXCardSection* s, bool rackPlate) {
     return h;
 }
 
+namespace {
+
+// A section's details: caption and value lines (dvsAll), or the section's hint.
+template <std::size_t N>
+void AddDetails(TCXCardSection* s, TDetailViewStyle style, int& y,
+                const std::pair<std::string, std::string> (&details)[N]) {
+    if (style == dvsAll) {
+        for (const auto& [caption, value] : details) TCXQMTubeInfo::AddLabels(s, y, caption, value);
+        return;
+    }
+    std::string hint;
+    for (const auto& [caption, value] : details) TCXQMTubeInfo::FormatHint(hint, caption, value);
+    s->SetHint(hint);
+}
+
+} // namespace
+
 int TCXQMTubeInfo::BuildOrder(TCXCardSection* s) {
     s->SetHeight(20);
     CreateLabel(s, 6, 4, "Order Number:");
@@ -843,14 +859,8 @@ int TCXQMTubeInfo::BuildOrder(TCXCardSection* s) {
         {OrderCaption1 + ":", OrderValue1},
         {OrderCaption2 + ":", OrderValue2},
         {OrderCaption3 + ":", OrderValue3}};
-    if (OrderDetailsStyle == dvsAll) {
-        int y = 4;
-        for (const auto& [caption, value] : details) AddLabels(s, y, caption, value);
-    } else {
-        std::string hint;
-        for (const auto& [caption, value] : details) FormatHint(hint, caption, value);
-        s->SetHint(hint);
-    }
+    int y = 4;
+    AddDetails(s, OrderDetailsStyle, y, details);
     return s->Height();
 }
 
@@ -866,13 +876,7 @@ int TCXQMTubeInfo::BuildPatient(TCXCardSection* s) {
         {"Sex:", PatientSex},
         {PatientCaption1 + ":", PatientValue1},
         {PatientCaption2 + ":", PatientValue2}};
-    if (PatientDetailsStyle == dvsAll) {
-        for (const auto& [caption, value] : details) AddLabels(s, y, caption, value);
-    } else {
-        std::string hint;
-        for (const auto& [caption, value] : details) FormatHint(hint, caption, value);
-        s->SetHint(hint);
-    }
+    AddDetails(s, PatientDetailsStyle, y, details);
     return s->Height();
 }
 

@@ -119,7 +119,7 @@ public:
     bool MouseOutside = false;
     // The control's hint (its tool-tip).
     void SetHint(const std::string& hint);
-    std::string Hint() const;
+    std::string Hint();
 
 protected:
     void Paint() override;

@@ -6,6 +6,7 @@
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/StdCtrls.h"
 #include "qt/apphost/AppHostQt.h"
+#include "service/packs/cxcontrols/tests/gui/CxGuiTestAids.h"
 
 #include <gtest/gtest.h>
 
@@ -26,38 +27,7 @@ namespace MenusGuiTests {
 
 using namespace CXControls;
 
-void Shot(QWidget* w, const char* name) {
-    QDir().mkpath(QStringLiteral("screenshots/cxcontrols"));
-    w->grab().save(QStringLiteral("screenshots/cxcontrols/%1.png").arg(QLatin1String(name)));
-}
-
-class TCountingWidget : public QWidget {
-public:
-    int Presses = 0, Releases = 0, Keys = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        ++Presses;
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        ++Releases;
-        e->accept();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        ++Keys;
-        e->accept();
-    }
-};
-
-class TCountingPanel : public UiKit::TWinControl {
-public:
-    using TWinControl::TWinControl;
-    TCountingWidget* Counter() { return static_cast<TCountingWidget*>(Widget()); }
-
-protected:
-    QWidget* CreateWidget() override { return new TCountingWidget; }
-};
+using namespace CxGuiTestAids;
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton b = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : b;
@@ -72,17 +42,6 @@ void ReleaseAt(QWidget* w, QPoint global) {
     QMouseEvent e(QEvent::MouseButtonRelease, QPointF(local), QPointF(global), Qt::LeftButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(w, &press);
-}
-
-void Pump(int ms, const std::function<bool()>& until = {}) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !(until && until())) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 struct MenuFixture : ::testing::Test {

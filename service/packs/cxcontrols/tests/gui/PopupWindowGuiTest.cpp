@@ -4,6 +4,7 @@
 
 #include "platform/ui/uikit/Controls.h"
 #include "qt/apphost/AppHostQt.h"
+#include "service/packs/cxcontrols/tests/gui/CxGuiTestAids.h"
 
 #include <gtest/gtest.h>
 
@@ -24,54 +25,15 @@ namespace PopupWindowGuiTests {
 
 using namespace CXControls;
 
-void Shot(QWidget* w, const char* name) {
-    QDir().mkpath(QStringLiteral("screenshots/cxcontrols"));
-    w->grab().save(QStringLiteral("screenshots/cxcontrols/%1.png").arg(QLatin1String(name)));
-}
+using namespace CxGuiTestAids;
 
-// A widget that counts the presses and releases that reach it.
-class TCountingWidget : public QWidget {
-public:
-    int Releases = 0;
-    int Keys = 0;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        ++Releases;
-        e->accept();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        ++Keys;
-        e->accept();
-    }
-};
-
-class TCountingPanel : public UiKit::TWinControl {
-public:
-    using TWinControl::TWinControl;
-    TCountingWidget* Counter() { return static_cast<TCountingWidget*>(Widget()); }
-
-protected:
-    QWidget* CreateWidget() override { return new TCountingWidget; }
-};
-
+// A press and a release at a point of the widget.
 void Release(QWidget* w, QPoint local, Qt::MouseButton b = Qt::LeftButton) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(w->mapToGlobal(local)), b, b, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(local), QPointF(w->mapToGlobal(local)), b, Qt::NoButton,
                    Qt::NoModifier);
     QApplication::sendEvent(w, &up);
-}
-
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(w, &press);
-}
-
-void Pump(int ms, const std::function<bool()>& until = {}) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !(until && until())) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // ---- The lamp

@@ -4,6 +4,7 @@
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/uikit/Controls.h"
+#include "service/packs/cxcontrols/tests/gui/CxGuiTestAids.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,7 @@ namespace StdCtrlsGuiTests {
 
 using namespace CXControls;
 
-// Saves a picture of the widget for a person to look at.
-void Shot(QWidget* w, const char* name) {
-    QDir().mkpath(QStringLiteral("screenshots/cxcontrols"));
-    w->grab().save(QStringLiteral("screenshots/cxcontrols/%1.png").arg(QLatin1String(name)));
-}
-
-// A key as the keyboard sends it, through the application (so the widgets' event hooks see it).
-void Key(QWidget* w, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
-}
+using namespace CxGuiTestAids;
 
 void Type(QWidget* w, const std::string& chars) {
     for (char c : chars) {
