@@ -53,8 +53,11 @@ bool IsPasteKey(QKeyEvent* e) {
 bool FilteredContextMenu(QLineEdit* edit, QEvent* e, const std::function<void()>& paste) {
     if (e->type() != QEvent::ContextMenu) return false;
     QMenu* menu = edit->createStandardContextMenu();
+    // The paste entry: named "edit-paste" by some Qt versions, known by its shortcut in all.
+    const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     for (QAction* a : menu->actions()) {
-        if (a->objectName() != QLatin1String("edit-paste")) continue;
+        if (a->objectName() != QLatin1String("edit-paste") && a->text().section(QLatin1Char('\t'), 1) != pasteKeys)
+            continue;
         QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
         QObject::connect(a, &QAction::triggered, edit, paste);
     }

@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QWidget>
 
 #include <string>
@@ -233,6 +235,23 @@ TEST_F(StdCtrlsFixture, EditPasteTakesOnlyAcceptedCharacters) {
     EXPECT_EQ(edit->Text(), "1234");
     EXPECT_EQ(LineOf(edit)->cursorPosition(), 4);
     EXPECT_TRUE(edit->Modified());
+    // The context menu's paste goes the same way.
+    edit->SetText("12");
+    LineOf(edit)->end(false);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), edit->Widget()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit->Widget(), &menuEvent);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* a : menu->actions())
+        if (a->text().section(QLatin1Char('\t'), 1) == pasteKeys) paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+    EXPECT_EQ(edit->Text(), "1234");
     // Over a selection.
     LineOf(edit)->setSelection(1, 2);
     QApplication::clipboard()->setText("x9");
