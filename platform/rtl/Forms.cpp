@@ -190,4 +190,12 @@ TApplication* Application() {
     return app;
 }
 
+bool TApplication::HelpContext(std::intptr_t context) {
+    bool callHelp = true;
+    if (OnHelp) OnHelp(HELP_CONTEXT, context, callHelp);
+    if (!callHelp || !ShowHelpProc) return false;
+    ShowHelpProc(context);
+    return true;
+}
+
 } // namespace Rtl

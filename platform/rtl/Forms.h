@@ -88,6 +88,10 @@ inline constexpr std::uint32_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, 
                                VK_F1 = 0x70;
 
 using TMessageEvent = TMethod<void(TMsg& msg, bool& handled)>;
+// A help request: the command (HELP_CONTEXT with a help context as data). The handler answers whether it dealt
+// with the request and says by callHelp whether the help is still to be shown.
+inline constexpr std::uint16_t HELP_CONTEXT = 0x0001;
+using THelpEvent = TMethod<bool(std::uint16_t command, std::intptr_t data, bool& callHelp)>;
 
 class TApplication : public TComponent {
     TN_CLASS(TApplication, TComponent)
@@ -118,6 +122,14 @@ public:
 
     // The text ShowException shows for an exception: its message, or a description for foreign objects.
     static std::string ExceptionMessage(const std::exception_ptr& e);
+
+    // ---- Help
+    // Asks for the help of a context: OnHelp sees the request first; the help is shown (ShowHelpProc) while
+    // callHelp stays true. True when it was shown.
+    bool HelpContext(std::intptr_t context);
+    THelpEvent OnHelp;
+    // How the program shows the help of a context; none: no help is shown.
+    std::function<void(std::intptr_t context)> ShowHelpProc;
 
     // The program's title: the caption of its message boxes.
     std::string Title;

@@ -71,7 +71,13 @@ class TMessageFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!Rtl::Application()->OnMessage) return false;
+        if (!Rtl::Application()->OnMessage) {
+            const bool help = event->type() == QEvent::WhatsThis ||
+                              (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1);
+            if (!help || !watched->isWidgetType()) return false;
+            AskHelp(static_cast<QWidget*>(watched));
+            return true;
+        }
         const QEvent::Type type = event->type();
         if (type == QEvent::ApplicationActivate || type == QEvent::ApplicationDeactivate) {
             if (watched != qApp) return false;
@@ -90,6 +96,14 @@ public:
         FLast = event;
         FLastType = type;
         FLastWidget = widget;
+        // The toolkit's help requests (F1 that nobody took, What's This) ask the application for the help of the
+        // widget's context: the nearest "helpContext" property up its parents, 0 without one.
+        if (type == QEvent::WhatsThis) return AskHelp(widget), true;
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+            if (Key(watched, static_cast<QKeyEvent*>(event))) return true;
+            AskHelp(widget);
+            return true;
+        }
         switch (type) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -115,6 +129,12 @@ public:
     }
 
 private:
+    static void AskHelp(QWidget* widget) {
+        std::intptr_t context = 0;
+        for (QWidget* w = widget; w && !context; w = w->parentWidget())
+            context = static_cast<std::intptr_t>(w->property("helpContext").toLongLong());
+        Rtl::Application()->HelpContext(context);
+    }
     static Rtl::TMsg Base(QObject* watched, QInputEvent* e) {
         Rtl::TMsg msg;
         msg.Target = watched;

@@ -23,7 +23,13 @@ struct TMenuItem {
     int GroupIndex = 0;
     bool RadioItem = false;
     bool Checked = false;
+    // The item's hint, and the index of its image (-1: none).
+    std::string Hint;
+    int ImageIndex = -1;
 };
+
+// Where a menu opens against the point it is given: its left edge, its right edge or its middle there.
+enum TPopupAlignment { paLeft, paRight, paCenter };
 
 class TPopupMenu : public TUiComponent {
     TN_CLASS(TPopupMenu, TUiComponent)
@@ -53,6 +59,9 @@ public:
     // The item whose click handler runs (the handler's sender is the menu); -1 outside a click.
     int ClickedIndex() const { return FClicked; }
     TNotifyEvent OnPopup;
+    TPopupAlignment Alignment = paLeft;
+    // The help context of the menu (0: none).
+    int HelpContext = 0;
 
 private:
     std::vector<TMenuItem> FItems;
