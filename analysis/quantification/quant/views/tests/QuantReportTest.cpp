@@ -12,7 +12,7 @@
 #include "analysis/quantification/quant/views/impCyclingCharts.h"
 #include "analysis/quantification/quant/views/uBaseQuantComps.h"
 #include "analysis/quantification/quant/views/uStdCurveComps.h"
-#include "analysis/quantification/quant/views/tests/QuantViewsKit.h"
+#include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
 #include "app/impZDReportService.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/reports/ReportBuilderIntf.h"

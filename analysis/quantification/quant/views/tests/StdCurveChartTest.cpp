@@ -7,7 +7,7 @@
 #include "analysis/quantification/quant/views/ZDRBQuantStdCurveStats.h"
 #include "analysis/quantification/quant/views/impChartStdCurve.h"
 #include "analysis/quantification/quant/views/impQuantCharts.h"
-#include "analysis/quantification/quant/views/tests/QuantViewsKit.h"
+#include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
 #include "persistence/uZDXML.h"
 #include "platform/ui/reportkit/Registry.h"
 #include "platform/ui/reportkit/Report.h"
