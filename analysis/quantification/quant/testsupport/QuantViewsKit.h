@@ -6,6 +6,9 @@
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
 #include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
+#include "analysis/quantification/quant/impBaseQuantCalculators.h"
+#include "analysis/quantification/quant/impQuantAnalysisSample.h"
+#include "analysis/quantification/quant/impStdCurveCalc.h"
 #include "analysis/quantification/quant/impStdCurve.h"
 #include "analysis/quantification/quant/impStdCurveSampleSource.h"
 #include "foundation/framework/system/intSchema.h"
@@ -43,6 +46,20 @@ inline std::vector<TStd> SevenSteps() {
     std::vector<TStd> steps;
     for (int e = 1; e <= 7; ++e) steps.push_back({std::pow(10.0, e), 36.0 - 3.32 * (e - 1)});
     return steps;
+}
+
+// The sample's results as the calculators give them: positive with the Cp, then the concentration.
+inline void GiveResults(TQuantAnalysisSample* s, double cp, double concentration, TConcentrationState state = csNormal) {
+    Intf<TCyclingData> cycling(Rtl::New<TCyclingData>(pdcPositive, cp, cpsNormal, false, s->GetPosition(), true, ""));
+    s->Assign(cycling.get());
+    Intf<TStdCurveData> conc(Rtl::New<TStdCurveData>(concentration, state, s->GetPosition(), true, ""));
+    s->Assign(conc.get());
+}
+
+// The quantification sample of the analysis at the index.
+inline TQuantAnalysisSample* QuantSampleOf(IBaseQuantAnalysis* a, std::int32_t i) {
+    Intf<IQuantAnalysisSample> s = a->GetQuantSample(i);
+    return s ? dynamic_cast<TQuantAnalysisSample*>(Rtl::As<IEMRoot>(s)->GetObject()) : nullptr;
 }
 
 struct TQuantFramework {
@@ -96,15 +113,16 @@ struct TQuantFramework {
         return curve;
     }
     // A second-derivative analysis, not calculated, of an experiment of that many samples whose program 0 has
-    // 40 cycles; sample s reads fluor(s, cycle) in channel 0.
+    // that many cycles; sample s reads fluor(s, cycle) in channel 0.
     IBaseQuantAnalysis* NewAnalysis(std::int32_t samples = 4,
                                     const std::function<double(std::int32_t, std::int32_t)>& fluor =
-                                        [](std::int32_t s, std::int32_t c) { return 100.0 * s + c; }) {
+                                        [](std::int32_t s, std::int32_t c) { return 100.0 * s + c; },
+                                    std::int32_t cycles = 40) {
         Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Quantification run");
         Keep.push_back(root);
         auto* e = dynamic_cast<TKitExperiment*>(root->GetObject());
-        WriteKitAmplification(e, samples, 40, 0, fluor);
-        e->Run()->Programs[0]->Cycles = 40;
+        WriteKitAmplification(e, samples, cycles, 0, fluor);
+        e->Run()->Programs[0]->Cycles = cycles;
         Intf<AbsQuantModel::I2ndDerivativeSetup> setup = Rtl::As<AbsQuantModel::I2ndDerivativeSetup>(
             BaseRuntime::Schema()->CreateObject("2ndDerivSetup", nullptr, ""));
         setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),

@@ -3,9 +3,6 @@
 // rows, the amplification curves (baseline, notices, link set-up), the report service's registrations, the
 // report's sub-sections and sources, the sample-settings rows and the one-line-per-sample table.
 
-#include "analysis/quantification/quant/impBaseQuantCalculators.h"
-#include "analysis/quantification/quant/impQuantAnalysisSample.h"
-#include "analysis/quantification/quant/impStdCurveCalc.h"
 #include "analysis/quantification/quant/views/AmplificationCurveReport.h"
 #include "analysis/quantification/quant/views/BaseQuantReport.h"
 #include "analysis/quantification/quant/views/QDSampleTblBroker.h"
@@ -68,19 +65,6 @@ const Rtl::TClassRegistrar RegisterTestClasses[] = {
 };
 
 Intf<IEMRoot> RootOf(IBaseQuantAnalysis* a) { return Rtl::As<IEMRoot>(Intf<Rtl::IInterface>(a)); }
-
-TQuantAnalysisSample* SampleOf(IBaseQuantAnalysis* a, std::int32_t i) {
-    Intf<IQuantAnalysisSample> s = a->GetQuantSample(i);
-    return s ? dynamic_cast<TQuantAnalysisSample*>(Rtl::As<IEMRoot>(s)->GetObject()) : nullptr;
-}
-
-// The sample's results as the calculators give them: positive with the Cp, then the concentration.
-void Give(TQuantAnalysisSample* s, double cp, double concentration, TConcentrationState state = csNormal) {
-    Intf<TCyclingData> cycling(Rtl::New<TCyclingData>(pdcPositive, cp, cpsNormal, false, s->GetPosition(), true, ""));
-    s->Assign(cycling.get());
-    Intf<TStdCurveData> conc(Rtl::New<TStdCurveData>(concentration, state, s->GetPosition(), true, ""));
-    s->Assign(conc.get());
-}
 
 TEST(QuantTexts, CpAndConcentrationTextsLineUpWithLeadingBlanksAtTheirBounds) {
     struct TCase {
@@ -162,7 +146,7 @@ TEST_F(QuantReportTest, SampleRowsShowAlignedTextsSortByAbsoluteConcentrationAnd
                          {0, 0, csNormal, "", ""},
                          {20, -3000, csRelative, "20.00", ""}};
     for (std::int32_t i = 0; i < 4; ++i)
-        if (rows[i].Cp > 0) Give(SampleOf(a, i), rows[i].Cp, rows[i].Conc, rows[i].State);
+        if (rows[i].Cp > 0) GiveResults(QuantSampleOf(a, i), rows[i].Cp, rows[i].Conc, rows[i].State);
     Intf<TQuantObjectSource> source = Rows(a, true);
     ASSERT_EQ(a->GetQuantSample(3)->GetCalculatedConcentration(), -3000) << "a relative concentration is kept";
     ASSERT_EQ(source->GetRowCount(), 4);
