@@ -32,16 +32,6 @@ using Rtl::Intf;
 constexpr std::int32_t Wells = 384;
 constexpr std::int32_t Cycles = 45;
 
-class TQuantBenchChart : public BaseViews::TBaseDesignedChart {
-    TN_CLASS(TQuantBenchChart, BaseViews::TBaseDesignedChart)
-public:
-    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
-
-protected:
-    void CreateSelectZoomButtons() override {}
-};
-const Rtl::TClassRegistrar RegisterBenchChart(TQuantBenchChart::StaticClass());
-
 // One framework and one analysis of 384 sigmoid curves for every case, with results given to the samples.
 struct TRig {
     TQuantFramework Framework;
@@ -74,20 +64,12 @@ TRig& Rig() {
 
 struct TChart {
     QuantViews::TCyclingAmpCurveDesigner* Designer = nullptr;
-    TQuantBenchChart* Chart = nullptr;
+    TQuantTestChart* Chart = nullptr;
     explicit TChart(TRig& rig) {
         auto* selections = Rtl::New<BaseViews::TSelectionList>(rig.Form);
-        selections->SetName("BenchSelections");
-        Designer = Rtl::New<QuantViews::TCyclingAmpCurveDesigner>(rig.Form);
-        Designer->SetName("BenchDesigner");
-        Chart = Rtl::New<TQuantBenchChart>(rig.Form);
-        Chart->SetName("BenchChart");
+        selections->SetName("Selections1");
+        Designer = AttachDesigner<QuantViews::TCyclingAmpCurveDesigner>(rig.Form, Chart);
         Chart->Legend.Visible = false;
-        Chart->Loading = true;
-        BaseViews::TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "BenchDesigner";
-        link->Selections_ = "BenchSelections";
-        Chart->Loaded();
         Intf<BaseModel::IExperimentDataSource> data = rig.Analysis->GetExpData();
         Designer->SetDetectionFormat(data->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat().get());
         Designer->SetSampleObjectList(rig.Samples());

@@ -15,6 +15,8 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
+#include "platform/ui/uikit/Controls.h"
+#include "ui/charts/uZDDesignedChart.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,35 @@ inline std::vector<TStd> SevenSteps() {
     std::vector<TStd> steps;
     for (int e = 1; e <= 7; ++e) steps.push_back({std::pow(10.0, e), 36.0 - 3.32 * (e - 1)});
     return steps;
+}
+
+// The tests' charts: no select and zoom buttons.
+class TQuantTestChart : public BaseViews::TBaseDesignedChart {
+    TN_CLASS(TQuantTestChart, BaseViews::TBaseDesignedChart)
+public:
+    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
+inline const Rtl::TClassRegistrar RegisterQuantTestChart(TQuantTestChart::StaticClass());
+
+// A new designer of the class on a new 560 x 400 chart of the form, their one link joined to the form's selection
+// list of that name.
+template <class D>
+D* AttachDesigner(UiKit::TForm* form, TQuantTestChart*& chart, const std::string& selections = "Selections1") {
+    auto* designer = Rtl::New<D>(form);
+    designer->SetName("Designer1");
+    chart = Rtl::New<TQuantTestChart>(form);
+    chart->SetName("Chart1");
+    chart->SetParent(form);
+    chart->SetBounds(0, 0, 560, 400);
+    chart->Loading = true;
+    BaseViews::TDesignerLink* link = chart->DesignerLinks().Add();
+    link->Designer_ = "Designer1";
+    link->Selections_ = selections;
+    chart->Loaded();
+    return designer;
 }
 
 // The sample's results as the calculators give them: positive with the Cp, then the concentration.

@@ -49,19 +49,9 @@ public:
     }
 };
 
-class TCyclingTestChart : public TBaseDesignedChart {
-    TN_CLASS(TCyclingTestChart, TBaseDesignedChart)
-public:
-    using TBaseDesignedChart::TBaseDesignedChart;
-
-protected:
-    void CreateSelectZoomButtons() override {}
-};
-
 const Rtl::TClassRegistrar RegisterTestClasses[] = {
     Rtl::TClassRegistrar(TTestQuantReportIntf::StaticClass()),
     Rtl::TClassRegistrar(TCountingCyclingDesigner::StaticClass()),
-    Rtl::TClassRegistrar(TCyclingTestChart::StaticClass()),
 };
 
 Intf<IEMRoot> RootOf(IBaseQuantAnalysis* a) { return Rtl::As<IEMRoot>(Intf<Rtl::IInterface>(a)); }
@@ -114,24 +104,13 @@ protected:
         Form->SetBounds(0, 0, 560, 400);
         auto* selections = Rtl::New<TSelectionList>(Form);
         selections->SetName("Selections1");
-        auto* designer = Rtl::New<TCountingCyclingDesigner>(Form);
-        designer->SetName("Designer1");
-        Chart = Rtl::New<TCyclingTestChart>(Form);
-        Chart->SetName("Chart1");
-        Chart->SetParent(Form);
-        Chart->SetBounds(0, 0, 560, 400);
-        Chart->Loading = true;
-        TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "Designer1";
-        link->Selections_ = "Selections1";
-        Chart->Loaded();
-        return designer;
+        return AttachDesigner<TCountingCyclingDesigner>(Form, Chart);
     }
 
     TQuantFramework Framework;
     Intf<IEMReportService> Reports;
     UiKit::TForm* Form = nullptr;
-    TCyclingTestChart* Chart = nullptr;
+    TQuantTestChart* Chart = nullptr;
 };
 
 TEST_F(QuantReportTest, SampleRowsShowAlignedTextsSortByAbsoluteConcentrationAndHintTheStatus) {

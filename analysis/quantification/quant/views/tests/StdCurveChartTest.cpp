@@ -35,16 +35,6 @@ using namespace QuantModel;
 using namespace QuantViews;
 using Rtl::Intf;
 
-class TStdCurveTestChart : public TBaseDesignedChart {
-    TN_CLASS(TStdCurveTestChart, TBaseDesignedChart)
-public:
-    using TBaseDesignedChart::TBaseDesignedChart;
-
-protected:
-    void CreateSelectZoomButtons() override {}
-};
-inline const Rtl::TClassRegistrar RegisterTestChart(TStdCurveTestChart::StaticClass());
-
 class StdCurveChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,17 +55,7 @@ protected:
     IBaseQuantAnalysis* NewAnalysis() { return Framework.NewAnalysis(); }
     template <class D>
     D* Attach() {
-        auto* designer = Rtl::New<D>(Form);
-        designer->SetName("Designer1");
-        Chart = Rtl::New<TStdCurveTestChart>(Form);
-        Chart->SetName("Chart1");
-        Chart->SetParent(Form);
-        Chart->SetBounds(0, 0, 560, 400);
-        Chart->Loading = true;
-        TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "Designer1";
-        link->Selections_ = "Selections1";
-        Chart->Loaded();
+        auto* designer = AttachDesigner<D>(Form, Chart);
         Prefs = Intf<TChartProperty>(Rtl::New<TChartProperty>());
         Prefs->SetName(StdCurveChartName);
         Chart->SetAppProperty(static_cast<IChartProperty*>(Prefs.get()));
@@ -108,7 +88,7 @@ protected:
     Intf<IEMExpModelService> Service;
     UiKit::TForm* Form = nullptr;
     TSelectionList* Selections = nullptr;
-    TStdCurveTestChart* Chart = nullptr;
+    TQuantTestChart* Chart = nullptr;
     Intf<TChartProperty> Prefs;
 };
 
