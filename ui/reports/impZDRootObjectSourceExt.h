@@ -68,7 +68,7 @@ public:
     ~TExtDefaultComparable() override;
     std::int16_t GetComparableCounts(const std::string& name) override { return name == FPropertyName ? 2 : 0; }
     void* GetComparisonMethod(const std::string& name, std::int16_t index) override;
-    int AscendingComparison(Rtl::IInterface* a, Rtl::IInterface* b);
+    virtual int AscendingComparison(Rtl::IInterface* a, Rtl::IInterface* b);
     // The comparison of two texts as the column compares them.
     static int CompareTexts(const std::string& a, const std::string& b);
 

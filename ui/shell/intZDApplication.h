@@ -28,6 +28,14 @@ struct IEMApplication : IZDNavApplication {
                                               const std::string& title, const std::string& initialPath) = 0;
     // The result the user picks, none when nothing is picked.
     virtual Rtl::Intf<BaseStore::IEMPersistent> SelectFromQueryDates(BaseStore::IQueryResults* results) = 0;
+    // The same under the caller's title and description; application objects without such a picker use the plain one.
+    virtual Rtl::Intf<BaseStore::IEMPersistent> SelectFromQueryPath(BaseStore::IQueryResults* results,
+                                                                     const std::string& title,
+                                                                     const std::string& description) {
+        (void)title;
+        (void)description;
+        return SelectFromQueryDates(results);
+    }
     // Prepares a new persistent object before it is stored.
     virtual void InitNewPersistentObject(Rtl::IInterface* object) = 0;
     // Opens the object for the user (a node: the navigator application's own operation).

@@ -2,15 +2,22 @@
 // the pane following the styles, the editor's settings level, the page's preview of the 21 demonstration
 // standards fitted by StdCurveFit15 through the matrix bridge, the page's enabling and the centred statistics.
 
-#include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
 #include "analysis/quantification/quant/panes/fChartStdCurveEditor.h"
 #include "analysis/quantification/quant/panes/fChartStdCurvePane.h"
 #include "analysis/quantification/quant/panes/fChartStdCurvePrefEditor.h"
+#include "analysis/quantification/quant/panes/fStdCurvePaneNew.h"
+#include "analysis/quantification/quant/panes/fStdCurveQueryOpt.h"
 #include "analysis/quantification/quant/panes/fStdCurveStatistics.h"
-#include "foundation/testsupport/ServiceHarness.h"
-#include "model/intDUDuvModel.h"
-#include "model/samples/intMatLabService.h"
-#include "platform/core/MainLoop.h"
+#include "analysis/quantification/quant/views/uStdCurveComps.h"
+#include "analysis/framework/impStandard.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/TreeList.h"
+#include "ui/charts/uSelectionList.h"
+#include "ui/shell/uPaneFactory.h"
+#include "ui/shell/samples/uEMTableBroker.h"
+#include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
 #include "ui/charts/intZDChart.h"
 #include "ui/charts/uDemoData.h"
 
@@ -34,36 +41,20 @@ using namespace QuantViews;
 using BaseStore::IAppProperty;
 using Rtl::Intf;
 
-void Pump() {
-    for (int i = 0; i < 5; ++i) Core::processPending();
-}
+using QuantViewsKit::Pump;
 
 class QuantPanesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Core::setMainThread();
-        Framework.Load("Schema");
-        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Service);
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
-        Framework.Manager->AfterLoad();
-        ASSERT_TRUE(Bridge);
-        TStdCurveDLL::Release();
-        TStdCurveDLL::SetFileNameForTests("StdCurveFit15");
+        Framework.Start();
+        ASSERT_TRUE(Framework.Ready());
+        Service = Framework.Service;
         Form = Rtl::New<UiKit::TForm>();
         Form->SetName("QuantPanesForm");
         Form->SetBounds(0, 0, 600, 440);
     }
     void TearDown() override {
         if (Form) Form->Free();
-        Pump();
-        TStdCurveDLL::Release();
-        Bridge = nullptr;
-        ResetMathBridgeForTests();
     }
     Intf<TChartStdCurveProperty> NewStyles() {
         Intf<TChartStdCurveProperty> styles(Rtl::New<TChartStdCurveProperty>());
@@ -83,9 +74,8 @@ protected:
         EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     }
 
-    TnTest::TServiceHarness Framework;
+    QuantViewsKit::TQuantFramework Framework;
     Intf<IEMExpModelService> Service;
-    Intf<IMatLabService> Bridge;
     UiKit::TForm* Form = nullptr;
 };
 
@@ -227,6 +217,155 @@ TEST_F(QuantPanesTest, TheStatisticsStayVerticallyCentred) {
     expectCentred(4);
     EXPECT_GT(frame->memoStats->Top(), 0);
     Shot(frame, "stdcurve-statistics.png");
+}
+
+// A standard-curve search tool with its instruments and the names it was asked about.
+class TListedStdCurveTool : public TStdCurveUserQueryTool {
+    TN_CLASS(TListedStdCurveTool, TStdCurveUserQueryTool)
+public:
+    std::vector<std::string> Asked;
+    void GetInstrumentList(std::vector<std::string>& list) override { list = {"Any", "Cycler 1", "Cycler 2"}; }
+    Intf<BaseStore::IBaseQuery> GetInstrumentNameQuery(const std::string& name) override {
+        Asked.push_back(name);
+        return CreateSimpleQuery("StdCurveNewInstrumentId", name, true);
+    }
+};
+const Rtl::TClassRegistrar RegisterListedTool(TListedStdCurveTool::StaticClass());
+
+class StdCurvePaneTest : public QuantPanesTest {
+protected:
+    // Seven ten-fold standards at positions 20, 21, ... from "Run 12" on a numerator channel, with or without a
+    // denominator.
+    TStdCurve* StoredCurve(bool withDenominator) {
+        Intf<IEMList> list = Rtl::As<IEMList>(Framework.Make("EMList"));
+        std::int32_t i = 0;
+        for (const QuantViewsKit::TStd& s : QuantViewsKit::SevenSteps()) {
+            auto* item = Rtl::New<TStdCurveSampleSource>(AnalysisModel::pdcPositive, s.Concentration, s.Cp, "HBV",
+                                                         "S" + std::to_string(i), "B" + std::to_string(i + 1), 20 + i,
+                                                         true, true);
+            list->Add(item->AsEMRoot(), false);
+            ++i;
+        }
+        auto* curve = dynamic_cast<TStdCurve*>(Framework.Make("StdCurve")->GetObject());
+        curve->SetMethod(scmLinear);
+        curve->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(list)->GetObject()));
+        curve->SetSourceType("Abs Quant/2nd Derivative Max");
+        auto channel = [&](std::uint32_t emission) {
+            Intf<IChannel> c = Rtl::As<IChannel>(Framework.Make("Channel"));
+            Rtl::As<BaseStore::IEMNamedObject>(c)->SetName("Ch " + std::to_string(emission));
+            c->SetEmissionWL(emission);
+            c->SetExcitationWL(470);
+            return c;
+        };
+        Intf<AnalysisModel::IExternalStandard> record = curve->GetExternalStandard();
+        record->SetSourceExpName("Run 12");
+        record->SetNumerator(channel(510).get());
+        if (withDenominator) record->SetDenominator(channel(580).get());
+        record->SetCCUsed(withDenominator);
+        record->SetCCName(withDenominator ? "Dyes 3" : "");
+        return curve;
+    }
+    TStdCurvePane* NewPane(IStdCurve* curve) {
+        auto* pane = Rtl::New<TStdCurvePane>(Form);
+        pane->SetParent(Form);
+        pane->SetBounds(0, 0, 600, 440);
+        pane->SetEMRoot(Rtl::As<IEMRoot>(Intf<Rtl::IInterface>(curve)).get());
+        pane->Initialize();
+        Pump();
+        return pane;
+    }
+};
+
+TEST_F(StdCurvePaneTest, ThePaneShowsTheRecordTheStandardsTheChartAndTheStatistics) {
+    auto* fresh = Rtl::New<TStdCurvePane>(Form);
+    EXPECT_EQ(fresh->memoStats->LineCount(), 2);
+    EXPECT_EQ(fresh->memoStats->Text(), "RMS:\nEfficiency:");
+    fresh->Free();
+    TStdCurve* curve = StoredCurve(false);
+    TStdCurvePane* pane = NewPane(curve);
+    std::vector<std::string> captions;
+    for (UiKit::TLabel* l : pane->Captions) captions.push_back(l->Caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"From Experiment", "Channel", "Color Compensation Name",
+                                                  "Using Color Compensation", "Created by", "Created on", "Target Name",
+                                                  "Source"}));
+    EXPECT_EQ(pane->lblQuantExpName->Caption(), "Run 12");
+    EXPECT_EQ(pane->lblQuantChannel->Caption(), "Ch 510") << "no denominator";
+    EXPECT_FALSE(pane->cbUsingCC->Checked());
+    EXPECT_FALSE(pane->cbUsingCC->Enabled());
+    EXPECT_EQ(pane->lblTargetName->Caption(), "HBV");
+    EXPECT_EQ(pane->lblAnalysisType->Caption(), "Abs Quant/2nd Derivative Max");
+    // The standards: four read-only columns, one row each, all selected.
+    ASSERT_EQ(pane->QuantTreeList->ColumnCount(), 4);
+    const char* columns[] = {"Pos", "Name", "Cp", "Standard"};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(pane->QuantTreeList->Column(c).Caption, columns[c]);
+        EXPECT_TRUE(pane->QuantTreeList->Column(c).ReadOnly);
+    }
+    ASSERT_EQ(pane->QuantObjectSource->GetRowCount(), 7);
+    EXPECT_EQ(pane->QuantTableBroker->CellValue(0, 0).AsString(), "B1");
+    EXPECT_EQ(pane->QuantTableBroker->CellValue(1, 2).AsString(), "32.68");
+    EXPECT_DOUBLE_EQ(pane->QuantTableBroker->CellValue(6, 3).AsDouble(), 1e7);
+    for (int r = 0; r < 7; ++r) EXPECT_TRUE(pane->QuantSelectionList->GetXItemSelected(r)) << r;
+    // The chart: no legend, the axis titles, the seven standards and the fitted line.
+    ChartKit::TCustomChart& chart = *pane->StandardChart->GetChartObject();
+    EXPECT_FALSE(chart.Legend.Visible);
+    EXPECT_EQ(chart.BottomAxis().Title.Text, "Log Concentration");
+    EXPECT_EQ(chart.LeftAxis().Title.Text, "Crossing Point");
+    int points = -1;
+    for (int i = 0; i < chart.SeriesCount(); ++i)
+        if (chart.Series(i)->Kind() == ChartKit::skPoint) points = chart.Series(i)->Count();
+    EXPECT_EQ(points, 7);
+    EXPECT_TRUE(pane->QuantDesigner->GetActive());
+    Rtl::TOwned<Rtl::TStringList> stats(Rtl::New<Rtl::TStringList>());
+    curve->ShowStats(stats.get());
+    std::string expected;
+    for (int i = 0; i < stats->Count(); ++i) expected += stats->Get(i) + "\n";
+    ASSERT_GT(stats->Count(), 2);
+    EXPECT_EQ(pane->memoStats->Text(), expected);
+    // A line index is the standard's position; an index past the standards stays.
+    std::int32_t index = 2;
+    pane->ConvertIdxToPos(nullptr, index);
+    EXPECT_EQ(index, 22);
+    index = 7;
+    pane->ConvertIdxToPos(nullptr, index);
+    EXPECT_EQ(index, 7);
+    // A settings path of its own each time.
+    const std::string path = pane->MakeAppPropertyPath();
+    EXPECT_EQ(path.rfind("/System/ActiveUser/", 0), 0u);
+    EXPECT_GT(path.size(), std::string("/System/ActiveUser/").size() + 30);
+    EXPECT_NE(pane->MakeAppPropertyPath(), path);
+    EXPECT_TRUE(BaseViews::PaneFactory().HasPaneForObjectType("StdCurve"));
+    Shot(pane, "stdcurve-pane.png");
+}
+
+TEST_F(StdCurvePaneTest, AChannelRatioShowsBothChannelsAndTheColourCompensation) {
+    TStdCurve* curve = StoredCurve(true);
+    TStdCurvePane* pane = NewPane(curve);
+    EXPECT_EQ(pane->lblQuantChannel->Caption(), "Ch 510\\Ch 580");
+    EXPECT_TRUE(pane->cbUsingCC->Checked());
+    EXPECT_EQ(pane->lblQuantCCName->Caption(), "Dyes 3");
+}
+
+TEST_F(QuantPanesTest, TheSearchOptionsListTheToolsInstrumentsAndAskForTheChosenOne) {
+    auto* frame = Rtl::New<TStdCurveQueryOpt>(Form);
+    frame->SetParent(Form);
+    EXPECT_EQ(frame->gbStdCurve->Caption(), "Std. Curve Search");
+    EXPECT_EQ(frame->lblInstrument->Caption(), "Instrument Name");
+    Intf<TListedStdCurveTool> tool(Rtl::New<TListedStdCurveTool>());
+    frame->SetQueryTool(static_cast<BaseViews::IUserQueryTool*>(static_cast<IStdCurveUserQueryTool*>(tool.get())));
+    EXPECT_TRUE(frame->GetStdCurveQueryTool());
+    EXPECT_EQ(frame->cbxSTDInstrument->ItemTexts(), (std::vector<std::string>{"Any", "Cycler 1", "Cycler 2"}));
+    frame->cbxSTDInstrument->SetItemIndex(2);
+    Intf<BaseStore::IBaseQuery> query = frame->GetQuery();
+    ASSERT_TRUE(query);
+    EXPECT_EQ(tool->Asked, std::vector<std::string>{"Cycler 2"});
+    // Another kind of tool: no instruments, the frame's own (no) restriction.
+    Intf<BaseViews::TCCUserQueryTool> other(Rtl::New<BaseViews::TCCUserQueryTool>());
+    frame->SetQueryTool(static_cast<BaseViews::IUserQueryTool*>(static_cast<BaseViews::ICCUserQueryTool*>(other.get())));
+    EXPECT_FALSE(frame->GetStdCurveQueryTool());
+    EXPECT_EQ(frame->cbxSTDInstrument->Count(), 0);
+    EXPECT_FALSE(frame->GetQuery());
+    EXPECT_TRUE(BaseViews::PaneFactory().HasPaneForObjectType("StdCurveQueryQuery"));
 }
 
 } // namespace QuantPanesTests

@@ -3,20 +3,12 @@
 // redrawing names, the user's styles, the status text an analysis's chart draws behind the plot and the report's
 // yellow box; the analyses are second-derivative analyses of the analysis tests' experiment, not calculated.
 
-#include "analysis/framework/testsupport/AnalysisKit.h"
-#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
-#include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
-#include "analysis/quantification/quant/impStdCurve.h"
-#include "analysis/quantification/quant/impStdCurveSampleSource.h"
-#include "analysis/quantification/quant/views/StdCurveReport.h"
+#include "analysis/quantification/quant/views/BaseQuantReport.h"
 #include "analysis/quantification/quant/views/ZDRBQuantStdCurveStats.h"
 #include "analysis/quantification/quant/views/impChartStdCurve.h"
 #include "analysis/quantification/quant/views/impQuantCharts.h"
-#include "foundation/framework/system/intSchema.h"
-#include "foundation/testsupport/ServiceHarness.h"
-#include "model/samples/intMatLabService.h"
+#include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
 #include "persistence/uZDXML.h"
-#include "platform/core/MainLoop.h"
 #include "platform/ui/reportkit/Registry.h"
 #include "platform/ui/reportkit/Report.h"
 #include "ui/reports/ObjectSourcePipeline.h"
@@ -34,6 +26,7 @@
 
 namespace StdCurveChartTests {
 
+using namespace QuantViewsKit;
 using namespace AnalysisKit;
 using namespace AnalysisModel;
 using namespace BaseModel;
@@ -42,63 +35,12 @@ using namespace QuantModel;
 using namespace QuantViews;
 using Rtl::Intf;
 
-class TStdCurveTestChart : public TBaseDesignedChart {
-    TN_CLASS(TStdCurveTestChart, TBaseDesignedChart)
-public:
-    using TBaseDesignedChart::TBaseDesignedChart;
-
-protected:
-    void CreateSelectZoomButtons() override {}
-};
-inline const Rtl::TClassRegistrar RegisterTestChart(TStdCurveTestChart::StaticClass());
-
-// The report chart of an analysis's own curve, as the report sections give it.
-class TAnalysisCurveReportChart : public TQuantStdCurveDesignerIntf {
-    TN_CLASS(TAnalysisCurveReportChart, TQuantStdCurveDesignerIntf)
-public:
-    Intf<IStdCurve> GetCurve(IEMRoot* root) override {
-        Intf<IBaseQuantAnalysis> analysis = Rtl::Supports<IBaseQuantAnalysis>(root);
-        return analysis ? analysis->GetStandardCurve() : nullptr;
-    }
-};
-
-// The second-derivative package is linked for its service, which the tests load by name.
-[[maybe_unused]] const Rtl::TClass AbsQuantServiceClass = &AbsQuantModel::TTN3AbsQuantService::StaticClass();
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) Core::processPending();
-}
-
-// A standard of a curve: concentration and Cp.
-struct TStd {
-    double Concentration;
-    double Cp;
-};
-
-// Ten-fold steps from 10 to 1e7, 3.32 cycles apart.
-std::vector<TStd> SevenSteps() {
-    std::vector<TStd> steps;
-    for (int e = 1; e <= 7; ++e) steps.push_back({std::pow(10.0, e), 36.0 - 3.32 * (e - 1)});
-    return steps;
-}
-
 class StdCurveChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Core::setMainThread();
-        Framework.Load("Schema");
-        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_TRUE(Service);
-        ASSERT_TRUE(Framework.Load("KORAL_TN3AbsQuantService"));
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
-        Framework.Manager->AfterLoad();
-        ASSERT_TRUE(Bridge);
-        TStdCurveDLL::Release();
-        TStdCurveDLL::SetFileNameForTests("StdCurveFit15");
+        Framework.Start();
+        ASSERT_TRUE(Framework.Ready());
+        Service = Framework.Service;
         Form = Rtl::New<UiKit::TForm>();
         Form->SetName("StdCurveForm");
         Form->SetBounds(0, 0, 560, 400);
@@ -107,62 +49,13 @@ protected:
     }
     void TearDown() override {
         if (Form) Form->Free();
-        Pump();
-        Keep.clear();
-        TStdCurveDLL::Release();
-        Bridge = nullptr;
-        ResetMathBridgeForTests();
     }
-    Intf<IEMRoot> Make(const std::string& classId) {
-        Intf<IEMRoot> root = Service->CreateObject(classId, nullptr, "");
-        Keep.push_back(root);
-        return root;
-    }
-    // A linear curve assigned from standards named S0, S1, ... at A1, A2, ...
-    TStdCurve* CurveOf(const std::vector<TStd>& standards) {
-        Intf<IEMList> list = Rtl::As<IEMList>(Make("EMList"));
-        std::int32_t i = 0;
-        for (const TStd& s : standards) {
-            auto* item = Rtl::New<TStdCurveSampleSource>(pdcPositive, s.Concentration, s.Cp, "", "S" + std::to_string(i),
-                                                         "A" + std::to_string(i + 1), i, true, true);
-            list->Add(item->AsEMRoot(), false);
-            ++i;
-        }
-        auto* curve = dynamic_cast<TStdCurve*>(Make("StdCurve")->GetObject());
-        curve->SetMethod(scmLinear);
-        curve->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(list)->GetObject()));
-        return curve;
-    }
-    // A second-derivative analysis of an experiment of four samples, not calculated.
-    IBaseQuantAnalysis* NewAnalysis() {
-        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Quantification run");
-        Keep.push_back(root);
-        auto* e = dynamic_cast<TKitExperiment*>(root->GetObject());
-        WriteKitAmplification(e, 4, 40, 0, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; });
-        e->Run()->Programs[0]->Cycles = 40;
-        Intf<AbsQuantModel::I2ndDerivativeSetup> setup = Rtl::As<AbsQuantModel::I2ndDerivativeSetup>(
-            BaseRuntime::Schema()->CreateObject("2ndDerivSetup", nullptr, ""));
-        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
-                          e->GetAnalysisTypes()->FindAnalysisType(AbsQuantModel::TTN3AbsQuantService::AnalysisName).get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        Intf<ICoreAnalysis> a = e->AddAnalysis(
-            BaseRuntime::Schema()->FindObjectClass(AbsQuantModel::TTN3AbsQuantService::AnalysisName).get(), setup.get());
-        return Rtl::As<IBaseQuantAnalysis>(a).get();
-    }
+    Intf<IEMRoot> Make(const std::string& classId) { return Framework.Make(classId); }
+    TStdCurve* CurveOf(const std::vector<TStd>& standards) { return Framework.CurveOf(standards); }
+    IBaseQuantAnalysis* NewAnalysis() { return Framework.NewAnalysis(); }
     template <class D>
     D* Attach() {
-        auto* designer = Rtl::New<D>(Form);
-        designer->SetName("Designer1");
-        Chart = Rtl::New<TStdCurveTestChart>(Form);
-        Chart->SetName("Chart1");
-        Chart->SetParent(Form);
-        Chart->SetBounds(0, 0, 560, 400);
-        Chart->Loading = true;
-        TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "Designer1";
-        link->Selections_ = "Selections1";
-        Chart->Loaded();
+        auto* designer = AttachDesigner<D>(Form, Chart);
         Prefs = Intf<TChartProperty>(Rtl::New<TChartProperty>());
         Prefs->SetName(StdCurveChartName);
         Chart->SetAppProperty(static_cast<IChartProperty*>(Prefs.get()));
@@ -191,13 +84,11 @@ protected:
         EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     }
 
-    TnTest::TServiceHarness Framework;
+    TQuantFramework Framework;
     Intf<IEMExpModelService> Service;
-    Intf<IMatLabService> Bridge;
-    std::vector<Intf<IEMRoot>> Keep;
     UiKit::TForm* Form = nullptr;
     TSelectionList* Selections = nullptr;
-    TStdCurveTestChart* Chart = nullptr;
+    TQuantTestChart* Chart = nullptr;
     Intf<TChartProperty> Prefs;
 };
 
@@ -374,7 +265,7 @@ TEST_F(StdCurveChartTest, AnInvalidCurveWritesWhyInTwoLinesAndAReportDrawsTheYel
     Shot("stdcurve-invalid.png");
 
     // The report: the yellow box in place of the chart.
-    Intf<TAnalysisCurveReportChart> report(Rtl::New<TAnalysisCurveReportChart>());
+    Intf<TQuantStdCurveIntf> report(Rtl::New<TQuantStdCurveIntf>());
     report->SetupChart(Rtl::As<IEMRoot>(Intf<Rtl::IInterface>(a)).get());
     ReportKit::TPicture picture;
     picture.SetSize(500, 300);

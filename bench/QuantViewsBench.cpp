@@ -1,0 +1,170 @@
+// The quantification views on a 384-well run, offscreen: the amplification chart of a second-derivative analysis
+// (384 curves x 45 cycles, each less its baseline) built by its designer and repainted into an 800 x 600 image, and
+// the repaint alone (aim 16 ms); the analysis's sample table (384 quantification rows with the Cp, concentration,
+// standard, call and status columns) scrolled page by page, the slowest page's repaint reported (aim 16 ms).
+
+#include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
+#include "analysis/quantification/quant/views/impCyclingCharts.h"
+#include "analysis/quantification/quant/views/uBaseQuantComps.h"
+#include "platform/ui/uikit/TreeList.h"
+#include "ui/charts/uSelectionList.h"
+#include "ui/shell/samples/uEMTableBroker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace QuantViewsKit;
+using Rtl::Intf;
+
+constexpr std::int32_t Wells = 384;
+constexpr std::int32_t Cycles = 45;
+
+// One framework and one analysis of 384 sigmoid curves for every case, with results given to the samples.
+struct TRig {
+    TQuantFramework Framework;
+    IBaseQuantAnalysis* Analysis = nullptr;
+    UiKit::TForm* Form = nullptr;
+    TRig() {
+        Framework.Start();
+        Analysis = Framework.NewAnalysis(
+            Wells, [](std::int32_t s, std::int32_t c) { return 10 + 1000 / (1 + std::exp(-(c - 20.0 - s % 17))); },
+            Cycles);
+        for (std::int32_t i = 0; i < Wells; ++i)
+            GiveResults(QuantSampleOf(Analysis, i), 20.0 + i % 17 + 0.01 * i, std::pow(10.0, 1 + i % 7) * 1.5);
+        Form = Rtl::New<UiKit::TForm>();
+        Form->SetBounds(0, 0, 1000, 700);
+    }
+    ~TRig() { Form->Free(); }
+    BaseViews::TEMListObjectSource* Samples() {
+        auto* source = Rtl::New<QuantViews::TQuantObjectSource>(Form, false);
+        source->SetMetaClassName("QuantSampleB");
+        source->SetEMList(Rtl::As<BaseStore::IEMList>(Analysis->GetSampleList()).get());
+        source->SetActive(true);
+        return source;
+    }
+};
+
+TRig& Rig() {
+    static TRig rig;
+    return rig;
+}
+
+struct TChart {
+    QuantViews::TCyclingAmpCurveDesigner* Designer = nullptr;
+    TQuantTestChart* Chart = nullptr;
+    explicit TChart(TRig& rig) {
+        auto* selections = Rtl::New<BaseViews::TSelectionList>(rig.Form);
+        selections->SetName("Selections1");
+        Designer = AttachDesigner<QuantViews::TCyclingAmpCurveDesigner>(rig.Form, Chart);
+        Chart->Legend.Visible = false;
+        Intf<BaseModel::IExperimentDataSource> data = rig.Analysis->GetExpData();
+        Designer->SetDetectionFormat(data->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat().get());
+        Designer->SetSampleObjectList(rig.Samples());
+        Designer->SetAnalysis(rig.Analysis);
+        Designer->SetActive(true);
+        Chart->SetLinkIndex(0);
+        Pump();
+    }
+};
+
+// Arg 0: the repaint alone; arg 1: the lines built by the designer from the cycle data, then repainted.
+void BM_QuantAmplificationChart384x45(benchmark::State& state) {
+    TRig& rig = Rig();
+    static std::unique_ptr<TChart> chart;
+    if (!chart) chart = std::make_unique<TChart>(rig);
+    chart->Chart->PaintOffscreen(800, 600);
+    if (chart->Chart->SeriesCount() != Wells || chart->Chart->Series(0)->Count() != Cycles)
+        state.SkipWithError("the curves were not drawn");
+    const bool build = state.range(0) != 0;
+    for (auto _ : state) {
+        if (build) chart->Designer->DisplayDesign(chart->Chart->DesignerLinks().Items(0), true);
+        chart->Chart->PaintOffscreen(800, 600);
+    }
+    state.counters["series"] = chart->Chart->SeriesCount();
+    state.counters["points"] = chart->Chart->SeriesCount() ? chart->Chart->Series(0)->Count() : 0;
+}
+BENCHMARK(BM_QuantAmplificationChart384x45)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Each iteration scrolls through the whole table page by page and paints every page into an image.
+void BM_ScrollQuantSampleTable384(benchmark::State& state) {
+    TRig& rig = Rig();
+    static UiKit::TTreeList* tree = nullptr;
+    if (!tree) {
+        tree = Rtl::New<UiKit::TTreeList>(rig.Form);
+        tree->SetParent(rig.Form);
+        tree->SetBounds(0, 0, 700, 600);
+        const char* columns[][2] = {{"tlcPosition", "Pos"},   {"tlcName", "Name"},        {"tlcCrossingPoint", "Cp"},
+                                    {"tlcCalcConc", "Concentration"}, {"tlcStandard", "Standard"},
+                                    {"tlcCall", "Call"},      {"tlcStatus", "Status"}};
+        for (auto& c : columns) {
+            UiKit::TTreeListColumn column;
+            column.Name = c[0];
+            column.Caption = c[1];
+            column.Width = 90;
+            column.ReadOnly = true;
+            tree->AddColumn(column);
+        }
+        auto* broker = Rtl::New<BaseViews::TColumnHighlightTableBroker>(rig.Form);
+        broker->SetObjectSource(rig.Samples());
+        broker->Columns = {"tlcPosition=PosAsStr", "tlcName=Name",          "tlcCrossingPoint=CPdisplay",
+                           "tlcCalcConc=ConcDisplay", "tlcStandard=Concentration", "tlcCall=Call",
+                           "tlcStatus=StatusDisplay"};
+        broker->RebuildColumnMap();
+        broker->SetTreeList(tree);
+        rig.Form->Show();
+        Pump();
+        QApplication::processEvents();
+    }
+    QTreeView* view = tree->Widget()->findChild<QTreeView*>();
+    QWidget* target = view ? view->viewport() : tree->Widget();
+    QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
+    double slowest = 0, total = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QScrollBar* bar = view ? view->verticalScrollBar() : nullptr;
+        const int last = bar ? bar->maximum() : 0;
+        const int step = bar ? std::max(1, bar->pageStep()) : 1;
+        for (int value = 0;; value += step) {
+            if (bar) bar->setValue(std::min(value, last));
+            const auto t0 = std::chrono::steady_clock::now();
+            QPainter painter(&image);
+            target->render(&painter);
+            painter.end();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            slowest = std::max(slowest, ms);
+            total += ms;
+            ++pages;
+            if (value >= last) break;
+        }
+    }
+    if (tree->NodeCount() != Wells) state.SkipWithError("the rows are missing");
+    state.counters["slowest_page_ms"] = slowest;
+    state.counters["mean_page_ms"] = pages ? total / pages : 0;
+    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = tree->NodeCount();
+}
+BENCHMARK(BM_ScrollQuantSampleTable384)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
