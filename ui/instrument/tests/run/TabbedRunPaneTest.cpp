@@ -1,0 +1,312 @@
+// The tabbed run pane over a carousel experiment's run: the run stages and their lamps, the tool-bar run state,
+// the run events the application's publisher delivers, the stage's progress bar and the progress message.
+
+#include "ui/instrument/fTabbedRunPane.h"
+#include "ui/instrument/tests/run/RunPaneFixture.h"
+
+#include "model/impTemperatureLog.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/uikit/PageControl.h"
+#include "ui/viewkit/CUIControls.h"
+#include "ui/viewkit/ViewKitPanels.h"
+
+#include <thread>
+
+namespace RunPaneTests {
+
+// Records what the run state and the close question were while the start sequence ran.
+class TTestTabbedRunPane : public TTabbedRunPane {
+    TN_CLASS(TTestTabbedRunPane, TTabbedRunPane)
+public:
+    using TTabbedRunPane::TTabbedRunPane;
+    void AfterStartRun(bool failed) override {
+        StateBeforeAfterStart = GetTBRunState();
+        PageBeforeAfterStart = Pages->ActivePageIndex();
+        bool canClose = true;
+        CloseQuery(nullptr, canClose);
+        CouldCloseWhileStarting = canClose;
+        TTabbedRunPane::AfterStartRun(failed);
+    }
+    TTBRunState StateBeforeAfterStart = trNotStarted;
+    int PageBeforeAfterStart = -1;
+    bool CouldCloseWhileStarting = true;
+};
+
+class TabbedRunPane : public TRunPaneFixture<TTestTabbedRunPane> {
+protected:
+    void SetUp() override {
+        TRunPaneFixture<TTestTabbedRunPane>::SetUp();
+        Pane->EvaluateAccessRights();
+        Pane->aclRunPrograms->UpdateActions();
+        for (int i = 0; i < 3 && Pane->ProgramsSource->GetRowCount() < 2; ++i) Pane->actProgramAdd->Execute();
+        Programs = Pane->GetPrograms();
+        ASSERT_TRUE(Programs);
+        while (Pane->ProgramsSource->GetRowCount() > 2) Pane->ProgramsSource->DeleteRow(2);
+        ASSERT_EQ(Pane->ProgramsSource->GetRowCount(), 2);
+        ASSERT_EQ(Programs->GetCount(), 2);
+        Programs->GetPrograms(0)->SetCycles(40);
+        Programs->GetPrograms(1)->SetCycles(5);
+    }
+    void Publish(Instr::TEMRunEventType type, const Instr::TEMRunEventData& data = {}, IBaseRun* run = nullptr) {
+        Intf<Instr::IEMRun> target = Rtl::Supports<Instr::IEMRun>(Intf<IBaseRun>(run ? run : Run.get()));
+        Intf<DeviceModel::impZDRun::TEMRunArticle> article(
+            Rtl::New<DeviceModel::impZDRun::TEMRunArticle>("AUT_RUN", "ART_RUN", target.get()));
+        article->SetEventType(type);
+        article->SetEventData(data);
+        App->GetViPublisher()->Publish(article.get());
+    }
+    static Instr::TEMRunEventData Segment(std::int32_t program, const std::string& name, std::int32_t segment,
+                                          std::int32_t segments, std::int32_t cycle) {
+        Instr::TEMRunEventData d;
+        d.Set<std::int32_t>(0, program);
+        d.Bytes[4] = static_cast<std::uint8_t>(name.size());
+        std::memcpy(d.Bytes + 5, name.data(), name.size());
+        d.Set<std::int32_t>(208, segment);
+        d.Set<std::int32_t>(212, segments);
+        d.Set<std::int32_t>(216, cycle);
+        d.Set<std::int32_t>(220, 99); // the protocol's count is shown, not the event's
+        return d;
+    }
+    static Instr::TEMRunEventData Number(std::int32_t at, std::int32_t value, std::uint8_t first = 0) {
+        Instr::TEMRunEventData d;
+        d.Set<std::int32_t>(at, value);
+        if (at != 0) d.Bytes[0] = first;
+        return d;
+    }
+    std::string Name(int program) {
+        return Rtl::Supports<BaseStore::IEMNamedObject>(Programs->GetPrograms(program))->GetName();
+    }
+    std::vector<UiKit::TColor> Lamps() {
+        std::vector<UiKit::TColor> colors;
+        for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p) colors.push_back(Pane->PhaseColor(p));
+        return colors;
+    }
+    UiKit::TColor Off() { return Pane->PhaseColor(1) == Pane->PhaseColor(2) ? Pane->PhaseColor(1) : -1; }
+    Intf<Instr::IEMRunProgramList> Programs;
+};
+
+TEST_F(TabbedRunPane, TheFiveStagesTheirPhasesCaptionsAndTheRangeOfPhases) {
+    TRunStageManager* m = Pane->StageManager();
+    ASSERT_EQ(m->GetStageCount(), 5);
+    struct TCase {
+        TRunStage* Stage;
+        TPhaseIndex Phase;
+        const char* Caption;
+        bool Error;
+    };
+    for (const TCase& c : {TCase{Pane->NotStartedStage, 1, "Not started...", false},
+                           TCase{Pane->AbortedWithErrorStage, 4, "Run was aborted w/error...", true},
+                           TCase{Pane->AbortedStage, 4, "Run was aborted...", true},
+                           TCase{Pane->CompleteStage, 4, "Run complete...", false},
+                           TCase{Pane->RunningStage, 4, "Running 2 program(s)...", false}}) {
+        EXPECT_EQ(c.Stage->Phase, c.Phase) << c.Caption;
+        EXPECT_EQ(c.Stage->GetCaption(), c.Caption);
+        EXPECT_EQ(c.Stage->IsError, c.Error) << c.Caption;
+        EXPECT_EQ(c.Stage->Manager, m) << c.Caption;
+    }
+    EXPECT_EQ(m->GetStages(0), Pane->NotStartedStage);
+    EXPECT_EQ(m->GetStages(4), Pane->RunningStage);
+    for (int phase : {0, 5}) EXPECT_THROW(TRunStage(phase, "x", false), Rtl::ERangeError) << phase;
+    EXPECT_NO_THROW(TRunStage(1, "x", false));
+    EXPECT_NO_THROW(TRunStage(4, "x", false));
+    EXPECT_EQ(Pane->PhaseHints[1], "Connecting to instrument");
+    EXPECT_EQ(Pane->PhaseHints[4], "Running cycles");
+
+    // A not-started run shows the not-started stage with every lamp off.
+    Pane->SetStageFromRunState();
+    EXPECT_EQ(m->Stage, Pane->NotStartedStage);
+    EXPECT_EQ(Pane->lblStages->Caption(), "Not started...");
+    const UiKit::TColor off = Off();
+    EXPECT_EQ(Lamps(), std::vector<UiKit::TColor>(4, off));
+    EXPECT_NE(off, UiKit::clYellow);
+    // The same stage again: nothing is deactivated or repainted.
+    Pane->lblThisStage->SetCaption("kept");
+    m->SetStage(Pane->NotStartedStage);
+    EXPECT_EQ(Pane->lblThisStage->Caption(), "kept");
+    // Only the main thread may change the stage.
+    std::string error;
+    std::thread([&] {
+        try {
+            m->SetStage(Pane->RunningStage);
+        } catch (const Rtl::EAssertionFailed& e) {
+            error = e.what();
+        }
+    }).join();
+    EXPECT_NE(error.find("SetRunStage was called by background thread $"), std::string::npos) << error;
+    EXPECT_EQ(m->Stage, Pane->NotStartedStage);
+}
+
+TEST_F(TabbedRunPane, RunEventsMoveTheStageTheLampsTheRunStateAndTheCyclingLine) {
+    const UiKit::TColor off = Off();
+    EXPECT_EQ(Pane->btnRun->Action(), Pane->actRunStart);
+    Pane->SetTBRunState(trPreparing);
+    EXPECT_EQ(Pane->btnRun->Action(), Pane->actRunAbort) << "the big button aborts while a run goes";
+
+    Publish(Instr::retStart);
+    EXPECT_EQ(Pane->GetTBRunState(), trSettingUp);
+    Publish(Instr::retStartCycling);
+    EXPECT_EQ(Pane->GetTBRunState(), trCycling);
+    EXPECT_EQ(Pane->StageManager()->Stage, Pane->RunningStage);
+    EXPECT_EQ(Pane->lblStages->Caption(), "Running 2 program(s)...");
+    EXPECT_EQ(Lamps(), (std::vector<UiKit::TColor>{off, off, off, UiKit::clYellow}));
+    EXPECT_EQ(Pane->lblThisStage->Caption(), "Program 1 of 2 (" + Name(0) + "), cycle 1 of 40.");
+    EXPECT_EQ(Pane->CyclingInfo().SegmentNo, 1);
+
+    Publish(Instr::retSegment, Segment(1, "P-one", 2, 3, 3));
+    EXPECT_EQ(Pane->lblThisStage->Caption(), "Program 1 of 2 (P-one), cycle 3 of 40.");
+    EXPECT_EQ(Pane->CyclingInfo().SegmentNo, 2);
+    EXPECT_EQ(Pane->CyclingInfo().SegmentCount, 3);
+
+    // +10 cycles: refused, for another program (no message), for this one.
+    Publish(Instr::retAdditionalCycles, Number(4, 1, 1));
+    EXPECT_EQ(Pane->lblProgressMsg->Caption(), "10 cycles were NOT added (program already completed).");
+    EXPECT_EQ(Pane->ProgressMsgTimer->Interval(), 5000);
+    EXPECT_TRUE(Pane->ProgressMsgTimer->Enabled());
+    Pane->ProgressMsgTimer->Tick();
+    EXPECT_EQ(Pane->lblProgressMsg->Caption(), "");
+    EXPECT_FALSE(Pane->ProgressMsgTimer->Enabled());
+    Programs->GetPrograms(0)->SetCycles(50);
+    Publish(Instr::retAdditionalCycles, Number(4, 2));
+    EXPECT_EQ(Pane->lblProgressMsg->Caption(), "") << "another program shows no message";
+    EXPECT_EQ(Pane->CyclingInfo().CycleCount, 40);
+    Publish(Instr::retAdditionalCycles, Number(4, 1));
+    EXPECT_EQ(Pane->lblProgressMsg->Caption(), "10 cycles were added to program 1.");
+    EXPECT_EQ(Pane->lblThisStage->Caption(), "Program 1 of 2 (P-one), cycle 3 of 50.");
+
+    // End Program: the next program's line while more follow; the current line after the last.
+    Publish(Instr::retEndProgram, Number(0, 1));
+    EXPECT_EQ(Pane->lblProgressMsg->Caption(), "Ended program 1...");
+    EXPECT_EQ(Pane->lblThisStage->Caption(), "Program 2 of 2 (" + Name(1) + "), cycle 1 of 5.");
+    EXPECT_EQ(Pane->CyclingInfo().ProgramNo, 1) << "the cycling info stays";
+    Publish(Instr::retSegment, Segment(2, "P-two", 1, 1, 4));
+    Publish(Instr::retEndProgram, Number(0, 2));
+    EXPECT_EQ(Pane->lblThisStage->Caption(), "Program 2 of 2 (P-two), cycle 4 of 5.");
+
+    // Events of another run, messages and events this pane does not follow change nothing.
+    Intf<BaseModel::IEMRoot> other = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Other");
+    Publish(Instr::retAbort, {}, Rtl::Supports<BaseModel::IExperimentDataSource>(other)->GetRun().get());
+    Publish(Instr::retAcquisition);
+    Publish(Instr::retMessage);
+    EXPECT_EQ(Pane->GetTBRunState(), trCycling);
+    EXPECT_EQ(Pane->StageManager()->Stage, Pane->RunningStage);
+
+    Publish(Instr::retAborting);
+    EXPECT_EQ(Pane->GetTBRunState(), trAborting);
+    // Aborted while cycling: the cycling lamp turns red.
+    Publish(Instr::retAbort);
+    EXPECT_EQ(Pane->GetTBRunState(), trDone);
+    EXPECT_EQ(Pane->lblStages->Caption(), "Run was aborted...");
+    EXPECT_EQ(Lamps(), (std::vector<UiKit::TColor>{off, off, off, UiKit::clRed}));
+    EXPECT_EQ(Pane->btnRun->Action(), Pane->actRunStart);
+    Publish(Instr::retComplete);
+    EXPECT_EQ(Pane->lblStages->Caption(), "Run complete...");
+    EXPECT_EQ(Lamps(), std::vector<UiKit::TColor>(4, UiKit::clGreen));
+    Publish(Instr::retError);
+    EXPECT_EQ(Pane->lblStages->Caption(), "Run was aborted w/error...");
+    // The complete stage lets go of its own phase only.
+    EXPECT_EQ(Lamps(), (std::vector<UiKit::TColor>{UiKit::clGreen, UiKit::clGreen, UiKit::clGreen, UiKit::clRed}));
+    Pane->StageManager()->SetStage(Pane->NotStartedStage);
+    EXPECT_EQ(Lamps(), std::vector<UiKit::TColor>(4, off));
+}
+
+TEST_F(TabbedRunPane, TheRunStateGivesTheInitialToolBarStateAndTheStage) {
+    Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(Run);
+    struct TCase {
+        BaseModel::TEMRunState State;
+        TTBRunState ToolBar;
+        TRunStage* Stage;
+    };
+    for (const TCase& c : {TCase{BaseModel::rsActive, trCycling, Pane->RunningStage},
+                           TCase{BaseModel::rsAborted, trDone, Pane->AbortedStage},
+                           TCase{BaseModel::rsCompleted, trDone, Pane->CompleteStage},
+                           TCase{BaseModel::rsError, trDone, Pane->AbortedWithErrorStage},
+                           TCase{BaseModel::rsNotStarted, trNotStarted, Pane->NotStartedStage}}) {
+        run->SetState(c.State);
+        EXPECT_EQ(Pane->GetInitialTBRunState(), c.ToolBar) << int(c.State);
+        Pane->SetStageFromRunState();
+        EXPECT_EQ(Pane->StageManager()->Stage, c.Stage) << int(c.State);
+    }
+    Pane->SetTBRunState(trCycling);
+    EXPECT_TRUE(Pane->RunAbortEnabled());
+    EXPECT_FALSE(Pane->RunStartEnabled());
+    for (TTBRunState s : {trPreparing, trSettingUp}) {
+        Pane->SetTBRunState(s);
+        EXPECT_TRUE(Pane->RunAbortEnabled()) << int(s);
+    }
+    for (TTBRunState s : {trAborting, trDone}) {
+        Pane->SetTBRunState(s);
+        EXPECT_FALSE(Pane->RunAbortEnabled()) << int(s);
+        EXPECT_FALSE(Pane->RunStartEnabled()) << int(s);
+    }
+    Pane->SetTBRunState(trNotStarted);
+    EXPECT_TRUE(Pane->RunStartEnabled());
+}
+
+TEST_F(TabbedRunPane, AStartShowsTheDataTabRefusesToCloseAndAFailedOneGoesBack) {
+    Pane->ActivatePage(Pane->tshNotes);
+    EXPECT_THROW(Pane->StartRun(nullptr, false), std::exception) << "no instrument is known";
+    EXPECT_EQ(Pane->StateBeforeAfterStart, trPreparing);
+    EXPECT_EQ(Pane->PageBeforeAfterStart, 1) << "the Data tab";
+    EXPECT_FALSE(Pane->CouldCloseWhileStarting);
+    EXPECT_EQ(Pane->GetTBRunState(), trNotStarted);
+    EXPECT_EQ(Pane->StageManager()->Stage, Pane->NotStartedStage);
+    EXPECT_EQ(Pane->Pages->ActivePageIndex(), 1) << "not a protocol fault";
+    bool canClose = true;
+    Pane->CloseQuery(nullptr, canClose);
+    EXPECT_TRUE(canClose) << "the base pane decides once the start is over";
+    // A protocol fault takes the user to the protocol.
+    try {
+        throw Instr::EInvalidRunProtocol("bad", 9054, BaseRuntime::NelkoES_Warning);
+    } catch (...) {
+        Pane->AfterStartRun(true);
+    }
+    EXPECT_EQ(Pane->Pages->ActivePageIndex(), 0);
+
+    Pane->SetTBRunState(trCycling);
+    Pane->DoBeforeAbortRun();
+    EXPECT_EQ(Pane->GetTBRunState(), trAborting);
+    EXPECT_EQ(Pane->lblProgressMsg->Caption(), "Aborting run...");
+}
+
+TEST_F(TabbedRunPane, TheStageBarFollowsCyclesOrTemperaturesByTheProgramsMode) {
+    Intf<BaseModel::IEMRunProgram> program = Programs->GetPrograms(0);
+    program->SetAnalysisMode("Quantification");
+    TCyclingInfo& info = Pane->CyclingInfo();
+    info = TCyclingInfo{1, 2, "", 7, 40, 1, 1};
+    Pane->UpdateStageProgress();
+    EXPECT_EQ(Pane->pbThisStage->Min(), 0);
+    EXPECT_EQ(Pane->pbThisStage->Max(), 40);
+    EXPECT_EQ(Pane->pbThisStage->Position(), 7);
+    info.Cycle = 41; // outside the range: left as it was
+    Pane->UpdateStageProgress();
+    EXPECT_EQ(Pane->pbThisStage->Position(), 7);
+    info.ProgramNo = 3; // no such program
+    info.Cycle = 9;
+    Pane->UpdateStageProgress();
+    EXPECT_EQ(Pane->pbThisStage->Position(), 7);
+
+    info.ProgramNo = 1;
+    program->SetAnalysisMode("melting curves");
+    ASSERT_EQ(Rtl::LowerCase(program->GetAnalysisMode()), "melting curves");
+    Pane->UpdateStageProgress();
+    EXPECT_EQ(Pane->pbThisStage->Max(), 40) << "an empty temperature log leaves the bar";
+    Intf<BaseModel::IEMTemperatureLog> log = Rtl::Supports<IBaseRun>(Run)->GetTemperatureLog();
+    ASSERT_TRUE(log);
+    log->Add(1000, 71.6);
+    Intf<BaseModel::IEMRunSegmentList> segments = program->GetSegments();
+    int lo = 72, hi = 72;
+    for (std::int32_t i = 0; i < Rtl::Supports<BaseStore::IEMList>(segments)->GetCount(); ++i) {
+        lo = std::min(lo, int(segments->GetSegments(i)->GetTarget()));
+        hi = std::max(hi, int(segments->GetSegments(i)->GetTarget()));
+    }
+    Pane->UpdateStageProgress();
+    EXPECT_EQ(Pane->pbThisStage->Min(), lo);
+    EXPECT_EQ(Pane->pbThisStage->Max(), hi);
+    EXPECT_EQ(Pane->pbThisStage->Position(), 72);
+    program->SetAnalysisMode("None");
+    info.Cycle = 1;
+    Pane->UpdateStageProgress();
+    EXPECT_EQ(Pane->pbThisStage->Position(), 72) << "another mode leaves the bar";
+}
+
+} // namespace RunPaneTests
