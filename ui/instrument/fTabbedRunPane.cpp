@@ -2,7 +2,28 @@
 
 #include "ui/instrument/fTabbedRunPane.h"
 
+#include "app/application/impZDApplication.h"
+#include "platform/rtl/Forms.h"
+#include "instrument/impATRun.h"
 #include "instrument/impZDRun.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/samples/impZDSample.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/Memo.h"
+#include "platform/ui/uikit/TreeList.h"
+#include "ui/charts/uZDDesignedChart.h"
+#include "ui/instrument/views/impChartTempHx.h"
+#include "ui/instrument/views/impCurFluor.h"
+#include "ui/instrument/views/impRunCharts.h"
+#include "ui/instrument/views/impStdInstrumentFinder.h"
+#include "ui/shell/samples/fSampleSelector.h"
+#include "ui/shell/samples/uEMTableBroker.h"
+#include "ui/shell/samples/uShellMessages.h"
+#include "ui/viewkit/OSGUIBroker.h"
+#include "ui/viewkit/ViewKitControls.h"
+#include "ui/viewkit/uCUIMultiButton.h"
 #include "model/impTemperatureLog.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Kernel.h"
@@ -14,7 +35,11 @@
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitPanels.h"
 
+#include <QTabBar>
+#include <QWidget>
+
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace DevicePanes {
@@ -121,13 +146,144 @@ void TRunStageManager::SetStage(TRunStage* stage) {
 
 // ---- The pane
 
+namespace {
+
+UiKit::TPanel* NewPanel(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name, UiKit::TAlign align,
+                        int size) {
+    auto* p = Rtl::New<UiKit::TPanel>(owner);
+    p->SetName(name);
+    p->SetParent(parent);
+    p->SetAlign(align);
+    if (align == UiKit::alTop || align == UiKit::alBottom) p->SetHeight(size);
+    if (align == UiKit::alLeft || align == UiKit::alRight) p->SetWidth(size);
+    return p;
+}
+
+UiKit::TSplitter* NewSplitter(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name,
+                              UiKit::TAlign align) {
+    auto* s = Rtl::New<UiKit::TSplitter>(owner);
+    s->SetName(name);
+    s->SetParent(parent);
+    s->SetAlign(align);
+    return s;
+}
+
+ViewKit::TCUIActionButton* NewButton(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name,
+                                     UiKit::TAction* action, int width) {
+    auto* b = Rtl::New<ViewKit::TCUIActionButton>(owner);
+    b->SetName(name);
+    b->SetParent(parent);
+    b->SetAlign(UiKit::alRight);
+    b->SetWidth(width);
+    b->SetAction(action);
+    return b;
+}
+
+UiKit::TAction* NewRunAction(TRunPane* pane, const char* name, const char* category, const char* caption,
+                             const char* hint) {
+    auto* a = Rtl::New<UiKit::TAction>(pane);
+    a->SetName(name);
+    a->Caption = caption;
+    a->SetActionList(pane->aclRun);
+    pane->ActionTexts[a] = {hint, category};
+    return a;
+}
+
+// The run panes' charts: designed charts with a small bar of select and zoom buttons in their corner.
+class TZDDesignedChart : public BaseViews::TBaseDesignedChart {
+    TN_CLASS(TZDDesignedChart, BaseViews::TBaseDesignedChart)
+public:
+    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
+
+protected:
+    void CreateSelectZoomButtons() override {
+        auto* bar = Rtl::New<UiKit::TPanel>(this);
+        bar->SetBounds(0, 0, 48, 22);
+        bar->SetParent(this);
+        int left = 0;
+        for (UiKit::TAction* action : {SelectAction(), ZoomAction()}) {
+            auto* b = Rtl::New<ViewKit::TCUIActionButton>(this);
+            b->SetParent(bar);
+            b->SetBounds(left, 0, 24, 22);
+            b->SetAction(action);
+            left += 24;
+        }
+        FButtonContainer = bar;
+    }
+};
+
+// The run's source for the setup fields and the notes: the run keeps them as plain texts, not as published
+// properties, so they are read and written through the run's own accessors.
+class TRunTextSource : public BaseViews::TEMRootObjectSource {
+    TN_CLASS(TRunTextSource, BaseViews::TEMRootObjectSource)
+public:
+    using BaseViews::TEMRootObjectSource::TEMRootObjectSource;
+
+protected:
+    Rtl::Variant DoGetValue(int row, const std::string& property) override {
+        if (DeviceModel::impZDRun::TEMRun* run = Run(row)) {
+            if (property == "UserColorCompID") return Rtl::Variant(run->GetUserColorCompID());
+            if (property == "LotNo") return Rtl::Variant(run->GetLotNo());
+            if (property == "TestID") return Rtl::Variant(run->GetTestID());
+            if (property == "Notes") return Rtl::Variant(run->GetNotes());
+        }
+        return BaseViews::TEMRootObjectSource::DoGetValue(row, property);
+    }
+    void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) override {
+        DeviceModel::impZDRun::TEMRun* run = Run(row);
+        const std::string text = run ? Rtl::VarToStr(value) : std::string();
+        if (run && property == "UserColorCompID") return run->SetUserColorCompID(text);
+        if (run && property == "LotNo") return run->SetLotNo(text);
+        if (run && property == "TestID") return run->SetTestID(text);
+        if (run && property == "Notes") return run->SetNotes(text);
+        BaseViews::TEMRootObjectSource::DoUpdateValue(row, property, value);
+    }
+
+private:
+    DeviceModel::impZDRun::TEMRun* Run(int row) {
+        return dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetWorkObject(row).get()));
+    }
+};
+
+BaseViews::TBaseDesignedChart* NewChart(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name,
+                                        const char* title, const char* bottom, const char* left) {
+    auto* c = Rtl::New<TZDDesignedChart>(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetAlign(UiKit::alClient);
+    c->Title.Text = title;
+    c->Title.Visible = *title != 0;
+    c->BottomAxis().Title.Text = bottom;
+    c->LeftAxis().Title.Text = left;
+    c->ShowSelectZoomButtons = true;
+    return c;
+}
+
+// One labelled edit of the setup line.
+UiKit::TEdit* NewSetupEdit(Rtl::TComponent* owner, UiKit::TPanel* panel, const char* name, const char* caption) {
+    auto* l = Rtl::New<UiKit::TLabel>(owner);
+    l->SetParent(panel);
+    l->SetAlign(UiKit::alTop);
+    l->SetCaption(caption);
+    auto* e = Rtl::New<UiKit::TEdit>(owner);
+    e->SetName(name);
+    e->SetParent(panel);
+    e->SetAlign(UiKit::alTop);
+    l->SetFocusControl(e);
+    return e;
+}
+
+} // namespace
+
 TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
     SetName("TabbedRunPane");
+    FTarget = std::make_unique<BaseViews::TShellMessageTarget>([this](const Core::TMessage& m) { HandleMessage(m); });
     Pages = Rtl::New<ViewKit::TCUIPageControl>(this);
     Pages->SetName("Pages");
     Pages->SetParent(pnlBody);
     Pages->SetAlign(UiKit::alClient);
     Pages->SetTabHeight(30);
+    Pages->OnChange = [this](Rtl::TObject* s) { PagesChange(s); };
     tshProtocol = Pages->AddPage("Run Protocol");
     tshProtocol->SetName("tshProtocol");
     tshRun = Pages->AddPage("Data");
@@ -135,11 +291,97 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
     tshNotes = Pages->AddPage("Run Notes");
     tshNotes->SetName("tshNotes");
 
+    // ---- Run Protocol
+    GroupBox1 = Rtl::New<UiKit::TGroupBox>(this);
+    GroupBox1->SetName("GroupBox1");
+    GroupBox1->SetParent(tshProtocol);
+    GroupBox1->SetAlign(UiKit::alTop);
+    GroupBox1->SetHeight(64);
+    GroupBox1->SetCaption("Setup");
+    pnlCommonSetup = Rtl::New<ViewKit::TCUIPanel>(this);
+    pnlCommonSetup->SetName("pnlCommonSetup");
+    pnlCommonSetup->SetParent(GroupBox1);
+    pnlCommonSetup->SetAlign(UiKit::alClient);
+    pnlCCID = NewPanel(this, pnlCommonSetup, "pnlCCID", UiKit::alLeft, 200);
+    pnlTestID = NewPanel(this, pnlCommonSetup, "pnlTestID", UiKit::alLeft, 200);
+    pnlLotNo = NewPanel(this, pnlCommonSetup, "pnlLotNo", UiKit::alClient, 0);
+    editCCID = NewSetupEdit(this, pnlCCID, "editCCID", "Color Comp ID");
+    editTestID = NewSetupEdit(this, pnlTestID, "editTestID", "Test ID");
+    editLotNo = NewSetupEdit(this, pnlLotNo, "editLotNo", "Lot No");
+
+    RunOverviewChart = NewChart(this, tshProtocol, "RunOverviewChart", "Overview", "Time (seconds)", "Temperature");
+    RunOverviewChart->SetAlign(UiKit::alBottom);
+    RunOverviewChart->SetHeight(180);
+    RunOverviewChart->Legend.Visible = false;
+    RunOverviewChart->LeftAxis().Automatic = false;
+    RunOverviewChart->LeftAxis().Minimum = 30;
+    RunOverviewChart->LeftAxis().Maximum = 100;
+    RunOverviewChart->SetShowChartBar(false);
+    pnlProgramsTemps = NewPanel(this, tshProtocol, "pnlProgramsTemps", UiKit::alClient, 0);
+    pnlPrograms = NewPanel(this, pnlProgramsTemps, "pnlPrograms", UiKit::alTop, 140);
+    splitProgramsTemps = NewSplitter(this, pnlProgramsTemps, "splitProgramsTemps", UiKit::alTop);
+    pnlTemps = NewPanel(this, pnlProgramsTemps, "pnlTemps", UiKit::alClient, 0);
+    auto grid = [this](UiKit::TPanel* parent, const char* name, const char* band) {
+        auto* g = Rtl::New<ViewKit::TZtCUIDxTreeList>(this);
+        g->SetName(name);
+        g->SetParent(parent);
+        g->SetAlign(UiKit::alClient);
+        g->Bands = {band};
+        return g;
+    };
+    auto buttons = [this](UiKit::TPanel* parent, const char* panelName, std::array<ViewKit::TCUIActionButton*, 4>& row,
+                          std::array<const char*, 4> names, std::array<UiKit::TAction*, 4> actions) {
+        UiKit::TPanel* bar = NewPanel(this, parent, panelName, UiKit::alBottom, 28);
+        for (int i = 3; i >= 0; --i) {
+            row[static_cast<std::size_t>(i)] =
+                NewButton(this, bar, names[static_cast<std::size_t>(i)], actions[static_cast<std::size_t>(i)], 28);
+            actions[static_cast<std::size_t>(i)]->Caption.clear();
+        }
+    };
+    buttons(pnlPrograms, "pnlProgramButtons", ProgramButtons,
+            {"btnAddProgramNew", "btnDelProgramNew", "btnMvUpProgramNew", "btnMvDwnProgramNew"},
+            {actProgramAdd, actProgramDelete, actProgramMoveUp, actProgramMoveDown});
+    buttons(pnlTemps, "pnlSegmentButtons", SegmentButtons,
+            {"btnAddSegmentNew", "btnDelSegmentNew", "btnMvUpSegmentNew", "btnMvDwnSegmentNew"},
+            {actSegmentAdd, actSegmentDelete, actSegmentMoveUp, actSegmentMoveDown});
+    dxtlPrograms = grid(pnlPrograms, "dxtlPrograms", "Programs");
+    dxtlTemps = grid(pnlTemps, "dxtlTemps", "Temperature Targets");
+
+    // ---- Data
     pnlStatusNew = Rtl::New<ViewKit::TCUIPanel>(this);
     pnlStatusNew->SetName("pnlStatusNew");
     pnlStatusNew->SetParent(tshRun);
     pnlStatusNew->SetAlign(UiKit::alBottom);
-    pnlStatusNew->SetHeight(64);
+    pnlStatusNew->SetHeight(56);
+    pnlSamples = NewPanel(this, tshRun, "pnlSamples", UiKit::alLeft, 260);
+    pnlSampleSelectorHost = NewPanel(this, pnlSamples, "pnlSampleSelectorHost", UiKit::alTop, 200);
+    splitSampleSelector = NewSplitter(this, pnlSamples, "splitSampleSelector", UiKit::alTop);
+    dtlSamples = grid(pnlSamples, "dtlSamples", "Samples");
+    for (const auto& [name, caption, width] : {std::tuple{"tlcColor", "Color", 40}, std::tuple{"tlcSampleNo", "Pos", 40},
+                                               std::tuple{"tlcSampleName", "Name", 140}}) {
+        UiKit::TTreeListColumn c;
+        c.Name = name;
+        c.Caption = caption;
+        c.Width = width;
+        dtlSamples->AddColumn(c);
+    }
+    MemoSplitter = NewSplitter(this, tshRun, "MemoSplitter", UiKit::alLeft);
+    MemoSplitter->SetVisible(false);
+    LogMemo = Rtl::New<UiKit::TCustomMemo>(this);
+    LogMemo->SetName("LogMemo");
+    LogMemo->SetParent(tshRun);
+    LogMemo->SetAlign(UiKit::alLeft);
+    LogMemo->SetVisible(false);
+    pnlChartsBody = NewPanel(this, tshRun, "pnlChartsBody", UiKit::alClient, 0);
+    pnlTopChartContainer = NewPanel(this, pnlChartsBody, "pnlTopChartContainer", UiKit::alTop, 200);
+    TopSplitter = NewSplitter(this, pnlChartsBody, "TopSplitter", UiKit::alTop);
+    pnlBotLeftChartContainer = NewPanel(this, pnlChartsBody, "pnlBotLeftChartContainer", UiKit::alLeft, 300);
+    BotCenterSplitter = NewSplitter(this, pnlChartsBody, "BotCenterSplitter", UiKit::alLeft);
+    pnlBotRightChartContainer = NewPanel(this, pnlChartsBody, "pnlBotRightChartContainer", UiKit::alClient, 0);
+    TopChart = NewChart(this, pnlTopChartContainer, "TopChart", "Current Fluorescence", "Samples", "Fluorescence");
+    LeftChart = NewChart(this, pnlBotLeftChartContainer, "LeftChart", "", "Time (seconds)", "Temperature");
+    RightChart = NewChart(this, pnlBotRightChartContainer, "RightChart", "", "Time (seconds)", "Temperature");
+
     static const char* const phaseHints[] = {"", "Connecting to instrument", "Setting seek temperature",
                                              "Seeking samples", "Running cycles"};
     for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p) {
@@ -149,7 +391,7 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
         lamp->SetBounds(8 + (p - 1) * 22, 8, 18, 18);
         lamp->SetCustomColorScheme(true);
         pnlPhase[static_cast<std::size_t>(p)] = lamp;
-        PhaseHints[p] = phaseHints[p];
+        PhaseHints[static_cast<std::size_t>(p)] = phaseHints[p];
     }
     lblStages = NewLabel(this, pnlStatusNew, "lblStages", 100, 8, 260);
     lblThisStage = NewLabel(this, pnlStatusNew, "lblThisStage", 8, 32, 352);
@@ -158,7 +400,6 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
     pbThisStage->SetParent(pnlStatusNew);
     pbThisStage->SetBounds(368, 32, 200, 16);
     lblProgressMsg = NewLabel(this, pnlStatusNew, "lblProgressMsg", 368, 8, 260);
-    lblProgressMsg->SetCaption("");
     ProgressMsgTimer = Rtl::New<UiKit::TTimer>(this);
     ProgressMsgTimer->SetName("ProgressMsgTimer");
     ProgressMsgTimer->SetEnabled(false);
@@ -166,14 +407,90 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
         lblProgressMsg->SetCaption("");
         ProgressMsgTimer->SetEnabled(false);
     };
+    timRefreshRate = Rtl::New<UiKit::TTimer>(this);
+    timRefreshRate->SetName("timRefreshRate");
+    timRefreshRate->SetEnabled(false);
+    timRefreshRate->SetInterval(0);
 
-    btnRun = Rtl::New<ViewKit::TCUIActionButton>(this);
-    btnRun->SetName("btnRun");
-    btnRun->SetParent(tbarRight);
-    btnRun->SetAlign(UiKit::alRight);
-    btnRun->SetWidth(100);
+    // ---- Run Notes
+    lblNotes = Rtl::New<UiKit::TLabel>(this);
+    lblNotes->SetParent(tshNotes);
+    lblNotes->SetAlign(UiKit::alTop);
+    lblNotes->SetCaption("Run Notes:");
+    memNotes = Rtl::New<UiKit::TCustomMemo>(this);
+    memNotes->SetName("memNotes");
+    memNotes->SetParent(tshNotes);
+    memNotes->SetAlign(UiKit::alClient);
+    lblNotes->SetFocusControl(memNotes);
+
+    // ---- Actions and the bottom tool bar
+    actEditInstrument = NewRunAction(this, "actEditInstrument", "Edit", "Edit...", "Edit the currently selected instrument");
+    actRunAdd10Cycles = NewRunAction(this, "actRunAdd10Cycles", "Run", "+ 10 Cycles", "Add 10 cycles to the current program");
+    actRunNextProgram = NewRunAction(this, "actRunNextProgram", "Run", "&End Program", "Skip to Next Program");
+    actEditInstrument->OnExecute = [this](Rtl::TObject* s) { actEditInstrumentExecute(s); };
+    actRunAdd10Cycles->OnExecute = [this](Rtl::TObject* s) { actRunAdd10CyclesExecute(s); };
+    actRunNextProgram->OnExecute = [this](Rtl::TObject* s) { actRunNextProgramExecute(s); };
+    actViewInstruments->OnUpdate = [this](Rtl::TObject* s) { aclRunUpdate(s); };
+    actColorCompOff = Rtl::New<UiKit::TAction>(this);
+    actColorCompOff->SetName("actColorCompOff");
+    actColorCompOff->Caption = "Color Comp";
+    actColorCompOff->SetActionList(aclBase);
+    tbarRight->SetWidth(4 * 104);
+    btnRun = NewButton(this, tbarRight, "btnRun", actRunStart, 100);
+    btnAdd10Cycles = NewButton(this, tbarRight, "btnAdd10Cycles", actRunAdd10Cycles, 100);
+    btnNextPgm = NewButton(this, tbarRight, "btnNextPgm", actRunNextProgram, 100);
+    btnMultiColorComp = Rtl::New<ViewKit::TZtCUIMultiButton>(this);
+    btnMultiColorComp->SetName("btnMultiColorComp");
+    btnMultiColorComp->SetParent(tbarRight);
+    btnMultiColorComp->SetAlign(UiKit::alRight);
+    btnMultiColorComp->SetWidth(100);
+    btnMultiColorComp->SetCaption("Color Comp");
+    btnMultiColorComp->AddItem("CCToggle", "Color Comp", actColorCompOff);
+    btnMultiColorComp->AddItem("InUse", "In Use");
+    btnMultiColorComp->AddItem("InDataBase", "In Database");
+    btnMultiColorComp->SetItemIndex(0);
+    btnMultiColorComp->SetVisible(false);
+
+    // ---- Chart designers, selections, sources
+    TempHistDesigner = Rtl::New<DeviceViews::TZDTempHistDesigner>(this);
+    TempHistDesigner->SetName("TempHistDesigner");
+    TempHistDesigner->SetChartBarClass("TTempHistChartBar");
+    TempHistDesigner->SetDisplayName("Temperature History");
+    FluorHistDesigner = Rtl::New<DeviceViews::TZDFluorHistDesigner>(this);
+    FluorHistDesigner->SetName("FluorHistDesigner");
+    FluorHistDesigner->SetChartBarClass("TFluorHistChartBar");
+    FluorHistDesigner->SetDisplayName("Fluorescence History");
+    CurFluorDesigner = Rtl::New<DeviceViews::TZDCurFluorDesigner>(this);
+    CurFluorDesigner->SetName("CurFluorDesigner");
+    CurFluorDesigner->SetChartBarClass("TCurFluorChartBar");
+    CurFluorDesigner->SetDisplayName("Current Fluorescence");
+    for (BaseViews::TChartDesigner* d : std::initializer_list<BaseViews::TChartDesigner*>{TempHistDesigner, FluorHistDesigner, CurFluorDesigner})
+        d->SetActive(false);
+    auto selection = [this](const char* name) {
+        auto* s = Rtl::New<BaseViews::TSelectionList>(this);
+        s->SetName(name);
+        return s;
+    };
+    SampleSelection = selection("SampleSelection");
+    TempHistSelection = selection("TempHistSelection");
+    LeftTempHistSel = selection("LeftTempHistSel");
+    RightTempHistSel = selection("RightTempHistSel");
+
+    RunObjectSource = Rtl::New<TRunTextSource>(this);
+    RunObjectSource->SetName("RunObjectSource");
+    RunObjectSource->SetMetaClassName("EMRun");
+    RunObjectSource->SetActive(true);
+    RunGUIBroker = Rtl::New<ViewKit::TOSGUIBroker>(this);
+    RunGUIBroker->SetName("RunGUIBroker");
+    RunGUIBroker->CursorName = "c1";
+    RunGUIBroker->SetObjectSource(RunObjectSource);
+    RunGUIBroker->AddDataPoint(editCCID, "UserColorCompID");
+    RunGUIBroker->AddDataPoint(editLotNo, "LotNo");
+    RunGUIBroker->AddDataPoint(editTestID, "TestID");
+    RunGUIBroker->AddDataPoint(memNotes, "Notes");
+    SegmentsSource->SetMetaClassName("EMRunSegment");
+
     btnRun->SetAction(actRunStart);
-
     FStageManager = std::make_unique<TRunStageManager>(this);
     NotStartedStage = FStageManager->AddStage(new TNotStartedStage(1, "", false));
     AbortedWithErrorStage = FStageManager->AddStage(new TRunStage(4, "Run was aborted w/error...", true));
@@ -181,6 +498,7 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
     CompleteStage = FStageManager->AddStage(new TCompleteStage(4, "", false));
     RunningStage = FStageManager->AddStage(new TRunningStage(4, "", false));
     for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p) PaintPhase(p);
+    lblProgressMsg->SetCaption("");
 }
 
 TTabbedRunPane::~TTabbedRunPane() = default;
@@ -377,16 +695,6 @@ void TTabbedRunPane::CloseQuery(Rtl::TObject* sender, bool& canClose) {
 
 // ---- Run events
 
-void TTabbedRunPane::ArticleHandler(BaseRuntime::IPubArticle* article) {
-    if (article->GetAuthor() == "AUT_RUN" && article->GetName() == "ART_RUN") {
-        if (auto* runArticle = dynamic_cast<Instr::IEMRunArticle*>(article)) HandleRunArticle(runArticle);
-        return;
-    }
-    // The protocol's acquisitions change nothing on this pane.
-    if (article->GetAuthor() == "AUT_RUN" && article->GetName() == "ART_PROT_ACQUISITION") return;
-    TRunPane::ArticleHandler(article);
-}
-
 void TTabbedRunPane::HandleRunArticle(Instr::IEMRunArticle* article) {
     Intf<Instr::IEMRun> run = article->GetRun();
     Intf<BaseStore::IEMRoot> mine = GetEMRoot();
@@ -471,6 +779,546 @@ void TTabbedRunPane::HandleRunArticle(Instr::IEMRunArticle* article) {
         break;
     default: Core::OutputDebugString("Unhandled Run event type"); break;
     }
+}
+
+
+// ---- Construction and destruction
+
+void TTabbedRunPane::AfterConstruction() {
+    TRunPane::AfterConstruction();
+    for (auto* b : ProgramButtons) b->SetCaption("");
+    for (auto* b : SegmentButtons) b->SetCaption("");
+    btnMultiColorComp->OnBeforeSelectionOpen = [this](Rtl::TObject* s) { BeforeSelectionOpen(s); };
+    btnMultiColorComp->OnAfterSelectionClose = [this](Rtl::TObject* s) { AfterSelectionClose(s); };
+}
+
+void TTabbedRunPane::BeforeDestruction() {
+    try {
+        // The base pane holds every article subscription of the pane and lets go of them all.
+        UnsubscribeArticles();
+        if (FWatchedPrograms)
+            FWatchedPrograms->RemoveModifiedHandler(
+                BaseStore::TModificationEvent::Bind<&TTabbedRunPane::handleProgramsChanges>(this));
+        FWatchedPrograms = nullptr;
+        SetSegmentsBroker(nullptr);
+        FStageManager.reset();
+    } catch (...) {
+        if (Rtl::TApplication* program = Rtl::Application()) program->HandleException(this, std::current_exception());
+    }
+    TRunPane::BeforeDestruction();
+}
+
+// ---- Model links
+
+Intf<Rtl::IInterface> TTabbedRunPane::Experiment() {
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    return run ? Intf<Rtl::IInterface>(run->GetExperiment()) : nullptr;
+}
+
+Intf<BaseStore::IEMRoot> TTabbedRunPane::ProgramListRoot() { return Rtl::Supports<BaseStore::IEMRoot>(GetPrograms()); }
+
+BaseViews::TfrmSampleSelector* TTabbedRunPane::GetSelector() {
+    if (SelectorAsked) return Selector;
+    Intf<BaseStore::IEMRoot> experiment = Rtl::Supports<BaseStore::IEMRoot>(Experiment());
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    if (!experiment || !model) return nullptr;
+    SelectorAsked = true;
+    Intf<BaseStore::IExpModelExtension> extension = model->FindExtension(experiment->GetObjectClass().get());
+    Rtl::TClass selectorClass = extension ? extension->GetSampleSelectorClass() : nullptr;
+    UiKit::TComponentClass cls = selectorClass ? UiKit::FindComponentClass(selectorClass->ClassName()) : nullptr;
+    if (!cls) return nullptr;
+    UiKit::TUiComponent* component = cls->Create(this);
+    Selector = dynamic_cast<BaseViews::TfrmSampleSelector*>(component);
+    if (!Selector) {
+        component->Free();
+        return nullptr;
+    }
+    UpdateSelector(Selector);
+    pnlSamples->SetWidth(std::max(pnlSamples->Width(), Selector->GetDesiredMinWidth()));
+    pnlSampleSelectorHost->SetHeight(std::max(pnlSampleSelectorHost->Height(), Selector->GetDesiredMinHeight()));
+    return Selector;
+}
+
+void TTabbedRunPane::UpdateSelector(BaseViews::TfrmSampleSelector* selector) {
+    selector->SetParent(pnlSampleSelectorHost);
+    selector->SetAlign(UiKit::alTop);
+    selector->SetShowOptions(false);
+}
+
+BaseViews::TAnlsInfoObjectSource* TTabbedRunPane::GetAnalysisInfoObjectSource() {
+    if (AnalysisInfoSource) return AnalysisInfoSource;
+    AnalysisInfoSource = Rtl::New<BaseViews::TAnlsInfoObjectSource>(this);
+    AnalysisInfoSource->SetName("AnalysisInfoSource");
+    AnalysisInfoSource->SetShowVisibleTableSamples(false);
+    AnalysisInfoSource->SetSelection(SampleSelection);
+    if (Intf<IEMExperiment> experiment = Rtl::Supports<IEMExperiment>(Experiment()))
+        AnalysisInfoSource->SetAnalysisAndSampleInfo(experiment->GetAnalysisAndSampleInfo().get());
+    return AnalysisInfoSource;
+}
+
+Intf<ISampleSubsetList> TTabbedRunPane::GetSubsets() {
+    if (Selector) return Rtl::Supports<ISampleSubsetList>(Selector->GetSubsets());
+    return OwnSubsets;
+}
+
+void TTabbedRunPane::SetSubsets(ISampleSubsetList* value) {
+    if (Selector) {
+        Selector->SetSubsets(Rtl::Supports<BaseStore::IEMList>(Intf<ISampleSubsetList>(value)).get());
+        return;
+    }
+    OwnSubsets = value;
+}
+
+Intf<IEMContainer> TTabbedRunPane::GetInstrumentContainer() { return Selector ? Selector->Container() : nullptr; }
+
+void TTabbedRunPane::SetInstrumentContainer(IEMContainer* value) {
+    if (Selector) Selector->SetContainer(value);
+}
+
+void TTabbedRunPane::SetSegmentsBroker(ViewKit::TQblDxTableBroker* broker) {
+    if (broker == SegmentsBroker) return;
+    if (SegmentsBroker) SegmentsBroker->OnCurrentRowChanged = SavedSegmentsRowChanged;
+    SegmentsBroker = broker;
+    SavedSegmentsRowChanged = nullptr;
+    if (!SegmentsBroker) return;
+    SavedSegmentsRowChanged = SegmentsBroker->OnCurrentRowChanged;
+    SegmentsBroker->OnCurrentRowChanged = [this](ViewKit::TQblDxTableBroker*, int row) {
+        SegmentsBrokerCurrentRowChanged(row);
+    };
+}
+
+void TTabbedRunPane::SegmentsBrokerCurrentRowChanged(int row) { UpdateSegmentInfo(row); }
+
+std::string TTabbedRunPane::FormatComboItem(Instr::IEMKnownInstrument* known) {
+    if (!known)
+        throw DeviceModel::EInstException("The known instrument does not exist!", 9004, BaseRuntime::NelkoES_Warning);
+    std::string type = "<unknown type>";
+    if (Intf<Instr::IEMInstrumentSubClass> subClass = known->GetSubClass()) {
+        const std::int32_t channels = subClass->GetChannels();
+        type = channels == 3 ? "3 Ch." : channels == 6 ? "6 Ch." : "";
+    }
+    std::string name = ObjectName(known);
+    if (name.empty()) name = ObjectName(known->GetInstrument().get());
+    return name + ": " + type + " on " + known->GetIOPortName() + " (" + known->GetID() + ")";
+}
+
+Intf<Instr::IInstrumentFinder> TTabbedRunPane::CreateInstrumentFinder(BaseRuntime::IQblDispatcherThread* dispatcher) {
+    Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(GetEMRoot());
+    if (!run)
+        throw DeviceModel::EInstException("Internal Error: Run not assigned in TTabbedRunPane.CreateInstrumentFinder!", 9001,
+                                    BaseRuntime::NelkoES_Warning);
+    Intf<Instr::IEMRunProtocol> protocol = Rtl::Supports<Instr::IEMRunProtocol>(run->GetProtocol());
+    if (!protocol)
+        throw DeviceModel::EInstException(
+            "Internal Error: Run.Protocol not assigned in TTabbedRunPane.CreateInstrumentFinder!", 9002,
+            BaseRuntime::NelkoES_Warning);
+    if (!dispatcher)
+        throw DeviceModel::EInstException(
+            "Internal Error: aDispatcher not assigned in TTabbedRunPane.CreateInstrumentFinder!", 9003,
+            BaseRuntime::NelkoES_Warning);
+    return Intf<Instr::IInstrumentFinder>(
+        Rtl::New<DeviceViews::TStdInstrumentFinder>(this, dispatcher, protocol->GetChannelCount()));
+}
+
+bool TTabbedRunPane::SwitchToTemplateMode(std::string& templateName) {
+    templateName = "EmptyTemplate";
+    return false;
+}
+
+// ---- Initialisation and the model object
+
+void TTabbedRunPane::Initialize() {
+    Intf<Instr::IEMRun> run = GetRun();
+    SetPrograms(Rtl::Supports<Instr::IEMRunProgramList>(run->GetProtocol()->GetPrograms()).get());
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment());
+    Intf<BaseStore::IEMList> samples = data ? data->GetSamples() : nullptr;
+    if (BaseViews::TfrmSampleSelector* selector = GetSelector()) {
+        selector->SetSelectionList(SampleSelection);
+        if (samples) selector->SetSampleList(samples.get());
+        GetAnalysisInfoObjectSource()->SetSelectedSamples(selector->WorkingSamples());
+    } else {
+        GetAnalysisInfoObjectSource()->SetSelectedSamples(samples.get());
+    }
+    TRunPane::Initialize();
+    SubscribeArticle(AUT_APPLICATION, ART_MODIFIED);
+    SubscribeArticle("AUT_INSTRUMENT", ART_DISPATCHER_EVENT);
+
+    Intf<BaseModel::ISampleList> sampleList = Rtl::Supports<BaseModel::ISampleList>(samples);
+    Intf<BaseModel::IBaseAcquisitionStore> store;
+    if (Intf<BaseModel::IRunAcquisitions> acquisitions = Rtl::Supports<BaseModel::IRunAcquisitions>(run))
+        store = acquisitions->GetAcquisitionStore();
+    Intf<Instr::IEMRunProgramList> programs = GetPrograms();
+    if (UseTempHistDesigner) {
+        if (sampleList) TempHistDesigner->SetSamples(sampleList.get());
+        TempHistDesigner->SetTemperatureLog(run->GetTemperatureLog().get());
+        TempHistDesigner->SetAcquisitionStore(store.get());
+        TempHistDesigner->SetDetectionFormat(programs ? programs->GetDetectionFormat().get() : nullptr);
+    }
+    if (UseFluorHistDesigner) {
+        FluorHistDesigner->SetAcquisitionProvider(Rtl::Supports<BaseModel::IAcquisitionProvider>(run).get());
+        FluorHistDesigner->SetSampleObjectList(GetAnalysisInfoObjectSource());
+        FluorHistDesigner->SetProgramList(programs.get());
+        FluorHistDesigner->SetSampleDecorators(SampleDecorators.get());
+    }
+    if (UseCurFluorDesigner) {
+        CurFluorDesigner->SetPrograms(programs.get());
+        CurFluorDesigner->SetAcquisitionStore(store.get());
+        if (sampleList) CurFluorDesigner->SetSamples(sampleList.get());
+    }
+
+    ActivatePage(tshProtocol);
+    if (GetIsEditingTemplate()) {
+        if (QTabBar* tabs = Pages->Widget()->findChild<QTabBar*>()) tabs->setTabVisible(1, false);
+    } else
+        RunStateChanged(run.get());
+    if (run->GetState() == rsNotStarted) FStageManager->SetStage(nullptr);
+    SetStageFromRunState();
+    SetRefreshRate(1000);
+    if (ProgramsBroker) {
+        ProgramsBroker->OnCurrentRowChanged = [this](ViewKit::TQblDxTableBroker*, int row) {
+            ProgramsBrokerCurrentRowChanged(row);
+        };
+        ProgramsBroker->CursorName = "P1";
+    }
+    if (SegmentsBroker) SegmentsBroker->CursorName = "S1";
+    SetColumnLimits();
+    UpdateCCDisplay();
+}
+
+void TTabbedRunPane::handleProgramsChanges(Rtl::TObject*, BaseStore::IEMRoot*, const std::string&,
+                                           BaseStore::TModificationType) {
+    DoDisplayRunOverviewChart();
+}
+
+void TTabbedRunPane::EMRootChanging(BaseStore::IEMRoot* newObject) {
+    TRunPane::EMRootChanging(newObject);
+    if (FWatchedPrograms)
+        FWatchedPrograms->RemoveModifiedHandler(
+            BaseStore::TModificationEvent::Bind<&TTabbedRunPane::handleProgramsChanges>(this));
+    FWatchedPrograms = nullptr;
+}
+
+void TTabbedRunPane::EMRootChanged(BaseStore::IEMRoot* object) {
+    TRunPane::EMRootChanged(object);
+    if (Experiment()) UpdateColorCompCaption();
+    if (object) {
+        Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(Intf<BaseStore::IEMRoot>(object));
+        Intf<BaseStore::IEMRoot> programs =
+            run && run->GetProtocol() ? Rtl::Supports<BaseStore::IEMRoot>(run->GetProtocol()->GetPrograms()) : nullptr;
+        if (programs) {
+            FWatchedPrograms = programs;
+            programs->AddModifiedHandler(BaseStore::TModificationEvent::Bind<&TTabbedRunPane::handleProgramsChanges>(this));
+        }
+    }
+    RunObjectSource->SetEMRoot(object);
+    // The setup fields show the one row of the run.
+    RunObjectSource->CursorByName("c1")->SetCurrentRow(object ? 0 : -1);
+    RunGUIBroker->Display();
+    if (!object) return;
+    const bool hasSelector = GetSelector() != nullptr;
+    pnlSampleSelectorHost->SetVisible(hasSelector);
+    splitSampleSelector->SetVisible(hasSelector);
+    Intf<IEMExperiment> experiment = Rtl::Supports<IEMExperiment>(Experiment());
+    Intf<IAnlsAndSampleInfo> info = experiment ? experiment->GetAnalysisAndSampleInfo() : nullptr;
+    SampleDecorators = info ? Intf<ISampleDecorationAware>(Rtl::New<TSampleDecoratorAdaptor>(info.get())) : nullptr;
+}
+
+std::vector<BaseViews::TBaseDesignedChart*> TTabbedRunPane::DesignedCharts() {
+    std::vector<BaseViews::TBaseDesignedChart*> charts;
+    std::function<void(UiKit::TWinControl*)> walk = [&](UiKit::TWinControl* parent) {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            UiKit::TControl* c = parent->Controls(i);
+            if (auto* chart = dynamic_cast<BaseViews::TBaseDesignedChart*>(c)) charts.push_back(chart);
+            if (auto* w = dynamic_cast<UiKit::TWinControl*>(c)) walk(w);
+        }
+    };
+    walk(this);
+    return charts;
+}
+
+void TTabbedRunPane::DoTransferFromObject() {
+    TRunPane::DoTransferFromObject();
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    if (run && !memNotes->Focused()) memNotes->SetText(run->GetNotes());
+    if (auto* samples = dynamic_cast<BaseViews::TDxSelectionAwareTblBroker*>(SampleBroker)) {
+        samples->SetSampleColors(Rtl::Supports<ISampleColorAware>(SampleDecorators).get());
+        samples->SetAllowColumnSorting(true);
+        samples->SetSelection(GetAnalysisInfoObjectSource()->GetSelectedSampleInfo());
+    }
+    for (BaseViews::TBaseDesignedChart* chart : DesignedCharts()) {
+        BaseViews::TDesignerLinkList& links = chart->DesignerLinks();
+        for (std::int32_t i = 0; i < links.Count(); ++i) {
+            BaseViews::TDesignerLink* link = links.Items(i);
+            if (Rtl::Supports<BaseViews::ISampleChartDesigner>(link->GetDesigner()))
+                link->SetSelections(GetAnalysisInfoObjectSource()->GetSelectedSampleInfo());
+            link->SetOnConvertIdxToPos([this](Rtl::TObject* sender, std::int32_t& index) {
+                handleConvertIdxToPos(sender, index);
+            });
+        }
+    }
+    if (SampleBroker) SampleBroker->Refresh();
+    RecreateCharts(true, true);
+}
+
+void TTabbedRunPane::TransferFromObject() {
+    TRunPane::TransferFromObject();
+    const int column = dxtlPrograms->ColumnByName("dlcAnalysisMode");
+    if (column < 0) return;
+    std::vector<std::string>& items = dxtlPrograms->Column(column).PickItems;
+    items.clear();
+    if (Intf<Instr::IEMRunProgramList> programs = GetPrograms())
+        if (Rtl::TStrings* modes = programs->GetAnalysisModes())
+            for (int i = 0; i < modes->Count(); ++i) items.push_back(modes->Strings(i));
+}
+
+void TTabbedRunPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {
+    const TTBRunState initial = GetInitialTBRunState();
+    if (initial != TBRunState)
+        SetTBRunState(initial);
+    else
+        UpdateTBRunState();
+    for (BaseViews::TBaseDesignedChart* chart : DesignedCharts()) chart->AllowChartPreferences = CanEditExperiment;
+    RunGUIBroker->SetViewMode(!CanEditExperiment);
+    TRunPane::AfterInsertIntoFrame(manager);
+}
+
+void TTabbedRunPane::RemoteControllerChanged(BaseViews::IPaneRemoteController* controller) {
+    TRunPane::RemoteControllerChanged(controller);
+    auto* policies = dynamic_cast<BaseAppViews::TPaneRemoteController*>(controller);
+    auto has = [policies](const char* name) { return policies && policies->Policies()->IndexOf(name) >= 0; };
+    DisableInstrChanges = has("DisableInstrChanges");
+    DisableAdd10Cycles = has("DisableAdd10Cycles");
+    DisableEndProgram = has("DisableEndProgram");
+    DisableAbortRun = has("DisableAbortRun");
+    DisableRunNotes = has("DisableRunNotes");
+    if (controller) ActivatePage(tshRun);
+}
+
+// ---- Enabling rules
+
+void TTabbedRunPane::EvaluateCycleAndProgramCommands(bool& add10Cycles, bool& endProgram) {
+    add10Cycles = TBRunState == trCycling && FCyclingInfo.CycleCount >= 2 && FCyclingInfo.CycleCount <= 89 &&
+                  !DisableAdd10Cycles;
+    endProgram = TBRunState == trCycling && FCyclingInfo.ProgramNo < FCyclingInfo.ProgramCount && !DisableEndProgram;
+}
+
+void TTabbedRunPane::aclRunUpdate(Rtl::TObject*) {
+    if (GetSleeping()) return;
+    try {
+        Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(GetEMRoot());
+        Intf<IEMExperiment> experiment = Rtl::Supports<IEMExperiment>(Experiment());
+        actRunStart->Enabled = RunStartEnabled() && GetObjectRights().Contains(BaseStore::atModify) &&
+                               GetObjectRights().Contains(BaseStore::atExecute) &&
+                               GetLockState().Contains(BaseStore::lsActiveWrite) && !GetDisableRunBtn() &&
+                               experiment && experiment->GetAllowRun() && RunStartable();
+        actRunAbort->Enabled = RunAbortEnabled() && RunStarted() && !DisableAbortRun;
+        bool add10 = false, endProgram = false;
+        EvaluateCycleAndProgramCommands(add10, endProgram);
+        actRunAdd10Cycles->Enabled = add10 && RunStarted();
+        actRunNextProgram->Enabled = endProgram && RunStarted();
+        memNotes->SetEnabled(!DisableRunNotes);
+        const TEMRunState state = run ? run->GetState() : rsNotStarted;
+        btnMultiColorComp->SetEnabled(CanEditExperiment && state != rsActive && state != rsNotStarted);
+        const bool running = TBRunState != trNotStarted && TBRunState != trDone;
+        lblThisStage->SetVisible(running);
+        pbThisStage->SetVisible(running);
+        memNotes->SetReadOnly(!CanEditNotes);
+    } catch (...) {
+        // The actions keep what they were given before.
+    }
+}
+
+void TTabbedRunPane::aclRunProgramsUpdate(Rtl::TObject* sender) {
+    TRunPane::aclRunProgramsUpdate(sender);
+    const bool editable = !ExperimentHasBeenRun && CanEditExperiment;
+    dxtlPrograms->ReadOnly = !editable;
+    dxtlTemps->ReadOnly = !editable;
+    RunOverviewChart->AllowChartPreferences = CanEditExperiment;
+}
+
+void TTabbedRunPane::RunStateChanged(Instr::IEMRun* run) {
+    const TEMRunState state = run ? run->GetState() : rsNotStarted;
+    if (state == rsActive || state == rsCompleted || state == rsError) {
+        ExperimentHasBeenRun = true;
+        return;
+    }
+    // A thermocycler run aborted before it cycled leaves the protocol open to changes.
+    if (Intf<DeviceModel::intATInstrument::IATRun> at = Rtl::Supports<DeviceModel::intATInstrument::IATRun>(Intf<Instr::IEMRun>(run))) {
+        ExperimentHasBeenRun = at->GetStopPoint() == DeviceModel::intATInstrument::rspCycling;
+        return;
+    }
+    ExperimentHasBeenRun = true;
+}
+
+// ---- Articles and messages
+
+void TTabbedRunPane::ArticleHandlerModified(BaseRuntime::IPubArticle* article) {
+    auto* modified = dynamic_cast<TEMObjectModifiedArticle*>(article);
+    if (!modified) return;
+    Intf<IEMRoot> changed = modified->GetExpObject();
+    Intf<IEMRoot> target = modified->GetTarget();
+    if (Rtl::Supports<Instr::IEMKnownInstrumentList>(changed) && Rtl::Supports<Instr::IEMKnownInstrument>(target)) {
+        if (!Core::isMainThread()) Core::OutputDebugString("Bad!!!!");
+        if (modified->GetPropertyName() == "Items" && modified->GetModificationType() != BaseStore::mtDeleted)
+            FTarget->Post(WM_REBUILD_INSTRUMENT_LIST);
+        return;
+    }
+    Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(changed);
+    Intf<BaseRuntime::IIntfPersistent> a = Rtl::Supports<BaseRuntime::IIntfPersistent>(changed);
+    Intf<BaseRuntime::IIntfPersistent> b = Rtl::Supports<BaseRuntime::IIntfPersistent>(GetEMRoot());
+    if (!run || !a || !b || !BaseRuntime::SameInstance(a.get(), b.get())) return;
+    switch (modified->GetModificationType()) {
+    case BaseStore::mtUpdate:
+        if (!Rtl::Supports<Instr::IEMRun>(target)) break;
+        if (modified->GetPropertyName() == "State") {
+            RunStateChanged(run.get());
+        } else if (modified->GetPropertyName() == "ColorCompId") {
+            UpdateCCDisplay();
+            RecreateCharts(false, true);
+        }
+        break;
+    case BaseStore::mtTemplateApplied:
+        RunStateChanged(run.get());
+        UpdateColorCompCaption();
+        RecreateCharts(true, true);
+        break;
+    default: break;
+    }
+}
+
+void TTabbedRunPane::ArticleHandler(BaseRuntime::IPubArticle* article) {
+    const std::string& author = article->GetAuthor();
+    const std::string& name = article->GetName();
+    if (author == "AUT_RUN" && name == "ART_RUN") {
+        if (auto* runArticle = dynamic_cast<Instr::IEMRunArticle*>(article)) HandleRunArticle(runArticle);
+        return;
+    }
+    // The protocol's acquisitions change nothing on this pane.
+    if (author == "AUT_RUN" && name == "ART_PROT_ACQUISITION") return;
+    if (author == AUT_APPLICATION && name == ART_MODIFIED) {
+        ArticleHandlerModified(article);
+        return;
+    }
+    if (author == "AUT_INSTRUMENT" && name == ART_DISPATCHER_EVENT) {
+        ArticleHandlerDispatcherEvents(article);
+        return;
+    }
+    TRunPane::ArticleHandler(article);
+}
+
+void TTabbedRunPane::HandleMessage(const Core::TMessage& message) {
+    if (message.Msg == WM_REBUILD_INSTRUMENT_LIST) WMRebuildInstrumentList();
+    if (message.Msg == WM_RECALC_TOOLBAR) WMRecalcToolbar();
+}
+
+void TTabbedRunPane::WMRecalcToolbar() {
+    int width = 0;
+    for (int i = 0; i < tbarRight->ControlCount(); ++i)
+        if (tbarRight->Controls(i)->Visible()) width += tbarRight->Controls(i)->Width() + 4;
+    tbarRight->SetWidth(std::max(width, 1));
+    tbarRight->Realign();
+}
+
+// ---- Tabs
+
+void TTabbedRunPane::PagesChange(Rtl::TObject*) {
+    UiKit::TPanel* active = Pages->Pages(Pages->ActivePageIndex());
+    if (active == tshRun) {
+        CurFluorDesigner->SetActive(UseCurFluorDesigner);
+        TempHistDesigner->SetActive(UseTempHistDesigner);
+        FluorHistDesigner->SetActive(UseFluorHistDesigner);
+        if (SampleBroker) SampleBroker->Refresh();
+        RecreateCharts(true, true);
+        if (Visible() && MemoSplitter->Left() < 2 && dtlSamples->CanFocus()) dtlSamples->SetFocus();
+    } else {
+        CurFluorDesigner->SetActive(false);
+        TempHistDesigner->SetActive(false);
+        FluorHistDesigner->SetActive(false);
+    }
+    UpdateToolbarStatus(active);
+}
+
+void TTabbedRunPane::UpdateToolbarStatus(UiKit::TPanel* sheet) {
+    tbarTemplates->SetVisible(sheet == tshProtocol);
+    tbarRight->SetVisible(sheet == tshRun || sheet == tshProtocol);
+    btnMultiColorComp->SetVisible(sheet == tshRun);
+    FTarget->PostSingle(WM_RECALC_TOOLBAR);
+}
+
+// ---- Window interplay
+
+void TTabbedRunPane::ProtocolChangedDuringRun() {
+    ProtocolChanged = true;
+    if (GetIsReallyVisible()) ActivatedByRun();
+}
+
+void TTabbedRunPane::ActivatedByRun() {
+    if (!ProtocolChanged) return;
+    ProgramListSource->Refresh();
+    ProgramsSource->Refresh();
+    SegmentsSource->Refresh();
+    ProtocolChanged = false;
+}
+
+void TTabbedRunPane::DisplayRunOverviewChart() {
+    if (Destroying() || !GetIsReallyVisible()) return;
+    DoDisplayRunOverviewChart();
+}
+
+void TTabbedRunPane::handleConvertIdxToPos(Rtl::TObject*, std::int32_t& index) {
+    BaseViews::TAnlsInfoObjectSource* source = GetAnalysisInfoObjectSource();
+    if (index < 0 || index >= source->GetRowCount()) return;
+    if (Intf<IEMSamplePosition> sample = Rtl::Supports<IEMSamplePosition>(source->GetWorkObject(index)))
+        index = sample->GetPosition();
+}
+
+// ---- Instrument commands
+
+void TTabbedRunPane::actEditInstrumentExecute(Rtl::TObject*) {
+    Intf<BaseStore::IEMPersistent> instrument = Rtl::Supports<BaseStore::IEMPersistent>(GetSelectedInstrument());
+    auto* app = dynamic_cast<BaseAppViews::TEMApplication*>(GetExpApp().get());
+    if (!instrument || !app) return;
+    if (Intf<BaseViews::IEMTreeNode> node = app->FindInstrumentNode(instrument->GetUID()))
+        app->OpenObject(Rtl::Supports<BaseStore::IEMRoot>(node->GetTargetObj()).get());
+}
+
+void TTabbedRunPane::mnuSearchClick(Rtl::TObject*) { SearchForRunInstrument(GetSelectedKnown().get(), true); }
+
+void TTabbedRunPane::mnuSelfTestClick(Rtl::TObject*) { StartSelftest(GetSelectedKnown().get()); }
+
+// ---- Grids and refresh rate
+
+void TTabbedRunPane::ProgramsBrokerCurrentRowChanged(int row) {
+    Intf<Instr::IEMRunProgramList> programs = GetPrograms();
+    Intf<IEMRunProgram> program = programs && row >= 0 && row < programs->GetCount() ? programs->GetPrograms(row) : nullptr;
+    if (!dxtlTemps->Bands.empty()) dxtlTemps->Bands[0] = ObjectName(program.get()) + " Temperature Targets";
+    dxtlTemps->Refresh();
+}
+
+void TTabbedRunPane::SetRefreshRate(int milliseconds) {
+    if (milliseconds == timRefreshRate->Interval()) return;
+    timRefreshRate->SetInterval(milliseconds);
+    timRefreshRate->SetEnabled(milliseconds > 0);
+}
+
+int TTabbedRunPane::GetRefreshRate() { return timRefreshRate->Interval(); }
+
+// ---- Colour compensation's face
+
+void TTabbedRunPane::UpdateColorCompCaption() {
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    if (!run) return;
+    actColorCompOff->Caption = std::string("Color Comp (") + (run->GetColorCompIsActive() ? "On" : "Off") + ")";
+}
+
+void TTabbedRunPane::BeforeSelectionOpen(Rtl::TObject*) { actColorCompOff->Caption = "Off"; }
+
+void TTabbedRunPane::AfterSelectionClose(Rtl::TObject*) { UpdateCCDisplay(); }
+
+void TTabbedRunPane::UpdateCCDisplay() {
+    UpdateColorCompCaption();
+    btnMultiColorComp->SetItemIndex(-1);
+    btnMultiColorComp->SetItemIndex(0);
 }
 
 } // namespace DevicePanes

@@ -4,11 +4,13 @@
 // program and cycle line, the stage's progress bar and a transient progress message) driven by the run's
 // events and states, and the Start/Abort button that follows the tool-bar run state.
 
-#include "ui/instrument/fRunPane.h"
+#include "app/intZDGUI.h"
 #include "platform/ui/uikit/Graphics.h"
+#include "ui/instrument/fRunPane.h"
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,13 +19,37 @@ namespace UiKit {
 class TLabel;
 class TProgressBar;
 class TTimer;
-class TMemo;
+class TCustomMemo;
+class TEdit;
+class TGroupBox;
+class TSplitter;
+class TTreeList;
+class TTrackBar;
 } // namespace UiKit
 namespace ViewKit {
 class TCUIPageControl;
 class TCUIPanel;
 class TCUIActionButton;
+class TZtCUIMultiButton;
+class TOSGUIBroker;
+class TQblDxTableBroker;
 } // namespace ViewKit
+namespace BaseViews {
+class TBaseDesignedChart;
+class TSelectionList;
+class TAnlsInfoObjectSource;
+class TfrmSampleSelector;
+class TShellMessageTarget;
+class TChartDesigner;
+} // namespace BaseViews
+namespace DeviceViews {
+class TZDTempHistDesigner;
+class TZDFluorHistDesigner;
+class TZDCurFluorDesigner;
+} // namespace DeviceViews
+namespace Core {
+struct TMessage;
+}
 
 namespace DevicePanes {
 
@@ -111,11 +137,113 @@ public:
     std::array<TPhaseState, PhaseLast + 1> PhaseStates{};
 };
 
-class TTabbedRunPane : public TRunPane {
-    TN_CLASS(TTabbedRunPane, TRunPane)
+// The experiment window's way to tell the run pane that a run brought it to the front, that the protocol
+// overview should be drawn again, or that the protocol changed while a run went. (The run-protocol side,
+// IEMRunProgramsPane, is asked of the pane by its own interface.)
+struct IStdRunProgramsPane : Rtl::IInterface {
+    TN_INTERFACE(IStdRunProgramsPane, "{5C2B8E14-7A93-4D06-B1F5-3E8A9C0D7E62}");
+    virtual void ActivatedByRun() = 0;
+    virtual void DisplayRunOverviewChart() = 0;
+    virtual void ProtocolChangedDuringRun() = 0;
+};
+
+// Private messages of the run panes: the known instruments changed; the bottom tool bar is laid out again.
+inline constexpr std::uint32_t WM_REBUILD_INSTRUMENT_LIST = 1525;
+inline constexpr std::uint32_t WM_RECALC_TOOLBAR = 1526;
+
+class TTabbedRunPane : public TRunPane,
+                       public IStdRunProgramsPane,
+                       public BaseAppViews::IContainerAware,
+                       public BaseAppViews::ISubsetAwarePane {
+    TN_CLASS(TTabbedRunPane, TRunPane, IStdRunProgramsPane, BaseAppViews::IContainerAware,
+             BaseAppViews::ISubsetAwarePane)
+    TN_FORWARD_IINTERFACE(TRunPane)
 public:
     explicit TTabbedRunPane(Rtl::TComponent* owner = nullptr);
     ~TTabbedRunPane() override;
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    // Virtuals introduced here, in the order of their slots.
+    void ActivatedByRun() override;
+    virtual void ArticleHandlerDispatcherEvents(BaseRuntime::IPubArticle* article) {}
+    virtual void DoDisplayRunOverviewChart() {}
+    virtual void EvaluateCycleAndProgramCommands(bool& add10Cycles, bool& endProgram);
+    // "%s: %s on %s (%s)": name, type ("3 Ch.", "6 Ch."), port, id. EInstException 9004 without an instrument.
+    virtual std::string FormatComboItem(Instr::IEMKnownInstrument* known);
+    virtual void handleActiveSubsetChange(Rtl::TObject* sender) {}
+    void ProtocolChangedDuringRun() override;
+    virtual void SegmentsBrokerCurrentRowChanged(int row);
+    virtual void UpdateSelector(BaseViews::TfrmSampleSelector* selector);
+    virtual void UpdateSegmentInfo(int row) {}
+    virtual void UpdateToolbarStatus(UiKit::TPanel* sheet);
+    virtual bool RunStarted() { return true; }
+    virtual bool RunStartable() { return true; }
+    // The descendants send these commands to the run.
+    virtual void actRunAdd10CyclesExecute(Rtl::TObject* sender) {}
+    virtual void actRunNextProgramExecute(Rtl::TObject* sender) {}
+    // The known instruments changed (posted); the descendants with an instrument choice rebuild it.
+    virtual void WMRebuildInstrumentList() {}
+    void WMRecalcToolbar();
+
+    void Initialize() override;
+    void ArticleHandler(BaseRuntime::IPubArticle* article) override;
+    void AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) override;
+    bool SwitchToTemplateMode(std::string& templateName) override;
+    void EMRootChanging(BaseStore::IEMRoot* newObject) override;
+    void EMRootChanged(BaseStore::IEMRoot* object) override;
+    void DoTransferFromObject() override;
+    void TransferFromObject() override;
+    Rtl::Intf<Instr::IInstrumentFinder> CreateInstrumentFinder(BaseRuntime::IQblDispatcherThread* dispatcher) override;
+    Rtl::Intf<Instr::IEMKnownInstrument> GetSelectedKnown() override { return nullptr; }
+    void SetSelectedKnown(Instr::IEMKnownInstrument*) override {}
+    void UpdateCCDisplay() override;
+    void RunStateChanged(Instr::IEMRun* run) override;
+    void aclRunProgramsUpdate(Rtl::TObject* sender) override;
+    void aclRunUpdate(Rtl::TObject* sender);
+    void PagesChange(Rtl::TObject* sender);
+
+    // IStdRunProgramsPane
+    void DisplayRunOverviewChart() override;
+    // IContainerAware, ISubsetAwarePane
+    Rtl::Intf<BaseModel::IEMContainer> GetInstrumentContainer() override;
+    void SetInstrumentContainer(BaseModel::IEMContainer* value) override;
+    Rtl::Intf<BaseModel::ISampleSubsetList> GetSubsets() override;
+    void SetSubsets(BaseModel::ISampleSubsetList* value) override;
+
+    // The sample selector the run's experiment family offers (made on first call; null when it offers none).
+    BaseViews::TfrmSampleSelector* GetSelector();
+    BaseViews::TAnlsInfoObjectSource* GetAnalysisInfoObjectSource();
+    void SetSegmentsBroker(ViewKit::TQblDxTableBroker* broker);
+    ViewKit::TQblDxTableBroker* GetSegmentsBroker() const { return SegmentsBroker; }
+    // The colour-compensation button's face: "Color Comp (On)" or "Color Comp (Off)".
+    void UpdateColorCompCaption();
+    // The chart refresh interval; 0 or less updates in real time.
+    void SetRefreshRate(int milliseconds);
+    int GetRefreshRate();
+    bool GetRealTimeUpdate() { return GetRefreshRate() <= 0; }
+    // The index of a chart's sample data as the sample's position.
+    void handleConvertIdxToPos(Rtl::TObject* sender, std::int32_t& index);
+    void ProgramsBrokerCurrentRowChanged(int row);
+    // The grids' limits from the run's family (the model extension of its experiment).
+    void SetColumnLimits() {}
+    // The colour-compensation list opens: its first entry switches compensation off; it closes: the face again.
+    void BeforeSelectionOpen(Rtl::TObject* sender);
+    void AfterSelectionClose(Rtl::TObject* sender);
+    void actEditInstrumentExecute(Rtl::TObject* sender);
+    void mnuSearchClick(Rtl::TObject* sender);
+    void mnuSelfTestClick(Rtl::TObject* sender);
+    BaseViews::TShellMessageTarget& MessageTarget() { return *FTarget; }
+
+    bool UseCurFluorDesigner = true;
+    bool UseFluorHistDesigner = true;
+    bool UseTempHistDesigner = true;
+    bool GetDisableInstrChanges() const { return DisableInstrChanges; }
+    bool GetDisableAdd10Cycles() const { return DisableAdd10Cycles; }
+    bool GetDisableEndProgram() const { return DisableEndProgram; }
+    bool GetDisableAbortRun() const { return DisableAbortRun; }
+    bool GetDisableRunNotes() const { return DisableRunNotes; }
+    bool GetProtocolChanged() const { return ProtocolChanged; }
 
     // The tool-bar run state and what follows it.
     TTBRunState GetTBRunState() const { return TBRunState; }
@@ -151,7 +279,6 @@ public:
     TRunStageManager* StageManager() const { return FStageManager.get(); }
     TCyclingInfo& CyclingInfo() { return FCyclingInfo; }
 
-    void ArticleHandler(BaseRuntime::IPubArticle* article) override;
     void BeforeStartRun() override;
     void AfterStartRun(bool failed) override;
     void DoBeforeAbortRun() override;
@@ -176,10 +303,86 @@ public:
     UiKit::TProgressBar* pbThisStage = nullptr;
     UiKit::TTimer* ProgressMsgTimer = nullptr;
     ViewKit::TCUIActionButton* btnRun = nullptr;
+    ViewKit::TCUIActionButton* btnNextPgm = nullptr;
+    ViewKit::TCUIActionButton* btnAdd10Cycles = nullptr;
+    ViewKit::TZtCUIMultiButton* btnMultiColorComp = nullptr;
+    UiKit::TAction* actEditInstrument = nullptr;
+    UiKit::TAction* actRunAdd10Cycles = nullptr;
+    UiKit::TAction* actRunNextProgram = nullptr;
+    UiKit::TAction* actColorCompOff = nullptr;
+
+    // Run Protocol
+    UiKit::TGroupBox* GroupBox1 = nullptr;
+    ViewKit::TCUIPanel* pnlCommonSetup = nullptr;
+    UiKit::TPanel* pnlCCID = nullptr;
+    UiKit::TPanel* pnlTestID = nullptr;
+    UiKit::TPanel* pnlLotNo = nullptr;
+    UiKit::TEdit* editCCID = nullptr;
+    UiKit::TEdit* editTestID = nullptr;
+    UiKit::TEdit* editLotNo = nullptr;
+    UiKit::TPanel* pnlProgramsTemps = nullptr;
+    UiKit::TPanel* pnlPrograms = nullptr;
+    UiKit::TSplitter* splitProgramsTemps = nullptr;
+    UiKit::TPanel* pnlTemps = nullptr;
+    UiKit::TTreeList* dxtlPrograms = nullptr;
+    UiKit::TTreeList* dxtlTemps = nullptr;
+    std::array<ViewKit::TCUIActionButton*, 4> ProgramButtons{}; // add, delete, up, down
+    std::array<ViewKit::TCUIActionButton*, 4> SegmentButtons{};
+    BaseViews::TBaseDesignedChart* RunOverviewChart = nullptr;
+    // Data
+    UiKit::TPanel* pnlSamples = nullptr;
+    UiKit::TPanel* pnlSampleSelectorHost = nullptr;
+    UiKit::TSplitter* splitSampleSelector = nullptr;
+    UiKit::TTreeList* dtlSamples = nullptr;
+    UiKit::TSplitter* MemoSplitter = nullptr;
+    UiKit::TCustomMemo* LogMemo = nullptr;
+    UiKit::TPanel* pnlChartsBody = nullptr;
+    UiKit::TPanel* pnlTopChartContainer = nullptr;
+    UiKit::TPanel* pnlBotLeftChartContainer = nullptr;
+    UiKit::TPanel* pnlBotRightChartContainer = nullptr;
+    UiKit::TSplitter* TopSplitter = nullptr;
+    UiKit::TSplitter* BotCenterSplitter = nullptr;
+    BaseViews::TBaseDesignedChart* TopChart = nullptr;
+    BaseViews::TBaseDesignedChart* LeftChart = nullptr;
+    BaseViews::TBaseDesignedChart* RightChart = nullptr;
+    // Run Notes
+    UiKit::TLabel* lblNotes = nullptr;
+    UiKit::TCustomMemo* memNotes = nullptr;
+
+    DeviceViews::TZDTempHistDesigner* TempHistDesigner = nullptr;
+    DeviceViews::TZDFluorHistDesigner* FluorHistDesigner = nullptr;
+    DeviceViews::TZDCurFluorDesigner* CurFluorDesigner = nullptr;
+    BaseViews::TSelectionList* SampleSelection = nullptr;
+    BaseViews::TSelectionList* TempHistSelection = nullptr;
+    BaseViews::TSelectionList* LeftTempHistSel = nullptr;
+    BaseViews::TSelectionList* RightTempHistSel = nullptr;
+    UiKit::TTimer* timRefreshRate = nullptr;
+    BaseViews::TEMRootObjectSource* RunObjectSource = nullptr;
+    ViewKit::TOSGUIBroker* RunGUIBroker = nullptr;
+
+    // Set by the descendants before Initialize.
+    ViewKit::TQblDxTableBroker* ProgramListBroker = nullptr;
+    ViewKit::TQblDxTableBroker* ProgramsBroker = nullptr;
+    ViewKit::TQblDxTableBroker* SampleBroker = nullptr;
 
 protected:
     void HandleRunArticle(Instr::IEMRunArticle* article);
+    void RemoteControllerChanged(BaseViews::IPaneRemoteController* controller) override;
+    virtual void HandleMessage(const Core::TMessage& message);
+    void ArticleHandlerModified(BaseRuntime::IPubArticle* article);
+    // Every designed chart among the pane's controls, through all nested containers.
+    std::vector<BaseViews::TBaseDesignedChart*> DesignedCharts();
     TTBRunState TBRunState = trNotStarted;
+    bool DisableInstrChanges = false;
+    bool DisableAdd10Cycles = false;
+    bool DisableEndProgram = false;
+    bool DisableAbortRun = false;
+    bool DisableRunNotes = false;
+    ViewKit::TQblDxTableBroker* SegmentsBroker = nullptr;
+    std::function<void(ViewKit::TQblDxTableBroker*, int)> SavedSegmentsRowChanged;
+    bool ProtocolChanged = false;
+    Rtl::Intf<BaseModel::ISampleSubsetList> OwnSubsets;
+    Rtl::Intf<BaseModel::ISampleDecorationAware> SampleDecorators;
 
 private:
     void PaintPhase(TPhaseIndex phase);
@@ -187,7 +390,16 @@ private:
     void SetStageBar(int min, int max, int position);
     std::string CyclingText(std::int32_t programNo, const std::string& name, std::int32_t cycle,
                             std::int32_t cycles);
+    void handleProgramsChanges(Rtl::TObject* sender, BaseStore::IEMRoot* target, const std::string& propertyName,
+                               BaseStore::TModificationType type);
+    Rtl::Intf<BaseStore::IEMRoot> ProgramListRoot();
+    Rtl::Intf<Rtl::IInterface> Experiment();
     std::unique_ptr<TRunStageManager> FStageManager;
+    std::unique_ptr<BaseViews::TShellMessageTarget> FTarget;
+    BaseViews::TAnlsInfoObjectSource* AnalysisInfoSource = nullptr;
+    BaseViews::TfrmSampleSelector* Selector = nullptr;
+    bool SelectorAsked = false;
+    Rtl::Intf<BaseStore::IEMRoot> FWatchedPrograms;
     TCyclingInfo FCyclingInfo;
     std::array<UiKit::TColor, PhaseLast + 1> FPhaseColors{};
 };

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace RunPaneTests {
 
@@ -31,6 +32,13 @@ inline void Shoot(UiKit::TWinControl* control, const std::string& name) {
     QWidget* w = control->Widget();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->grab().save(QString::fromStdString((shots / (name + ".png")).string()))) << name;
+}
+
+// The policies of a remote controller as the application object keeps them.
+inline Intf<BaseAppViews::TPaneRemoteController> Controller(const std::vector<std::string>& policies) {
+    Intf<BaseAppViews::TPaneRemoteController> c(Rtl::New<BaseAppViews::TPaneRemoteController>());
+    for (const auto& p : policies) c->Policies()->Add(p);
+    return c;
 }
 
 // An editor the pane sits in: it counts its saves.

@@ -46,13 +46,6 @@ public:
     bool FailAbort = false;
 };
 
-// The policies of a remote controller as the application object keeps them.
-Intf<BaseAppViews::TPaneRemoteController> Controller(const std::vector<std::string>& policies) {
-    Intf<BaseAppViews::TPaneRemoteController> c(Rtl::New<BaseAppViews::TPaneRemoteController>());
-    for (const auto& p : policies) c->Policies()->Add(p);
-    return c;
-}
-
 using RunPane = TRunPaneFixture<TTestRunPane>;
 
 TEST_F(RunPane, ActionsTextsAndTheDefaultHooks) {

@@ -4,11 +4,28 @@
 #include "ui/instrument/fTabbedRunPane.h"
 #include "ui/instrument/tests/run/RunPaneFixture.h"
 
+#include "instrument/intATInstrument.h"
 #include "model/impTemperatureLog.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/uikit/PageControl.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitPanels.h"
+
+#include "platform/core/MainLoop.h"
+#include "platform/ui/uikit/Memo.h"
+#include "platform/ui/uikit/TreeList.h"
+#include "ui/charts/uZDDesignedChart.h"
+#include "ui/instrument/views/impChartTempHx.h"
+#include "ui/instrument/views/impCurFluor.h"
+#include "ui/instrument/views/impRunCharts.h"
+#include "ui/shell/samples/uShellMessages.h"
+#include "ui/viewkit/uCUIMultiButton.h"
+#include "foundation/testsupport/ErrorNo.h"
+#include "platform/testsupport/Raises.h"
+#include "ui/shell/samples/uEMTableBroker.h"
+#include "ui/viewkit/OSGUIBroker.h"
+
+#include <QTabBar>
 
 #include <thread>
 
@@ -27,6 +44,8 @@ public:
         CouldCloseWhileStarting = canClose;
         TTabbedRunPane::AfterStartRun(failed);
     }
+    void WMRebuildInstrumentList() override { ++Rebuilds; }
+    int Rebuilds = 0;
     TTBRunState StateBeforeAfterStart = trNotStarted;
     int PageBeforeAfterStart = -1;
     bool CouldCloseWhileStarting = true;
@@ -307,6 +326,268 @@ TEST_F(TabbedRunPane, TheStageBarFollowsCyclesOrTemperaturesByTheProgramsMode) {
     info.Cycle = 1;
     Pane->UpdateStageProgress();
     EXPECT_EQ(Pane->pbThisStage->Position(), 72) << "another mode leaves the bar";
+}
+
+
+// ---- The tabs, the tool bar, the enabling rules
+
+TEST_F(TabbedRunPane, TheTabsTheToolBarTheActionsAndTheDesignersAsDesigned) {
+    ASSERT_EQ(Pane->Pages->PageCount(), 3);
+    EXPECT_EQ(Pane->Pages->TabHeight(), 30);
+    EXPECT_EQ(Pane->Pages->PageCaption(0), "Run Protocol");
+    EXPECT_EQ(Pane->Pages->PageCaption(1), "Data");
+    EXPECT_EQ(Pane->Pages->PageCaption(2), "Run Notes");
+    EXPECT_EQ(Pane->Pages->ActivePageIndex(), 0) << "Initialize shows the protocol";
+    EXPECT_EQ(Pane->GroupBox1->Caption(), "Setup");
+    EXPECT_EQ(Pane->dtlSamples->Bands, std::vector<std::string>{"Samples"});
+    ASSERT_EQ(Pane->dtlSamples->ColumnCount(), 3);
+    EXPECT_EQ(Pane->dtlSamples->Column(0).Caption, "Color");
+    EXPECT_EQ(Pane->dtlSamples->Column(1).Caption, "Pos");
+    EXPECT_EQ(Pane->dtlSamples->Column(2).Caption, "Name");
+    EXPECT_EQ(Pane->lblNotes->Caption(), "Run Notes:");
+    // The tool bar from the left: colour compensation (hidden), End Program, +10 cycles, Start.
+    EXPECT_LT(Pane->btnNextPgm->Left(), Pane->btnAdd10Cycles->Left());
+    EXPECT_LT(Pane->btnAdd10Cycles->Left(), Pane->btnRun->Left());
+    EXPECT_EQ(Pane->btnNextPgm->Action(), Pane->actRunNextProgram);
+    EXPECT_EQ(Pane->btnAdd10Cycles->Action(), Pane->actRunAdd10Cycles);
+    EXPECT_FALSE(Pane->btnMultiColorComp->Visible());
+    EXPECT_EQ(Pane->btnMultiColorComp->ItemCount(), 3);
+    struct TCase {
+        UiKit::TAction* Action;
+        const char* Caption;
+        const char* Hint;
+        const char* Category;
+    };
+    for (const TCase& c : {TCase{Pane->actEditInstrument, "Edit...", "Edit the currently selected instrument", "Edit"},
+                           TCase{Pane->actRunAdd10Cycles, "+ 10 Cycles", "Add 10 cycles to the current program", "Run"},
+                           TCase{Pane->actRunNextProgram, "&End Program", "Skip to Next Program", "Run"}}) {
+        EXPECT_EQ(c.Action->Caption, c.Caption);
+        EXPECT_EQ(c.Action->ActionList(), Pane->aclRun) << c.Caption;
+        EXPECT_EQ(Pane->ActionTexts[c.Action].Hint, c.Hint);
+        EXPECT_EQ(Pane->ActionTexts[c.Action].Category, c.Category);
+    }
+    for (UiKit::TAction* a : {Pane->actProgramAdd, Pane->actProgramDelete, Pane->actSegmentMoveUp, Pane->actSegmentMoveDown})
+        EXPECT_EQ(a->Caption, "") << "the program and segment buttons show icons";
+    for (auto* b : Pane->ProgramButtons) EXPECT_EQ(b->Caption(), "");
+    struct TDesigner {
+        BaseViews::TChartDesigner* Designer;
+        const char* Bar;
+        const char* Name;
+    };
+    for (const TDesigner& d : {TDesigner{Pane->TempHistDesigner, "TTempHistChartBar", "Temperature History"},
+                               TDesigner{Pane->FluorHistDesigner, "TFluorHistChartBar", "Fluorescence History"},
+                               TDesigner{Pane->CurFluorDesigner, "TCurFluorChartBar", "Current Fluorescence"}}) {
+        EXPECT_EQ(d.Designer->GetChartBarClass(), d.Bar);
+        EXPECT_EQ(d.Designer->GetDisplayName(), d.Name);
+        EXPECT_FALSE(d.Designer->GetActive()) << d.Name << ": the protocol tab is shown";
+    }
+    EXPECT_TRUE(Pane->UseCurFluorDesigner && Pane->UseFluorHistDesigner && Pane->UseTempHistDesigner);
+    EXPECT_EQ(Pane->RunOverviewChart->Title.Text, "Overview");
+    EXPECT_FALSE(Pane->RunOverviewChart->LeftAxis().Automatic);
+    EXPECT_EQ(Pane->GetRefreshRate(), 1000);
+    std::string name;
+    EXPECT_FALSE(Pane->SwitchToTemplateMode(name));
+    EXPECT_EQ(name, "EmptyTemplate");
+    EXPECT_TRUE(Rtl::Supports<IEMRunProgramsPane>(Intf<Rtl::IInterface>(static_cast<IStdRunProgramsPane*>(Pane))));
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Shoot(Form, "tabbedrunpane-data");
+    Pane->ActivatePage(Pane->tshProtocol);
+    Shoot(Form, "tabbedrunpane-protocol");
+}
+
+TEST_F(TabbedRunPane, TheRunCommandsFollowTheRunStateTheCyclesTheRightsAndThePolicies) {
+    auto update = [&] { Pane->aclRunUpdate(nullptr); };
+    Pane->EvaluateAccessRights();
+    Pane->SetTBRunState(trNotStarted);
+    update();
+    EXPECT_TRUE(Pane->actRunStart->Enabled) << "rights, the write lock and the experiment allow a run";
+    Pane->SetRemoteController(Controller({"DisableRunBtn"}).get());
+    update();
+    EXPECT_FALSE(Pane->actRunStart->Enabled);
+    EXPECT_EQ(Pane->Pages->ActivePageIndex(), 1) << "a remote controller shows the Data tab";
+    Pane->SetRemoteController(nullptr);
+
+    // +10 cycles for a program of 2..89 cycles while cycling.
+    Pane->SetTBRunState(trCycling);
+    TCyclingInfo& info = Pane->CyclingInfo();
+    for (const auto& [cycles, enabled] : {std::pair{1, false}, std::pair{2, true}, std::pair{89, true}, std::pair{90, false}}) {
+        info = TCyclingInfo{1, 2, "", 1, cycles, 1, 1};
+        update();
+        EXPECT_EQ(Pane->actRunAdd10Cycles->Enabled, enabled) << cycles;
+        EXPECT_TRUE(Pane->actRunNextProgram->Enabled) << cycles;
+        EXPECT_TRUE(Pane->actRunAbort->Enabled);
+        EXPECT_FALSE(Pane->actRunStart->Enabled);
+        EXPECT_TRUE(Pane->lblThisStage->Visible());
+    }
+    info.ProgramNo = 2;
+    update();
+    EXPECT_FALSE(Pane->actRunNextProgram->Enabled) << "End Program on the last program";
+    info.ProgramNo = 1;
+    Pane->SetRemoteController(Controller({"DisableAdd10Cycles", "DisableEndProgram", "DisableAbortRun", "DisableRunNotes",
+                                          "DisableInstrChanges", "DisableInstrTypeChanges"}).get());
+    EXPECT_TRUE(Pane->GetDisableInstrChanges());
+    update();
+    EXPECT_FALSE(Pane->actRunAdd10Cycles->Enabled);
+    EXPECT_FALSE(Pane->actRunNextProgram->Enabled);
+    EXPECT_FALSE(Pane->actRunAbort->Enabled);
+    EXPECT_FALSE(Pane->memNotes->Enabled());
+    Pane->SetRemoteController(nullptr);
+    Pane->SetTBRunState(trSettingUp);
+    info.CycleCount = 40;
+    update();
+    EXPECT_FALSE(Pane->actRunAdd10Cycles->Enabled) << "outside cycling";
+    EXPECT_FALSE(Pane->actRunNextProgram->Enabled);
+    Pane->SetTBRunState(trDone);
+    update();
+    EXPECT_FALSE(Pane->lblThisStage->Visible());
+    EXPECT_FALSE(Pane->pbThisStage->Visible());
+
+    // The colour-compensation button: only for a run that has ended.
+    Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(Run);
+    for (const auto& [state, enabled] : {std::pair{BaseModel::rsNotStarted, false}, std::pair{BaseModel::rsActive, false},
+                                         std::pair{BaseModel::rsAborted, true}, std::pair{BaseModel::rsCompleted, true},
+                                         std::pair{BaseModel::rsError, true}}) {
+        run->SetState(state);
+        update();
+        EXPECT_EQ(Pane->btnMultiColorComp->Enabled(), enabled) << int(state);
+    }
+}
+
+TEST_F(TabbedRunPane, ARunAbortedBeforeCyclingLeavesTheProtocolEditable) {
+    Intf<DeviceModel::intATInstrument::IATRun> at = Rtl::Supports<DeviceModel::intATInstrument::IATRun>(Run);
+    ASSERT_TRUE(at) << "a carousel run is a thermocycler run";
+    at->SetState(BaseModel::rsAborted);
+    for (const auto& [point, locked] : {std::pair{DeviceModel::intATInstrument::rspSeekingSamples, false},
+                                        std::pair{DeviceModel::intATInstrument::rspCycling, true},
+                                        std::pair{DeviceModel::intATInstrument::rspNone, false}}) {
+        at->SetStopPoint(point);
+        Pane->RunStateChanged(at.get());
+        EXPECT_EQ(Pane->GetExperimentHasBeenRun(), locked) << int(point);
+        Pane->aclRunProgramsUpdate(nullptr);
+        EXPECT_EQ(Pane->dxtlPrograms->ReadOnly, locked) << int(point);
+        EXPECT_EQ(Pane->dxtlTemps->ReadOnly, locked) << int(point);
+    }
+    at->SetState(BaseModel::rsCompleted);
+    Pane->RunStateChanged(at.get());
+    EXPECT_TRUE(Pane->GetExperimentHasBeenRun());
+}
+
+TEST_F(TabbedRunPane, ModelChangesRebuildTheInstrumentsOnceQueuedAndFollowTheRunsState) {
+    auto publish = [&](BaseModel::IEMRoot* changed, BaseModel::IEMRoot* target, const char* property,
+                       BaseStore::TModificationType type) {
+        Intf<BaseModel::TEMObjectModifiedArticle> a(
+            Rtl::New<BaseModel::TEMObjectModifiedArticle>(BaseModel::AUT_APPLICATION, BaseModel::ART_MODIFIED, 0));
+        a->SetExpObject(changed);
+        a->SetTarget(target);
+        a->SetPropertyName(property);
+        a->SetModificationType(type);
+        App->GetViPublisher()->Publish(a.get());
+    };
+    Intf<Instr::IEMComputer> computer = Instr::InstrumentManager()->GetComputer();
+    ASSERT_TRUE(computer);
+    Intf<Instr::IEMInstrument> instrument = Rtl::As<Instr::IEMInstrument>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, "Bench TN"));
+    Intf<Instr::IEMKnownInstrument> known = computer->AcquireKnownInstrument(instrument.get());
+    ASSERT_TRUE(known);
+    Core::processPending();
+    EXPECT_EQ(Pane->Rebuilds, 1) << "the new known instrument";
+    Pane->Rebuilds = 0;
+    Intf<BaseModel::IEMRoot> list = Rtl::Supports<BaseModel::IEMRoot>(computer->GetKnownInstruments());
+    Intf<BaseModel::IEMRoot> knownRoot = Rtl::Supports<BaseModel::IEMRoot>(known);
+    ASSERT_TRUE(list && knownRoot);
+    publish(list.get(), knownRoot.get(), "Items", BaseStore::mtDeleted);
+    publish(list.get(), knownRoot.get(), "Other", BaseStore::mtUpdate);
+    Core::processPending();
+    EXPECT_EQ(Pane->Rebuilds, 0) << "a deletion and other properties rebuild nothing";
+    publish(list.get(), knownRoot.get(), "Items", BaseStore::mtInsert);
+    EXPECT_EQ(Pane->Rebuilds, 0) << "the rebuild is posted";
+    Core::processPending();
+    EXPECT_EQ(Pane->Rebuilds, 1);
+
+    Intf<BaseModel::IEMRoot> runRoot = Rtl::Supports<BaseModel::IEMRoot>(Run);
+    Rtl::Supports<Instr::IEMRun>(Run)->SetState(BaseModel::rsCompleted);
+    Pane->SetExperimentHasBeenRun(false);
+    publish(runRoot.get(), runRoot.get(), "State", BaseStore::mtUpdate);
+    EXPECT_TRUE(Pane->GetExperimentHasBeenRun()) << "the run's state reached the pane";
+    Pane->actColorCompOff->Caption = "x";
+    publish(runRoot.get(), runRoot.get(), "ColorCompId", BaseStore::mtUpdate);
+    EXPECT_EQ(Pane->actColorCompOff->Caption, "Color Comp (Off)");
+
+    // The tool bar is laid out again once, however often the tabs change before the main loop runs.
+    Pane->Pages->ClickTab(1);
+    Pane->Pages->ClickTab(2);
+    EXPECT_TRUE(Pane->MessageTarget().Waiting(WM_RECALC_TOOLBAR));
+    EXPECT_FALSE(Pane->tbarRight->Visible()) << "no run commands on the notes";
+    Pane->Pages->ClickTab(1);
+    EXPECT_TRUE(Pane->tbarRight->Visible());
+    EXPECT_TRUE(Pane->btnMultiColorComp->Visible()) << "the Data tab";
+    EXPECT_FALSE(Pane->tbarTemplates->Visible());
+    EXPECT_TRUE(Pane->CurFluorDesigner->GetActive());
+    EXPECT_TRUE(Pane->FluorHistDesigner->GetActive());
+    EXPECT_TRUE(Pane->TempHistDesigner->GetActive());
+    Pane->Pages->ClickTab(0);
+    EXPECT_TRUE(Pane->tbarTemplates->Visible());
+    EXPECT_FALSE(Pane->btnMultiColorComp->Visible());
+    EXPECT_FALSE(Pane->CurFluorDesigner->GetActive());
+    Core::processPending();
+    EXPECT_FALSE(Pane->MessageTarget().Waiting(WM_RECALC_TOOLBAR));
+}
+
+TEST_F(TabbedRunPane, TheInstrumentTextsTheFinderAndTheirInternalErrors) {
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { Pane->FormatComboItem(nullptr); }), 9004);
+    EXPECT_EQ(TnTest::MessageOf<DeviceModel::EInstException>([&] { Pane->FormatComboItem(nullptr); }),
+              "The known instrument does not exist!");
+    Intf<Instr::IEMInstrument> instrument = Rtl::As<Instr::IEMInstrument>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, "Bench TN"));
+    Intf<Instr::IEMKnownInstrument> known = Instr::InstrumentManager()->GetComputer()->AcquireKnownInstrument(instrument.get());
+    known->SetID("TN-0042");
+    known->SetIOPortName("/dev/ttyS9");
+    known->SetSubClass(nullptr);
+    EXPECT_EQ(Pane->FormatComboItem(known.get()), "Bench TN: <unknown type> on /dev/ttyS9 (TN-0042)");
+
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { Pane->CreateInstrumentFinder(nullptr); }), 9003);
+    EXPECT_TRUE(Pane->CreateInstrumentFinder(App->GetDispatcher().get()));
+    auto* bare = Rtl::New<TTabbedRunPane>(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { bare->CreateInstrumentFinder(App->GetDispatcher().get()); }), 9001);
+    EXPECT_FALSE(bare->GetSelectedKnownInstrument());
+    bare->Free();
+}
+
+TEST_F(TabbedRunPane, WithoutASelectorTheSubsetsAreThePanesOwnAndTheHostIsHidden) {
+    ASSERT_EQ(Pane->GetSelector(), nullptr) << "the carousel family offers no selector";
+    EXPECT_FALSE(Pane->pnlSampleSelectorHost->Visible());
+    EXPECT_FALSE(Pane->splitSampleSelector->Visible());
+    EXPECT_FALSE(Pane->GetInstrumentContainer());
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment);
+    Intf<BaseModel::ISampleSubsetList> subsets = Rtl::Supports<BaseModel::ISampleSubsetList>(data->GetSubsets());
+    ASSERT_TRUE(subsets);
+    Pane->SetSubsets(subsets.get());
+    EXPECT_EQ(Pane->GetSubsets().get(), subsets.get());
+    EXPECT_EQ(Pane->GetAnalysisInfoObjectSource(), Pane->GetAnalysisInfoObjectSource()) << "made once";
+    EXPECT_FALSE(Pane->GetAnalysisInfoObjectSource()->ShowVisibleTableSamples());
+
+    // A protocol changed while the pane is not shown is refreshed when the run brings it up.
+    Pane->ProtocolChangedDuringRun();
+    EXPECT_TRUE(Pane->GetProtocolChanged());
+    Pane->ActivatedByRun();
+    EXPECT_FALSE(Pane->GetProtocolChanged());
+}
+
+TEST_F(TabbedRunPane, TheRunsNotesAndSetupFieldsAreEditedThroughTheRun) {
+    auto* run = RunObject();
+    Intf<BaseModel::IEMRoot> root = Rtl::Supports<BaseModel::IEMRoot>(Run);
+    ASSERT_GE(Pane->RunObjectSource->GetRowCount(), 1);
+    Pane->RunObjectSource->UpdateValue(nullptr, 0, "LotNo", Rtl::Variant(std::string("L-17")));
+    EXPECT_EQ(run->GetLotNo(), "L-17");
+    EXPECT_EQ(Pane->RunGUIBroker->Row(), 0);
+    Pane->RunGUIBroker->Display();
+    EXPECT_EQ(Pane->editLotNo->Text(), "L-17");
+    Pane->memNotes->SetText("Carousel run of the bench");
+    Pane->RunGUIBroker->Commit(Pane->memNotes);
+    EXPECT_EQ(run->GetNotes(), "Carousel run of the bench") << Pane->RunGUIBroker->LastError;
+    Pane->TransferFromObject();
+    EXPECT_EQ(Pane->memNotes->Text(), "Carousel run of the bench");
 }
 
 } // namespace RunPaneTests
