@@ -14,6 +14,9 @@
 #include "platform/ui/uikit/Memo.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/charts/uZDDesignedChart.h"
+#include "foundation/base/threads/QblStopwatch.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "ui/instrument/fTempHistChartBar.h"
 #include "ui/instrument/views/impChartTempHx.h"
 #include "ui/instrument/views/impCurFluor.h"
 #include "ui/instrument/views/impRunCharts.h"
@@ -35,7 +38,10 @@
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitPanels.h"
 
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTime>
 #include <QWidget>
 
 #include <algorithm>
@@ -489,6 +495,114 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
     RunGUIBroker->AddDataPoint(editTestID, "TestID");
     RunGUIBroker->AddDataPoint(memNotes, "Notes");
     SegmentsSource->SetMetaClassName("EMRunSegment");
+    // The segment's properties in the model's declared order (the catalogue has no entry for the class).
+    SegmentsSource->SetPropertyNames({"DefaultSlope", "HasAcquisitions", "IsHighResolution", "Hold", "HoldHigh",
+                                      "HoldLow", "MinSlope", "MaxSlope", "Slope", "StepDelay", "StepSize", "Target",
+                                      "Target2"});
+
+    // ---- Grid columns
+    auto column = [this](UiKit::TTreeList* grid, auto* c, const char* name, const char* caption, const char* field) {
+        c->SetName(name);
+        c->ColumnName = name;
+        c->Caption = caption;
+        c->FieldName = field;
+        c->AddTo(grid);
+        return c;
+    };
+    dlcProgramName = column(dxtlPrograms, Rtl::New<ViewKit::TQbcDxTreeListColumn>(this), "dlcProgramName", "Program Name", "Name");
+    dlcCycles = column(dxtlPrograms, Rtl::New<ViewKit::TQbcDxTreeListSpinColumn>(this), "dlcCycles", "Cycles", "Cycles");
+    dlcAnalysisMode =
+        column(dxtlPrograms, Rtl::New<ViewKit::TQbcDxTreeListColumn>(this), "dlcAnalysisMode", "Analysis Mode", "AnalysisMode");
+    {
+        UiKit::TTreeListColumn& mode = dxtlPrograms->Column(dxtlPrograms->ColumnByName("dlcAnalysisMode"));
+        mode.Editor = UiKit::ekPick;
+        mode.PickItems = {"None", "Quantification"};
+    }
+    dlcTargetTemp = column(dxtlTemps, Rtl::New<ViewKit::TQbcDxTreeListSpinColumn>(this), "dlcTargetTemp", "Target (°C)", "Target");
+    dlcHold = column(dxtlTemps, Rtl::New<ViewKit::TZDTreeListTimeColumn>(this), "dlcHold", "Hold (hh:mm:ss)", "Hold");
+    dlcSlope = column(dxtlTemps, Rtl::New<ViewKit::TQbcDxTreeListSpinColumn>(this), "dlcSlope", "Ramp Rate (°C/s)", "Slope");
+    dlcSecTarget =
+        column(dxtlTemps, Rtl::New<ViewKit::TQbcDxTreeListSpinColumn>(this), "dlcSecTarget", "Sec Target (°C)", "Target2");
+    dxtlTemps->Column(dxtlTemps->ColumnByName("dlcSecTarget")).Tag = 1;
+    dlcStepSize = column(dxtlTemps, Rtl::New<ViewKit::TQbcDxTreeListSpinColumn>(this), "dlcStepSize", "Step Size (°C)", "StepSize");
+    dlcStepDelay =
+        column(dxtlTemps, Rtl::New<ViewKit::TQbcDxTreeListSpinColumn>(this), "dlcStepDelay", "Step Delay (cycles)", "StepDelay");
+    SetupColumn(dxtlTemps, dlcSlope);
+    SetupColumn(dxtlTemps, dlcStepSize);
+    HookSegmentEditors();
+    SegmentsSource->OnValidateUpdate = [this](ViewKit::TQblObjectSource*, int row, int index, const Rtl::Variant& v) {
+        return SegmentsSourceValidateUpdate(row, index, v);
+    };
+    SegmentsSource->OnTranslateValue = [this](ViewKit::TQblObjectSource*, int row, int index, Rtl::Variant& v,
+                                              ViewKit::TQblTranslateDirection direction) {
+        SegmentsSourceTranslateValue(row, index, v, direction);
+    };
+    // The sources' changes are expected on the main thread only.
+    auto offMainThread = [](const char* text) {
+        return [text](ViewKit::TQblObjectSource*, int, int, int) {
+            if (!Core::isMainThread()) Core::OutputDebugString(text);
+        };
+    };
+    const auto listChanged = ProgramListSource->OnSourceChanged;
+    ProgramListSource->OnSourceChanged = [listChanged](ViewKit::TQblObjectSource* s, int kind, int row, int column) {
+        if (listChanged) listChanged(s, kind, row, column);
+        if (!Core::isMainThread())
+            Core::OutputDebugString("ProgramListSourceSourceChanged called from outside the main thread.");
+    };
+    ProgramsSource->OnSourceChanged = offMainThread("ProgramsSourceChanged called from outside the main thread.");
+    SegmentsSource->OnSourceChanged = offMainThread("SegmentsSourceChanged called from outside the main thread.");
+
+    // ---- Charts: three links each, the temperature link with its own selection
+    struct TChartLinks {
+        BaseViews::TBaseDesignedChart* Chart;
+        BaseViews::TSelectionList* Temperatures;
+        int First;
+    };
+    for (const TChartLinks& c : {TChartLinks{TopChart, TempHistSelection, 0}, TChartLinks{LeftChart, LeftTempHistSel, 0},
+                                 TChartLinks{RightChart, RightTempHistSel, 1}}) {
+        const std::pair<BaseViews::IChartDesigner*, BaseViews::ISelectionList*> links[] = {
+            {FluorHistDesigner, SampleSelection}, {TempHistDesigner, c.Temperatures}, {CurFluorDesigner, SampleSelection}};
+        for (const auto& [designer, selections] : links) {
+            BaseViews::TDesignerLink* link = c.Chart->DesignerLinks().Add();
+            link->SetDesigner(designer);
+            link->SetSelections(selections);
+        }
+        c.Chart->SetShowChartBar(true);
+        c.Chart->SetLinkIndex(c.First);
+    }
+    RunOverviewChart->OnChartBarCreated = [this](BaseViews::IZDChartBar* bar) { RunOverviewChartChartBarCreated(bar); };
+
+    // ---- Refresh controls of the status panel
+    tkbRefreshRate = Rtl::New<UiKit::TTrackBar>(this);
+    tkbRefreshRate->SetName("tkbRefreshRate");
+    tkbRefreshRate->SetParent(pnlStatusNew);
+    tkbRefreshRate->SetBounds(576, 8, 80, 20);
+    tkbRefreshRate->SetRange(1, 60);
+    tkbRefreshRate->SetPosition(1);
+    tkbRefreshRate->SetVisible(false);
+    tkbRefreshRate->OnChange = [this](Rtl::TObject* s) { tkbRefreshRateChange(s); };
+    RefreshHint = "Chart refresh rate in seconds";
+    btnRefreshCharts = Rtl::New<UiKit::TSpeedButton>(this);
+    btnRefreshCharts->SetName("btnRefreshCharts");
+    btnRefreshCharts->SetParent(pnlStatusNew);
+    btnRefreshCharts->SetBounds(576, 30, 120, 20);
+    btnRefreshCharts->SetCaption("Refresh (10 sec.)");
+    btnRefreshCharts->SetVisible(false);
+    btnRefreshCharts->OnClick = [this](Rtl::TObject* s) { btnRefreshChartsClick(s); };
+    timRefreshRate->OnTimer = [this](Rtl::TObject* s) { timRefreshRateTimer(s); };
+
+    // ---- Layout: the designed proportions are kept as the pane changes size.
+    TopSplitter->OnMoved = [this](Rtl::TObject* s) { ChartSplitterMoved(s); };
+    BotCenterSplitter->OnMoved = [this](Rtl::TObject* s) { ChartSplitterMoved(s); };
+    pnlChartsBody->OnResize = [this](Rtl::TObject* s) { pnlChartsBodyResize(s); };
+    splitProgramsTemps->OnMoved = [this](Rtl::TObject* s) { splitProgramsTempsMoved(s); };
+    pnlProgramsTemps->OnResize = [this](Rtl::TObject* s) { pnlProgramsTempsResize(s); };
+    pnlCommonSetup->OnResize = [this](Rtl::TObject* s) { pnlCommonSetupResize(s); };
+    OnResize = [this](Rtl::TObject*) { fixBug1921(); };
+    // The designed sizes: the panes' width and height as the form lays them out at 800 x 560.
+    TopChartRatio = 200.0F / 420.0F;
+    LeftChartRatio = 300.0F / 540.0F;
+    ChartRatiosValid = true;
 
     btnRun->SetAction(actRunStart);
     FStageManager = std::make_unique<TRunStageManager>(this);
@@ -786,6 +900,8 @@ void TTabbedRunPane::HandleRunArticle(Instr::IEMRunArticle* article) {
 
 void TTabbedRunPane::AfterConstruction() {
     TRunPane::AfterConstruction();
+    ProgramsTempsRatio = 140.0 / 360.0;
+    splitProgramsTempsMoved(this);
     for (auto* b : ProgramButtons) b->SetCaption("");
     for (auto* b : SegmentButtons) b->SetCaption("");
     btnMultiColorComp->OnBeforeSelectionOpen = [this](Rtl::TObject* s) { BeforeSelectionOpen(s); };
@@ -1286,7 +1402,7 @@ void TTabbedRunPane::mnuSearchClick(Rtl::TObject*) { SearchForRunInstrument(GetS
 
 void TTabbedRunPane::mnuSelfTestClick(Rtl::TObject*) { StartSelftest(GetSelectedKnown().get()); }
 
-// ---- Grids and refresh rate
+// ---- Grids
 
 void TTabbedRunPane::ProgramsBrokerCurrentRowChanged(int row) {
     Intf<Instr::IEMRunProgramList> programs = GetPrograms();
@@ -1295,13 +1411,361 @@ void TTabbedRunPane::ProgramsBrokerCurrentRowChanged(int row) {
     dxtlTemps->Refresh();
 }
 
+// ---- Charts
+
+void TTabbedRunPane::RecreateCharts(bool force, bool onlyIfShown) {
+    if (onlyIfShown && (!GetIsReallyVisible() || Pages->ActivePageIndex() != 1)) return;
+    const std::array<BaseViews::TBaseDesignedChart*, 3> charts{TopChart, LeftChart, RightChart};
+    auto updating = [](BaseViews::TBaseDesignedChart* c) {
+        Intf<BaseViews::IChartDesigner> d = c->GetActiveDesigner();
+        return c->Enabled() && d && d->GetActive() ? d : nullptr;
+    };
+    std::vector<Intf<BaseViews::IChartDesigner>> begun;
+    for (auto* chart : charts)
+        if (Intf<BaseViews::IChartDesigner> d = updating(chart)) {
+            d->BeginUpdate();
+            begun.push_back(d);
+        }
+    struct TEnd {
+        std::vector<Intf<BaseViews::IChartDesigner>>& Designers;
+        ~TEnd() {
+            for (auto& d : Designers) d->EndUpdate();
+        }
+    } end{begun};
+
+    Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(GetEMRoot());
+    const bool running = run && run->GetRunning();
+    const bool useEstimated = running && !run->GetRestartable();
+    FluorHistDesigner->SetUseEstimatedTime(useEstimated);
+    if (!useEstimated) {
+        TempHistDesigner->SetEstimatedTime(0);
+    } else if (!EstimatedTimeSet) {
+        const double estimate = EstimateRunTime();
+        FluorHistDesigner->SetEstimatedTime(estimate);
+        TempHistDesigner->SetEstimatedTime(estimate);
+        EstimatedTimeSet = true;
+    }
+
+    // The current-fluorescence chart always shows the newest acquisition.
+    Intf<IAcquisitionStore> store;
+    if (running)
+        if (Intf<IRunAcquisitions> acquisitions = Rtl::Supports<IRunAcquisitions>(run))
+            store = Rtl::Supports<IAcquisitionStore>(acquisitions->GetAcquisitionStore());
+    if (store) {
+        const std::int32_t n = store->GetLogicalAcquisitionCount() - 1;
+        for (auto* chart : charts) {
+            if (!chart->Enabled() || n < 0) continue;
+            BaseViews::TDesignerLinkList& links = chart->DesignerLinks();
+            for (std::int32_t i = 0; i < links.Count(); ++i) {
+                BaseViews::TDesignerLink* link = links.Items(i);
+                Intf<BaseViews::IChartDesigner> d = link->GetDesigner();
+                Intf<DeviceViews::IChartCurFluorSettings> settings =
+                    Rtl::Supports<DeviceViews::IChartCurFluorSettings>(link->GetSettings());
+                if (!d || !d->GetActive() || !settings) continue;
+                if (settings->GetAcquisitionCount() - 1 < n) settings->SetAcquisitionCount(n + 1);
+                settings->SetAcqNumber(n);
+            }
+        }
+    }
+
+    Intf<Instr::IEMRunProgramList> programs = GetPrograms();
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    for (auto* chart : charts) {
+        if (!chart->Enabled()) continue;
+        BaseViews::TDesignerLinkList& links = chart->DesignerLinks();
+        for (std::int32_t i = 0; i < links.Count(); ++i)
+            if (Intf<BaseViews::IChartDesigner> d = links.Items(i)->GetDesigner()) d->SetDetectionFormat(format.get());
+    }
+
+    if (!force || !format) return;
+    Intf<IChannel> defaultChannel = format->GetDefaultChannel();
+    Intf<IChannel> denominator = format->GetDenominator();
+    auto same = [](IChannel* a, IChannel* b) {
+        if (!a || !b) return a == b;
+        Intf<BaseRuntime::IIntfPersistent> pa = Rtl::Supports<BaseRuntime::IIntfPersistent>(Intf<IChannel>(a));
+        Intf<BaseRuntime::IIntfPersistent> pb = Rtl::Supports<BaseRuntime::IIntfPersistent>(Intf<IChannel>(b));
+        return pa && pb ? BaseRuntime::SameInstance(pa.get(), pb.get()) : a == b;
+    };
+    if (same(defaultChannel.get(), LastDefaultChannel.get()) && same(denominator.get(), LastDenominator.get())) return;
+    LastDefaultChannel = defaultChannel;
+    LastDenominator = denominator;
+    Intf<BaseRuntime::IIntfPersistent> formatObject = Rtl::Supports<BaseRuntime::IIntfPersistent>(format);
+    for (auto* chart : charts) {
+        if (!chart->Enabled()) continue;
+        BaseViews::TDesignerLinkList& links = chart->DesignerLinks();
+        for (std::int32_t i = 0; i < links.Count(); ++i) {
+            Intf<BaseViews::IChartSettings> settings = links.Items(i)->GetSettings();
+            Intf<IChannelRatio> ratio = settings ? settings->GetChannelRatio() : nullptr;
+            if (!ratio) continue;
+            Intf<BaseRuntime::IIntfPersistent> ratioFormat =
+                Rtl::Supports<BaseRuntime::IIntfPersistent>(ratio->GetDetectionFormat());
+            if (ratioFormat && formatObject && BaseRuntime::SameInstance(ratioFormat.get(), formatObject.get())) {
+                ratio->SetNumeratorIndex(format->GetActiveDefaultChannelIndex());
+                ratio->SetDenominatorIndex(format->GetActiveDenominatorIndex());
+            } else {
+                ratio->Initialize(format.get(), true, true);
+            }
+        }
+    }
+}
+
+// ---- Refresh rate
+
 void TTabbedRunPane::SetRefreshRate(int milliseconds) {
     if (milliseconds == timRefreshRate->Interval()) return;
     timRefreshRate->SetInterval(milliseconds);
     timRefreshRate->SetEnabled(milliseconds > 0);
+    tkbRefreshRate->SetPosition(milliseconds / 1000);
+    char caption[48];
+    std::snprintf(caption, sizeof caption, "Refresh (%.1f sec)", milliseconds / 1000.0);
+    btnRefreshCharts->SetCaption(caption);
 }
 
 int TTabbedRunPane::GetRefreshRate() { return timRefreshRate->Interval(); }
+
+void TTabbedRunPane::tkbRefreshRateChange(Rtl::TObject*) { SetRefreshRate(tkbRefreshRate->Position() * 1000); }
+
+void TTabbedRunPane::AdaptRefreshRate(double rebuildMilliseconds) {
+    if (GetRealTimeUpdate()) return;
+    const double wanted = 1.5 * rebuildMilliseconds;
+    if (wanted > GetRefreshRate()) SetRefreshRate(static_cast<int>(std::lround(wanted)));
+}
+
+void TTabbedRunPane::timRefreshRateTimer(Rtl::TObject*) {
+    const bool wasEnabled = timRefreshRate->Enabled();
+    timRefreshRate->SetEnabled(false);
+    struct TRestart {
+        UiKit::TTimer* Timer;
+        bool On;
+        ~TRestart() {
+            if (On && Timer->Interval() > 0) Timer->SetEnabled(true);
+        }
+    } restart{timRefreshRate, wasEnabled || timRefreshRate->Interval() > 0};
+    Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(GetEMRoot());
+    if (!run || run->GetState() != rsActive) return;
+    Intf<BaseRuntime::IStopwatch2> watch = BaseRuntime::QblStopwatch::CreateStopwatch2(true, false);
+    RecreateCharts(false, true);
+    AdaptRefreshRate(watch->Stop());
+    UpdateStageProgress();
+}
+
+// ---- Grids
+
+Intf<Rtl::IInterface> TTabbedRunPane::ModelExtension() {
+    Intf<BaseStore::IEMRoot> experiment = Rtl::Supports<BaseStore::IEMRoot>(Experiment());
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    return experiment && model ? Intf<Rtl::IInterface>(model->FindExtension(experiment->GetObjectClass().get())) : nullptr;
+}
+
+void TTabbedRunPane::SetupColumn(UiKit::TTreeList* grid, ViewKit::TQbcDxTreeListColumn* column) {
+    const int index = grid->ColumnByName(column->ColumnName);
+    if (index < 0) return;
+    column->Setup(grid->Column(index));
+    // Ramp rate and step size take fractions: a spin box of decimals within their limits.
+    const bool slope = column == dlcSlope;
+    if (slope || column == dlcStepSize) {
+        const double lo = slope ? SlopeMin : StepSizeMin, hi = slope ? SlopeMax : StepSizeMax;
+        const double step = slope ? 1.0 : 0.1;
+        UiKit::TTreeListColumn& c = grid->Column(index);
+        c.EditorFactory = [lo, hi, step](QWidget* parent) -> QWidget* {
+            auto* spin = new QDoubleSpinBox(parent);
+            spin->setRange(lo, hi);
+            spin->setSingleStep(step);
+            spin->setDecimals(1);
+            return spin;
+        };
+        c.SetEditorText = [](QWidget* editor, const std::string& text) {
+            static_cast<QDoubleSpinBox*>(editor)->setValue(QString::fromStdString(text).toDouble());
+        };
+        c.EditorText = [](QWidget* editor) {
+            return QString::number(static_cast<QDoubleSpinBox*>(editor)->value()).toStdString();
+        };
+    }
+}
+
+void TTabbedRunPane::SetColumnLimits() {
+    Intf<BaseStore::IExpModelExtension> ext = Rtl::Supports<BaseStore::IExpModelExtension>(ModelExtension());
+    if (!ext) return;
+    dlcTargetTemp->MinValue = ext->GetMinTargetTemp("None");
+    dlcTargetTemp->MaxValue = ext->GetMaxTargetTemp();
+    dlcSecTarget->MinValue = 0;
+    dlcSecTarget->MaxValue = ext->GetMaxTargetTemp();
+    StepSizeMin = dlcStepSize->MinValue = ext->GetMinStepSize();
+    StepSizeMax = dlcStepSize->MaxValue = ext->GetMaxStepSize();
+    dlcStepDelay->MinValue = ext->GetMinStepDelay();
+    dlcStepDelay->MaxValue = ext->GetMaxStepDelay();
+    dlcCycles->MinValue = ext->GetMinProgramCycles();
+    dlcCycles->MaxValue = ext->GetMaxProgramCycles();
+    for (auto* c : {dlcTargetTemp, dlcSecTarget, dlcStepSize, dlcStepDelay}) SetupColumn(dxtlTemps, c);
+    SetupColumn(dxtlPrograms, dlcCycles);
+}
+
+std::int32_t TTabbedRunPane::CurrentMinTargetTemp() {
+    Intf<BaseStore::IExpModelExtension> ext = Rtl::Supports<BaseStore::IExpModelExtension>(ModelExtension());
+    if (!ext) return 0;
+    std::string mode;
+    if (ViewKit::TQblCursor* cursor = ProgramCursor(); cursor && cursor->CurrentRow() >= 0)
+        if (Intf<IEMRunProgram> program = Rtl::Supports<IEMRunProgram>(ProgramsSource->GetWorkObject(cursor->CurrentRow())))
+            mode = program->GetAnalysisMode();
+    return ext->GetMinTargetTemp(mode);
+}
+
+void TTabbedRunPane::UpdateSegmentInfo(int row) {
+    if (!CanEditExperiment) return;
+    ViewKit::TQblCursor* programs = ProgramCursor();
+    ViewKit::TQblCursor* segments = SegmentCursor();
+    if (!programs || !segments || programs->CurrentRow() < 0 || segments->CurrentRow() < 0) return;
+    if (row == -1) row = segments->CurrentRow();
+    Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
+    if (!segment) return;
+    SlopeMin = segment->GetMinSlope();
+    SlopeMax = segment->GetMaxSlope();
+    dlcTargetTemp->MinValue = CurrentMinTargetTemp();
+    SetupColumn(dxtlTemps, dlcSlope);
+    SetupColumn(dxtlTemps, dlcTargetTemp);
+}
+
+std::int32_t TTabbedRunPane::dlcTargetTempValidate(int tag, std::int32_t value) {
+    // The second target's 0 means none.
+    if (tag == 1 && value == 0) return 0;
+    Intf<BaseStore::IExpModelExtension> ext = Rtl::Supports<BaseStore::IExpModelExtension>(ModelExtension());
+    const std::int32_t hi = ext ? ext->GetMaxTargetTemp() : value;
+    return std::clamp(value, std::min(CurrentMinTargetTemp(), hi), hi);
+}
+
+std::int32_t TTabbedRunPane::dlcSecTargetChange(std::int32_t value) {
+    const std::int32_t m = CurrentMinTargetTemp();
+    if (value == m - 1) return 0;
+    if (value == 1) return m;
+    return value;
+}
+
+std::string TTabbedRunPane::dlcSlopeValidate(const std::string& text) {
+    // A text that is no number reads as no ramp rate at all: out of range like one of 0.
+    double rate = 0;
+    try {
+        std::size_t used = 0;
+        rate = std::stod(text, &used);
+        if (Rtl::Trim(text.substr(used)) != "") rate = 0;
+    } catch (const std::exception&) {
+        rate = 0;
+    }
+    if (!(rate > 0) || rate > 20) return "20";
+    return text;
+}
+
+bool TTabbedRunPane::SegmentsSourceValidateUpdate(int, int propertyIndex, const Rtl::Variant& value) {
+    if (propertyIndex < 0 || propertyIndex != SegmentsSource->IndexOfPropertyName("Hold")) return true;
+    try {
+        return !value.IsEmpty() && !value.IsNull() && value.AsDouble() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::int32_t TTabbedRunPane::HoldTextToSeconds(const std::string& text) {
+    const QTime time = QTime::fromString(QString::fromStdString(text), "hh:mm:ss");
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+std::string TTabbedRunPane::SecondsToHoldText(std::int32_t seconds) {
+    return QTime(0, 0).addSecs(seconds).toString("hh:mm:ss").toStdString();
+}
+
+void TTabbedRunPane::SegmentsSourceTranslateValue(int, int propertyIndex, Rtl::Variant& value, int direction) {
+    if (propertyIndex < 0 || propertyIndex != SegmentsSource->IndexOfPropertyName("Hold")) return;
+    if (direction == ViewKit::tdToSource) {
+        const std::int32_t seconds = HoldTextToSeconds(Rtl::VarToStr(value));
+        // A text that is no time is not a hold of some seconds: the update check refuses it.
+        value = seconds < 0 ? Rtl::Variant() : Rtl::Variant(seconds);
+    } else if (!value.IsEmpty() && !value.IsNull()) {
+        value = Rtl::Variant(SecondsToHoldText(value.AsInteger()));
+    }
+}
+
+void TTabbedRunPane::HookSegmentEditors() {
+    dxtlTemps->OnEnter = [this](Rtl::TObject*) { UpdateSegmentInfo(-1); };
+    // The spin buttons of the second target jump between none and the lowest allowed temperature.
+    dxtlTemps->OnEditorOpened = [this](QWidget* editor, int, int column) {
+        if (dxtlTemps->Column(column).Name != "dlcSecTarget") return false;
+        if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+            spin->setMinimum(-1);
+            QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, spin](int v) {
+                const int corrected = dlcSecTargetChange(v);
+                if (corrected != v) spin->setValue(corrected);
+            });
+        }
+        return false;
+    };
+    dxtlTemps->OnEditorCommitted = [this](QWidget* editor, int, int column) {
+        const std::string& name = dxtlTemps->Column(column).Name;
+        if (name == "dlcTargetTemp" || name == "dlcSecTarget") {
+            if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+                spin->setMinimum(std::min(spin->minimum(), 0));
+                spin->setValue(dlcTargetTempValidate(dxtlTemps->Column(column).Tag, spin->value()));
+            }
+        } else if (name == "dlcSlope") {
+            if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+                const std::string text = dlcSlopeValidate(QString::number(spin->value()).toStdString());
+                spin->setMaximum(std::max(spin->maximum(), 20.0));
+                spin->setValue(QString::fromStdString(text).toDouble());
+            }
+        }
+        return false;
+    };
+}
+
+// ---- The overview chart's bar and the layout
+
+void TTabbedRunPane::RunOverviewChartChartBarCreated(BaseViews::IZDChartBar* bar) {
+    auto* frame = bar ? dynamic_cast<TTempHistChartBar*>(bar->GetControl()) : nullptr;
+    // The protocol preview has no points to show or hide.
+    if (frame && frame->OptionsBar) frame->OptionsBar->SetVisible(false);
+}
+
+void TTabbedRunPane::ChartSplitterMoved(Rtl::TObject*) {
+    const int h = pnlChartsBody->ClientHeight(), w = pnlChartsBody->ClientWidth();
+    if (h > 0) TopChartRatio = static_cast<float>(TopSplitter->Top() - 1) / static_cast<float>(h);
+    if (w > 0) LeftChartRatio = static_cast<float>(BotCenterSplitter->Left() - 1) / static_cast<float>(w);
+}
+
+void TTabbedRunPane::pnlChartsBodyResize(Rtl::TObject*) {
+    if (!Visible() || !ChartRatiosValid) return;
+    pnlTopChartContainer->SetHeight(
+        std::max(TopSplitter->MinSize, static_cast<int>(std::lround(pnlChartsBody->ClientHeight() * TopChartRatio))));
+    pnlBotLeftChartContainer->SetWidth(std::max(
+        BotCenterSplitter->MinSize, static_cast<int>(std::lround(pnlChartsBody->ClientWidth() * LeftChartRatio))));
+}
+
+void TTabbedRunPane::splitProgramsTempsMoved(Rtl::TObject*) {
+    if (pnlProgramsTemps->Height() > 0)
+        ProgramsTempsRatio = static_cast<double>(pnlPrograms->Height()) / pnlProgramsTemps->Height();
+}
+
+void TTabbedRunPane::pnlProgramsTempsResize(Rtl::TObject*) {
+    pnlPrograms->SetHeight(std::max(1, static_cast<int>(std::lround(pnlProgramsTemps->Height() * ProgramsTempsRatio))));
+    fixBug1921();
+}
+
+void TTabbedRunPane::fixBug1921() {
+    // A height changed back and forth makes both grids lay out their rows anew.
+    QWidget* w = pnlPrograms->Widget();
+    if (!Widget() || !w || w->isMinimized()) return;
+    const int h = pnlPrograms->Height();
+    pnlPrograms->SetHeight(h - 1);
+    pnlPrograms->SetHeight(h);
+}
+
+void TTabbedRunPane::pnlCommonSetupResize(Rtl::TObject*) {
+    const int w = pnlCommonSetup->Width();
+    const int third = w / 3 + (w % 3 == 2 ? 1 : 0);
+    pnlCCID->SetWidth(third);
+    pnlTestID->SetWidth(third);
+}
+
+void TTabbedRunPane::MemoSplitterMaximize(Rtl::TObject*) {
+    if (LogMemo->CanFocus() && dtlSamples->CanFocus()) dtlSamples->SetFocus();
+}
 
 // ---- Colour compensation's face
 

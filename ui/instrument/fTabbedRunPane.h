@@ -25,6 +25,7 @@ class TGroupBox;
 class TSplitter;
 class TTreeList;
 class TTrackBar;
+class TSpeedButton;
 } // namespace UiKit
 namespace ViewKit {
 class TCUIPageControl;
@@ -33,6 +34,9 @@ class TCUIActionButton;
 class TZtCUIMultiButton;
 class TOSGUIBroker;
 class TQblDxTableBroker;
+class TQbcDxTreeListColumn;
+class TQbcDxTreeListSpinColumn;
+class TZDTreeListTimeColumn;
 } // namespace ViewKit
 namespace BaseViews {
 class TBaseDesignedChart;
@@ -41,6 +45,7 @@ class TAnlsInfoObjectSource;
 class TfrmSampleSelector;
 class TShellMessageTarget;
 class TChartDesigner;
+struct IZDChartBar;
 } // namespace BaseViews
 namespace DeviceViews {
 class TZDTempHistDesigner;
@@ -50,6 +55,9 @@ class TZDCurFluorDesigner;
 namespace Core {
 struct TMessage;
 }
+namespace BaseModel {
+struct IChannel;
+} // namespace BaseModel
 
 namespace DevicePanes {
 
@@ -175,7 +183,7 @@ public:
     void ProtocolChangedDuringRun() override;
     virtual void SegmentsBrokerCurrentRowChanged(int row);
     virtual void UpdateSelector(BaseViews::TfrmSampleSelector* selector);
-    virtual void UpdateSegmentInfo(int row) {}
+    virtual void UpdateSegmentInfo(int row);
     virtual void UpdateToolbarStatus(UiKit::TPanel* sheet);
     virtual bool RunStarted() { return true; }
     virtual bool RunStartable() { return true; }
@@ -226,7 +234,34 @@ public:
     void handleConvertIdxToPos(Rtl::TObject* sender, std::int32_t& index);
     void ProgramsBrokerCurrentRowChanged(int row);
     // The grids' limits from the run's family (the model extension of its experiment).
-    void SetColumnLimits() {}
+    void SetColumnLimits();
+    std::int32_t CurrentMinTargetTemp();
+    // One tick of the refresh timer; the rate grows to 1.5 times a rebuild that took longer than two thirds of it.
+    void timRefreshRateTimer(Rtl::TObject* sender);
+    void AdaptRefreshRate(double rebuildMilliseconds);
+    void tkbRefreshRateChange(Rtl::TObject* sender);
+    void btnRefreshChartsClick(Rtl::TObject* sender) { RecreateCharts(false, true); }
+    // The segment grid's checks: they correct the edited value and always accept it.
+    std::int32_t dlcTargetTempValidate(int tag, std::int32_t value);
+    std::int32_t dlcSecTargetChange(std::int32_t value);
+    std::string dlcSlopeValidate(const std::string& text);
+    bool SegmentsSourceValidateUpdate(int row, int propertyIndex, const Rtl::Variant& value);
+    void SegmentsSourceTranslateValue(int row, int propertyIndex, Rtl::Variant& value, int direction);
+    // "hh:mm:ss" as seconds of that time of day and back (-1 for a text that is no time).
+    static std::int32_t HoldTextToSeconds(const std::string& text);
+    static std::string SecondsToHoldText(std::int32_t seconds);
+    void RunOverviewChartChartBarCreated(BaseViews::IZDChartBar* bar);
+    // Layout: the charts' and the grids' proportions survive a resize.
+    void ChartSplitterMoved(Rtl::TObject* sender);
+    void pnlChartsBodyResize(Rtl::TObject* sender);
+    void splitProgramsTempsMoved(Rtl::TObject* sender);
+    void pnlProgramsTempsResize(Rtl::TObject* sender);
+    void fixBug1921();
+    void pnlCommonSetupResize(Rtl::TObject* sender);
+    void MemoSplitterMaximize(Rtl::TObject* sender);
+    float GetTopChartRatio() const { return TopChartRatio; }
+    float GetLeftChartRatio() const { return LeftChartRatio; }
+    double GetProgramsTempsRatio() const { return ProgramsTempsRatio; }
     // The colour-compensation list opens: its first entry switches compensation off; it closes: the face again.
     void BeforeSelectionOpen(Rtl::TObject* sender);
     void AfterSelectionClose(Rtl::TObject* sender);
@@ -270,8 +305,9 @@ public:
     void DisplayProgressMsg(const std::string& text, int milliseconds);
     // The stage's progress bar, once per refresh while the run is active.
     void UpdateStageProgress();
-    // Rebuilds the live charts (the Data tab's); the stage change asks for it.
-    virtual void RecreateCharts(bool force, bool onlyIfShown) {}
+    // Rebuilds the live charts (the Data tab's): with onlyIfShown only while they are shown; with force the
+    // channel ratios follow a changed detection format.
+    virtual void RecreateCharts(bool force, bool onlyIfShown);
     void ActivatePage(UiKit::TPanel* sheet);
 
     // The lamps' colours as painted (psInactive shows the status panel's colour).
@@ -357,6 +393,20 @@ public:
     BaseViews::TSelectionList* LeftTempHistSel = nullptr;
     BaseViews::TSelectionList* RightTempHistSel = nullptr;
     UiKit::TTimer* timRefreshRate = nullptr;
+    UiKit::TTrackBar* tkbRefreshRate = nullptr;
+    UiKit::TSpeedButton* btnRefreshCharts = nullptr;
+    std::string RefreshHint;
+    ViewKit::TQbcDxTreeListColumn* dlcProgramName = nullptr;
+    ViewKit::TQbcDxTreeListSpinColumn* dlcCycles = nullptr;
+    ViewKit::TQbcDxTreeListColumn* dlcAnalysisMode = nullptr;
+    ViewKit::TQbcDxTreeListSpinColumn* dlcTargetTemp = nullptr;
+    ViewKit::TZDTreeListTimeColumn* dlcHold = nullptr;
+    ViewKit::TQbcDxTreeListSpinColumn* dlcSlope = nullptr;
+    ViewKit::TQbcDxTreeListSpinColumn* dlcSecTarget = nullptr;
+    ViewKit::TQbcDxTreeListSpinColumn* dlcStepSize = nullptr;
+    ViewKit::TQbcDxTreeListSpinColumn* dlcStepDelay = nullptr;
+    // The ramp rate's and step size's limits (the grid's spin columns count whole numbers).
+    double SlopeMin = 0, SlopeMax = 20, StepSizeMin = 0, StepSizeMax = 100;
     BaseViews::TEMRootObjectSource* RunObjectSource = nullptr;
     ViewKit::TOSGUIBroker* RunGUIBroker = nullptr;
 
@@ -383,6 +433,13 @@ protected:
     bool ProtocolChanged = false;
     Rtl::Intf<BaseModel::ISampleSubsetList> OwnSubsets;
     Rtl::Intf<BaseModel::ISampleDecorationAware> SampleDecorators;
+    float TopChartRatio = 0;
+    float LeftChartRatio = 0;
+    bool ChartRatiosValid = false;
+    double ProgramsTempsRatio = 0;
+    bool EstimatedTimeSet = false;
+    Rtl::Intf<BaseModel::IChannel> LastDefaultChannel;
+    Rtl::Intf<BaseModel::IChannel> LastDenominator;
 
 private:
     void PaintPhase(TPhaseIndex phase);
@@ -390,6 +447,9 @@ private:
     void SetStageBar(int min, int max, int position);
     std::string CyclingText(std::int32_t programNo, const std::string& name, std::int32_t cycle,
                             std::int32_t cycles);
+    void SetupColumn(UiKit::TTreeList* grid, ViewKit::TQbcDxTreeListColumn* column);
+    Rtl::Intf<Rtl::IInterface> ModelExtension();
+    void HookSegmentEditors();
     void handleProgramsChanges(Rtl::TObject* sender, BaseStore::IEMRoot* target, const std::string& propertyName,
                                BaseStore::TModificationType type);
     Rtl::Intf<BaseStore::IEMRoot> ProgramListRoot();

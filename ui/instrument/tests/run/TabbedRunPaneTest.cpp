@@ -27,6 +27,7 @@
 
 #include <QTabBar>
 
+#include <set>
 #include <thread>
 
 namespace RunPaneTests {
@@ -588,6 +589,154 @@ TEST_F(TabbedRunPane, TheRunsNotesAndSetupFieldsAreEditedThroughTheRun) {
     EXPECT_EQ(run->GetNotes(), "Carousel run of the bench") << Pane->RunGUIBroker->LastError;
     Pane->TransferFromObject();
     EXPECT_EQ(Pane->memNotes->Text(), "Carousel run of the bench");
+}
+
+
+// ---- Charts and grids
+
+TEST_F(TabbedRunPane, ASlowRebuildRaisesTheRefreshRateWhichNeverShrinksAndRealTimeNeverGrows) {
+    EXPECT_EQ(Pane->GetRefreshRate(), 1000);
+    EXPECT_TRUE(Pane->timRefreshRate->Enabled());
+    Pane->AdaptRefreshRate(600);
+    EXPECT_EQ(Pane->GetRefreshRate(), 1000) << "a rebuild within two thirds of the rate";
+    Pane->AdaptRefreshRate(800);
+    EXPECT_EQ(Pane->GetRefreshRate(), 1200);
+    EXPECT_EQ(Pane->btnRefreshCharts->Caption(), "Refresh (1.2 sec)");
+    EXPECT_EQ(Pane->tkbRefreshRate->Position(), 1);
+    Pane->AdaptRefreshRate(100);
+    EXPECT_EQ(Pane->GetRefreshRate(), 1200) << "it never shrinks by itself";
+    Pane->SetRefreshRate(0);
+    EXPECT_FALSE(Pane->timRefreshRate->Enabled());
+    EXPECT_TRUE(Pane->GetRealTimeUpdate());
+    Pane->AdaptRefreshRate(5000);
+    EXPECT_EQ(Pane->GetRefreshRate(), 0) << "real time stays real time";
+    Pane->tkbRefreshRate->SetPosition(3);
+    EXPECT_EQ(Pane->GetRefreshRate(), 3000);
+    EXPECT_TRUE(Pane->timRefreshRate->Enabled());
+    // A tick while the run is not active rebuilds nothing and starts the timer again.
+    Pane->timRefreshRate->Tick();
+    EXPECT_TRUE(Pane->timRefreshRate->Enabled());
+    EXPECT_EQ(Pane->GetRefreshRate(), 3000);
+}
+
+TEST_F(TabbedRunPane, TheSegmentChecksCorrectTargetsSecondTargetsRampRatesAndHoldTimes) {
+    Intf<BaseModel::IEMRoot> experiment = Experiment;
+    Intf<BaseStore::IExpModelExtension> ext =
+        BaseModel::intDUDuvModelSvc::ExpModel()->FindExtension(experiment->GetObjectClass().get());
+    ASSERT_TRUE(ext);
+    Pane->ProgramCursor()->SetCurrentRow(0);
+    const std::int32_t m = Pane->CurrentMinTargetTemp();
+    const std::int32_t hi = ext->GetMaxTargetTemp();
+    ASSERT_LT(m, hi);
+    EXPECT_EQ(Pane->dlcSecTargetChange(m - 1), 0) << "spinning down from the minimum: no second target";
+    EXPECT_EQ(Pane->dlcSecTargetChange(1), m) << "spinning up from none: the minimum";
+    EXPECT_EQ(Pane->dlcSecTargetChange(m + 3), m + 3);
+    EXPECT_EQ(Pane->dlcTargetTempValidate(0, m - 5), m);
+    EXPECT_EQ(Pane->dlcTargetTempValidate(0, hi + 1), hi);
+    EXPECT_EQ(Pane->dlcTargetTempValidate(0, m + 1), m + 1);
+    EXPECT_EQ(Pane->dlcTargetTempValidate(1, 0), 0) << "no second target";
+    EXPECT_EQ(Pane->dlcTargetTempValidate(1, 5), m);
+    EXPECT_EQ(Pane->dlcTargetTempValidate(0, 0), m) << "the first target has no 'none'";
+    for (const auto& [text, expected] : {std::pair{"25", "20"}, std::pair{"0", "20"}, std::pair{"-1", "20"},
+                                         std::pair{"abc", "20"}, std::pair{"2.5x", "20"}, std::pair{"2.5", "2.5"},
+                                         std::pair{"20", "20"}, std::pair{"0.1", "0.1"}})
+        EXPECT_EQ(Pane->dlcSlopeValidate(text), expected) << text;
+
+    EXPECT_EQ(TTabbedRunPane::HoldTextToSeconds("01:02:03"), 3723);
+    EXPECT_EQ(TTabbedRunPane::HoldTextToSeconds("00:00:00"), 0);
+    EXPECT_EQ(TTabbedRunPane::HoldTextToSeconds("soon"), -1);
+    EXPECT_EQ(TTabbedRunPane::SecondsToHoldText(3723), "01:02:03");
+    EXPECT_EQ(TTabbedRunPane::SecondsToHoldText(59), "00:00:59");
+    const int hold = Pane->SegmentsSource->IndexOfPropertyName("Hold");
+    ASSERT_EQ(hold, 3) << "the segment property that must exceed 0";
+    Rtl::Variant v(std::string("00:01:30"));
+    Pane->SegmentsSourceTranslateValue(0, hold, v, ViewKit::tdToSource);
+    EXPECT_EQ(v.AsInteger(), 90);
+    Pane->SegmentsSourceTranslateValue(0, hold, v, ViewKit::tdToDisplay);
+    EXPECT_EQ(Rtl::VarToStr(v), "00:01:30");
+    EXPECT_FALSE(Pane->SegmentsSourceValidateUpdate(0, hold, Rtl::Variant(0)));
+    EXPECT_TRUE(Pane->SegmentsSourceValidateUpdate(0, hold, Rtl::Variant(1)));
+    EXPECT_TRUE(Pane->SegmentsSourceValidateUpdate(0, hold + 1, Rtl::Variant(0))) << "only the hold";
+
+    // The grids' limits come from the family.
+    auto column = [](UiKit::TTreeList* grid, const char* name) -> UiKit::TTreeListColumn& {
+        return grid->Column(grid->ColumnByName(name));
+    };
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcTargetTemp").SpinMin, ext->GetMinTargetTemp("None"));
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcTargetTemp").SpinMax, hi);
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcSecTarget").SpinMin, 0);
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcSecTarget").SpinMax, hi);
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcSecTarget").Tag, 1);
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcStepDelay").SpinMin, ext->GetMinStepDelay());
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcStepDelay").SpinMax, ext->GetMaxStepDelay());
+    EXPECT_EQ(column(Pane->dxtlPrograms, "dlcCycles").SpinMin, ext->GetMinProgramCycles());
+    EXPECT_EQ(column(Pane->dxtlPrograms, "dlcCycles").SpinMax, ext->GetMaxProgramCycles());
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcHold").Caption, "Hold (hh:mm:ss)");
+    EXPECT_EQ(column(Pane->dxtlTemps, "dlcSlope").Caption, "Ramp Rate (°C/s)");
+    EXPECT_EQ(column(Pane->dxtlPrograms, "dlcAnalysisMode").Editor, UiKit::ekPick);
+    Pane->ProgramsBrokerCurrentRowChanged(1);
+    EXPECT_EQ(Pane->dxtlTemps->Bands[0], Name(1) + " Temperature Targets");
+}
+
+TEST_F(TabbedRunPane, TheChartsLinksAndTheirProportionsKeptOnResize) {
+    struct TCase {
+        BaseViews::TBaseDesignedChart* Chart;
+        BaseViews::TSelectionList* Temperatures;
+        int First;
+    };
+    for (const TCase& c : {TCase{Pane->TopChart, Pane->TempHistSelection, 0}, TCase{Pane->LeftChart, Pane->LeftTempHistSel, 0},
+                           TCase{Pane->RightChart, Pane->RightTempHistSel, 1}}) {
+        BaseViews::TDesignerLinkList& links = c.Chart->DesignerLinks();
+        ASSERT_EQ(links.Count(), 3);
+        EXPECT_EQ(links.Items(0)->GetDisplayName(), "Fluorescence History");
+        EXPECT_EQ(links.Items(1)->GetDisplayName(), "Temperature History");
+        EXPECT_EQ(links.Items(2)->GetDisplayName(), "Current Fluorescence");
+        EXPECT_EQ(links.Items(1)->GetSelections().get(), static_cast<BaseViews::ISelectionList*>(c.Temperatures));
+        EXPECT_EQ(c.Chart->GetLinkIndex(), c.First);
+    }
+    EXPECT_EQ(Pane->RunOverviewChart->DesignerLinks().Count(), 0);
+    EXPECT_EQ(Pane->RunOverviewChart->LeftAxis().Minimum, 30);
+    EXPECT_EQ(Pane->RunOverviewChart->LeftAxis().Maximum, 100);
+
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Pane->SetBounds(0, 0, 640, 400);
+    Core::processPending();
+    const float top = Pane->GetTopChartRatio(), left = Pane->GetLeftChartRatio();
+    auto expectKept = [&](const char* when) {
+        EXPECT_EQ(Pane->pnlTopChartContainer->Height(),
+                  std::max(Pane->TopSplitter->MinSize, int(std::lround(Pane->pnlChartsBody->ClientHeight() * top))))
+            << when;
+        EXPECT_EQ(Pane->pnlBotLeftChartContainer->Width(),
+                  std::max(Pane->BotCenterSplitter->MinSize, int(std::lround(Pane->pnlChartsBody->ClientWidth() * left))))
+            << when;
+    };
+    expectKept("640 x 400");
+    Pane->SetBounds(0, 0, 780, 560);
+    Core::processPending();
+    expectKept("780 x 560");
+    // The user moves the splitter: the new proportion is kept from then on.
+    Pane->TopSplitter->DragBy(40);
+    EXPECT_NE(Pane->GetTopChartRatio(), top);
+    const float moved = Pane->GetTopChartRatio();
+    EXPECT_FLOAT_EQ(moved, float(Pane->TopSplitter->Top() - 1) / float(Pane->pnlChartsBody->ClientHeight()));
+    Pane->SetBounds(0, 0, 640, 400);
+    Core::processPending();
+    EXPECT_NEAR(Pane->pnlTopChartContainer->Height(), Pane->pnlChartsBody->ClientHeight() * moved, 1.0);
+
+    // The setup line shares its width in thirds, the odd pixel to the first two.
+    std::set<int> remainders;
+    Pane->ActivatePage(Pane->tshProtocol);
+    for (int width : {700, 701, 702}) {
+        Pane->SetBounds(0, 0, width, 500);
+        Core::processPending();
+        const int w = Pane->pnlCommonSetup->Width();
+        remainders.insert(w % 3);
+        EXPECT_EQ(Pane->pnlCCID->Width(), w / 3 + (w % 3 == 2 ? 1 : 0)) << w;
+        EXPECT_EQ(Pane->pnlTestID->Width(), Pane->pnlCCID->Width()) << w;
+    }
+    EXPECT_EQ(remainders.size(), 3u);
+    Shoot(Form, "tabbedrunpane-charts");
 }
 
 } // namespace RunPaneTests
