@@ -3,6 +3,7 @@
 #include "ui/instrument/fTabbedRunPane.h"
 
 #include "app/application/impZDApplication.h"
+#include "app/basepanes/fCCDialogs.h"
 #include "platform/rtl/Forms.h"
 #include "instrument/impATRun.h"
 #include "instrument/impZDRun.h"
@@ -906,6 +907,10 @@ void TTabbedRunPane::AfterConstruction() {
     for (auto* b : SegmentButtons) b->SetCaption("");
     btnMultiColorComp->OnBeforeSelectionOpen = [this](Rtl::TObject* s) { BeforeSelectionOpen(s); };
     btnMultiColorComp->OnAfterSelectionClose = [this](Rtl::TObject* s) { AfterSelectionClose(s); };
+    btnMultiColorComp->OnClick = [this](Rtl::TObject* s) { btnMultiColorCompClick(s); };
+    actColorCompOff->OnExecute = [this](Rtl::TObject* s) { actColorCompOffExecute(s); };
+    ChooseCCInUse = BasePanes::CCSelected;
+    ChooseCCInDatabase = BasePanes::CCAvailable;
 }
 
 void TTabbedRunPane::BeforeDestruction() {
@@ -1785,4 +1790,65 @@ void TTabbedRunPane::UpdateCCDisplay() {
     btnMultiColorComp->SetItemIndex(0);
 }
 
+
+// ---- Colour compensation's choice
+
+void TTabbedRunPane::actColorCompOffExecute(Rtl::TObject*) {
+    Intf<IBaseRun> run = Rtl::Supports<IBaseRun>(GetEMRoot());
+    if (!run || !run->GetColorCompObj()) return;
+    HandleCCSelected(nullptr);
+    UpdateCCDisplay();
+}
+
+void TTabbedRunPane::btnMultiColorCompClick(Rtl::TObject*) {
+    struct TFace {
+        TTabbedRunPane* Pane;
+        ~TFace() { Pane->UpdateCCDisplay(); }
+    } face{this};
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment());
+    const int item = btnMultiColorComp->ItemIndex();
+    Intf<IColorCompensation> chosen = run ? run->GetColorCompObj() : nullptr;
+    if (item == 1 && run && data) {
+        Intf<Instr::IEMRunProgramList> programs = GetPrograms();
+        if (ChooseCCInUse(data->GetColorCompensations().get(), programs ? programs->GetDetectionFormat().get() : nullptr,
+                          chosen))
+            HandleCCSelected(chosen.get());
+    } else if (item == 2 && run && data) {
+        Intf<ISampleSubsetList> subsets = Rtl::Supports<ISampleSubsetList>(data->GetSubsets());
+        Intf<ISampleSubset> subset = subsets ? subsets->GetDefaultSubset() : nullptr;
+        if (ChooseCCInDatabase(data->GetColorCompensations().get(), Rtl::Supports<IBaseRun>(GetEMRoot()).get(),
+                               subset.get(), chosen))
+            HandleNewCC(chosen.get());
+    } else if (item >= 0 && item < btnMultiColorComp->ItemCount()) {
+        // An item with an action of its own (switching compensation off) runs it.
+        if (UiKit::TAction* action = btnMultiColorComp->Items(item).Action) action->Execute();
+    }
+}
+
+void TTabbedRunPane::HandleCCSelected(IColorCompensation* compensation) {
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    const bool ok = !compensation || compensation->Calculate(false);
+    if (ok && run) run->SetColorCompObj(compensation);
+    FluorHistDesigner->DisplayAllDesigns();
+}
+
+void TTabbedRunPane::HandleNewCC(IColorCompensation* compensation) {
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment());
+    if (!run || !data || !compensation) return;
+    Intf<BaseStore::IEMList> list = data->GetColorCompensations();
+    Intf<BaseStore::IEMRoot> item = Rtl::Supports<BaseStore::IEMRoot>(Intf<IColorCompensation>(compensation));
+    compensation->SetUncompensated(run->GetAcquisitionStore().get());
+    const bool calculated = compensation->Calculate(false);
+    // The database dialog may have filed the compensation in the experiment's list already: a failed one is taken
+    // out again, a calculated one is not filed twice.
+    const bool listed = list && item && list->IndexOf(item.get()) >= 0;
+    if (!calculated) {
+        if (listed) list->Remove(item.get());
+        return;
+    }
+    if (list && item && !listed) list->Add(item.get(), true);
+    run->SetColorCompObj(compensation);
+}
 } // namespace DevicePanes

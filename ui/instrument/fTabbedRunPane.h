@@ -265,6 +265,18 @@ public:
     // The colour-compensation list opens: its first entry switches compensation off; it closes: the face again.
     void BeforeSelectionOpen(Rtl::TObject* sender);
     void AfterSelectionClose(Rtl::TObject* sender);
+    // The colour compensation the run's fluorescence is shown with: none, one of the experiment's, or one taken
+    // from the database and calculated on the run's data. One that does not calculate is neither applied nor kept.
+    void btnMultiColorCompClick(Rtl::TObject* sender);
+    void actColorCompOffExecute(Rtl::TObject* sender);
+    void HandleCCSelected(BaseModel::IColorCompensation* compensation);
+    void HandleNewCC(BaseModel::IColorCompensation* compensation);
+    // The two choices (the base panes' dialogs; tests may put others in).
+    std::function<bool(BaseStore::IEMList*, BaseModel::IDetectionFormat*, Rtl::Intf<BaseModel::IColorCompensation>&)>
+        ChooseCCInUse;
+    std::function<bool(BaseStore::IEMList*, BaseModel::IBaseRun*, BaseModel::ISampleSubset*,
+                       Rtl::Intf<BaseModel::IColorCompensation>&)>
+        ChooseCCInDatabase;
     void actEditInstrumentExecute(Rtl::TObject* sender);
     void mnuSearchClick(Rtl::TObject* sender);
     void mnuSelfTestClick(Rtl::TObject* sender);

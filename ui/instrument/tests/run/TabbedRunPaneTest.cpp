@@ -21,6 +21,7 @@
 #include "ui/shell/samples/uShellMessages.h"
 #include "ui/viewkit/uCUIMultiButton.h"
 #include "foundation/testsupport/ErrorNo.h"
+#include "platform/testsupport/ModalWindows.h"
 #include "platform/testsupport/Raises.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 #include "ui/viewkit/OSGUIBroker.h"
@@ -737,6 +738,72 @@ TEST_F(TabbedRunPane, TheChartsLinksAndTheirProportionsKeptOnResize) {
     }
     EXPECT_EQ(remainders.size(), 3u);
     Shoot(Form, "tabbedrunpane-charts");
+}
+
+
+// ---- Colour compensation's choice
+
+TEST_F(TabbedRunPane, TheColourCompensationFaceTheListAndAChoiceThatDoesNotCalculate) {
+    ViewKit::TZtCUIMultiButton* button = Pane->btnMultiColorComp;
+    EXPECT_EQ(button->DisplayCaption(), "Color Comp (Off)");
+    EXPECT_EQ(button->ItemIndex(), 0);
+    button->OpenSelection();
+    EXPECT_EQ(button->ItemCaption(0), "Off");
+    EXPECT_EQ(button->ItemCaption(1), "In Use");
+    EXPECT_EQ(button->ItemCaption(2), "In Database");
+    button->CloseSelection();
+    EXPECT_EQ(button->DisplayCaption(), "Color Comp (Off)");
+
+    auto* run = RunObject();
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment);
+    Intf<BaseStore::IEMList> list = data->GetColorCompensations();
+    ASSERT_TRUE(list);
+    const std::int32_t listed = list->GetCount();
+    // Item 0 without a compensation does nothing.
+    button->OpenSelection();
+    button->Choose(0);
+    EXPECT_FALSE(run->GetColorCompObj());
+    EXPECT_EQ(button->ItemIndex(), 0);
+
+    // A compensation without calibration data does not calculate: "In Database" keeps neither it nor the run's.
+    Intf<BaseModel::IColorCompensation> failing = Rtl::As<BaseModel::IColorCompensation>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ColorCompensation", nullptr, ""));
+    ASSERT_TRUE(failing);
+    int asked = 0;
+    Pane->ChooseCCInDatabase = [&](BaseStore::IEMList* l, BaseModel::IBaseRun* r, BaseModel::ISampleSubset*,
+                                   Intf<BaseModel::IColorCompensation>& cc) {
+        ++asked;
+        EXPECT_EQ(l, list.get());
+        EXPECT_TRUE(r);
+        // As the database dialog does, the new compensation is filed before it is handed back.
+        l->Add(Rtl::As<BaseModel::IEMRoot>(failing).get(), true);
+        cc = failing;
+        return true;
+    };
+    button->OpenSelection();
+    button->Choose(2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(run->GetColorCompObj());
+    EXPECT_EQ(list->GetCount(), listed) << "the failed compensation is not kept";
+    EXPECT_EQ(button->ItemIndex(), 0);
+    EXPECT_EQ(button->DisplayCaption(), "Color Comp (Off)");
+    Pane->HandleCCSelected(failing.get());
+    EXPECT_FALSE(run->GetColorCompObj()) << "nor applied when chosen in use";
+
+    // "In Use" asks with the experiment's list and the run's format; cancelled, nothing changes.
+    TnTest::WhenModal([](QWidget* w) { w->close(); });
+    button->OpenSelection();
+    button->Choose(1);
+    EXPECT_FALSE(run->GetColorCompObj());
+    // Confirmed with none chosen: compensation off.
+    Pane->ChooseCCInUse = [&](BaseStore::IEMList*, BaseModel::IDetectionFormat*, Intf<BaseModel::IColorCompensation>& cc) {
+        cc = nullptr;
+        return true;
+    };
+    button->OpenSelection();
+    button->Choose(1);
+    EXPECT_FALSE(run->GetColorCompObj());
+    EXPECT_EQ(button->DisplayCaption(), "Color Comp (Off)");
 }
 
 } // namespace RunPaneTests
