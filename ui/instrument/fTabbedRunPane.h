@@ -57,6 +57,7 @@ struct TMessage;
 }
 namespace BaseModel {
 struct IChannel;
+struct ISampleDecorationAware;
 } // namespace BaseModel
 
 namespace DevicePanes {
@@ -307,7 +308,7 @@ public:
     std::string BuildCyclingInfoString();
     void UpdateCycleCountDisplay();
     // The run's message log keeps and shows nothing here.
-    void AddMessage(const std::string& text) {}
+    virtual void AddMessage(const std::string&) {}
     template <class... TArgs>
     void AddMessageFmt(const char* format, TArgs... args) {
         char text[512];
