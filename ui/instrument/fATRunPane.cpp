@@ -248,7 +248,6 @@ void TATRunPane::HandleExecuteSelfTest(Instr::IEMRun* run) {
 
 void TATRunPane::TransferFromObject() {
     TTabbedRunPane::TransferFromObject();
-    ++FChannelMenuBuilds;
     BuildChannelPopup();
     const int column = dxtlTemps->ColumnByName("dlcAcqMode");
     if (column < 0) return;
@@ -350,7 +349,6 @@ void TATRunPane::edtChannelKeyPress(char& key) {
 void TATRunPane::ProgramListSourceChanged(int kind, const std::string& property) {
     if (kind == ViewKit::sckValue &&
         (property == "DefaultNumerator" || property == "DefaultDenominator" || property == "ChannelCount")) {
-        ++FChannelMenuBuilds;
         BuildChannelPopup();
     }
 }

@@ -72,7 +72,6 @@ public:
     void HandleChannelClick(Rtl::TObject*) {}
     void UpdateEdtChannel() {}
     void btnCarouselPreviewClick(Rtl::TObject*) {}
-    int ChannelMenuBuilds() const { return FChannelMenuBuilds; }
 
     TRunStage* ConnectingStage = nullptr;
     TRunStage* SettingSeekTempStage = nullptr;
@@ -101,7 +100,6 @@ private:
     bool FromRunInstrument(Instr::TEMInstrumentEventObject* event);
     bool SlopeCheckPending = false;
     double OldSlope = 0;
-    int FChannelMenuBuilds = 0;
 };
 
 } // namespace DevicePanes

@@ -1407,7 +1407,7 @@ void TTabbedRunPane::mnuSearchClick(Rtl::TObject*) { SearchForRunInstrument(GetS
 
 void TTabbedRunPane::mnuSelfTestClick(Rtl::TObject*) { StartSelftest(GetSelectedKnown().get()); }
 
-// ---- Grids
+// ---- The current program
 
 void TTabbedRunPane::ProgramsBrokerCurrentRowChanged(int row) {
     Intf<Instr::IEMRunProgramList> programs = GetPrograms();
