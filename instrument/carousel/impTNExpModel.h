@@ -47,6 +47,7 @@ Rtl::PTypeInfo TNLEDWarmupTypeInfo();
 // ---- The family's experiment, run and run programs
 
 #include "instrument/impATRun.h"
+#include "instrument/intATRunCommands.h"
 #include "model/samples/impEMExperiment.h"
 
 namespace TNModel {
@@ -125,8 +126,9 @@ private:
     Rtl::Intf<BaseModel::ISampleEditor> FSamples;
 };
 
-class TTNRun : public DeviceModel::impATRun::TATRun {
-    TN_CLASS(TTNRun, DeviceModel::impATRun::TATRun)
+class TTNRun : public DeviceModel::impATRun::TATRun, public DeviceModel::intATInstrument::IATRunCommands {
+    TN_CLASS(TTNRun, DeviceModel::impATRun::TATRun, DeviceModel::intATInstrument::IATRunCommands)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRun)
 public:
     // The raw acquisitions keep a gain per channel.
     void Constructed() override;
@@ -149,8 +151,8 @@ public:
     // the store holds none yet.
     void DoBeforeFinish() override;
     // Passed to the instrument's cycling activity while it cycles and is not being aborted; nothing otherwise.
-    void AddAdditionalCycles(std::int32_t aCount);
-    void EndProgram();
+    void AddAdditionalCycles(std::int32_t aCount) override;
+    void EndProgram() override;
 };
 
 class TTNExperiment : public BaseModel::TEMExperiment, public ITNExperiment {

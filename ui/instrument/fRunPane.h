@@ -162,7 +162,7 @@ public:
     void actRunStartExecute(Rtl::TObject* sender);
     void actRunAbortExecute(Rtl::TObject* sender);
     void actViewInstrumentsExecute(Rtl::TObject* sender);
-    void aclRunProgramsUpdate(Rtl::TObject* sender);
+    virtual void aclRunProgramsUpdate(Rtl::TObject* sender);
 
 protected:
     void RemoteControllerChanged(BaseViews::IPaneRemoteController* controller) override;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/Memo.h"
 #include "ui/viewkit/CUIControls.h"
 
 #include <algorithm>
@@ -9,13 +10,14 @@
 namespace ViewKit {
 
 namespace {
-enum TKind { kNone, kEdit, kSpin, kCheck, kCombo };
+enum TKind { kNone, kEdit, kSpin, kCheck, kCombo, kMemo };
 
 TKind KindOf(UiKit::TControl* c) {
     if (dynamic_cast<UiKit::TEdit*>(c)) return kEdit;
     if (dynamic_cast<UiKit::TSpinEdit*>(c)) return kSpin;
     if (dynamic_cast<UiKit::TCheckBox*>(c)) return kCheck;
     if (dynamic_cast<TCUIComboBox*>(c)) return kCombo;
+    if (dynamic_cast<UiKit::TCustomMemo*>(c)) return kMemo;
     return kNone;
 }
 
@@ -29,6 +31,8 @@ Rtl::Variant ControlValue(UiKit::TControl* c) {
         return Rtl::Variant(static_cast<UiKit::TCheckBox*>(c)->Checked());
     case kCombo:
         return Rtl::Variant(static_cast<TCUIComboBox*>(c)->ItemIndex());
+    case kMemo:
+        return Rtl::Variant(static_cast<UiKit::TCustomMemo*>(c)->Text());
     default:
         return {};
     }
@@ -52,6 +56,9 @@ void ShowValue(UiKit::TControl* c, const Rtl::Variant& v) {
     case kCombo:
         static_cast<TCUIComboBox*>(c)->SetItemIndex(Blank(v) ? -1 : v.AsInteger());
         break;
+    case kMemo:
+        static_cast<UiKit::TCustomMemo*>(c)->SetText(Blank(v) ? std::string() : Rtl::VarToStr(v));
+        break;
     default:
         break;
     }
@@ -59,7 +66,7 @@ void ShowValue(UiKit::TControl* c, const Rtl::Variant& v) {
 
 // Values are compared as the control shows them.
 bool SameValue(UiKit::TControl* c, const Rtl::Variant& a, const Rtl::Variant& b) {
-    if (KindOf(c) == kEdit) return Rtl::VarToStr(a) == (Blank(b) ? std::string() : Rtl::VarToStr(b));
+    if (KindOf(c) == kEdit || KindOf(c) == kMemo) return Rtl::VarToStr(a) == (Blank(b) ? std::string() : Rtl::VarToStr(b));
     if (Blank(a) || Blank(b)) return Blank(a) && Blank(b);
     if (KindOf(c) == kCheck) return a.AsBoolean() == b.AsBoolean();
     return a.AsInteger() == b.AsInteger();
@@ -124,6 +131,10 @@ void TOSGUIBroker::Hook(UiKit::TControl* c, bool on) {
     case kCombo:
         static_cast<TCUIComboBox*>(c)->OnChange = on ? UiKit::TNotifyEvent(commit) : nullptr;
         break;
+    case kMemo:
+        // Several lines: the text goes back when the memo is left.
+        c->OnExit = on ? UiKit::TNotifyEvent(commit) : nullptr;
+        break;
     default:
         break;
     }
@@ -152,6 +163,9 @@ void TOSGUIBroker::ApplyMode(UiKit::TControl* c, bool hasRow) {
     if (auto* edit = dynamic_cast<UiKit::TEdit*>(c)) {
         edit->SetReadOnly(FViewMode);
         edit->SetEnabled(hasRow);
+    } else if (auto* memo = dynamic_cast<UiKit::TCustomMemo*>(c)) {
+        memo->SetReadOnly(FViewMode);
+        memo->SetEnabled(hasRow);
     } else {
         c->SetEnabled(hasRow && !FViewMode);
     }

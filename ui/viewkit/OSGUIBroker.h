@@ -3,7 +3,7 @@
 // one property of the row a named cursor stands on (row 0 without a cursor name). The controls show the
 // values and follow the source's changes; what the user changes in a control goes back to the source (an edit
 // when it is left or Enter is pressed, a spin edit at each step, a check box at each click, a drop-down list
-// at each pick: its item index). In view mode the controls only show: edits are read-only, other controls
+// at each pick: its item index, a memo when it is left). In view mode the controls only show: edits are read-only, other controls
 // disabled, and nothing goes back. No Qt header is needed to use it.
 
 #include "platform/ui/uikit/Controls.h"
@@ -28,7 +28,7 @@ public:
     TQblObjectSource* ObjectSource() const { return FSource; }
     std::string CursorName;
 
-    // Binds the control (an edit, spin edit, check box or drop-down list of the kit or the package) to the
+    // Binds the control (an edit, spin edit, check box, drop-down list or memo of the kit or the package) to the
     // property; a control bound already takes the new property. Raises EComponentError for a control of
     // another kind.
     void AddDataPoint(UiKit::TControl* control, const std::string& propertyName);

@@ -31,7 +31,7 @@ std::string NameOf(Rtl::IInterface* object) {
 Intf<BaseViews::IEMApplication> FindApplication() {
     if (!BaseRuntime::NelkoInstalled()) return nullptr;
     Intf<BaseRuntime::IServiceManager> manager = BaseRuntime::Nelko()->GetServiceManager();
-    Intf<BaseRuntime::IService> service = manager ? manager->FindService(BaseViews::IEMApplication::IID) : nullptr;
+    Intf<BaseRuntime::IService> service = manager ? manager->GetService(BaseViews::IEMApplication::IID) : nullptr;
     return service ? Rtl::Supports<BaseViews::IEMApplication>(service) : nullptr;
 }
 

@@ -2,7 +2,7 @@
 // run refuses to start, the abort question, the policies, the rights and the protocol's editing actions. The
 // application object runs over a Vantor4 in the test's process with the persistence layer logged in.
 
-#include "ui/instrument/fRunPane.h"
+#include "ui/instrument/tests/run/RunPaneFixture.h"
 
 #include "app/application/impZDApplication.h"
 #include "foundation/framework/errors/intErrorHandler.h"
@@ -30,19 +30,6 @@
 
 namespace RunPaneTests {
 
-using namespace DevicePanes;
-using Rtl::Intf;
-using BaseModel::IBaseRun;
-namespace Instr = DeviceModel::intZDInstrument;
-
-void Shoot(UiKit::TWinControl* control, const std::string& name) {
-    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "runpane";
-    std::filesystem::create_directories(shots);
-    QWidget* w = control->Widget();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->grab().save(QString::fromStdString((shots / (name + ".png")).string()))) << name;
-}
-
 // A run pane that records the hooks the start and abort sequences call.
 class TTestRunPane : public TRunPane {
     TN_CLASS(TTestRunPane, TRunPane)
@@ -59,74 +46,7 @@ public:
     bool FailAbort = false;
 };
 
-// The policies of a remote controller as the application object keeps them.
-Intf<BaseAppViews::TPaneRemoteController> Controller(const std::vector<std::string>& policies) {
-    Intf<BaseAppViews::TPaneRemoteController> c(Rtl::New<BaseAppViews::TPaneRemoteController>());
-    for (const auto& p : policies) c->Policies()->Add(p);
-    return c;
-}
-
-// An editor the pane sits in: it counts its saves.
-class TTestEditor : public UiKit::TPanel, public BaseViews::IEMObjectEditor {
-    TN_CLASS(TTestEditor, UiKit::TPanel, BaseViews::IEMObjectEditor)
-public:
-    using UiKit::TPanel::TPanel;
-    TN_FORWARD_IINTERFACE(UiKit::TPanel)
-public:
-    bool SaveEditedObject() override {
-        ++Saves;
-        return true;
-    }
-    int Saves = 0;
-};
-
-class RunPane : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Store.Start({"KORAL_Instrument_Mgr", "TNS4_Experiment_Model"});
-        Store.LoginAs("admin");
-        App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
-        App->Initialize();
-        App->Loaded();
-        Experiment = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Run pane");
-        ASSERT_TRUE(Experiment);
-        Run = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment)->GetRun();
-        ASSERT_TRUE(Run);
-        Form = Rtl::New<UiKit::TForm>();
-        Form->SetBounds(0, 0, 640, 400);
-        Editor = Rtl::New<TTestEditor>(Form);
-        Editor->SetParent(Form);
-        Editor->SetAlign(UiKit::alClient);
-        Pane = Rtl::New<TTestRunPane>(Form);
-        Pane->SetParent(Editor);
-        Pane->SetBounds(0, 0, 640, 400);
-        Pane->SetViApplication(static_cast<BaseViews::IEMApplication*>(App.get()));
-        Pane->SetEMRoot(Rtl::Supports<BaseStore::IEMRoot>(Run).get());
-        Pane->SetTemplateObject(Rtl::Supports<BaseStore::IEMRoot>(Run->GetProtocol()->GetPrograms()).get());
-        Pane->Initialize();
-    }
-    void TearDown() override {
-        if (Form) Form->Free();
-        Form = nullptr;
-        Run = nullptr;
-        Experiment = nullptr;
-        if (App) App->Shutdown();
-        App = nullptr;
-        Store.Stop();
-    }
-    DeviceModel::impZDRun::TEMRun* RunObject() {
-        return dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(Run.get()));
-    }
-    QblFormsQt::TQtFormHost Host;
-    BaseRuntime::QblForms::TFormHostRegistration Registration{&Host};
-    ModelTest::TStoreHarness Store;
-    Intf<BaseAppViews::TEMApplication> App;
-    Intf<BaseStore::IEMRoot> Experiment;
-    Intf<IBaseRun> Run;
-    UiKit::TForm* Form = nullptr;
-    TTestEditor* Editor = nullptr;
-    TTestRunPane* Pane = nullptr;
-};
+using RunPane = TRunPaneFixture<TTestRunPane>;
 
 TEST_F(RunPane, ActionsTextsAndTheDefaultHooks) {
     struct TCase {
