@@ -375,6 +375,10 @@ void TRelQuantData::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) 
 
 void TRelQuantData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::LoadFromStream(reader, owner, version);
+    // The analysis read over keeps a plain reference to its data source: the source it replaces must outlive
+    // the analysis it replaces (locals go in reverse order).
+    Intf<IExperimentDataSource> previousSource = FDataSource;
+    Intf<IBaseQuantAnalysis> previousQuant = FQuant;
     const bool hasGeneInfo = reader->ReadBoolean("HasGeneInfo", false);
     bool external = false;
     if (hasGeneInfo && version >= 2) external = reader->ReadBoolean("IsExternal", false);
