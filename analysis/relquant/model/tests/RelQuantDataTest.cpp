@@ -138,6 +138,18 @@ TEST_F(RelQuantDataTest, AReplicateJoinsThroughItsBasePosition) {
     EXPECT_EQ(data->GetReplicatePositions(0, false)->GetCount(), 0);
 }
 
+TEST_F(RelQuantDataTest, TheSamplesFollowTheAnalysisSampleList) {
+    TKitExperiment* e = NewExperiment();
+    TRelQuantData* data = NewData(e, GeneOf(e, "adk", dtTarget, {0, 1}).get());
+    ASSERT_EQ(data->GetSampleCount(), 2);
+    SubsetOf(data)->AddSample(7, true);
+    data->GetQuant()->UpdateSampleList(true);
+    ASSERT_EQ(data->GetSampleCount(), 3);
+    EXPECT_EQ(data->GetSample(2)->GetQuantSample()->GetPosition(), 7);
+    EXPECT_EQ(data->GetSample(2)->GetQuantSample().get(), data->GetQuant()->GetQuantSample(2).get());
+    EXPECT_EQ(data->GetSummaryRoot(), "SubordinateAnalysis");
+}
+
 TEST_F(RelQuantDataTest, TheRoleFollowsTheTargetTypeAndTheQuantificationSampleType) {
     TKitExperiment* e = NewExperiment();
     TRelQuantData* data = NewData(e, GeneOf(e, "adk", dtTarget, {0, 1, 2, 3, 4, 5, 6, 7}).get());
@@ -213,6 +225,31 @@ TEST_F(RelQuantDataTest, ValuesForARatioByCurveKind) {
         EXPECT_NEAR(data->GetValueForConcRatio(21.5, type, useEfficiency) / std::pow(1.9, 21.5), 1, 1e-12);
         EXPECT_EQ(type, rvEfficiency);
     }
+}
+
+TEST_F(RelQuantDataTest, AnEfficiencyCurveWithAnchorsGivesAConcentrationUnlessTheEfficiencyIsAskedFor) {
+    TKitExperiment* e = NewExperiment();
+    for (std::int32_t p : {0, 1, 2}) {
+        Rtl::As<IQuantSampleTypeProperty>(Property(e, p, "Quantification Sample Type", 0))->SetSampleType(qsStandard);
+        Rtl::As<IBaseQuantConcProperty>(Property(e, p, "Concentration", 0))->SetConcentration(1000);
+    }
+    TRelQuantData* data = NewData(e, GeneOf(e, "adk", dtTarget, {0, 1, 2, 3}).get());
+    const double cps[] = {24.9, 25.0, 25.1};
+    for (std::int32_t i = 0; i < 3; ++i)
+        Rtl::As<IQuantAnalysisSampleConvert>(data->GetQuant()->GetQuantSample(i))->SetCp(cps[i]);
+    Intf<IStdCurve> curve = data->GetQuant()->GetStandardCurve();
+    curve->SetCurveType(ctEfficiency);
+    data->SetEfficiency(2.0);
+    curve->SetAnchorStandards(Rtl::As<IEMList>(data->GetQuant()->GetSampleList()).get());
+    ASSERT_FALSE(curve->GetAnchorCps().empty());
+    TRatioValueType type = rvEfficiency;
+    // One cycle earlier than the anchors' median: ten times the anchors' concentration.
+    const double cp = 25.0 - 1 / std::log10(2.0);
+    EXPECT_NEAR(data->GetValueForConcRatio(cp, type, false), 10000, 1e-8);
+    EXPECT_EQ(type, rvConcentration);
+    EXPECT_NEAR(data->CalcConcentration(cp), 10000, 1e-8);
+    EXPECT_NEAR(data->GetValueForConcRatio(cp, type, true) / std::pow(data->CalcEfficiency(cp), cp), 1, 1e-12);
+    EXPECT_EQ(type, rvEfficiency);
 }
 
 TEST_F(RelQuantDataTest, SettingTheEfficiencyOfAnotherCurveRaises7167AndChangesNothing) {
