@@ -1,6 +1,9 @@
 #include "analysis/relquant/model/impRelQuant.h"
 
 #include "analysis/relquant/model/impRelQuantSetup.h"
+#include "analysis/quantification/quant/intQuantAnalysisSample.h"
+#include "model/intPropertyTypes.h"
+#include "model/samples/impZDSampleInfo.h"
 
 #include "foundation/base/objects/QblDataList.h"
 #include "model/intChannel.h"
@@ -221,6 +224,145 @@ void TRelQuantExpDataSource::LoadFromStream(IQblStreamReader* reader, Rtl::TObje
 void TRelQuantExpDataSource::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TEMRoot::SaveToStream(writer, owner);
     writer->WriteObject(Streamable(FSubsets.get()), this, "SubsetList");
+}
+
+// ---- Visitors
+
+namespace {
+template <class T>
+Intf<T> NewModelObject(const std::string& classId) {
+    return Rtl::As<T>(intDUDuvModelSvc::ExpModel()->CreateObject(classId, nullptr, ""));
+}
+
+std::int32_t EMCount(Rtl::IInterface* list) {
+    Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
+    return items ? items->GetCount() : 0;
+}
+
+Intf<IProperty> SampleProperty(QuantModel::IQuantAnalysisSample* sample, const std::string& name) {
+    return sample ? sample->GetSampleChannelProperty(name) : nullptr;
+}
+} // namespace
+
+void TPairingVisitor::BeforeVisit(IRelQuantAnalysis*) {
+    FTarget = NewModelObject<ITargetGroupingList>("TargetGroupingList");
+    FTargetCalib = NewModelObject<ITargetGroupingList>("TargetGroupingList");
+    FRef = NewModelObject<ITargetGroupingList>("TargetGroupingList");
+    FRefCalib = NewModelObject<ITargetGroupingList>("TargetGroupingList");
+}
+
+void TPairingVisitor::VisitData(IRelQuantData* data, std::int32_t dataIndex, IPairingSampleInfoList*) {
+    Intf<QuantModel::IBaseQuantAnalysis> quant = data ? data->GetQuant() : nullptr;
+    Intf<ISampleSubset> subset = quant ? Rtl::As<ISubsetAnalysis>(quant)->GetSubset() : nullptr;
+    Intf<ISampleList> samples = subset ? subset->GetSampleList() : nullptr;
+    Intf<IExperimentDataSource> expData = quant->GetExpData();
+    Intf<IAnlsAndSampleInfo> infos = expData ? expData->GetAnlsAndSampleInfo() : nullptr;
+    const std::int32_t channel = quant->GetChannelRatio() ? quant->GetChannelRatio()->GetNumeratorIndex() : 0;
+    const std::int32_t count = EMCount(samples.get());
+    for (std::int32_t i = 0; i < count; ++i) {
+        Intf<QuantModel::IQuantAnalysisSample> sample = quant->GetQuantSample(i);
+        const std::string target = sample->GetTargetName();
+        Intf<IProperty> typeProperty = SampleProperty(sample.get(), "Target Type");
+        Intf<IRelQuantTargetTypeProperty> targetType =
+            typeProperty ? Rtl::Supports<IRelQuantTargetTypeProperty>(typeProperty) : nullptr;
+        Intf<IProperty> kindProperty = SampleProperty(sample.get(), "Quantification Sample Type");
+        Intf<QuantModel::IQuantSampleTypeProperty> kind =
+            kindProperty ? Rtl::Supports<QuantModel::IQuantSampleTypeProperty>(kindProperty) : nullptr;
+        const QuantModel::TQuantSampleType sampleType = kind ? kind->GetSampleType() : sample->GetSampleType();
+        if (sampleType == QuantModel::qsNegative || sampleType == QuantModel::qsStandard) continue;
+        std::int32_t position = samples->GetSampleItems(i)->GetPosition();
+        Intf<ISampleInfo> info = infos ? infos->GetSampleInfo(position) : nullptr;
+        Intf<IProperty> replicate = info ? info->PropertyByType("Replicate of", -1) : nullptr;
+        if (Intf<IGeneralReplicateProperty> of = replicate ? Rtl::Supports<IGeneralReplicateProperty>(replicate) : nullptr)
+            if (of->GetReplOf() >= 0) position = of->GetReplOf();
+        const TRelQuantDataType type = targetType ? targetType->GetTargetType() : dtNone;
+        if (!target.empty()) {
+            const bool conflict = type == dtTarget ? FRef->FindTargetGrouping(target) || FRefCalib->FindTargetGrouping(target)
+                                  : type == dtReference
+                                      ? FTarget->FindTargetGrouping(target) || FTargetCalib->FindTargetGrouping(target)
+                                      : false;
+            if (conflict)
+                throw EBaseAnalysis("Target \"" + target + "\" is used in both target and reference samples.", 7178,
+                                    NelkoES_Warning);
+        }
+        if (type == dtNone) continue;
+        Intf<ITargetGroupingList> list;
+        std::string group;
+        if (sampleType == QuantModel::qsUnknown) {
+            list = type == dtTarget ? FTarget : FRef;
+            Intf<ISampleInfo> base = infos ? infos->GetSampleInfo(position) : nullptr;
+            Intf<IProperty> name = base ? base->PropertyByType("Sample Name", -1) : nullptr;
+            group = name ? name->GetAsString() : std::string();
+        } else {
+            list = type == dtTarget ? FTargetCalib : FRefCalib;
+            group = "Calibrator";
+        }
+        Intf<ITargetGrouping> targetGrouping = list->FindTargetGrouping(target);
+        if (!targetGrouping) {
+            targetGrouping = NewModelObject<ITargetGrouping>("TargetGrouping");
+            targetGrouping->Initialize(target);
+            Rtl::As<IEMList>(list)->Add(Rtl::As<IEMRoot>(targetGrouping).get(), true);
+        }
+        Intf<ISampleGroupingList> groupings = targetGrouping->GetSampleGroupings();
+        Intf<ISampleGrouping> sampleGrouping = groupings->FindSampleGrouping(group);
+        if (!sampleGrouping) {
+            sampleGrouping = NewModelObject<ISampleGrouping>("SampleGrouping");
+            sampleGrouping->Initialize(group);
+            Rtl::As<IEMList>(groupings)->Add(Rtl::As<IEMRoot>(sampleGrouping).get(), true);
+        }
+        Intf<IPairingSampleInfoList> locations = sampleGrouping->GetSampleLocations();
+        if (locations->IndexOfSampleInfo(position, dataIndex) < 0) locations->AddSampleInfo(position, dataIndex, channel);
+    }
+}
+
+void TResultVisitor::BeforeVisit(IRelQuantAnalysis*) {
+    if (!FResults) FResults = Intf<IResultsInfoList>(static_cast<IResultsInfoList*>(Rtl::New<TResultsInfoList>()));
+}
+
+void TResultVisitor::VisitData(IRelQuantData* data, std::int32_t dataIndex, IPairingSampleInfoList* samples) {
+    Intf<QuantModel::IBaseQuantAnalysis> quant = data ? data->GetQuant() : nullptr;
+    if (!quant || !samples) return;
+    Intf<IAnalysisSampleList> list = quant->GetSampleList();
+    Intf<IQblInterfaceList> results = Rtl::As<IQblInterfaceList>(FResults);
+    for (std::int32_t i = 0; i < EMCount(samples); ++i) {
+        Intf<IPairingSampleInfo> info = samples->GetPairingSampleInfo(i);
+        if (info->GetDataIndex() != dataIndex) continue;
+        Intf<IIntegerList> positions = data->GetReplicatePositions(info->GetBasePosition(), true);
+        for (std::int32_t k = 0; k < positions->GetCount(); ++k) {
+            const std::int32_t p = positions->GetItems(k);
+            const std::int32_t at = list->IndexOfPosition(p);
+            if (at < 0) continue;
+            Intf<QuantModel::IQuantAnalysisSample> sample = quant->GetQuantSample(at);
+            Intf<IResultsInfo> made(static_cast<IResultsInfo*>(Rtl::New<TResultsInfo>(
+                p, dataIndex, sample->GetCp(), sample->GetCall(), sample->GetConcentrationState(), sample->GetTargetName())));
+            results->AddInterface(made.get());
+        }
+    }
+}
+
+void TSampleTypeVisitor::BeforeVisit(IRelQuantAnalysis* analysis) {
+    // One entry for every sample of the experiment behind the analysis' subset.
+    Intf<ISubsetAnalysis> subsetAnalysis = analysis ? Rtl::Supports<ISubsetAnalysis>(analysis) : nullptr;
+    Intf<ISampleSubset> subset = subsetAnalysis ? subsetAnalysis->GetSubset() : nullptr;
+    Intf<ISampleList> master = subset ? subset->GetMasterList() : nullptr;
+    if (!master && analysis && analysis->GetExpData())
+        master = Rtl::Supports<ISampleList>(analysis->GetExpData()->GetSamples());
+    std::int32_t size = 0;
+    if (master)
+        for (std::int32_t p : master->GetSamplePositions()) size = std::max(size, p + 1);
+    FSampleTypes.assign(static_cast<std::size_t>(std::max(size, EMCount(master.get()))), QuantModel::qsNegative);
+}
+
+void TSampleTypeVisitor::VisitData(IRelQuantData* data, std::int32_t, IPairingSampleInfoList*) {
+    if (!data || data->GetChannelIndex() != FChannelIndex) return;
+    for (std::int32_t i = 0; i < data->GetSampleCount(); ++i) {
+        Intf<QuantModel::IQuantAnalysisSample> sample = data->GetSample(i)->GetQuantSample();
+        const std::int32_t position = sample ? sample->GetPosition() : -1;
+        if (position < 0) continue;
+        if (static_cast<std::size_t>(position) >= FSampleTypes.size())
+            FSampleTypes.resize(static_cast<std::size_t>(position) + 1, QuantModel::qsNegative);
+        FSampleTypes[static_cast<std::size_t>(position)] = sample->GetSampleType();
+    }
 }
 
 namespace {

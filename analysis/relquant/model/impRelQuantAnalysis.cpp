@@ -13,7 +13,13 @@
 #include "model/samples/impZDSampleInfo.h"
 #include "model/uModelClassIds.h"
 
+#include "analysis/relquant/model/impRelQuantRatioInfo.h"
+#include "model/uZDutils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 using namespace AnalysisModel;
 using namespace BaseModel;
@@ -434,12 +440,567 @@ void TRelQuantData::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std
     }
 }
 
+// ---- TRelQuantResult
+
+namespace {
+const Rtl::TTypeInfo& GroupedCallInfo() {
+    static const Rtl::TTypeInfo info =
+        Rtl::MakeEnumTypeInfo("TGroupedSampleCall", {"gcNegative", "gcUncertain", "gcPositive", "gcInvalid", "gcNone"});
+    return info;
+}
+
+bool NegativeOrInvalid(TGroupedSampleCall call) { return call == gcNegative || call == gcInvalid; }
+
+[[noreturn]] void MustOverride(std::string_view className, const char* operation) {
+    Rtl::Assert(false, std::string(className) + " must override " + operation, "impRelQuantAnalysis");
+    std::abort(); // not reached: the assertion raises
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The sample standard deviation (divisor n - 1).
+double SampleSD(const std::vector<double>& values) {
+    const double m = Mean(values);
+    double sum = 0;
+    for (double v : values) sum += (v - m) * (v - m);
+    return std::sqrt(sum / static_cast<double>(values.size() - 1));
+}
+
+struct TCaseless {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    }
+};
+
+std::string Joined(const std::set<std::string, TCaseless>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ";") + name;
+    return text;
+}
+
+bool SameTextAscii(const std::string& a, const std::string& b) { return !TCaseless()(a, b) && !TCaseless()(b, a); }
+
+std::int32_t ListCount(IPairingSampleInfoList* list) { return list ? CountOf(list) : 0; }
+
+std::int32_t ResultCount(IResultsInfoList* list) {
+    return list ? Rtl::As<IQblInterfaceList>(Intf<IResultsInfoList>(list))->GetCount() : 0;
+}
+} // namespace
+
+Intf<IRelQuantAnalysis> TRelQuantResult::GetAnalysis() { MustOverride(ClassName(), "GetAnalysis"); }
+double TRelQuantResult::GetCorrectionFactor() { MustOverride(ClassName(), "GetCorrectionFactor"); }
+double TRelQuantResult::GetMultiplicationFactor() { MustOverride(ClassName(), "GetMultiplicationFactor"); }
+Intf<IPairingSampleInfoList> TRelQuantResult::GetReferences() { MustOverride(ClassName(), "GetReferences"); }
+Intf<IPairingSampleInfoList> TRelQuantResult::GetTargets() { MustOverride(ClassName(), "GetTargets"); }
+bool TRelQuantResult::IsValid() { MustOverride(ClassName(), "IsValid"); }
+
+double TRelQuantResult::GetReferenceCp() { return NegativeOrInvalid(GetReferenceCall()) ? 0 : FReferenceCp; }
+double TRelQuantResult::GetReferenceCpSTD() { return NegativeOrInvalid(GetReferenceCall()) ? 0 : FReferenceCpSTD; }
+double TRelQuantResult::GetTargetCp() { return NegativeOrInvalid(GetTargetCall()) ? 0 : FTargetCp; }
+double TRelQuantResult::GetTargetCpSTD() { return NegativeOrInvalid(GetTargetCall()) ? 0 : FTargetCpSTD; }
+
+void TRelQuantResult::SetInChart(bool value) {
+    if (value == FInChart) return;
+    FInChart = value;
+    Modified(AsEMRoot(), "InChart", mtUpdate);
+}
+
+void TRelQuantResult::ClearCalculations() {
+    FConcentrationRatio = FConcentrationRatioSTD = FNormalizedRatio = FNormalizedRatioSTD = 0;
+    FReferenceCp = FReferenceCpSTD = FTargetCp = FTargetCpSTD = 0;
+    FReferenceCall = FTargetCall = gcNone;
+    FControlStatus = {rsNone, rsNone};
+    FHasError = {false, false};
+    FExtrapolatedCurve = false;
+}
+
+void TRelQuantResult::DoClear(bool notify, bool deep) {
+    TResult::DoClear(notify, deep);
+    ClearCalculations();
+    FInChart = true;
+}
+
+std::string TRelQuantResult::RatioToString(TRatioStatus status, bool formatted, double value) {
+    switch (status) {
+    case rsValid:
+    case rsUncertain: return formatted ? uZDutils::ztFormatFloat(value, zdfRqRatio, "") : Rtl::FloatToStr(value);
+    case rsInvalid:
+    case rsInvalidStandard: return "Invalid";
+    case rsZero:
+    case rsUncertainZero: return "0";
+    case rsNone: break;
+    }
+    return {};
+}
+
+std::string TRelQuantResult::ConcentrationRatioAsString(bool formatted) {
+    return RatioToString(FControlStatus[rstConcentration], formatted, FConcentrationRatio);
+}
+std::string TRelQuantResult::NormalizedRatioAsString(bool formatted) {
+    return RatioToString(FControlStatus[rstNormalized], formatted, FNormalizedRatio);
+}
+std::string TRelQuantResult::ConcentrationRatioSTDAsString(bool formatted) {
+    return FHasError[rstConcentration] ? RatioToString(FControlStatus[rstConcentration], formatted, FConcentrationRatioSTD)
+                                       : std::string();
+}
+std::string TRelQuantResult::NormalizedRatioSTDAsString(bool formatted) {
+    return FHasError[rstNormalized] ? RatioToString(FControlStatus[rstNormalized], formatted, FNormalizedRatioSTD)
+                                    : std::string();
+}
+
+void TRelQuantResult::CalculateStatus() {
+    DoCalculateStatus();
+    auto uncertain = [](TRatioStatus s) { return s == rsUncertain || s == rsUncertainZero; };
+    if (uncertain(FControlStatus[rstConcentration])) AddStatus("C", "Target/Reference ratio uncertain");
+    if (uncertain(FControlStatus[rstNormalized])) AddStatus("N", "Normalized ratio uncertain");
+    if (GetTargetCall() == gcUncertain) AddStatus("T", "Uncertain target Cp");
+    if (GetReferenceCall() == gcUncertain) AddStatus("R", "Uncertain reference Cp");
+    if (FExtrapolatedCurve) AddStatus("E", "Extrapolated Standard Curve");
+}
+
+void TRelQuantResult::DoCalculateStatus() {
+    Intf<IRelQuantAnalysis> analysis = GetAnalysis();
+    Intf<IRelQuantDataList> data = analysis ? analysis->GetData() : nullptr;
+    auto curvesValid = [&](IPairingSampleInfoList* list) {
+        std::set<std::int32_t> seen;
+        for (std::int32_t i = 0; i < ListCount(list); ++i) {
+            const std::int32_t index = list->GetPairingSampleInfo(i)->GetDataIndex();
+            if (!seen.insert(index).second) continue;
+            Intf<IRelQuantData> gene = data && index >= 0 ? data->GetData(index) : nullptr;
+            Intf<IBaseQuantAnalysis> quant = gene ? gene->GetQuant() : nullptr;
+            Intf<IStdCurve> curve = quant ? quant->GetStandardCurve() : nullptr;
+            if (curve && !curve->GetIsValid()) return false;
+        }
+        return true;
+    };
+    const bool valid = curvesValid(GetTargets().get()) && curvesValid(GetReferences().get());
+    FControlStatus[rstConcentration] = FControlStatus[rstNormalized] = valid ? rsNone : rsInvalidStandard;
+}
+
+void TRelQuantResult::ConvertErrors() {
+    auto hasError = [&](TRatioStatusType type, double ratio) {
+        return (FControlStatus[type] == rsValid || FControlStatus[type] == rsUncertain) && ratio != 0 && !std::isnan(ratio);
+    };
+    FHasError[rstConcentration] = hasError(rstConcentration, FConcentrationRatio);
+    FHasError[rstNormalized] = hasError(rstNormalized, FNormalizedRatio);
+}
+
+bool TRelQuantResult::EquivalentTo(IIntfPersistent* other) {
+    Intf<IRelQuantResult> r = other ? Rtl::Supports<IRelQuantResult>(other) : nullptr;
+    auto* o = r ? dynamic_cast<TRelQuantResult*>(Rtl::As<IEMRoot>(r)->GetObject()) : nullptr;
+    if (!r) return false;
+    // The stored values: the getters of the other result where it is not of this class.
+    auto stored = [&](double mine, double theirs, double (TRelQuantResult::*field)) {
+        return mine == (o ? o->*field : theirs);
+    };
+    return stored(FConcentrationRatio, r->GetConcentrationRatio(), &TRelQuantResult::FConcentrationRatio) &&
+           stored(FConcentrationRatioSTD, r->GetConcentrationRatioSTD(), &TRelQuantResult::FConcentrationRatioSTD) &&
+           stored(FNormalizedRatio, r->GetNormalizedRatio(), &TRelQuantResult::FNormalizedRatio) &&
+           stored(FNormalizedRatioSTD, r->GetNormalizedRatioSTD(), &TRelQuantResult::FNormalizedRatioSTD) &&
+           stored(FReferenceCp, r->GetReferenceCp(), &TRelQuantResult::FReferenceCp) &&
+           stored(FReferenceCpSTD, r->GetReferenceCpSTD(), &TRelQuantResult::FReferenceCpSTD) &&
+           stored(FTargetCp, r->GetTargetCp(), &TRelQuantResult::FTargetCp) &&
+           stored(FTargetCpSTD, r->GetTargetCpSTD(), &TRelQuantResult::FTargetCpSTD) &&
+           r->GetExtrapolatedCurve() == FExtrapolatedCurve;
+}
+
+Intf<IRelQuantPairing> TRelQuantResult::FindPairing(IRelQuantAnalysis* owner, const std::string& name) {
+    Intf<IRelQuantPairingList> pairings = owner ? owner->GetPairings() : nullptr;
+    const std::int32_t index = pairings ? pairings->IndexOfName(name) : -1;
+    return index >= 0 ? pairings->GetPairing(index) : nullptr;
+}
+
+Intf<ISampleInfo> TRelQuantResult::FindSampleInfo(IPairingSampleInfo* info) {
+    if (!info) return nullptr;
+    Intf<IExperimentDataSource> data;
+    Intf<IRelQuantAnalysis> analysis = GetAnalysis();
+    if (info->GetDataIndex() >= 0) {
+        Intf<IRelQuantData> gene = DataAt(info->GetDataIndex());
+        Intf<IBaseQuantAnalysis> quant = gene ? gene->GetQuant() : nullptr;
+        data = quant ? quant->GetExpData() : nullptr;
+    } else if (analysis) {
+        data = analysis->GetExpData();
+    }
+    Intf<IAnlsAndSampleInfo> infos = data ? data->GetAnlsAndSampleInfo() : nullptr;
+    return infos ? infos->GetSampleInfo(info->GetBasePosition()) : nullptr;
+}
+
+std::string TRelQuantResult::FindSampleName(IPairingSampleInfoList* first, IPairingSampleInfoList* second) {
+    std::set<std::string, TCaseless> names;
+    for (IPairingSampleInfoList* list : {first, second})
+        for (std::int32_t i = 0; i < ListCount(list); ++i)
+            if (Intf<ISampleInfo> info = FindSampleInfo(list->GetPairingSampleInfo(i).get()))
+                if (Intf<IProperty> name = info->PropertyByType("Sample Name", -1)) names.insert(name->GetAsString());
+    return Joined(names);
+}
+
+std::string TRelQuantResult::FindTargets(IPairingSampleInfoList* list) {
+    std::set<std::string, TCaseless> names;
+    for (std::int32_t i = 0; i < ListCount(list); ++i) {
+        Intf<IPairingSampleInfo> sample = list->GetPairingSampleInfo(i);
+        if (Intf<ISampleInfo> info = FindSampleInfo(sample.get()))
+            if (Intf<IProperty> name = info->PropertyByType("Target Name", sample->GetChannelIndex()))
+                names.insert(name->GetAsString());
+    }
+    return Joined(names);
+}
+
+void TRelQuantResult::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TResult::SaveToStream(writer, owner);
+    if (writer->OptionsAreSet(SettingsOption)) return;
+    writer->WriteDouble(FConcentrationRatio, "ConcRatio");
+    writer->WriteDouble(FConcentrationRatioSTD, "ConcRatioSTD");
+    writer->WriteDouble(FNormalizedRatio, "NormRatio");
+    writer->WriteDouble(FNormalizedRatioSTD, "NormRatioSTD");
+    writer->WriteDouble(FReferenceCp, "RefCpMedian");
+    writer->WriteDouble(FReferenceCpSTD, "RefCpMedianSTD");
+    writer->WriteDouble(FTargetCp, "TargetCpMedian");
+    writer->WriteDouble(FTargetCpSTD, "TargetCpMedianSTD");
+    writer->WriteEnum(&GroupedCallInfo(), FReferenceCall, "RefCall");
+    writer->WriteEnum(&GroupedCallInfo(), FTargetCall, "TargetCall");
+    writer->WriteBoolean(FExtrapolatedCurve, "ExtCurve");
+    writer->WriteBoolean(FInChart, "InChart");
+    writer->WriteEnum(Rtl::TypeInfo<TRatioStatus>(), FControlStatus[rstConcentration], "ConcRatioStat");
+    writer->WriteEnum(Rtl::TypeInfo<TRatioStatus>(), FControlStatus[rstNormalized], "NormRatioStat");
+    writer->WriteBoolean(FHasError[rstConcentration], "HasConcError");
+    writer->WriteBoolean(FHasError[rstNormalized], "HasNormError");
+}
+
+void TRelQuantResult::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TResult::LoadFromStream(reader, owner, version);
+    if (reader->OptionsAreSet(SettingsOption)) {
+        ClearCalculations();
+        return;
+    }
+    FConcentrationRatio = reader->ReadDouble("ConcRatio", FConcentrationRatio);
+    FConcentrationRatioSTD = reader->ReadDouble("ConcRatioSTD", FConcentrationRatioSTD);
+    FNormalizedRatio = reader->ReadDouble("NormRatio", FNormalizedRatio);
+    FNormalizedRatioSTD = reader->ReadDouble("NormRatioSTD", FNormalizedRatioSTD);
+    FReferenceCp = reader->ReadDouble("RefCpMedian", FReferenceCp);
+    FReferenceCpSTD = reader->ReadDouble("RefCpMedianSTD", FReferenceCpSTD);
+    FTargetCp = reader->ReadDouble("TargetCpMedian", FTargetCp);
+    FTargetCpSTD = reader->ReadDouble("TargetCpMedianSTD", FTargetCpSTD);
+    // Before version 3 the calls were stored as amplification calls, whose first four ordinals they keep.
+    const Rtl::TTypeInfo* calls = version < 3 ? Rtl::TypeInfo<TPCRDetectorCall>() : &GroupedCallInfo();
+    FReferenceCall = static_cast<TGroupedSampleCall>(reader->ReadEnum(calls, "RefCall", FReferenceCall));
+    FTargetCall = static_cast<TGroupedSampleCall>(reader->ReadEnum(calls, "TargetCall", FTargetCall));
+    if (version < 2)
+        FExtrapolatedCurve = reader->ReadBoolean("CpInRange", false);
+    else if (version <= 6)
+        FExtrapolatedCurve = reader->ReadBoolean("RefCpInRange", false) || reader->ReadBoolean("TargetCpInRange", false);
+    else
+        FExtrapolatedCurve = reader->ReadBoolean("ExtCurve", FExtrapolatedCurve);
+    FInChart = reader->ReadBoolean("InChart", FInChart);
+    if (version >= 4) {
+        FControlStatus[rstConcentration] = static_cast<TRatioStatus>(
+            reader->ReadEnum(Rtl::TypeInfo<TRatioStatus>(), "ConcRatioStat", FControlStatus[rstConcentration]));
+        FControlStatus[rstNormalized] = static_cast<TRatioStatus>(
+            reader->ReadEnum(Rtl::TypeInfo<TRatioStatus>(), "NormRatioStat", FControlStatus[rstNormalized]));
+    } else {
+        FControlStatus = {rsNone, rsNone};
+    }
+    if (version >= 5) {
+        FHasError[rstConcentration] = reader->ReadBoolean("HasConcError", FHasError[rstConcentration]);
+        FHasError[rstNormalized] = reader->ReadBoolean("HasNormError", FHasError[rstNormalized]);
+    } else {
+        ConvertErrors();
+    }
+}
+
+void TRelQuantResult::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    writer->WriteString(GetPairingName(), "PairingName");
+    writer->WriteString(GetSampleName(), "SampleName");
+    writer->WriteString(GetTargetName(), "TargetTargetName");
+    writer->WriteString(GetReferenceName(), "ReferenceReferenceName");
+    writer->WriteDouble(FTargetCp, "TargetCpMedian", true);
+    writer->WriteDouble(FTargetCpSTD, "TargetCpMedianSTD", true);
+    writer->WriteDouble(FReferenceCp, "RefCpMedian", true);
+    writer->WriteDouble(FReferenceCpSTD, "RefCpMedianSTD", true);
+    writer->WriteString(ConcentrationRatioAsString(false), "ConcRatio");
+    writer->WriteString(ConcentrationRatioSTDAsString(false), "ConcRatioSTD");
+    writer->WriteString(NormalizedRatioAsString(false), "NormRatio");
+    writer->WriteString(NormalizedRatioSTDAsString(false), "NormRatioSTD");
+    writer->WriteDouble(GetCorrectionFactor(), "CorrectionFactor");
+    writer->WriteDouble(GetMultiplicationFactor(), "MultiplicationFactor");
+    TResult::SaveSummary(verbosity, writer);
+}
+
+// ---- The ratio calculation
+
+Intf<IRelQuantData> TRelQuantResult::DataAt(std::int32_t index) {
+    Intf<IRelQuantAnalysis> analysis = GetAnalysis();
+    Intf<IRelQuantDataList> data = analysis ? analysis->GetData() : nullptr;
+    return data && index >= 0 ? data->GetData(index) : nullptr;
+}
+
+double TRelQuantResult::Statistic(std::vector<double> values) {
+    if (values.empty()) return 0;
+    if (values.size() == 1) return values.front();
+    Intf<IRelQuantAnalysis> analysis = GetAnalysis();
+    return analysis && analysis->GetStatMethod() == qsMedian ? Median(std::move(values)) : Mean(values);
+}
+
+double TRelQuantResult::CalcConcRatio(double targetValue, double referenceValue, TRatioValueType targetType,
+                                      TRatioValueType referenceType) {
+    if (targetType != referenceType)
+        throw EBaseAnalysis("Unable to calculation concentration ratio when only one of the target and reference "
+                            "analyses are using an efficiency with no internal standards.",
+                            7168, NelkoES_Warning);
+    // A zero divisor gives IEEE infinity or not-a-number, as the plain division does.
+    return targetType == rvEfficiency ? referenceValue / targetValue : targetValue / referenceValue;
+}
+
+double TRelQuantResult::CalcConcRatio(double targetCp, double referenceCp, IRelQuantData* targetData,
+                                      IRelQuantData* referenceData) {
+    if (targetCp == 0 || referenceCp == 0 || std::isnan(targetCp) || std::isnan(referenceCp)) return 0;
+    Intf<IStdCurve> targetCurve = targetData->GetQuant()->GetStandardCurve();
+    Intf<IStdCurve> referenceCurve = referenceData->GetQuant()->GetStandardCurve();
+    if (!targetCurve->GetIsValid() || !referenceCurve->GetIsValid()) return 0;
+    const bool useEfficiency =
+        targetCurve->GetCurveType() == ctEfficiency || referenceCurve->GetCurveType() == ctEfficiency;
+    TRatioValueType targetType = rvConcentration, referenceType = rvConcentration;
+    const double target = targetData->GetValueForConcRatio(targetCp, targetType, useEfficiency);
+    const double reference = referenceData->GetValueForConcRatio(referenceCp, referenceType, useEfficiency);
+    return CalcConcRatio(target, reference, targetType, referenceType);
+}
+
+void TRelQuantResult::GetConcRatioValue(double cp, IPairingSampleInfoList* list, bool useEfficiency, double& value,
+                                        TRatioValueType& valueType) {
+    std::vector<double> values;
+    for (std::int32_t i = 0; i < ListCount(list); ++i) {
+        Intf<IRelQuantData> gene = DataAt(list->GetPairingSampleInfo(i)->GetDataIndex());
+        values.push_back(gene->GetValueForConcRatio(cp, valueType, useEfficiency));
+    }
+    value = Statistic(std::move(values));
+}
+
+double TRelQuantResult::CalcConcRatio(double targetCp, double referenceCp, bool useEfficiency) {
+    double target = 0, reference = 0;
+    TRatioValueType targetType = rvConcentration, referenceType = rvConcentration;
+    GetConcRatioValue(targetCp, GetTargets().get(), useEfficiency, target, targetType);
+    GetConcRatioValue(referenceCp, GetReferences().get(), useEfficiency, reference, referenceType);
+    return CalcConcRatio(target, reference, targetType, referenceType);
+}
+
+double TRelQuantResult::CalcConcRatioTargetData(double targetCp, double referenceCp, IRelQuantData* targetData,
+                                                bool useEfficiency) {
+    double reference = 0;
+    TRatioValueType targetType = rvConcentration, referenceType = rvConcentration;
+    GetConcRatioValue(referenceCp, GetReferences().get(), useEfficiency, reference, referenceType);
+    const double target = targetData->GetValueForConcRatio(targetCp, targetType, useEfficiency);
+    return CalcConcRatio(target, reference, targetType, referenceType);
+}
+
+double TRelQuantResult::CalcConcRatioRefData(double targetCp, double referenceCp, IRelQuantData* referenceData,
+                                             bool useEfficiency) {
+    double target = 0;
+    TRatioValueType targetType = rvConcentration, referenceType = rvConcentration;
+    GetConcRatioValue(targetCp, GetTargets().get(), useEfficiency, target, targetType);
+    const double reference = referenceData->GetValueForConcRatio(referenceCp, referenceType, useEfficiency);
+    return CalcConcRatio(target, reference, targetType, referenceType);
+}
+
+void TRelQuantResult::CheckCp(double cp, TConcentrationState state, std::int32_t, std::int32_t dataIndex,
+                              TRelQuantDataType) {
+    if (state == csUncertain) {
+        FExtrapolatedCurve = true;
+        return;
+    }
+    Intf<IRelQuantData> gene = DataAt(dataIndex);
+    Intf<IStdCurve> curve = gene && gene->GetQuant() ? gene->GetQuant()->GetStandardCurve() : nullptr;
+    FExtrapolatedCurve = FExtrapolatedCurve && curve && curve->CpInRange(cp);
+}
+
+TRelQuantResult::TSide TRelQuantResult::CollectReplicateCps(IPairingSampleInfoList* list, TRelQuantDataType dataType) {
+    TSide side;
+    Intf<TResultVisitor> visitor(Rtl::New<TResultVisitor>());
+    GetAnalysis()->VisitData(visitor.get(), list);
+    side.Results = visitor->GetResults();
+    TPCRCallSet calls;
+    std::vector<double> cps;
+    const std::int32_t count = ResultCount(side.Results.get());
+    for (std::int32_t i = 0; i < count; ++i) {
+        Intf<IResultsInfo> result = side.Results->GetItems(i);
+        calls.Include(result->GetCall());
+        if (result->GetCall() == pdcNegative) continue;
+        side.Cps.push_back({result->GetCp(), result->GetDataIndex()});
+        cps.push_back(result->GetCp());
+        CheckCp(result->GetCp(), result->GetConcentrationState(), result->GetPosition(), result->GetDataIndex(), dataType);
+    }
+    side.Call = GroupedCallFromCallSet(calls);
+    if (cps.size() == 1) side.Cp = cps.front();
+    if (cps.size() > 1) {
+        side.Cp = Statistic(cps);
+        side.CpSTD = SampleSD(cps);
+    }
+    return side;
+}
+
+namespace {
+std::int32_t CommonDataIndex(IPairingSampleInfoList* list) {
+    const std::int32_t count = ListCount(list);
+    if (count == 0) return -1;
+    const std::int32_t first = list->GetPairingSampleInfo(0)->GetDataIndex();
+    for (std::int32_t i = 1; i < count; ++i)
+        if (list->GetPairingSampleInfo(i)->GetDataIndex() != first) return -1;
+    return first;
+}
+} // namespace
+
+void TRelQuantResult::Calculate() {
+    Intf<IPairingSampleInfoList> targetList = GetTargets(), referenceList = GetReferences();
+    const TSide targets = CollectReplicateCps(targetList.get(), dtTarget);
+    FTargetCps.clear();
+    for (const TReplicateCp& c : targets.Cps) FTargetCps.push_back(c.Cp);
+    SetTargetCall(targets.Call);
+    SetTargetCP(targets.Cp);
+    SetTargetCPSTD(targets.CpSTD);
+    const TSide references = CollectReplicateCps(referenceList.get(), dtReference);
+    FReferenceCps.clear();
+    for (const TReplicateCp& c : references.Cps) FReferenceCps.push_back(c.Cp);
+    SetReferenceCall(references.Call);
+    SetReferenceCP(references.Cp);
+    SetReferenceCPSTD(references.CpSTD);
+    if (!IsValid()) return;
+
+    auto unanchoredEfficiency = [&](IPairingSampleInfoList* list) {
+        for (std::int32_t i = 0; i < ListCount(list); ++i) {
+            Intf<IRelQuantData> gene = DataAt(list->GetPairingSampleInfo(i)->GetDataIndex());
+            Intf<IStdCurve> curve = gene ? gene->GetQuant()->GetStandardCurve() : nullptr;
+            if (curve && curve->GetCurveType() == ctEfficiency && curve->GetAnchorCps().empty()) return true;
+        }
+        return false;
+    };
+    switch (GetAnalysis()->GetPairingRule()) {
+    case prOneToOne:
+    case prAllToAll: {
+        Intf<TConcRatioInfo> info(Rtl::New<TConcRatioInfo>());
+        FConcRatioInfo = Intf<IBaseConcRatioInfo>(static_cast<IBaseConcRatioInfo*>(info.get()));
+        const std::int32_t t = CommonDataIndex(targetList.get()), r = CommonDataIndex(referenceList.get());
+        if (t >= 0 && r >= 0)
+            FConcentrationRatio = CalcConcRatio(GetTargetCp(), GetReferenceCp(), DataAt(t).get(), DataAt(r).get());
+        else
+            FConcentrationRatio = CalcConcRatio(GetTargetCp(), GetReferenceCp(),
+                                                unanchoredEfficiency(targetList.get()) ||
+                                                    unanchoredEfficiency(referenceList.get()));
+        if (references.Cps.size() >= 2 && targets.Cps.size() >= 2) {
+            for (const TReplicateCp& target : targets.Cps) {
+                if (std::isnan(target.Cp)) {
+                    info->Clear();
+                    break;
+                }
+                for (const TReplicateCp& reference : references.Cps) {
+                    if (std::isnan(reference.Cp)) {
+                        info->Clear();
+                        break;
+                    }
+                    info->AddTargetRatio(CalcConcRatio(target.Cp, reference.Cp, DataAt(target.DataIndex).get(),
+                                                       DataAt(reference.DataIndex).get()));
+                }
+            }
+        }
+        break;
+    }
+    case prAllToMean: CalculateMeanRule(true, targets, references); break;
+    case prMeanToAll: CalculateMeanRule(false, targets, references); break;
+    case prNone:
+    case prNotSet: break;
+    }
+    if (FConcRatioInfo) {
+        FConcentrationRatioSTD = FConcRatioInfo->GetError();
+        FHasError[rstConcentration] = FConcRatioInfo->GetHasError();
+    }
+}
+
+// All to mean: each target against the mean of every reference target; mean to all mirrors it.
+void TRelQuantResult::CalculateMeanRule(bool toMean, const TSide& targets, const TSide& references) {
+    if (NegativeOrInvalid(toMean ? GetReferenceCall() : GetTargetCall())) {
+        FConcentrationRatio = 0;
+        return;
+    }
+    Intf<TMeanConcRatioInfo> info(Rtl::New<TMeanConcRatioInfo>());
+    FConcRatioInfo = Intf<IBaseConcRatioInfo>(static_cast<IBaseConcRatioInfo*>(info.get()));
+    // The grouped side: its replicate results by target name, negatives included.
+    struct TGroup {
+        std::string Name;
+        std::int32_t DataIndex;
+        std::vector<double> Cps;
+    };
+    std::vector<TGroup> groups;
+    const TSide& grouped = toMean ? references : targets;
+    const std::int32_t count = ResultCount(grouped.Results.get());
+    for (std::int32_t i = 0; i < count; ++i) {
+        Intf<IResultsInfo> result = grouped.Results->GetItems(i);
+        auto at = std::find_if(groups.begin(), groups.end(),
+                               [&](const TGroup& g) { return SameTextAscii(g.Name, result->GetTarget()); });
+        if (at == groups.end()) at = groups.insert(groups.end(), TGroup{result->GetTarget(), result->GetDataIndex(), {}});
+        at->Cps.push_back(result->GetCp());
+    }
+    Intf<IPairingSampleInfoList> other = toMean ? GetTargets() : GetReferences();
+    const std::int32_t common = CommonDataIndex(other.get());
+    bool useEfficiency = false;
+    if (common < 0) {
+        // Asked of the target samples under both rules.
+        Intf<IPairingSampleInfoList> targetList = GetTargets();
+        for (std::int32_t i = 0; i < ListCount(targetList.get()); ++i) {
+            const std::int32_t index = targetList->GetPairingSampleInfo(i)->GetDataIndex();
+            Intf<IRelQuantData> gene = index >= 0 ? DataAt(index) : nullptr;
+            if (gene && gene->GetQuant()->GetStandardCurve()->GetCurveType() == ctEfficiency) useEfficiency = true;
+        }
+    }
+    // The ratio of a Cp of the ungrouped side and a Cp of group g.
+    auto ratio = [&](double cp, double groupCp, const TGroup& g) {
+        Intf<IRelQuantData> groupData = DataAt(g.DataIndex);
+        if (toMean)
+            return common >= 0 ? CalcConcRatio(cp, groupCp, DataAt(common).get(), groupData.get())
+                               : CalcConcRatioRefData(cp, groupCp, groupData.get(), useEfficiency);
+        return common >= 0 ? CalcConcRatio(groupCp, cp, groupData.get(), DataAt(common).get())
+                           : CalcConcRatioTargetData(groupCp, cp, groupData.get(), useEfficiency);
+    };
+    const std::vector<TReplicateCp>& ungroupedCps = toMean ? targets.Cps : references.Cps;
+    const double ungroupedCp = toMean ? GetTargetCp() : GetReferenceCp();
+    for (const TGroup& g : groups) {
+        const double m = Statistic(g.Cps);
+        info->AddTargetMeanRatio(g.Name, ratio(ungroupedCp, m, g));
+        if (ungroupedCps.size() <= 2 || g.Cps.size() <= 2) continue;
+        for (const TReplicateCp& k : ungroupedCps) {
+            if (std::isnan(k.Cp)) {
+                info->Clear();
+                break;
+            }
+            for (double c : g.Cps) {
+                if (std::isnan(c)) {
+                    info->Clear();
+                    break;
+                }
+                info->AddTargetRatio(g.Name, ratio(k.Cp, c, g));
+            }
+        }
+    }
+    info->Calculate();
+    FConcentrationRatio = info->GetGeoMeanRatio();
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterRelQuantData(TRelQuantData::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantSample(TRelQuantSample::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantResult(TRelQuantResult::StaticClass());
 const TModelClassIdsRegistrar RelQuantDataClassIds({
     {"RelQuantData", "RelQuantData", "Other", &TRelQuantData::StaticClass()},
     {"RelQuantSampleA", "RelQuantSample", "Other", &TRelQuantSample::StaticClass()},
+    {"RQResult", "BaseRQResult", "Other", &TRelQuantResult::StaticClass()},
 }, {{"RQAnlsData", "RelQuantExpDataSource"}});
 } // namespace
 

@@ -4,10 +4,14 @@
 // reference; unknown, calibrator, standard or negative control). A gene also turns a Cp into the value a ratio is
 // formed from: a concentration read off its standard curve, or the efficiency raised to the Cp.
 
+#include "analysis/framework/impZDAnalysis.h"
+#include "analysis/relquant/model/impRelQuantSampleInfo.h"
 #include "analysis/relquant/model/intRelQuantAnalysis.h"
 #include "model/impDUDuvModel.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace RelQuantModel {
 
@@ -103,6 +107,164 @@ private:
     Rtl::Intf<BaseModel::IExperimentDataSource> FDataSource;
     Rtl::Intf<IGeneInfo> FGeneInfo;
     Rtl::Intf<BaseModel::ISampleSubset> FSavedSubset;
+};
+
+struct IRelQuantResultImpl : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantResultImpl, "{2C7F4E91-6B3A-4D8E-A05F-93D1B6E4C728}");
+    // The pairwise ratios of the last calculation; nil before the first.
+    virtual Rtl::Intf<IBaseConcRatioInfo> GetConcRatioInfo() = 0;
+};
+
+// What the conversion of results stored in the older format sets directly.
+struct IRelQuantResultConvert : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantResultConvert, "{8A1D5C37-F2E4-4B96-9C0D-6E7B3A52F814}");
+    virtual void ConvertErrors() = 0;
+    virtual void ConvertStatus() = 0;
+    virtual void SetConcentrationRatio(double value) = 0;
+    virtual void SetConcentrationRatioSTD(double value) = 0;
+    virtual void SetNormalizedRatio(double value) = 0;
+    virtual void SetNormalizedRatioSTD(double value) = 0;
+    virtual void SetReferenceCall(QuantModel::TGroupedSampleCall value) = 0;
+    virtual void SetReferenceCP(double value) = 0;
+    virtual void SetTargetCall(QuantModel::TGroupedSampleCall value) = 0;
+    virtual void SetTargetCP(double value) = 0;
+};
+
+// The ratio result of one pairing of target with reference samples: the Cp summaries and calls of both sides,
+// the target-to-reference ratio and the normalised ratio with their deviations and statuses. The unknown and the
+// calibrator results fill in the pairing, the analysis and the normalisation.
+class TRelQuantResult : public AnalysisModel::TResult,
+                        public virtual IRelQuantResult,
+                        public IRelQuantResultImpl,
+                        public IRelQuantResultConvert {
+    TN_CLASS(TRelQuantResult, AnalysisModel::TResult, IRelQuantResult, IRelQuantResultImpl, IRelQuantResultConvert)
+    TN_FORWARD_IINTERFACE(AnalysisModel::TResult)
+public:
+    static std::uint16_t StaticClassVersion() { return 7; }
+    std::uint16_t GetClassVersion() override { return 7; }
+
+    // IResult (TResult's)
+    std::string GetStatus() override { return TResult::GetStatus(); }
+    std::string GetStatusCodes() override { return TResult::GetStatusCodes(); }
+    std::string GetStatusDesc() override { return TResult::GetStatusDesc(); }
+
+    // IRelQuantResult; the abstract ones stop with an assertion.
+    Rtl::Intf<IRelQuantAnalysis> GetAnalysis() override;
+    double GetCorrectionFactor() override;
+    double GetMultiplicationFactor() override;
+    double GetConcentrationRatio() override { return FConcentrationRatio; }
+    double GetConcentrationRatioSTD() override { return FConcentrationRatioSTD; }
+    TRatioStatus GetControlStatus(TRatioStatusType type) override { return FControlStatus[type]; }
+    bool GetExtrapolatedCurve() override { return FExtrapolatedCurve; }
+    bool GetHasError(TRatioStatusType type) override { return FHasError[type]; }
+    bool GetInChart() override { return FInChart; }
+    double GetNormalizedRatio() override { return FNormalizedRatio; }
+    double GetNormalizedRatioSTD() override { return FNormalizedRatioSTD; }
+    std::string GetPairingName() override { return {}; }
+    QuantModel::TGroupedSampleCall GetReferenceCall() override { return FReferenceCall; }
+    // 0 while the call is negative or invalid.
+    double GetReferenceCp() override;
+    std::string GetReferenceName() override { return {}; }
+    double GetReferenceCpSTD() override;
+    std::string GetSampleName() override { return {}; }
+    QuantModel::TGroupedSampleCall GetTargetCall() override { return FTargetCall; }
+    double GetTargetCp() override;
+    double GetTargetCpSTD() override;
+    std::string GetTargetName() override { return {}; }
+    void SetInChart(bool value) override;
+    void Calculate() override;
+    void ClearCalculations() override;
+    std::string ConcentrationRatioAsString(bool formatted) override;
+    std::string ConcentrationRatioSTDAsString(bool formatted) override;
+    std::string NormalizedRatioAsString(bool formatted) override;
+    std::string NormalizedRatioSTDAsString(bool formatted) override;
+
+    // IRelQuantResultImpl
+    Rtl::Intf<IBaseConcRatioInfo> GetConcRatioInfo() override { return FConcRatioInfo; }
+
+    // IRelQuantResultConvert
+    void ConvertErrors() override;
+    void ConvertStatus() override { CalculateStatus(); }
+    void SetConcentrationRatio(double value) override { FConcentrationRatio = value; }
+    void SetConcentrationRatioSTD(double value) override { FConcentrationRatioSTD = value; }
+    void SetNormalizedRatio(double value) override { FNormalizedRatio = value; }
+    void SetNormalizedRatioSTD(double value) override { FNormalizedRatioSTD = value; }
+    void SetReferenceCall(QuantModel::TGroupedSampleCall value) override { FReferenceCall = value; }
+    void SetReferenceCP(double value) override { FReferenceCp = value; }
+    void SetTargetCall(QuantModel::TGroupedSampleCall value) override { FTargetCall = value; }
+    void SetTargetCP(double value) override { FTargetCp = value; }
+
+    void SetReferenceCPSTD(double value) { FReferenceCpSTD = value; }
+    void SetTargetCPSTD(double value) { FTargetCpSTD = value; }
+    void SetControlStatus(TRatioStatusType type, TRatioStatus status) { FControlStatus[type] = status; }
+    void SetHasError(TRatioStatusType type, bool value) { FHasError[type] = value; }
+    void CalculateStatus();
+    static std::string RatioToString(TRatioStatus status, bool formatted, double value);
+
+    // The target and reference samples of the result; abstract here.
+    virtual Rtl::Intf<IPairingSampleInfoList> GetReferences();
+    virtual Rtl::Intf<IPairingSampleInfoList> GetTargets();
+    // Whether the result can be calculated; abstract here.
+    virtual bool IsValid();
+    virtual void CheckCp(double cp, QuantModel::TConcentrationState state, std::int32_t position,
+                         std::int32_t dataIndex, TRelQuantDataType dataType);
+    virtual void DoCalculateStatus();
+
+    // The pairing of that name among the analysis' pairings; nil when none.
+    static Rtl::Intf<IRelQuantPairing> FindPairing(IRelQuantAnalysis* owner, const std::string& name);
+    // The experiment's sample information at the info's base position.
+    Rtl::Intf<BaseModel::ISampleInfo> FindSampleInfo(IPairingSampleInfo* info);
+    // The distinct names (case-insensitively, sorted), joined by ";".
+    std::string FindSampleName(IPairingSampleInfoList* first, IPairingSampleInfoList* second);
+    std::string FindTargets(IPairingSampleInfoList* list);
+
+    // The ratio forms of the calculation.
+    static double CalcConcRatio(double targetValue, double referenceValue, TRatioValueType targetType,
+                                TRatioValueType referenceType);
+    double CalcConcRatio(double targetCp, double referenceCp, IRelQuantData* targetData, IRelQuantData* referenceData);
+    double CalcConcRatio(double targetCp, double referenceCp, bool useEfficiency);
+    double CalcConcRatioTargetData(double targetCp, double referenceCp, IRelQuantData* targetData, bool useEfficiency);
+    double CalcConcRatioRefData(double targetCp, double referenceCp, IRelQuantData* referenceData, bool useEfficiency);
+    void GetConcRatioValue(double cp, IPairingSampleInfoList* list, bool useEfficiency, double& value,
+                           TRatioValueType& valueType);
+    const std::vector<double>& GetTargetCps() const { return FTargetCps; }
+    const std::vector<double>& GetReferenceCps() const { return FReferenceCps; }
+
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    std::string GetSummaryRoot() override { return "RelQuantResult"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+    static constexpr std::uint32_t SettingsOption = 16;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    // A replicate's Cp with the data index of its gene.
+    struct TReplicateCp {
+        double Cp;
+        std::int32_t DataIndex;
+    };
+    struct TSide {
+        std::vector<TReplicateCp> Cps;
+        Rtl::Intf<IResultsInfoList> Results;
+        QuantModel::TGroupedSampleCall Call = QuantModel::gcNone;
+        double Cp = 0, CpSTD = 0;
+    };
+    TSide CollectReplicateCps(IPairingSampleInfoList* list, TRelQuantDataType dataType);
+    Rtl::Intf<IRelQuantData> DataAt(std::int32_t index);
+    double Statistic(std::vector<double> values);
+    void CalculateMeanRule(bool toMean, const TSide& targets, const TSide& references);
+
+    double FConcentrationRatio = 0, FConcentrationRatioSTD = 0, FNormalizedRatio = 0, FNormalizedRatioSTD = 0;
+    double FReferenceCp = 0, FReferenceCpSTD = 0, FTargetCp = 0, FTargetCpSTD = 0;
+    QuantModel::TGroupedSampleCall FReferenceCall = QuantModel::gcNone, FTargetCall = QuantModel::gcNone;
+    std::array<TRatioStatus, 2> FControlStatus{rsNone, rsNone};
+    std::array<bool, 2> FHasError{false, false};
+    std::vector<double> FTargetCps, FReferenceCps;
+    Rtl::Intf<IBaseConcRatioInfo> FConcRatioInfo;
+    bool FInChart = true;
+    bool FExtrapolatedCurve = false;
 };
 
 } // namespace RelQuantModel
