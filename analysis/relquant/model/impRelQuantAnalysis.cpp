@@ -993,14 +993,492 @@ void TRelQuantResult::CalculateMeanRule(bool toMean, const TSide& targets, const
     FConcentrationRatio = info->GetGeoMeanRatio();
 }
 
+// ---- TRelQuantPairing
+
+namespace {
+Intf<IPairingSampleInfoList> NewPairingSampleInfoList(IEMRoot* owner) {
+    return Rtl::As<IPairingSampleInfoList>(intDUDuvModelSvc::ExpModel()->CreateObject("PairSampleInfoList", owner, ""));
+}
+
+bool Equivalent(Rtl::IInterface* a, Rtl::IInterface* b) {
+    Intf<IIntfPersistent> x = a ? Rtl::Supports<IIntfPersistent>(a) : nullptr;
+    Intf<IIntfPersistent> y = b ? Rtl::Supports<IIntfPersistent>(b) : nullptr;
+    return x && y ? x->EquivalentTo(y.get()) : !x && !y;
+}
+
+void AssignList(IPairingSampleInfoList* target, IPairingSampleInfoList* source) {
+    auto* to = dynamic_cast<Rtl::TPersistent*>(RootOf(target)->GetObject());
+    auto* from = dynamic_cast<Rtl::TPersistent*>(RootOf(source)->GetObject());
+    if (to && from) to->Assign(from);
+}
+
+std::string JoinLine(const std::string& message, const std::string& line) {
+    return message.empty() ? line : message + "\r\n" + line;
+}
+
+std::string PropertyText(ISampleInfo* info, const std::string& name, std::int32_t channel) {
+    Intf<IProperty> property = info ? info->PropertyByType(name, channel) : nullptr;
+    return property ? property->GetAsString() : std::string();
+}
+} // namespace
+
+void TRelQuantPairing::Constructed() {
+    FCalibratorReferences = NewPairingSampleInfoList(AsEMRoot());
+    FCalibratorTargets = NewPairingSampleInfoList(AsEMRoot());
+    FReferences = NewPairingSampleInfoList(AsEMRoot());
+    FTargets = NewPairingSampleInfoList(AsEMRoot());
+    TEMNamedObject::Constructed();
+}
+
+void TRelQuantPairing::Assign(Rtl::TPersistent* source) {
+    TEMNamedObject::Assign(source);
+    auto* other = dynamic_cast<TRelQuantPairing*>(source);
+    if (!other) return;
+    AssignList(FCalibratorReferences.get(), other->FCalibratorReferences.get());
+    AssignList(FCalibratorTargets.get(), other->FCalibratorTargets.get());
+    AssignList(FReferences.get(), other->FReferences.get());
+    AssignList(FTargets.get(), other->FTargets.get());
+    FCorrectionFactor = other->FCorrectionFactor;
+    FMultiplicationFactor = other->FMultiplicationFactor;
+}
+
+bool TRelQuantPairing::EquivalentTo(IIntfPersistent* other) {
+    if (!TEMNamedObject::EquivalentTo(other)) return false;
+    Intf<IRelQuantPairing> p = other ? Rtl::Supports<IRelQuantPairing>(other) : nullptr;
+    return p && Equivalent(FCalibratorTargets.get(), p->GetCalibratorTargets().get()) &&
+           Equivalent(FCalibratorReferences.get(), p->GetCalibratorReferences().get()) &&
+           Equivalent(FTargets.get(), p->GetTargets().get()) && Equivalent(FReferences.get(), p->GetReferences().get()) &&
+           p->GetCorrectionFactor() == FCorrectionFactor && p->GetMultiplicationFactor() == FMultiplicationFactor;
+}
+
+Intf<IRelQuantSampleInfoList> TRelQuantPairing::GetPairingSamples() {
+    return FAnalysis ? FAnalysis->GetSamplesInPairing(this) : nullptr;
+}
+
+void TRelQuantPairing::SetCorrectionFactor(double value) {
+    if (value == FCorrectionFactor) return;
+    FCorrectionFactor = value;
+    Modified(AsEMRoot(), "CorrectionFactor", mtUpdate);
+}
+
+void TRelQuantPairing::SetMultiplicationFactor(double value) {
+    if (value == FMultiplicationFactor) return;
+    FMultiplicationFactor = value;
+    Modified(AsEMRoot(), "MultiplicationFactor", mtUpdate);
+}
+
+Intf<IRelQuantData> TRelQuantPairing::DataAt(std::int32_t index) {
+    Intf<IRelQuantDataList> data = FAnalysis ? FAnalysis->GetData() : nullptr;
+    return data && index >= 0 ? data->GetData(index) : nullptr;
+}
+
+void TRelQuantPairing::AddSample(IRelQuantSample* sample, std::int32_t dataIndex) {
+    if (!sample) return;
+    Intf<IPairingSampleInfoList> list;
+    const TRQSampleType type = sample->GetSampleType();
+    switch (type) {
+    case rtTargetUnknown: list = FTargets; break;
+    case rtTargetCalibrator: list = FCalibratorTargets; break;
+    case rtReferenceUnknown: list = FReferences; break;
+    case rtReferenceCalibrator: list = FCalibratorReferences; break;
+    default: return;
+    }
+    const std::int32_t base = sample->GetBasePosition();
+    if (list->IndexOfSampleInfo(base, dataIndex) < 0) {
+        Intf<IRelQuantData> data = DataAt(dataIndex);
+        list->AddSampleInfo(base, dataIndex, data ? data->GetChannelIndex() : 0);
+    }
+    if (CountOf(list.get()) == 1 && (type == rtTargetUnknown || type == rtReferenceUnknown) &&
+        CountOf(FTargets.get()) > 0 && CountOf(FReferences.get()) > 0)
+        UpdateName();
+}
+
+std::string TRelQuantPairing::GetUniqueName(const std::string& base) {
+    Intf<IRelQuantPairingList> pairings = FAnalysis ? FAnalysis->GetPairings() : nullptr;
+    if (!pairings || pairings->IndexOfName(base) < 0) return base;
+    for (std::int32_t n = 2;; ++n) {
+        const std::string name = base + " (" + std::to_string(n) + ")";
+        if (pairings->IndexOfName(name) < 0) return name;
+    }
+}
+
+std::string TRelQuantPairing::NamePart(IPairingSampleInfoList* list) {
+    const std::int32_t count = CountOf(list);
+    if (count == 0) return {};
+    // The smallest base position, ties by data index.
+    Intf<IPairingSampleInfo> first = list->GetPairingSampleInfo(0);
+    for (std::int32_t i = 1; i < count; ++i) {
+        Intf<IPairingSampleInfo> info = list->GetPairingSampleInfo(i);
+        if (info->GetBasePosition() < first->GetBasePosition() ||
+            (info->GetBasePosition() == first->GetBasePosition() && info->GetDataIndex() < first->GetDataIndex()))
+            first = info;
+    }
+    Intf<IRelQuantData> data = DataAt(first->GetDataIndex());
+    if (!data) return {};
+    Intf<IIntegerList> replicates = data->GetReplicatePositions(first->GetBasePosition(), false);
+    replicates->Sort();
+    if (replicates->GetCount() == 0) return {};
+    Intf<IAnalysisSampleList> samples = data->GetQuant()->GetSampleList();
+    const std::int32_t at = samples->IndexOfPosition(replicates->GetItems(0));
+    return at >= 0 ? samples->GetSample(at)->GetPosAsStr() : std::string();
+}
+
+void TRelQuantPairing::UpdateName() {
+    if (CountOf(FTargets.get()) == 0 || CountOf(FReferences.get()) == 0) return;
+    SetName(GetUniqueName(NamePart(FTargets.get()) + "/" + NamePart(FReferences.get())));
+}
+
+bool TRelQuantPairing::CheckList(IPairingSampleInfoList* list, bool calibrators, TRelQuantDataType side,
+                                 const std::string& label, std::string& message) {
+    Intf<IRelQuantDataList> genes = FAnalysis ? FAnalysis->GetData() : nullptr;
+    const std::int32_t geneCount = genes ? CountOf(genes.get()) : 0;
+    const char* wrongType = "Sample in position %s with a sample type of %s is in the %s samples for pairing %s.";
+    for (std::int32_t i = CountOf(list) - 1; i >= 0; --i) {
+        Intf<IPairingSampleInfo> info = list->GetPairingSampleInfo(i);
+        const std::int32_t index = info->GetDataIndex();
+        if (index >= 0 && index < geneCount) {
+            Intf<IRelQuantData> data = genes->GetData(index);
+            Intf<IIntegerList> replicates = data->GetReplicatePositions(info->GetBasePosition(), true);
+            if (replicates->GetCount() == 0) {
+                message = JoinLine(message, Rtl::Format("There are no %s samples.", label));
+                return false;
+            }
+            Intf<IBaseQuantAnalysis> quant = data->GetQuant();
+            const std::int32_t at = quant->GetSampleList()->IndexOfPosition(replicates->GetItems(0));
+            // A first replicate outside the analysis' samples is passed over.
+            if (at < 0) continue;
+            Intf<IQuantAnalysisSample> sample = quant->GetQuantSample(at);
+            const TQuantSampleType expected = calibrators ? qsPosCalibrator : qsUnknown;
+            if (sample->GetSampleType() != expected) {
+                message = JoinLine(message, Core::Format(wrongType, {sample->GetPosAsStr(), sample->GetSampleTypeDesc(),
+                                                                     label, GetName()}));
+                return false;
+            }
+            if (data->GetSample(at)->GetTargetType() != side) {
+                Intf<IEMList> experimentSamples = quant->GetExpData()->GetSamples();
+                std::string position;
+                for (std::int32_t k = 0; k < experimentSamples->GetCount(); ++k) {
+                    Intf<IEMSamplePosition> located = Rtl::Supports<IEMSamplePosition>(experimentSamples->GetItems(k));
+                    if (located && located->GetPosition() == replicates->GetItems(0)) position = located->GetPosAsStr();
+                }
+                Intf<IProperty> targetType = sample->GetSampleChannelProperty("Target Type");
+                message = JoinLine(message, Core::Format(wrongType, {position, targetType ? targetType->GetAsString() : "",
+                                                                     label, GetName()}));
+                return false;
+            }
+        } else {
+            Intf<IExperimentDataSource> data = FAnalysis ? FAnalysis->GetExpData() : nullptr;
+            Intf<IAnlsAndSampleInfo> infos = data ? data->GetAnlsAndSampleInfo() : nullptr;
+            Intf<ISampleInfo> sampleInfo = infos ? infos->GetSampleInfo(info->GetBasePosition()) : nullptr;
+            Intf<IProperty> targetType = sampleInfo ? sampleInfo->PropertyByType("Target Type", info->GetChannelIndex()) : nullptr;
+            Intf<IRelQuantTargetTypeProperty> type = targetType ? Rtl::Supports<IRelQuantTargetTypeProperty>(targetType) : nullptr;
+            if (type && type->GetTargetType() == dtNone) {
+                message = JoinLine(message, Rtl::Format("Sample in position %s has a target type of unassigned",
+                                                        PropertyText(sampleInfo.get(), "Position", -1)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TRelQuantPairing::IsValid() {
+    std::string message;
+    return IsValid(message);
+}
+
+bool TRelQuantPairing::IsValid(std::string& message) {
+    message.clear();
+    const std::int32_t calibratorReferences = CountOf(FCalibratorReferences.get());
+    const std::int32_t calibratorTargets = CountOf(FCalibratorTargets.get());
+    if (calibratorReferences != calibratorTargets) {
+        const char* format = "Cannot have %s Calibrators without %s Calibrators\r\n";
+        if (calibratorReferences == 0) {
+            message = Rtl::Format(format, "Target", "Reference");
+            return false;
+        }
+        if (calibratorTargets == 0) {
+            message = Rtl::Format(format, "Reference", "Target");
+            return false;
+        }
+    }
+    if (CountOf(FReferences.get()) == 0) {
+        message = JoinLine(message, "Pairing has no reference unknown samples.");
+        return false;
+    }
+    if (!CheckList(FReferences.get(), false, dtReference, "Reference unknowns", message)) return false;
+    if (CountOf(FTargets.get()) == 0) {
+        message = JoinLine(message, "Pairing has no target unknown samples.");
+        return false;
+    }
+    if (!CheckList(FTargets.get(), false, dtTarget, "Target unknowns", message)) return false;
+    if (calibratorReferences > 0 &&
+        !CheckList(FCalibratorReferences.get(), true, dtReference, "Reference calibrators", message))
+        return false;
+    if (calibratorTargets > 0 && !CheckList(FCalibratorTargets.get(), true, dtTarget, "Target calibrators", message))
+        return false;
+    return true;
+}
+
+bool TRelQuantPairing::SamplesMakeValidPair(IPairingSampleInfoList* samples, std::string& message) {
+    message.clear();
+    TRQSampleTypeSet types;
+    for (std::int32_t i = 0; i < CountOf(samples); ++i) {
+        Intf<IPairingSampleInfo> info = samples->GetPairingSampleInfo(i);
+        Intf<IRelQuantData> data = DataAt(info->GetDataIndex());
+        const std::int32_t at = data ? data->GetQuant()->GetSampleList()->IndexOfPosition(info->GetBasePosition()) : -1;
+        if (at >= 0) types.Include(data->GetSample(at)->GetSampleType());
+    }
+    const TRQSampleTypeSet unknowns{rtTargetUnknown, rtReferenceUnknown};
+    const TRQSampleTypeSet calibrated{rtTargetUnknown, rtTargetCalibrator, rtReferenceUnknown, rtReferenceCalibrator};
+    if (types == unknowns || types == calibrated) return true;
+    if (!types.Contains(rtReferenceUnknown)) message = JoinLine(message, "No Reference Unknowns");
+    if (!types.Contains(rtTargetUnknown)) message = JoinLine(message, "No Target Unknowns");
+    if (types.Contains(rtTargetCalibrator) && !types.Contains(rtReferenceCalibrator))
+        message = JoinLine(message, "Target Calibrator(s) without Reference Calibrator(s)");
+    if (types.Contains(rtReferenceCalibrator) && !types.Contains(rtTargetCalibrator))
+        message = JoinLine(message, "Reference Calibrator(s) without Target Calibrator(s)");
+    return false;
+}
+
+void TRelQuantPairing::AddSamples(IPairingSampleInfoList* samples) {
+    for (std::int32_t i = 0; i < CountOf(samples); ++i) {
+        Intf<IPairingSampleInfo> info = samples->GetPairingSampleInfo(i);
+        Intf<IRelQuantData> data = DataAt(info->GetDataIndex());
+        const std::int32_t at = data ? data->GetQuant()->GetSampleList()->IndexOfPosition(info->GetBasePosition()) : -1;
+        if (at >= 0) AddSample(data->GetSample(at).get(), info->GetDataIndex());
+    }
+}
+
+void TRelQuantPairing::UpdateSamples(IPairingSampleInfoList* samples) {
+    std::string message;
+    if (!SamplesMakeValidPair(samples, message))
+        throw ENelkoException(NelkoFmt, "Invalid Samples:  %s.", {message}, 7175, NelkoES_Warning);
+    if (CountOf(FCalibratorReferences.get()) + CountOf(FCalibratorTargets.get()) + CountOf(FReferences.get()) +
+            CountOf(FTargets.get()) ==
+        0) {
+        AddSamples(samples);
+        if (FAnalysis) FAnalysis->AddPairToResults(this);
+        return;
+    }
+    Intf<IPairingSampleInfoList> oldReferences = NewPairingSampleInfoList(nullptr);
+    Intf<IPairingSampleInfoList> oldTargets = NewPairingSampleInfoList(nullptr);
+    AssignList(oldReferences.get(), FCalibratorReferences.get());
+    AssignList(oldTargets.get(), FCalibratorTargets.get());
+    for (IPairingSampleInfoList* list : {FCalibratorReferences.get(), FCalibratorTargets.get(), FReferences.get(), FTargets.get()})
+        for (std::int32_t i = CountOf(list) - 1; i >= 0; --i) {
+            Intf<IPairingSampleInfo> info = list->GetPairingSampleInfo(i);
+            if (samples->IndexOfSampleInfo(info->GetBasePosition(), info->GetDataIndex()) < 0)
+                Rtl::As<IEMList>(Intf<IPairingSampleInfoList>(list))->Delete(i);
+        }
+    AddSamples(samples);
+    // Either side's change moves the result to the group of its new calibrator.
+    if (FAnalysis && (!Equivalent(FCalibratorReferences.get(), oldReferences.get()) ||
+                      !Equivalent(FCalibratorTargets.get(), oldTargets.get())))
+        FAnalysis->PairingCalibratorChanged(this);
+}
+
+void TRelQuantPairing::UpdateDataIndex(std::int32_t oldIndex, std::int32_t newIndex) {
+    auto renumber = [&](IPairingSampleInfoList* list) {
+        bool changed = false;
+        for (std::int32_t i = 0; i < CountOf(list); ++i) {
+            Intf<IPairingSampleInfo> info = list->GetPairingSampleInfo(i);
+            if (info->GetDataIndex() != oldIndex) continue;
+            info->SetDataIndex(newIndex);
+            changed = true;
+        }
+        return changed;
+    };
+    if (renumber(FTargets.get())) {
+        renumber(FCalibratorTargets.get());
+    } else if (renumber(FReferences.get())) {
+        renumber(FCalibratorReferences.get());
+    } else if (!renumber(FCalibratorTargets.get())) {
+        renumber(FCalibratorReferences.get());
+    }
+}
+
+void TRelQuantPairing::UpdateLocation(std::int32_t position, std::int32_t channel, std::int32_t dataIndex) {
+    for (IPairingSampleInfoList* list : {FTargets.get(), FReferences.get(), FCalibratorTargets.get(), FCalibratorReferences.get()}) {
+        bool changed = false;
+        for (std::int32_t i = 0; i < CountOf(list); ++i) {
+            Intf<IPairingSampleInfo> info = list->GetPairingSampleInfo(i);
+            if (info->GetBasePosition() != position || info->GetChannelIndex() != channel || info->GetDataIndex() == dataIndex)
+                continue;
+            info->Initialize(position, dataIndex, channel);
+            changed = true;
+        }
+        if (changed) return;
+    }
+}
+
+void TRelQuantPairing::DoClear(bool notify, bool deep) {
+    TEMNamedObject::DoClear(notify, deep);
+    FCorrectionFactor = FMultiplicationFactor = 1.0;
+    if (deep)
+        for (IPairingSampleInfoList* list : {FCalibratorReferences.get(), FCalibratorTargets.get(), FReferences.get(), FTargets.get()})
+            if (list) Rtl::As<IEMRoot>(Intf<IPairingSampleInfoList>(list))->Clear(notify, deep);
+}
+
+void TRelQuantPairing::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMNamedObject::SaveToStream(writer, owner);
+    writer->WriteObject(StreamableOf(FCalibratorTargets.get()), this, "CalibTarget");
+    writer->WriteObject(StreamableOf(FCalibratorReferences.get()), this, "CalibRef");
+    writer->WriteObject(StreamableOf(FTargets.get()), this, "PairTarget");
+    writer->WriteObject(StreamableOf(FReferences.get()), this, "PairRef");
+    writer->WriteDouble(FMultiplicationFactor, "MultiplicationFactor");
+    writer->WriteDouble(FCorrectionFactor, "CorrectionFactor");
+}
+
+void TRelQuantPairing::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::LoadFromStream(reader, owner, version);
+    FMultiplicationFactor = reader->ReadDouble("MultiplicationFactor", FMultiplicationFactor);
+    FCorrectionFactor = reader->ReadDouble("CorrectionFactor", FCorrectionFactor);
+    reader->ReadObject(StreamableOf(FCalibratorTargets.get()), this, "CalibTarget");
+    reader->ReadObject(StreamableOf(FCalibratorReferences.get()), this, "CalibRef");
+    reader->ReadObject(StreamableOf(FTargets.get()), this, "PairTarget");
+    reader->ReadObject(StreamableOf(FReferences.get()), this, "PairRef");
+}
+
+void TRelQuantPairing::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::AfterLoad(reader, owner, version);
+    if (Intf<IRelQuantAnalysis> analysis = owner ? owner->GetInterface<IRelQuantAnalysis>() : nullptr)
+        FAnalysis = analysis.get();
+}
+
+// ---- Lists
+
+Intf<IRelQuantPairing> TRelQuantPairingList::GetPairing(std::int32_t index) {
+    return Rtl::Supports<IRelQuantPairing>(GetItems(index));
+}
+
+std::string TRelQuantPairingList::GetNewPairingName() {
+    // Passes are repeated until the name is free: results find their pairing by name when they are loaded.
+    std::string name = "Pairing " + std::to_string(FNextNbr + 1);
+    for (bool taken = true; taken;) {
+        taken = false;
+        for (std::int32_t i = 0; i < GetCount(); ++i) {
+            Intf<IEMNamedObject> pairing = Rtl::Supports<IEMNamedObject>(GetItems(i));
+            if (pairing && pairing->GetName() == name) {
+                ++FNextNbr;
+                name = "Pairing " + std::to_string(FNextNbr + 1);
+                taken = true;
+            }
+        }
+    }
+    ++FNextNbr;
+    return name;
+}
+
+void TRelQuantPairingList::DoClear(bool notify, bool deep) {
+    TRelQuantList::DoClear(notify, deep);
+    if (deep) FNextNbr = 0;
+}
+
+void TRelQuantPairingList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TRelQuantList::SaveToStream(writer, owner);
+    writer->WriteInteger(FNextNbr, "NextNbr");
+}
+
+void TRelQuantPairingList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRelQuantList::LoadFromStream(reader, owner, version);
+    FNextNbr = reader->ReadInteger("NextNbr", FNextNbr);
+}
+
+Intf<IRelQuantResult> TRelQuantResultList::GetResults(std::int32_t index) {
+    return Rtl::Supports<IRelQuantResult>(GetItems(index));
+}
+
+std::int32_t TRelQuantResultList::InChartCount() {
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Intf<IRelQuantResult> result = GetResults(i); result && result->GetInChart()) ++count;
+    return count;
+}
+
+Intf<IRelQuantResultList> TRelQuantResultList::GetGroup(std::int32_t groupIndex, std::int32_t groupSize) {
+    Intf<IRelQuantResultList> group =
+        Rtl::As<IRelQuantResultList>(Schema()->CreateObject(GetObjectClass().get(), nullptr, ""));
+    Intf<IEMList> items = group->GetEMList();
+    items->SetOwnsItems(false);
+    const std::int32_t first = groupIndex * groupSize, last = first + groupSize - 1;
+    std::int32_t counted = 0;
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRelQuantResult> result = GetResults(i);
+        if (!result || !result->GetInChart()) continue;
+        if (counted > last) break;
+        if (counted >= first) items->Add(GetItems(i).get(), true);
+        ++counted;
+    }
+    return group;
+}
+
+std::int32_t TRelQuantResultList::IndexOfPairing(IRelQuantPairing* pairing) {
+    Intf<IIntfPersistent> wanted = pairing ? Rtl::Supports<IIntfPersistent>(pairing) : nullptr;
+    for (std::int32_t i = 0; wanted && i < GetCount(); ++i) {
+        Intf<IRelQuantUnknownResult> unknown = Rtl::Supports<IRelQuantUnknownResult>(GetItems(i));
+        Intf<IRelQuantPairing> own = unknown ? unknown->GetPairing() : nullptr;
+        if (own && Rtl::As<IIntfPersistent>(own)->EquivalentTo(wanted.get())) return i;
+    }
+    return -1;
+}
+
+Intf<IRelQuantData> TRelQuantDataList::GetData(std::int32_t index) { return Rtl::Supports<IRelQuantData>(GetItems(index)); }
+
+std::int32_t TRelQuantDataList::AddData(IRelQuantSetup* setup, IGeneInfo* geneInfo) {
+    Intf<IEMRoot> item = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantData", nullptr, "");
+    Rtl::As<IRelQuantData>(item)->Initialize(geneInfo, setup);
+    return Add(item.get(), true);
+}
+
+std::int32_t TRelQuantDataList::IndexOfPosition(std::int32_t position, std::int32_t channel) {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRelQuantData> data = GetData(i);
+        Intf<IBaseQuantAnalysis> quant = data ? data->GetQuant() : nullptr;
+        Intf<IChannelRatio> ratio = quant ? quant->GetChannelRatio() : nullptr;
+        if (ratio && ratio->GetNumeratorIndex() == channel && quant->GetSampleList()->IndexOfPosition(position) >= 0)
+            return i;
+    }
+    return -1;
+}
+
+std::int32_t TRelQuantDataList::IndexOfQuant(IBaseQuantAnalysis* quant) {
+    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
+        Intf<IRelQuantData> data = GetData(i);
+        Intf<IBaseQuantAnalysis> own = data ? data->GetQuant() : nullptr;
+        if (own && quant && Rtl::Supports<IInterface>(own).get() == Rtl::Supports<IInterface>(Intf<IBaseQuantAnalysis>(quant)).get())
+            return i;
+    }
+    return -1;
+}
+
+bool TRelQuantCalibratorList::HasPositionChannel(const std::string& position, std::int32_t channel, bool isExternal) {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRelQuantCalibratorInfo> info = Rtl::Supports<IRelQuantCalibratorInfo>(GetItems(i));
+        if (info && info->GetSamplePosition() == position && info->GetChannel() == channel &&
+            info->GetIsExternal() == isExternal)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterRelQuantData(TRelQuantData::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantSample(TRelQuantSample::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantResult(TRelQuantResult::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantPairing(TRelQuantPairing::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantPairingList(TRelQuantPairingList::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantResultList(TRelQuantResultList::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantDataList(TRelQuantDataList::StaticClass());
+const Rtl::TClassRegistrar RegisterRelQuantCalibratorList(TRelQuantCalibratorList::StaticClass());
 const TModelClassIdsRegistrar RelQuantDataClassIds({
     {"RelQuantData", "RelQuantData", "Other", &TRelQuantData::StaticClass()},
     {"RelQuantSampleA", "RelQuantSample", "Other", &TRelQuantSample::StaticClass()},
     {"RQResult", "BaseRQResult", "Other", &TRelQuantResult::StaticClass()},
+    {"Pairing", "RelQuant Pairing", "Other", &TRelQuantPairing::StaticClass()},
+    {"PairingList", "RelQuant Pairing List", "Other", &TRelQuantPairingList::StaticClass()},
+    {"ResultList", "RelQuant Results", "Other", &TRelQuantResultList::StaticClass()},
+    {"RelQuantDataList", "RelQuantDataList", "Other", &TRelQuantDataList::StaticClass()},
 }, {{"RQAnlsData", "RelQuantExpDataSource"}});
 } // namespace
 

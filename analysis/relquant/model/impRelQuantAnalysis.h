@@ -267,4 +267,126 @@ protected:
     bool FExtrapolatedCurve = false;
 };
 
+// Which samples are compared: target and reference unknowns and, to normalise, target and reference
+// calibrators; the two factors of the normalisation; named after its first target and reference positions.
+class TRelQuantPairing : public BaseModel::TEMNamedObject, public IRelQuantPairing {
+    TN_CLASS(TRelQuantPairing, BaseModel::TEMNamedObject, IRelQuantPairing)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    void Constructed() override;
+    void Assign(Rtl::TPersistent* source) override;
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    Rtl::Intf<IRelQuantAnalysis> GetAnalysis() override { return Rtl::Intf<IRelQuantAnalysis>(FAnalysis); }
+    Rtl::Intf<IPairingSampleInfoList> GetCalibratorReferences() override { return FCalibratorReferences; }
+    Rtl::Intf<IPairingSampleInfoList> GetCalibratorTargets() override { return FCalibratorTargets; }
+    double GetCorrectionFactor() override { return FCorrectionFactor; }
+    double GetMultiplicationFactor() override { return FMultiplicationFactor; }
+    Rtl::Intf<IRelQuantSampleInfoList> GetPairingSamples() override;
+    Rtl::Intf<IPairingSampleInfoList> GetReferences() override { return FReferences; }
+    Rtl::Intf<IPairingSampleInfoList> GetTargets() override { return FTargets; }
+    void SetCorrectionFactor(double value) override;
+    void SetMultiplicationFactor(double value) override;
+    void AddSample(IRelQuantSample* sample, std::int32_t dataIndex) override;
+    std::string GetUniqueName(const std::string& base) override;
+    void Initialize(IRelQuantAnalysis* analysis) override { FAnalysis = analysis; }
+    void SetAnalysis(IRelQuantAnalysis* analysis) { FAnalysis = analysis; }
+    bool IsValid() override;
+    bool IsValid(std::string& message) override;
+    bool SamplesMakeValidPair(IPairingSampleInfoList* samples, std::string& message) override;
+    void UpdateDataIndex(std::int32_t oldIndex, std::int32_t newIndex) override;
+    void UpdateLocation(std::int32_t position, std::int32_t channel, std::int32_t dataIndex) override;
+    // ENelkoException 7175 (Warning) for a choice that makes no valid pair; nothing changes then.
+    void UpdateSamples(IPairingSampleInfoList* samples) override;
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    Rtl::Intf<IRelQuantData> DataAt(std::int32_t index);
+    void UpdateName();
+    std::string NamePart(IPairingSampleInfoList* list);
+    bool CheckList(IPairingSampleInfoList* list, bool calibrators, TRelQuantDataType side, const std::string& label,
+                   std::string& message);
+    void AddSamples(IPairingSampleInfoList* samples);
+
+    IRelQuantAnalysis* FAnalysis = nullptr; // not counted: the analysis owns its pairings
+    Rtl::Intf<IPairingSampleInfoList> FCalibratorReferences, FCalibratorTargets, FReferences, FTargets;
+    double FCorrectionFactor = 1.0;
+    double FMultiplicationFactor = 1.0;
+};
+
+// ---- Lists
+
+struct IRelQuantCalibratorList : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantCalibratorList, "{C98CFD26-DB79-4ED7-86E8-58FC52DC9ED6}");
+    virtual bool HasPositionChannel(const std::string& position, std::int32_t channel, bool isExternal) = 0;
+};
+
+class TRelQuantList : public BaseModel::TEMList, public IRelQuantList {
+    TN_CLASS(TRelQuantList, BaseModel::TEMList, IRelQuantList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
+    Rtl::Intf<BaseStore::IEMList> GetEMList() override { return Rtl::Intf<BaseStore::IEMList>(static_cast<BaseStore::IEMList*>(this)); }
+};
+
+class TRelQuantPairingList : public TRelQuantList, public IRelQuantPairingList {
+    TN_CLASS(TRelQuantPairingList, TRelQuantList, IRelQuantPairingList)
+    TN_FORWARD_IINTERFACE(TRelQuantList)
+public:
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
+    Rtl::Intf<BaseStore::IEMList> GetEMList() override { return TRelQuantList::GetEMList(); }
+    Rtl::Intf<IRelQuantPairing> GetPairing(std::int32_t index) override;
+    // "Pairing n", passed over until no pairing has the name.
+    std::string GetNewPairingName() override;
+    std::int32_t IndexOfName(const std::string& name) override { return TEMList::IndexOfName(name); }
+    std::int32_t GetNextNbr() const { return FNextNbr; }
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    std::int32_t FNextNbr = 0;
+};
+
+class TRelQuantResultList : public AnalysisModel::TResultList, public IRelQuantResultList {
+    TN_CLASS(TRelQuantResultList, AnalysisModel::TResultList, IRelQuantResultList)
+    TN_FORWARD_IINTERFACE(AnalysisModel::TResultList)
+public:
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
+    Rtl::Intf<BaseStore::IEMList> GetEMList() override { return Rtl::Intf<BaseStore::IEMList>(static_cast<BaseStore::IEMList*>(this)); }
+    Rtl::Intf<IRelQuantResult> GetResults(std::int32_t index) override;
+    // The in-chart results first x size .. first x size + size - 1 (counted among the in-chart ones), in a new
+    // list of this class that does not own them.
+    Rtl::Intf<IRelQuantResultList> GetGroup(std::int32_t first, std::int32_t second) override;
+    std::int32_t IndexOfPairing(IRelQuantPairing* pairing) override;
+    std::int32_t InChartCount() override;
+    std::string GetSummaryRoot() override { return "RelQuantResults"; }
+};
+
+class TRelQuantDataList : public BaseModel::TEMList, public IRelQuantDataList {
+    TN_CLASS(TRelQuantDataList, BaseModel::TEMList, IRelQuantDataList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    Rtl::Intf<IRelQuantData> GetData(std::int32_t index) override;
+    std::int32_t AddData(IRelQuantSetup* setup, IGeneInfo* geneInfo) override;
+    std::int32_t IndexOfPosition(std::int32_t position, std::int32_t channel) override;
+    // From the end: of two entries of the same analysis the later answers.
+    std::int32_t IndexOfQuant(QuantModel::IBaseQuantAnalysis* quant) override;
+    std::string GetSummaryRoot() override { return "SubordinateAnalyses"; }
+};
+
+class TRelQuantCalibratorList : public BaseModel::TEMList, public IRelQuantCalibratorList {
+    TN_CLASS(TRelQuantCalibratorList, BaseModel::TEMList, IRelQuantCalibratorList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    bool HasPositionChannel(const std::string& position, std::int32_t channel, bool isExternal) override;
+};
+
 } // namespace RelQuantModel

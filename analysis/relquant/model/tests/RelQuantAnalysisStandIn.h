@@ -6,22 +6,8 @@
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/relquant/model/impRelQuantAnalysis.h"
 
-#include <vector>
 
 namespace RelQuantTests {
-
-class TStandInDataList : public Rtl::TInterfacedObject, public RelQuantModel::IRelQuantDataList {
-    TN_CLASS(TStandInDataList, Rtl::TInterfacedObject, RelQuantModel::IRelQuantDataList)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    Rtl::Intf<RelQuantModel::IRelQuantData> GetData(std::int32_t index) override {
-        return index >= 0 && index < static_cast<std::int32_t>(Items.size()) ? Items[static_cast<std::size_t>(index)] : nullptr;
-    }
-    std::int32_t AddData(RelQuantModel::IRelQuantSetup*, RelQuantModel::IGeneInfo*) override { return -1; }
-    std::int32_t IndexOfPosition(std::int32_t, std::int32_t) override { return -1; }
-    std::int32_t IndexOfQuant(QuantModel::IBaseQuantAnalysis*) override { return -1; }
-    std::vector<Rtl::Intf<RelQuantModel::IRelQuantData>> Items;
-};
 
 class TStandInAnalysis : public AnalysisKit::TKitProgramAnalysis, public virtual RelQuantModel::IRelQuantAnalysis {
     TN_CLASS(TStandInAnalysis, AnalysisKit::TKitProgramAnalysis, RelQuantModel::IRelQuantAnalysis)
@@ -60,7 +46,7 @@ public:
     void SetResultChartType(RelQuantModel::TRQResultChartType) override {}
     void SetStatMethod(QuantModel::TQuantStatMethod value) override { StatMethod = value; }
     void AddPairing(RelQuantModel::IRelQuantPairing*, bool, bool) override {}
-    void AddPairToResults(RelQuantModel::IRelQuantPairing*) override {}
+    void AddPairToResults(RelQuantModel::IRelQuantPairing*) override { ++PairsAdded; }
     void AutoPair() override {}
     void ClearPairs() override {}
     Rtl::Intf<RelQuantModel::IRelQuantPairing> CopyPairing(RelQuantModel::IRelQuantPairing*) override { return nullptr; }
@@ -73,16 +59,24 @@ public:
         return nullptr;
     }
     Rtl::Intf<RelQuantModel::IRelQuantPairing> NewBlankPairing() override { return nullptr; }
-    void PairingCalibratorChanged(RelQuantModel::IRelQuantPairing*) override {}
+    void PairingCalibratorChanged(RelQuantModel::IRelQuantPairing*) override { ++CalibratorChanges; }
     void VisitData(RelQuantModel::IRelQuantDataVisitor* visitor, RelQuantModel::IPairingSampleInfoList* samples) override {
         visitor->BeforeVisit(this);
-        for (std::size_t i = 0; i < Data->Items.size(); ++i)
-            visitor->VisitData(Data->Items[i].get(), static_cast<std::int32_t>(i), samples);
+        for (std::int32_t i = 0; i < Rtl::As<BaseStore::IEMList>(Data)->GetCount(); ++i)
+            visitor->VisitData(Data->GetData(i).get(), i, samples);
         visitor->AfterVisit(this);
     }
 
-    Rtl::Intf<TStandInDataList> Data{Rtl::New<TStandInDataList>()};
-    TList Pairings;
+    // The gene data joins the analysis' list.
+    void Add(RelQuantModel::IRelQuantData* data) {
+        Rtl::As<BaseStore::IEMList>(Data)->Add(Rtl::As<BaseStore::IEMRoot>(Rtl::Intf<RelQuantModel::IRelQuantData>(data)).get(), true);
+    }
+    Rtl::Intf<RelQuantModel::IRelQuantDataList> Data{Rtl::As<RelQuantModel::IRelQuantDataList>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantDataList", nullptr, ""))};
+    TList Pairings{Rtl::As<RelQuantModel::IRelQuantPairingList>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("PairingList", nullptr, ""))};
+    int PairsAdded = 0;
+    int CalibratorChanges = 0;
     RelQuantModel::TPairingRule Rule = RelQuantModel::prOneToOne;
     QuantModel::TQuantStatMethod StatMethod = QuantModel::qsMean;
 };

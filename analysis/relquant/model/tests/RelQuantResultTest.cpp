@@ -57,7 +57,7 @@ protected:
         TRelQuantData* data = NewData(e, GeneOf(e, target, type, positions).get());
         data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
         data->SetEfficiency(efficiency);
-        Analysis->Data->Items.push_back(Intf<IRelQuantData>(static_cast<IRelQuantData*>(data)));
+        Analysis->Add(data);
         return data;
     }
     // The replicate at the position: its Cp and call.
@@ -426,7 +426,7 @@ TEST_F(RelQuantResultTest, EachPairingRuleAgainstTheFixture) {
         for (auto [data, efficiency] : {std::pair{target, c.Et}, std::pair{reference, c.Er}}) {
             data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
             data->SetEfficiency(efficiency);
-            Analysis->Data->Items.push_back(Intf<IRelQuantData>(static_cast<IRelQuantData*>(data)));
+            Analysis->Add(data);
         }
         Intf<TTestResult> r = NewResult();
         for (std::int32_t p = 0; p < nT; ++p) {

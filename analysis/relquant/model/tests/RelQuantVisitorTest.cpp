@@ -22,7 +22,7 @@ protected:
         Analysis->Use(e);
         return Analysis.get();
     }
-    void Add(TRelQuantData* data) { Analysis->Data->Items.push_back(Intf<IRelQuantData>(static_cast<IRelQuantData*>(data))); }
+    void Add(TRelQuantData* data) { Analysis->Add(data); }
     Intf<TStandInAnalysis> Analysis;
 };
 
