@@ -242,4 +242,78 @@ private:
     std::int32_t FChannelIndex = 0;
 };
 
+// ---- Result groups: a calibrator result with the unknown results normalised by it; the container holds the
+// groups and a flat list of all results in display order.
+
+struct IRelQuantResultGroup : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantResultGroup, "{3A9BC0A1-D017-43B7-BB14-89DF85D5CDC3}");
+    virtual Rtl::Intf<IRelQuantCalibratorResult> GetCalibrator() = 0;
+    virtual Rtl::Intf<IRelQuantResultList> GetUnknowns() = 0;
+    // EBaseAnalysis 7182 (Warning) for a pairing of other calibrators, 7183 (Warning) for one without analysis.
+    virtual Rtl::Intf<IRelQuantResultList> AddPairing(IRelQuantPairing* pairing) = 0;
+    virtual void Calculate() = 0;
+    virtual void ClearCalculations() = 0;
+    virtual bool PairingBelongs(IRelQuantPairing* pairing) = 0;
+    virtual void DeletePairing(IRelQuantPairing* pairing) = 0;
+};
+
+struct IRelQuantResultContainerTestAccess : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantResultContainerTestAccess, "{EF805708-E0D6-41A9-8260-44AE952959C7}");
+    virtual Rtl::Intf<BaseStore::IEMList> GetGroups() = 0;
+};
+
+class TRelQuantResultGroup : public BaseModel::TEMRoot, public IRelQuantResultGroup {
+    TN_CLASS(TRelQuantResultGroup, BaseModel::TEMRoot, IRelQuantResultGroup)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    void Constructed() override;
+    Rtl::Intf<IRelQuantCalibratorResult> GetCalibrator() override { return FCalibrator; }
+    Rtl::Intf<IRelQuantResultList> GetUnknowns() override { return FUnknowns; }
+    Rtl::Intf<IRelQuantResultList> AddPairing(IRelQuantPairing* pairing) override;
+    void Calculate() override;
+    void ClearCalculations() override;
+    bool PairingBelongs(IRelQuantPairing* pairing) override;
+    void DeletePairing(IRelQuantPairing* pairing) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    Rtl::Intf<IRelQuantCalibratorResult> FCalibrator;
+    Rtl::Intf<IRelQuantResultList> FUnknowns;
+};
+
+class TRelQuantResultContainer : public BaseModel::TEMRoot,
+                                 public IRelQuantResultContainer,
+                                 public IRelQuantResultContainerTestAccess {
+    TN_CLASS(TRelQuantResultContainer, BaseModel::TEMRoot, IRelQuantResultContainer, IRelQuantResultContainerTestAccess)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    void Constructed() override;
+    Rtl::Intf<IRelQuantResultList> GetList() override { return FList; }
+    Rtl::Intf<IRelQuantResultList> AddPairing(IRelQuantPairing* pairing, bool flag) override;
+    void Calculate() override;
+    void ClearCalculations() override;
+    void DeletePairing(IRelQuantPairing* pairing) override;
+    void PairingCalibratorChanged(IRelQuantPairing* pairing) override;
+    Rtl::Intf<BaseStore::IEMList> GetGroups() override { return FGroups; }
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    // Uncalibrated results first (a later group before an earlier one), then each calibrator with its unknowns.
+    void UpdateList(bool flag);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    Rtl::Intf<IRelQuantResultGroup> GroupOf(IRelQuantPairing* pairing);
+    Rtl::Intf<IRelQuantResultList> FList;
+    Rtl::Intf<BaseStore::IEMList> FGroups;
+};
+
 } // namespace RelQuantModel

@@ -15,6 +15,7 @@
 
 #include "analysis/relquant/model/impRelQuantRatioInfo.h"
 #include "model/uZDutils.h"
+#include "foundation/framework/errors/intErrorHandler.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -1346,6 +1347,302 @@ void TRelQuantPairing::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, 
         FAnalysis = analysis.get();
 }
 
+// ---- TRelQuantUnknownResult and TRelQuantCalibratorResult
+
+namespace {
+bool Positive(double value) { return value > 0; } // not a number is not greater
+
+const char* const TargetNotCalculated = "A target unknown has not been calculated.";
+const char* const ReferenceNotCalculated = "A reference unknown has not been calculated.";
+
+// A loading problem that is recorded without a dialog; loading goes on.
+void RecordSilently(std::uint32_t errorNo, const std::string& text) {
+    if (NelkoInstalled())
+        if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) {
+            handler->SilentError(errorNo, NelkoES_Warning, text, 0);
+            return;
+        }
+    (void)text; // no error handler (a tool or test without the framework): nothing to record it in
+}
+} // namespace
+
+Intf<IRelQuantAnalysis> TRelQuantUnknownResult::GetAnalysis() { return FPairing ? FPairing->GetAnalysis() : nullptr; }
+
+std::string TRelQuantUnknownResult::GetPairingName() {
+    Intf<IEMNamedObject> named = FPairing ? Rtl::Supports<IEMNamedObject>(FPairing) : nullptr;
+    return named ? named->GetName() : std::string();
+}
+
+std::string TRelQuantUnknownResult::GetSampleName() {
+    return FPairing ? FindSampleName(FPairing->GetTargets().get(), FPairing->GetReferences().get()) : std::string();
+}
+
+void TRelQuantUnknownResult::Calculate() {
+    TRelQuantResult::Calculate();
+    CalculateStatus();
+    if (!FCalibrator || !Positive(FConcentrationRatio) || !Positive(FCalibrator->GetConcentrationRatio())) return;
+    const double factor = FPairing->GetMultiplicationFactor() / FPairing->GetCorrectionFactor();
+    Intf<IRelQuantResultImpl> calibrator = Rtl::Supports<IRelQuantResultImpl>(FCalibrator);
+    Intf<IBaseConcRatioInfo> theirs = calibrator ? calibrator->GetConcRatioInfo() : nullptr;
+    switch (GetAnalysis()->GetPairingRule()) {
+    case prOneToOne:
+    case prAllToAll: {
+        FNormalizedRatio = FConcentrationRatio / FCalibrator->GetConcentrationRatio() * factor;
+        Intf<IConcRatioInfo> own = FConcRatioInfo ? Rtl::Supports<IConcRatioInfo>(FConcRatioInfo) : nullptr;
+        Intf<IConcRatioInfo> other = theirs ? Rtl::Supports<IConcRatioInfo>(theirs) : nullptr;
+        std::vector<double> combined;
+        if (own && other)
+            for (double u : own->GetRatios()->GetAsArray())
+                for (double c : other->GetRatios()->GetAsArray()) combined.push_back(u / c * factor);
+        if (combined.size() > 2) {
+            FNormalizedRatioSTD = SampleSD(combined);
+            SetHasError(rstNormalized, true);
+        } else {
+            SetHasError(rstNormalized, false);
+        }
+        break;
+    }
+    case prAllToMean:
+    case prMeanToAll: {
+        Intf<IMeanConcRatioInfo> own = FConcRatioInfo ? Rtl::Supports<IMeanConcRatioInfo>(FConcRatioInfo) : nullptr;
+        Intf<IMeanConcRatioInfo> other = theirs ? Rtl::Supports<IMeanConcRatioInfo>(theirs) : nullptr;
+        Intf<TMeanConcRatioInfo> mean(Rtl::New<TMeanConcRatioInfo>());
+        for (std::int32_t k = 0; own && other && k < own->GetTargetCount(); ++k) {
+            Intf<ITargetConcRatioInfo> t = own->GetTargetInfo(k);
+            const std::int32_t at = other->IndexOfTarget(t->GetTarget());
+            if (at < 0) continue;
+            Intf<ITargetConcRatioInfo> c = other->GetTargetInfo(at);
+            mean->AddTargetMeanRatio(t->GetTarget(), t->GetMeanRatio() / c->GetMeanRatio() * factor);
+            for (double r : t->GetRatios()->GetAsArray())
+                for (double q : c->GetRatios()->GetAsArray()) mean->AddTargetRatio(t->GetTarget(), r / q * factor);
+        }
+        mean->Calculate();
+        FNormalizedRatio = mean->GetGeoMeanRatio();
+        FNormalizedRatioSTD = mean->GetError();
+        SetHasError(rstNormalized, mean->GetHasError());
+        break;
+    }
+    case prNone:
+    case prNotSet: break;
+    }
+}
+
+void TRelQuantUnknownResult::DoCalculateStatus() {
+    TRelQuantResult::DoCalculateStatus();
+    if (FControlStatus[rstConcentration] != rsNone && FControlStatus[rstNormalized] != rsNone) return;
+    std::vector<TGroupedSampleCall> calibratorCalls;
+    if (FCalibrator) {
+        calibratorCalls = {FCalibrator->GetTargetCall(), FCalibrator->GetReferenceCall()};
+    } else {
+        FControlStatus[rstNormalized] = rsNone;
+    }
+    auto holds = [&](TGroupedSampleCall call) {
+        return std::find(calibratorCalls.begin(), calibratorCalls.end(), call) != calibratorCalls.end();
+    };
+    const bool clean = !holds(gcNegative) && !holds(gcUncertain);
+    const bool calibrated = static_cast<bool>(FCalibrator);
+    auto set = [&](TRatioStatus concentration, TRatioStatus normalised) {
+        FControlStatus[rstConcentration] = concentration;
+        if (calibrated) FControlStatus[rstNormalized] = normalised;
+    };
+    const TGroupedSampleCall reference = GetReferenceCall(), target = GetTargetCall();
+    if (reference == gcInvalid || target == gcInvalid) {
+        set(rsInvalid, rsInvalid);
+        return;
+    }
+    switch (reference) {
+    case gcNegative: set(rsInvalid, rsInvalid); break;
+    case gcUncertain:
+        if (target == gcNegative) set(rsUncertainZero, holds(gcPositive) ? rsUncertainZero : rsInvalid);
+        else if (target == gcNone) throw ENelkoException(TargetNotCalculated, 7169, NelkoES_Warning);
+        else set(rsUncertain, clean ? rsUncertain : rsInvalid);
+        break;
+    case gcPositive:
+        if (target == gcNegative) set(rsZero, clean ? rsZero : rsInvalid);
+        else if (target == gcUncertain) set(rsUncertain, clean ? rsUncertain : rsInvalid);
+        else if (target == gcPositive) {
+            const TRatioStatus status = FExtrapolatedCurve ? rsUncertain : rsValid;
+            set(status, clean ? status : rsInvalid);
+        } else throw ENelkoException(TargetNotCalculated, 7170, NelkoES_Warning);
+        break;
+    default: throw ENelkoException(ReferenceNotCalculated, 7171, NelkoES_Warning);
+    }
+    if (calibrated && holds(gcInvalid)) FControlStatus[rstNormalized] = rsInvalid;
+}
+
+bool TRelQuantUnknownResult::EquivalentTo(IIntfPersistent* other) {
+    if (!TRelQuantResult::EquivalentTo(other)) return false;
+    Intf<IRelQuantUnknownResult> o = Rtl::Supports<IRelQuantUnknownResult>(other);
+    if (!o || !Equivalent(FPairing.get(), o->GetPairing().get())) return false;
+    return Equivalent(FCalibrator.get(), o->GetCalibrator().get());
+}
+
+void TRelQuantUnknownResult::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TRelQuantResult::SaveToStream(writer, owner);
+    if (FPairing) writer->WriteString(GetPairingName(), "PairName");
+}
+
+void TRelQuantUnknownResult::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRelQuantResult::LoadFromStream(reader, owner, version);
+    const std::string name = reader->ReadString("PairName", GetPairingName());
+    Intf<IRelQuantAnalysis> analysis = owner ? owner->GetInterface<IRelQuantAnalysis>() : nullptr;
+    FPairing = FindPairing(analysis.get(), name);
+    if (!FPairing)
+        RecordSilently(7240, "Error loading result " + name);
+}
+
+void TRelQuantCalibratorResult::Constructed() {
+    FPairings = Rtl::As<IRelQuantPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject("PairingList", AsEMRoot(), ""));
+    FCalibratorReferences = NewPairingSampleInfoList(AsEMRoot());
+    FCalibratorTargets = NewPairingSampleInfoList(AsEMRoot());
+    TRelQuantResult::Constructed();
+}
+
+void TRelQuantCalibratorResult::AddPairing(IRelQuantPairing* pairing) {
+    if (!pairing) return;
+    FPairings->GetEMList()->Add(Rtl::As<IEMRoot>(Intf<IRelQuantPairing>(pairing)).get(), false);
+    if (CountOf(FCalibratorReferences.get()) == 0 || CountOf(FCalibratorTargets.get()) == 0) {
+        AssignList(FCalibratorReferences.get(), pairing->GetCalibratorReferences().get());
+        AssignList(FCalibratorTargets.get(), pairing->GetCalibratorTargets().get());
+    }
+    FAnalysis = pairing->GetAnalysis().get();
+}
+
+void TRelQuantCalibratorResult::DeletePairing(IRelQuantPairing* pairing) {
+    Intf<IEMList> list = FPairings->GetEMList();
+    Intf<IEMRoot> root = pairing ? Rtl::As<IEMRoot>(Intf<IRelQuantPairing>(pairing)) : nullptr;
+    for (std::int32_t i = 0; root && i < list->GetCount(); ++i)
+        if (list->GetItems(i).get() == root.get()) {
+            list->Delete(i, true);
+            return;
+        }
+}
+
+std::string TRelQuantCalibratorResult::GetPairingName() {
+    std::string names;
+    for (std::int32_t i = 0; i < FPairings->GetCount(); ++i) {
+        const std::string name = Rtl::As<IEMNamedObject>(FPairings->GetEMList()->GetItems(i))->GetName();
+        if (!name.empty()) names = JoinLine(names, name);
+    }
+    return names;
+}
+
+TGroupedSampleCall TRelQuantCalibratorResult::GetReferenceCall() {
+    return FReferenceCpOutOfRange ? gcInvalid : TRelQuantResult::GetReferenceCall();
+}
+
+TGroupedSampleCall TRelQuantCalibratorResult::GetTargetCall() {
+    return FTargetCpOutOfRange ? gcInvalid : TRelQuantResult::GetTargetCall();
+}
+
+bool TRelQuantCalibratorResult::IsValid() {
+    for (std::int32_t i = 0; i < FPairings->GetCount(); ++i)
+        if (!FPairings->GetPairing(i)->IsValid()) return false;
+    return true;
+}
+
+void TRelQuantCalibratorResult::Calculate() {
+    TRelQuantResult::Calculate();
+    FNormalizedRatio = 1.0;
+    CalculateStatus();
+}
+
+void TRelQuantCalibratorResult::ClearCalculations() {
+    TRelQuantResult::ClearCalculations();
+    FReferenceCpOutOfRange = FTargetCpOutOfRange = false;
+}
+
+void TRelQuantCalibratorResult::CheckCp(double cp, TConcentrationState state, std::int32_t position,
+                                        std::int32_t dataIndex, TRelQuantDataType dataType) {
+    TRelQuantResult::CheckCp(cp, state, position, dataIndex, dataType);
+    if (IsCpInRange(cp, position, dataIndex)) return;
+    if (dataType == dtTarget) FTargetCpOutOfRange = true;
+    if (dataType == dtReference) FReferenceCpOutOfRange = true;
+}
+
+bool TRelQuantCalibratorResult::IsCpInRange(double cp, std::int32_t position, std::int32_t dataIndex) {
+    Intf<IRelQuantData> data = DataAt(dataIndex);
+    const std::int32_t channel = data ? data->GetChannelIndex() : 0;
+    Intf<IRelQuantAnalysis> analysis = GetAnalysis();
+    Intf<IExperimentDataSource> expData = analysis ? analysis->GetExpData() : nullptr;
+    Intf<IAnlsAndSampleInfo> infos = expData ? expData->GetAnlsAndSampleInfo() : nullptr;
+    Intf<ISampleInfo> info = infos ? infos->GetSampleInfo(position) : nullptr;
+    auto value = [&](const char* name) {
+        Intf<IProperty> property = info ? info->PropertyByType(name, channel) : nullptr;
+        Intf<IQuantCpRangeProperty> range = property ? Rtl::Supports<IQuantCpRangeProperty>(property) : nullptr;
+        return range ? range->GetCp() : 0;
+    };
+    const std::int32_t low = value("Cp Low"), high = value("Cp High");
+    return high > 0 ? low <= cp && cp <= high : low <= cp;
+}
+
+void TRelQuantCalibratorResult::DoCalculateStatus() {
+    TRelQuantResult::DoCalculateStatus();
+    if (FControlStatus[rstConcentration] != rsNone && FControlStatus[rstNormalized] != rsNone) return;
+    const TGroupedSampleCall reference = GetReferenceCall(), target = GetTargetCall();
+    TRatioStatus status = rsInvalid;
+    if (reference != gcInvalid && target != gcInvalid) {
+        switch (reference) {
+        case gcNegative: status = rsInvalid; break;
+        case gcUncertain:
+            if (target == gcNegative) status = rsUncertainZero;
+            else if (target == gcNone) throw ENelkoException(TargetNotCalculated, 7172, NelkoES_Warning);
+            else status = rsUncertain;
+            break;
+        case gcPositive:
+            if (target == gcNegative) status = rsZero;
+            else if (target == gcUncertain) status = rsUncertain;
+            else if (target == gcPositive) status = rsValid;
+            else throw ENelkoException(TargetNotCalculated, 7173, NelkoES_Warning);
+            break;
+        default: throw ENelkoException(ReferenceNotCalculated, 7174, NelkoES_Warning);
+        }
+    }
+    FControlStatus[rstConcentration] = FControlStatus[rstNormalized] = status;
+}
+
+bool TRelQuantCalibratorResult::EquivalentTo(IIntfPersistent* other) {
+    if (!TRelQuantResult::EquivalentTo(other)) return false;
+    Intf<IRelQuantCalibratorResultImpl> o = Rtl::Supports<IRelQuantCalibratorResultImpl>(other);
+    return o && Equivalent(FPairings.get(), o->GetPairings().get());
+}
+
+void TRelQuantCalibratorResult::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TRelQuantResult::SaveToStream(writer, owner);
+    writer->WriteStartList(FPairings->GetCount(), "PairingList");
+    for (std::int32_t i = 0; i < FPairings->GetCount(); ++i)
+        writer->WriteListItem(Rtl::As<IEMNamedObject>(FPairings->GetEMList()->GetItems(i))->GetName(), "");
+    writer->WriteEndList();
+}
+
+void TRelQuantCalibratorResult::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRelQuantResult::LoadFromStream(reader, owner, version);
+    FPairings->GetEMList()->Clear(false, false);
+    Intf<IRelQuantAnalysis> analysis = owner ? owner->GetInterface<IRelQuantAnalysis>() : nullptr;
+    const std::int32_t count = reader->ReadStartList("PairingList");
+    try {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::string name = reader->ReadListItem();
+            if (Intf<IRelQuantPairing> pairing = FindPairing(analysis.get(), name))
+                AddPairing(pairing.get());
+            else
+                RecordSilently(7241, "Error loading calibrator result.");
+        }
+    } catch (...) {
+        reader->ReadEndList();
+        throw;
+    }
+    reader->ReadEndList();
+}
+
+void TRelQuantCalibratorResult::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRelQuantResult::AfterLoad(reader, owner, version);
+    if (version < 6 && FControlStatus[rstConcentration] != rsNone) {
+        FNormalizedRatio = 1.0;
+        FControlStatus[rstNormalized] = FControlStatus[rstConcentration];
+    }
+}
+
 // ---- Lists
 
 Intf<IRelQuantPairing> TRelQuantPairingList::GetPairing(std::int32_t index) {
@@ -1467,6 +1764,8 @@ const Rtl::TClassRegistrar RegisterRelQuantData(TRelQuantData::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantSample(TRelQuantSample::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantResult(TRelQuantResult::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantPairing(TRelQuantPairing::StaticClass());
+const Rtl::TClassRegistrar RegisterUnknownResult(TRelQuantUnknownResult::StaticClass());
+const Rtl::TClassRegistrar RegisterCalibratorResult(TRelQuantCalibratorResult::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantPairingList(TRelQuantPairingList::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantResultList(TRelQuantResultList::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantDataList(TRelQuantDataList::StaticClass());
@@ -1476,6 +1775,8 @@ const TModelClassIdsRegistrar RelQuantDataClassIds({
     {"RelQuantSampleA", "RelQuantSample", "Other", &TRelQuantSample::StaticClass()},
     {"RQResult", "BaseRQResult", "Other", &TRelQuantResult::StaticClass()},
     {"Pairing", "RelQuant Pairing", "Other", &TRelQuantPairing::StaticClass()},
+    {"UnkResult", "UnknownResult", "Other", &TRelQuantUnknownResult::StaticClass()},
+    {"CalibResult", "CalibratorResult", "Other", &TRelQuantCalibratorResult::StaticClass()},
     {"PairingList", "RelQuant Pairing List", "Other", &TRelQuantPairingList::StaticClass()},
     {"ResultList", "RelQuant Results", "Other", &TRelQuantResultList::StaticClass()},
     {"RelQuantDataList", "RelQuantDataList", "Other", &TRelQuantDataList::StaticClass()},

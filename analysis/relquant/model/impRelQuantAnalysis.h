@@ -319,6 +319,94 @@ private:
     double FMultiplicationFactor = 1.0;
 };
 
+struct IRelQuantCalibratorResultImpl : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantCalibratorResultImpl, "{E6FC6D4F-A302-45BC-9F3A-039B60D611E9}");
+    virtual Rtl::Intf<IRelQuantPairingList> GetPairings() = 0;
+};
+
+// The result of the unknown samples of one pairing, normalised by the pairing's calibrator result.
+class TRelQuantUnknownResult : public TRelQuantResult, public virtual IRelQuantUnknownResult {
+    TN_CLASS(TRelQuantUnknownResult, TRelQuantResult, IRelQuantUnknownResult)
+    TN_FORWARD_IINTERFACE(TRelQuantResult)
+public:
+    Rtl::Intf<IRelQuantResult> GetCalibrator() override { return FCalibrator; }
+    Rtl::Intf<IRelQuantPairing> GetPairing() override { return FPairing; }
+    void SetCalibrator(IRelQuantResult* value) override { FCalibrator = value; }
+    void SetPairing(IRelQuantPairing* value) override { FPairing = value; }
+
+    Rtl::Intf<IRelQuantAnalysis> GetAnalysis() override;
+    double GetCorrectionFactor() override { return FPairing ? FPairing->GetCorrectionFactor() : 0.0; }
+    double GetMultiplicationFactor() override { return FPairing ? FPairing->GetMultiplicationFactor() : 0.0; }
+    std::string GetPairingName() override;
+    std::string GetReferenceName() override { return FPairing ? FindTargets(FPairing->GetReferences().get()) : std::string(); }
+    std::string GetSampleName() override;
+    std::string GetTargetName() override { return FPairing ? FindTargets(FPairing->GetTargets().get()) : std::string(); }
+    Rtl::Intf<IPairingSampleInfoList> GetReferences() override { return FPairing ? FPairing->GetReferences() : nullptr; }
+    Rtl::Intf<IPairingSampleInfoList> GetTargets() override { return FPairing ? FPairing->GetTargets() : nullptr; }
+    bool IsValid() override { return FPairing && FPairing->IsValid(); }
+    // ENelkoException 7169, 7170, 7171 (Warning) for a side that was not calculated.
+    void Calculate() override;
+    void DoCalculateStatus() override;
+
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    Rtl::Intf<IRelQuantPairing> FPairing;
+    Rtl::Intf<IRelQuantResult> FCalibrator;
+};
+
+// The result of a calibrator, shared by the pairings of the same calibrator samples: its normalised ratio is 1,
+// and a calibrator Cp outside the sample's Cp range makes it invalid.
+class TRelQuantCalibratorResult : public TRelQuantResult,
+                                  public virtual IRelQuantCalibratorResult,
+                                  public IRelQuantCalibratorResultImpl {
+    TN_CLASS(TRelQuantCalibratorResult, TRelQuantResult, IRelQuantCalibratorResult, IRelQuantCalibratorResultImpl)
+    TN_FORWARD_IINTERFACE(TRelQuantResult)
+public:
+    void Constructed() override;
+    Rtl::Intf<IPairingSampleInfoList> GetCalibratorReferences() override { return FCalibratorReferences; }
+    Rtl::Intf<IPairingSampleInfoList> GetCalibratorTargets() override { return FCalibratorTargets; }
+    void AddPairing(IRelQuantPairing* pairing) override;
+    void DeletePairing(IRelQuantPairing* pairing) override;
+    Rtl::Intf<IRelQuantPairingList> GetPairings() override { return FPairings; }
+    void SetAnalysis(IRelQuantAnalysis* analysis) { FAnalysis = analysis; }
+
+    Rtl::Intf<IRelQuantAnalysis> GetAnalysis() override { return Rtl::Intf<IRelQuantAnalysis>(FAnalysis); }
+    double GetCorrectionFactor() override { return 1.0; }
+    double GetMultiplicationFactor() override { return 1.0; }
+    std::string GetPairingName() override;
+    QuantModel::TGroupedSampleCall GetReferenceCall() override;
+    QuantModel::TGroupedSampleCall GetTargetCall() override;
+    std::string GetReferenceName() override { return FindTargets(FCalibratorReferences.get()); }
+    std::string GetSampleName() override { return FindSampleName(FCalibratorTargets.get(), FCalibratorReferences.get()); }
+    std::string GetTargetName() override { return FindTargets(FCalibratorTargets.get()); }
+    Rtl::Intf<IPairingSampleInfoList> GetReferences() override { return FCalibratorReferences; }
+    Rtl::Intf<IPairingSampleInfoList> GetTargets() override { return FCalibratorTargets; }
+    bool IsValid() override;
+    // ENelkoException 7172, 7173, 7174 (Warning) for a side that was not calculated.
+    void Calculate() override;
+    void ClearCalculations() override;
+    void CheckCp(double cp, QuantModel::TConcentrationState state, std::int32_t position, std::int32_t dataIndex,
+                 TRelQuantDataType dataType) override;
+    void DoCalculateStatus() override;
+    // Within the sample's "Cp Low" and "Cp High" of the gene's channel; a high of 0 or less sets no upper bound.
+    bool IsCpInRange(double cp, std::int32_t position, std::int32_t dataIndex);
+
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    Rtl::Intf<IRelQuantPairingList> FPairings;
+    Rtl::Intf<IPairingSampleInfoList> FCalibratorReferences, FCalibratorTargets;
+    IRelQuantAnalysis* FAnalysis = nullptr; // not counted
+    bool FReferenceCpOutOfRange = false;
+    bool FTargetCpOutOfRange = false;
+};
+
 // ---- Lists
 
 struct IRelQuantCalibratorList : Rtl::IInterface {

@@ -4,9 +4,17 @@
 // the relative-quantification lists (new pairing names, result groups, the data and calibrator lists).
 
 #include "analysis/relquant/model/tests/RelQuantAnalysisStandIn.h"
+#include "analysis/relquant/model/impRelQuant.h"
 #include "analysis/relquant/model/tests/RelQuantDataKit.h"
 
 namespace RelQuantTests {
+
+namespace {
+std::string AllReplaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    return text;
+}
+} // namespace
 
 class RelQuantPairingTest : public RelQuantDataTest {
 protected:
@@ -293,6 +301,307 @@ TEST_F(RelQuantPairingTest, TheDataListFindsGenesByPositionAndAnalysis) {
     EXPECT_FALSE(calibrators->HasPositionChannel("A3", 1, true));
     EXPECT_FALSE(calibrators->HasPositionChannel("a3", 1, false));
     EXPECT_FALSE(calibrators->HasPositionChannel("A3", 0, false));
+}
+
+
+// ---- Unknown and calibrator results, result groups and the container
+
+class RelQuantGroupTest : public RelQuantPairingTest {
+protected:
+    void SetUp() override {
+        RelQuantPairingTest::SetUp();
+        for (std::int32_t d = 0; d < 2; ++d) {
+            Intf<IRelQuantData> data = Analysis->GetData()->GetData(d);
+            data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
+            data->SetEfficiency(2.0);
+        }
+        // Target unknowns 20 and 20.5, target calibrator 22; reference unknowns 21, reference calibrator 21.
+        Cp(0, 0, 20);
+        Cp(0, 1, 20.5);
+        Cp(0, 2, 22);
+        Cp(1, 4, 21);
+        Cp(1, 5, 21);
+        Cp(1, 6, 21);
+        Container = Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));
+    }
+    void Cp(std::int32_t d, std::int32_t position, double cp, TPCRDetectorCall call = pdcPositive) {
+        Intf<IRelQuantData> data = Analysis->GetData()->GetData(d);
+        auto sample = data->GetQuant()->GetQuantSample(data->GetQuant()->GetSampleList()->IndexOfPosition(position));
+        Rtl::As<IQuantAnalysisSampleConvert>(sample)->SetCp(cp);
+        Rtl::As<IQuantAnalysisSampleConvert>(sample)->SetCall(call);
+    }
+    // A pairing of the given samples, named, in the analysis' list.
+    Intf<IRelQuantPairing> Pairing(const std::string& name, std::initializer_list<std::pair<std::int32_t, std::int32_t>> items) {
+        Intf<IRelQuantPairing> p = NewPairing(name);
+        for (auto [position, d] : items) {
+            Intf<IRelQuantData> data = Analysis->GetData()->GetData(d);
+            p->AddSample(data->GetSample(data->GetQuant()->GetSampleList()->IndexOfPosition(position)).get(), d);
+        }
+        Rtl::As<IEMNamedObject>(p)->SetName(name);
+        Analysis->Pairings->GetEMList()->Add(Rtl::As<IEMRoot>(p).get(), true);
+        return p;
+    }
+    std::vector<std::string> Order() {
+        std::vector<std::string> names;
+        Intf<IRelQuantResultList> list = Container->GetList();
+        for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+            Intf<IRelQuantResult> r = list->GetResults(i);
+            names.push_back((Rtl::Supports<IRelQuantCalibratorResult>(r) ? "c:" : "u:") + r->GetPairingName());
+        }
+        return names;
+    }
+    Intf<IRelQuantResultContainer> Container;
+};
+
+TEST_F(RelQuantGroupTest, AnUnknownIsNormalisedByItsCalibratorAndThePairingsFactors) {
+    Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+    Container->AddPairing(p.get(), true);
+    ASSERT_EQ(Order(), (std::vector<std::string>{"c:Liver", "u:Liver"}));
+    Container->Calculate();
+    Intf<IRelQuantResult> calibrator = Container->GetList()->GetResults(0), unknown = Container->GetList()->GetResults(1);
+    EXPECT_NEAR(calibrator->GetConcentrationRatio(), 0.5, 1e-12);
+    EXPECT_EQ(calibrator->GetNormalizedRatio(), 1.0);
+    EXPECT_EQ(calibrator->GetControlStatus(rstNormalized), rsValid);
+    EXPECT_NEAR(unknown->GetConcentrationRatio(), 2, 1e-12);
+    EXPECT_NEAR(unknown->GetNormalizedRatio(), 4, 1e-12);
+    EXPECT_EQ(unknown->GetControlStatus(rstConcentration), rsValid);
+    EXPECT_EQ(unknown->GetControlStatus(rstNormalized), rsValid);
+    EXPECT_EQ(unknown->GetCorrectionFactor(), 1.0);
+    // Multiplication 2 and correction 4: half the ratio of ratios.
+    p->SetMultiplicationFactor(2);
+    p->SetCorrectionFactor(4);
+    Container->Calculate();
+    EXPECT_NEAR(unknown->GetNormalizedRatio(), 2, 1e-12);
+    EXPECT_EQ(calibrator->GetCorrectionFactor(), 1.0);
+    EXPECT_EQ(unknown->GetTargetName(), "adk");
+    EXPECT_EQ(unknown->GetReferenceName(), "gyrB");
+}
+
+TEST_F(RelQuantGroupTest, PairwiseNormalisedRatiosNeedMoreThanTwoValues) {
+    Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {1, 0}, {2, 0}, {4, 1}, {5, 1}, {6, 1}});
+    Container->AddPairing(p.get(), true);
+    Container->Calculate();
+    Intf<IRelQuantResult> unknown = Container->GetList()->GetResults(1);
+    // Own: 2 x 2 = 4 pairwise ratios; calibrator: 1 x 1 = 0 (fewer than 2 on a side): no combined values.
+    EXPECT_FALSE(unknown->GetHasError(rstNormalized));
+    EXPECT_EQ(unknown->GetNormalizedRatioSTD(), 0);
+    // Without a calibrator: the normalised ratio stays cleared and its status is none.
+    Intf<IRelQuantPairing> q = Pairing("Kidney", {{0, 0}, {4, 1}});
+    Container->AddPairing(q.get(), true);
+    Container->Calculate();
+    Intf<IRelQuantResult> plain = Container->GetList()->GetResults(0);
+    EXPECT_EQ(plain->GetPairingName(), "Kidney");
+    EXPECT_EQ(plain->GetNormalizedRatio(), 0);
+    EXPECT_EQ(plain->GetControlStatus(rstNormalized), rsNone);
+    EXPECT_EQ(plain->GetControlStatus(rstConcentration), rsValid);
+}
+
+TEST_F(RelQuantGroupTest, TheStatusTablesRowByRow) {
+    Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+    Intf<IEMRoot> calibratorRoot = intDUDuvModelSvc::ExpModel()->CreateObject("CalibResult", nullptr, "");
+    auto* calibrator = dynamic_cast<TRelQuantCalibratorResult*>(calibratorRoot->GetObject());
+    calibrator->AddPairing(p.get());
+    Intf<IEMRoot> unknownRoot = intDUDuvModelSvc::ExpModel()->CreateObject("UnkResult", nullptr, "");
+    auto* unknown = dynamic_cast<TRelQuantUnknownResult*>(unknownRoot->GetObject());
+    unknown->SetPairing(p.get());
+    unknown->SetCalibrator(calibrator);
+    struct Row {
+        TGroupedSampleCall Reference, Target, CalibratorTarget, CalibratorReference;
+        TRatioStatus Concentration, Normalised;
+        std::int32_t Error;
+    };
+    const Row rows[] = {
+        {gcNegative, gcPositive, gcPositive, gcPositive, rsInvalid, rsInvalid, 0},
+        {gcUncertain, gcNegative, gcPositive, gcPositive, rsUncertainZero, rsUncertainZero, 0},
+        {gcUncertain, gcNegative, gcNegative, gcNegative, rsUncertainZero, rsInvalid, 0},
+        {gcUncertain, gcPositive, gcPositive, gcPositive, rsUncertain, rsUncertain, 0},
+        {gcUncertain, gcUncertain, gcPositive, gcUncertain, rsUncertain, rsInvalid, 0},
+        {gcUncertain, gcNone, gcPositive, gcPositive, rsNone, rsNone, 7169},
+        {gcPositive, gcNegative, gcPositive, gcPositive, rsZero, rsZero, 0},
+        {gcPositive, gcNegative, gcNegative, gcPositive, rsZero, rsInvalid, 0},
+        {gcPositive, gcUncertain, gcPositive, gcPositive, rsUncertain, rsUncertain, 0},
+        {gcPositive, gcUncertain, gcUncertain, gcPositive, rsUncertain, rsInvalid, 0},
+        {gcPositive, gcPositive, gcPositive, gcPositive, rsValid, rsValid, 0},
+        {gcPositive, gcPositive, gcPositive, gcInvalid, rsValid, rsInvalid, 0},
+        {gcPositive, gcNone, gcPositive, gcPositive, rsNone, rsNone, 7170},
+        {gcNone, gcPositive, gcPositive, gcPositive, rsNone, rsNone, 7171},
+        {gcInvalid, gcPositive, gcPositive, gcPositive, rsInvalid, rsInvalid, 0},
+        {gcPositive, gcInvalid, gcPositive, gcPositive, rsInvalid, rsInvalid, 0},
+    };
+    int k = 0;
+    for (const Row& row : rows) {
+        ++k;
+        unknown->ClearCalculations();
+        calibrator->SetTargetCall(row.CalibratorTarget);
+        calibrator->SetReferenceCall(row.CalibratorReference);
+        unknown->SetReferenceCall(row.Reference);
+        unknown->SetTargetCall(row.Target);
+        EXPECT_EQ(ErrorNoOf([&] { unknown->CalculateStatus(); }), row.Error) << k;
+        EXPECT_EQ(unknown->GetControlStatus(rstConcentration), row.Concentration) << k;
+        EXPECT_EQ(unknown->GetControlStatus(rstNormalized), row.Normalised) << k;
+    }
+    // Positive calls on an extrapolated curve are uncertain for the unknown, not for the calibrator.
+    unknown->ClearCalculations();
+    unknown->SetReferenceCall(gcPositive);
+    unknown->SetTargetCall(gcPositive);
+    calibrator->SetTargetCall(gcPositive);
+    calibrator->SetReferenceCall(gcPositive);
+    unknown->CheckCp(20, csUncertain, 0, 0, dtTarget);
+    unknown->CalculateStatus();
+    EXPECT_EQ(unknown->GetControlStatus(rstConcentration), rsUncertain);
+    // The calibrator's own table, with 7172 to 7174.
+    struct CalibratorRow {
+        TGroupedSampleCall Reference, Target;
+        TRatioStatus Status;
+        std::int32_t Error;
+    };
+    const CalibratorRow calibratorRows[] = {
+        {gcNegative, gcPositive, rsInvalid, 0},      {gcUncertain, gcNegative, rsUncertainZero, 0},
+        {gcUncertain, gcPositive, rsUncertain, 0},   {gcUncertain, gcNone, rsNone, 7172},
+        {gcPositive, gcNegative, rsZero, 0},         {gcPositive, gcUncertain, rsUncertain, 0},
+        {gcPositive, gcPositive, rsValid, 0},        {gcPositive, gcNone, rsNone, 7173},
+        {gcNone, gcPositive, rsNone, 7174},          {gcInvalid, gcPositive, rsInvalid, 0},
+    };
+    k = 0;
+    for (const CalibratorRow& row : calibratorRows) {
+        ++k;
+        calibrator->ClearCalculations();
+        calibrator->SetReferenceCall(row.Reference);
+        calibrator->SetTargetCall(row.Target);
+        calibrator->CheckCp(20, csUncertain, 2, 0, dtTarget);
+        EXPECT_EQ(ErrorNoOf([&] { calibrator->CalculateStatus(); }), row.Error) << k;
+        EXPECT_EQ(calibrator->GetControlStatus(rstConcentration), row.Status) << k;
+        EXPECT_EQ(calibrator->GetControlStatus(rstNormalized), row.Status) << k;
+    }
+    try {
+        calibrator->ClearCalculations();
+        calibrator->SetReferenceCall(gcNone);
+        calibrator->CalculateStatus();
+    } catch (const ENelkoException& x) {
+        EXPECT_EQ(std::string(x.Message()), "A reference unknown has not been calculated.");
+        EXPECT_EQ(x.Severity(), NelkoES_Warning);
+    }
+}
+
+TEST_F(RelQuantGroupTest, ACalibratorCpOutsideItsRangeMakesItAndItsUnknownsInvalid) {
+    Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+    Container->AddPairing(p.get(), true);
+    Intf<IRelQuantResult> calibrator = Container->GetList()->GetResults(0), unknown = Container->GetList()->GetResults(1);
+    auto range = [&](const char* name, std::int32_t value) {
+        Rtl::As<IQuantCpRangeProperty>(Property(E, 2, name, 0))->SetCp(value);
+    };
+    // Within 20 .. 25, then above a high of 21, then only a low of 23 (a high of 0 is no bound).
+    range("Cp Low", 20);
+    range("Cp High", 25);
+    Container->ClearCalculations();
+    Container->Calculate();
+    EXPECT_EQ(calibrator->GetTargetCall(), gcPositive);
+    EXPECT_EQ(unknown->GetControlStatus(rstNormalized), rsValid);
+    range("Cp High", 21);
+    Container->ClearCalculations();
+    Container->Calculate();
+    EXPECT_EQ(calibrator->GetTargetCall(), gcInvalid);
+    EXPECT_EQ(calibrator->GetControlStatus(rstConcentration), rsInvalid);
+    EXPECT_EQ(unknown->GetControlStatus(rstNormalized), rsInvalid);
+    EXPECT_EQ(unknown->GetControlStatus(rstConcentration), rsValid);
+    range("Cp High", 0);
+    Container->ClearCalculations();
+    Container->Calculate();
+    EXPECT_EQ(calibrator->GetTargetCall(), gcPositive);
+    range("Cp Low", 23);
+    Container->ClearCalculations();
+    Container->Calculate();
+    EXPECT_EQ(calibrator->GetTargetCall(), gcInvalid);
+    EXPECT_EQ(calibrator->GetReferenceCall(), gcPositive);
+}
+
+TEST_F(RelQuantGroupTest, GroupsAndTheFlatListOrder) {
+    // Two pairings of the same calibrators: one group, calibrator first.
+    Intf<IRelQuantPairing> u1 = Pairing("u1", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+    Intf<IRelQuantPairing> u2 = Pairing("u2", {{1, 0}, {2, 0}, {5, 1}, {6, 1}});
+    Container->AddPairing(u1.get(), true);
+    Container->AddPairing(u2.get(), true);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"c:u1\r\nu2", "u:u1", "u:u2"}));
+    Intf<IEMList> groups = Rtl::As<IRelQuantResultContainerTestAccess>(Container)->GetGroups();
+    EXPECT_EQ(groups->GetCount(), 1);
+    // Uncalibrated pairings form a group of their own, listed first.
+    Intf<IRelQuantPairing> w1 = Pairing("w1", {{0, 0}, {4, 1}});
+    Intf<IRelQuantPairing> w2 = Pairing("w2", {{1, 0}, {5, 1}});
+    Container->AddPairing(w1.get(), true);
+    Container->AddPairing(w2.get(), true);
+    EXPECT_EQ(groups->GetCount(), 2);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"u:w1", "u:w2", "c:u1\r\nu2", "u:u1", "u:u2"}));
+    // A pairing of calibrators opens a new group.
+    Role(5, dtReference, qsPosCalibrator, "gyrB");
+    Intf<IRelQuantPairing> x = Pairing("x", {{0, 0}, {2, 0}, {4, 1}, {5, 1}});
+    Container->AddPairing(x.get(), true);
+    EXPECT_EQ(groups->GetCount(), 3);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"u:w1", "u:w2", "c:u1\r\nu2", "u:u1", "u:u2", "c:x", "u:x"}));
+    // A calibrator change moves the result to the group of its new calibrator; the emptied group goes.
+    x->UpdateSamples(Samples({{0, 0}, {2, 0}, {4, 1}, {6, 1}}).get());
+    EXPECT_EQ(Analysis->CalibratorChanges, 1);
+    Rtl::As<IEMNamedObject>(x)->SetName("x"); // (a new choice names the pairing after its samples)
+    Container->PairingCalibratorChanged(x.get());
+    EXPECT_EQ(groups->GetCount(), 2);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"u:w1", "u:w2", "c:u1\r\nu2\r\nx", "u:u1", "u:u2", "u:x"}));
+    // Deleting the last pairing of a group removes it with its calibrator.
+    Container->DeletePairing(w1.get());
+    Container->DeletePairing(w2.get());
+    EXPECT_EQ(groups->GetCount(), 1);
+    Container->DeletePairing(u2.get());
+    EXPECT_EQ(Order(), (std::vector<std::string>{"c:u1\r\nx", "u:u1", "u:x"}));
+    Container->DeletePairing(u1.get());
+    Container->DeletePairing(x.get());
+    EXPECT_EQ(groups->GetCount(), 0);
+    EXPECT_EQ(Container->GetList()->GetCount(), 0);
+}
+
+TEST_F(RelQuantGroupTest, AGroupRefusesOtherCalibrators7182AndPairingsWithoutAnalysis7183) {
+    Intf<IRelQuantResultGroup> group = Rtl::As<IRelQuantResultGroup>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultGroup", nullptr, ""));
+    group->AddPairing(Pairing("u1", {{0, 0}, {2, 0}, {4, 1}, {6, 1}}).get());
+    ASSERT_TRUE(group->GetCalibrator());
+    Intf<IRelQuantPairing> other = Pairing("other", {{0, 0}, {4, 1}});
+    try {
+        group->AddPairing(other.get());
+        FAIL() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7182);
+        EXPECT_EQ(std::string(x.Message()), "Pairing does not have the same calibrator's as this group, cannot add pairing to group.");
+    }
+    Intf<IRelQuantResultGroup> empty = Rtl::As<IRelQuantResultGroup>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultGroup", nullptr, ""));
+    Intf<IRelQuantPairing> alone = Rtl::As<IRelQuantPairing>(intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, ""));
+    try {
+        empty->AddPairing(alone.get());
+        FAIL() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7183);
+        EXPECT_EQ(std::string(x.Message()), "Pairing does not have an analysis, cannot add to a group.");
+    }
+    EXPECT_EQ(empty->GetUnknowns()->GetCount(), 0);
+}
+
+TEST_F(RelQuantGroupTest, ResultsFindTheirPairingsByNameWhenLoaded7240And7241) {
+    Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+    Container->AddPairing(p.get(), true);
+    Container->Calculate();
+    Intf<IRelQuantResult> unknown = Container->GetList()->GetResults(1), calibrator = Container->GetList()->GetResults(0);
+    auto* owner = dynamic_cast<Rtl::TObject*>(Analysis.get());
+    for (const Intf<IRelQuantResult>& r : {unknown, calibrator}) {
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(Rtl::As<IEMRoot>(r).get(), false, true, false, 0);
+        Intf<IEMRoot> back = intDUDuvModelSvc::ExpModel()->CreateObject(Rtl::As<IQblStreamable>(r)->GetClassId(), nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, back.get(), owner, true, false, true);
+        // The group gives a loaded unknown its calibrator again.
+        if (Intf<IRelQuantUnknownResult> u = Rtl::Supports<IRelQuantUnknownResult>(back)) u->SetCalibrator(calibrator.get());
+        EXPECT_TRUE(Rtl::As<IIntfPersistent>(back)->EquivalentTo(Rtl::As<IIntfPersistent>(r).get())) << xml;
+        EXPECT_EQ(Rtl::As<IRelQuantResult>(back)->GetPairingName(), "Liver");
+        // Under another name the pairing is not found; loading goes on.
+        const std::string renamed = AllReplaced(xml, ">Liver<", ">Kidney<");
+        Intf<IEMRoot> lost = intDUDuvModelSvc::ExpModel()->CreateObject(Rtl::As<IQblStreamable>(r)->GetClassId(), nullptr, "");
+        EXPECT_EQ(ErrorNoOf([&] { BaseStore::uZDXML::XMLStringToObject(renamed, lost.get(), owner, true, false, true); }), 0);
+        EXPECT_EQ(Rtl::As<IRelQuantResult>(lost)->GetPairingName(), "");
+    }
+    EXPECT_NE(BaseStore::uZDXML::ObjectToXMLString(Rtl::As<IEMRoot>(unknown).get(), false, true, false, 0).find("\"PairName\">Liver<"),
+              std::string::npos);
 }
 
 } // namespace RelQuantTests
