@@ -596,7 +596,9 @@ const TModelClassIdsRegistrar GeneInfoClassIds({
     {"RelQuantExpDataSource", "Rel Quant Experiment Data Source", "Other", &TRelQuantExpDataSource::StaticClass()},
     {"ResultContainer", "ResultContainer", "Other", &TRelQuantResultContainer::StaticClass()},
     {"ResultGroup", "ResultGroup", "Other", &TRelQuantResultGroup::StaticClass()},
-});
+},
+    // The class ids under which stored analyses name these classes.
+    {{"RQAnlsData", "RelQuantExpDataSource"}, {"RQCalibratorInfo", "RelQuantCalibratorInfo"}});
 } // namespace
 
 } // namespace RelQuantModel

@@ -1759,6 +1759,12 @@ bool TRelQuantCalibratorList::HasPositionChannel(const std::string& position, st
     return false;
 }
 
+// ---- TRelQuantMessageHandler
+
+void TRelQuantMessageHandler::HandleMessage(const Core::TMessage& message) {
+    if (message.Msg == WM_DELAYED_SUBORDINATE_UPDATE && FAnalysis) FAnalysis->UpdateSubordinateAnalyses();
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterRelQuantData(TRelQuantData::StaticClass());
 const Rtl::TClassRegistrar RegisterRelQuantSample(TRelQuantSample::StaticClass());
@@ -1780,7 +1786,7 @@ const TModelClassIdsRegistrar RelQuantDataClassIds({
     {"PairingList", "RelQuant Pairing List", "Other", &TRelQuantPairingList::StaticClass()},
     {"ResultList", "RelQuant Results", "Other", &TRelQuantResultList::StaticClass()},
     {"RelQuantDataList", "RelQuantDataList", "Other", &TRelQuantDataList::StaticClass()},
-}, {{"RQAnlsData", "RelQuantExpDataSource"}});
+});
 } // namespace
 
 } // namespace RelQuantModel

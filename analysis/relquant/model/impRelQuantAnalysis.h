@@ -8,6 +8,7 @@
 #include "analysis/relquant/model/impRelQuantSampleInfo.h"
 #include "analysis/relquant/model/intRelQuantAnalysis.h"
 #include "model/impDUDuvModel.h"
+#include "platform/core/MessageTarget.h"
 
 #include <array>
 #include <string>
@@ -475,6 +476,23 @@ class TRelQuantCalibratorList : public BaseModel::TEMList, public IRelQuantCalib
     TN_FORWARD_IINTERFACE(BaseModel::TEMList)
 public:
     bool HasPositionChannel(const std::string& position, std::int32_t channel, bool isExternal) override;
+};
+
+// The analysis' own message target, through which it defers the update of its subordinate analyses to the main
+// thread: the update is posted, never sent. The analysis clears the reference before it goes; a message that
+// arrives after that, or after the handler is gone, does nothing.
+class TRelQuantMessageHandler : public Rtl::TInterfacedObject, public Core::TMessageTarget {
+    TN_CLASS(TRelQuantMessageHandler, Rtl::TInterfacedObject)
+public:
+    static constexpr std::uint32_t WM_DELAYED_SUBORDINATE_UPDATE = 0x400 + 300;
+    IRelQuantAnalysis* GetAnalysis() const { return FAnalysis; }
+    void SetAnalysis(IRelQuantAnalysis* analysis) { FAnalysis = analysis; }
+    // Queues the update for the main loop; false when it could not be queued.
+    bool PostDelayedUpdate() { return Core::PostMessage(Handle(), WM_DELAYED_SUBORDINATE_UPDATE, 0, 0); }
+    void HandleMessage(const Core::TMessage& message) override;
+
+private:
+    IRelQuantAnalysis* FAnalysis = nullptr; // not counted
 };
 
 } // namespace RelQuantModel

@@ -60,6 +60,7 @@ public:
     }
     Rtl::Intf<RelQuantModel::IRelQuantPairing> NewBlankPairing() override { return nullptr; }
     void PairingCalibratorChanged(RelQuantModel::IRelQuantPairing*) override { ++CalibratorChanges; }
+    void UpdateSubordinateAnalyses() override { ++SubordinateUpdates; }
     void VisitData(RelQuantModel::IRelQuantDataVisitor* visitor, RelQuantModel::IPairingSampleInfoList* samples) override {
         visitor->BeforeVisit(this);
         for (std::int32_t i = 0; i < Rtl::As<BaseStore::IEMList>(Data)->GetCount(); ++i)
@@ -77,6 +78,7 @@ public:
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("PairingList", nullptr, ""))};
     int PairsAdded = 0;
     int CalibratorChanges = 0;
+    int SubordinateUpdates = 0;
     RelQuantModel::TPairingRule Rule = RelQuantModel::prOneToOne;
     QuantModel::TQuantStatMethod StatMethod = QuantModel::qsMean;
 };

@@ -604,4 +604,32 @@ TEST_F(RelQuantGroupTest, ResultsFindTheirPairingsByNameWhenLoaded7240And7241) {
               std::string::npos);
 }
 
+
+TEST_F(RelQuantPairingTest, TheSubordinateUpdateIsPostedAndDroppedOnceTheAnalysisIsGone) {
+    Intf<TRelQuantMessageHandler> handler(Rtl::New<TRelQuantMessageHandler>());
+    handler->SetAnalysis(Analysis.get());
+    ASSERT_TRUE(handler->PostDelayedUpdate());
+    // Posted, not sent: nothing before the main loop runs.
+    EXPECT_EQ(Analysis->SubordinateUpdates, 0);
+    Core::processPending();
+    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    // The analysis clears the reference before it goes: a late update does nothing.
+    ASSERT_TRUE(handler->PostDelayedUpdate());
+    handler->SetAnalysis(nullptr);
+    Core::processPending();
+    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    // Other messages are not this handler's.
+    handler->SetAnalysis(Analysis.get());
+    Core::PostMessage(handler->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE + 1, 0, 0);
+    Core::processPending();
+    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    // A handler that is gone takes the waiting update with it.
+    ASSERT_TRUE(handler->PostDelayedUpdate());
+    const Core::TMessageHandle handle = handler->Handle();
+    handler = nullptr;
+    Core::processPending();
+    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    EXPECT_FALSE(Core::PostMessage(handle, TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE, 0, 0));
+}
+
 } // namespace RelQuantTests
