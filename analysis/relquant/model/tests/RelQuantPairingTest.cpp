@@ -7,6 +7,8 @@
 #include "analysis/relquant/model/impRelQuant.h"
 #include "analysis/relquant/model/tests/RelQuantDataKit.h"
 
+#include <algorithm>
+
 namespace RelQuantTests {
 
 namespace {
@@ -630,6 +632,30 @@ TEST_F(RelQuantPairingTest, TheSubordinateUpdateIsPostedAndDroppedOnceTheAnalysi
     Core::processPending();
     EXPECT_EQ(Analysis->SubordinateUpdates, 1);
     EXPECT_FALSE(Core::PostMessage(handle, TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE, 0, 0));
+}
+
+
+TEST_F(RelQuantGroupTest, SampleInfosOverRealGeneDataComeFromTheResults) {
+    Rtl::As<IGeneralReplicateProperty>(Property(E, 1, "Replicate of", -1))->SetReplOf(0);
+    Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+    Container->AddPairing(p.get(), true);
+    Intf<IRelQuantSampleInfoList> infos =
+        Rtl::As<IRelQuantSampleInfoList>(intDUDuvModelSvc::ExpModel()->CreateObject("RQSampleInfoList", nullptr, ""));
+    // The unknown: calibrator references, calibrator targets, targets (with the replicate of 0), references.
+    infos->AddResult(Container->GetList()->GetResults(1).get());
+    ASSERT_EQ(Rtl::As<IEMList>(infos)->GetCount(), 5);
+    std::vector<std::int32_t> positions;
+    for (std::int32_t i = 0; i < 5; ++i) positions.push_back(infos->GetSampleInfo(i)->GetSample()->GetQuantSample()->GetPosition());
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(positions, (std::vector<std::int32_t>{0, 1, 2, 4, 6}));
+    for (std::int32_t i = 0; i < 5; ++i) {
+        Intf<IRelQuantSampleInfo> info = infos->GetSampleInfo(i);
+        EXPECT_EQ(info->GetData().get(), Analysis->GetData()->GetData(info->GetDataIndex()).get());
+        EXPECT_EQ(info->GetTargetType(), info->GetDataIndex() == 0 ? dtTarget : dtReference);
+    }
+    // The calibrator adds nothing new: its samples are there already.
+    infos->AddResult(Container->GetList()->GetResults(0).get());
+    EXPECT_EQ(Rtl::As<IEMList>(infos)->GetCount(), 5);
 }
 
 } // namespace RelQuantTests
