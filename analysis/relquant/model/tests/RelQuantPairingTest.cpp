@@ -379,6 +379,33 @@ TEST_F(RelQuantGroupTest, AnUnknownIsNormalisedByItsCalibratorAndThePairingsFact
     EXPECT_EQ(unknown->GetReferenceName(), "gyrB");
 }
 
+TEST_F(RelQuantGroupTest, UnderTheMeanRulesTheMeanRatiosOfTheSameTargetAreNormalised) {
+    for (TPairingRule rule : {prAllToMean, prMeanToAll}) {
+        Analysis->Rule = rule;
+        Intf<IRelQuantResultContainer> container =
+            Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));
+        Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
+        p->SetMultiplicationFactor(3);
+        container->AddPairing(p.get(), true);
+        container->Calculate();
+        Intf<IRelQuantResult> calibrator = container->GetList()->GetResults(0), unknown = container->GetList()->GetResults(1);
+        EXPECT_NEAR(calibrator->GetConcentrationRatio(), 0.5, 1e-12) << rule;
+        EXPECT_NEAR(unknown->GetConcentrationRatio(), 2, 1e-12) << rule;
+        // One target on each side, found by name: (2 / 0.5) x 3.
+        EXPECT_NEAR(unknown->GetNormalizedRatio(), 12, 1e-12) << rule;
+        EXPECT_FALSE(unknown->GetHasError(rstNormalized)) << rule;
+    }
+    // A target the calibrator lacks contributes nothing.
+    Analysis->Rule = prAllToMean;
+    Role(5, dtReference, qsUnknown, "other");
+    Intf<IRelQuantPairing> q = Pairing("Kidney", {{0, 0}, {2, 0}, {5, 1}, {6, 1}});
+    Container->AddPairing(q.get(), true);
+    Container->Calculate();
+    Intf<IRelQuantResult> unknown = Container->GetList()->GetResults(1);
+    EXPECT_GT(unknown->GetConcentrationRatio(), 0);
+    EXPECT_EQ(unknown->GetNormalizedRatio(), 0);
+}
+
 TEST_F(RelQuantGroupTest, PairwiseNormalisedRatiosNeedMoreThanTwoValues) {
     Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {1, 0}, {2, 0}, {4, 1}, {5, 1}, {6, 1}});
     Container->AddPairing(p.get(), true);
