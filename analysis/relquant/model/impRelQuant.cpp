@@ -203,6 +203,11 @@ Intf<ICalculator> TRelQuantExpDataSource::GetCalculator(const std::string& name)
     return manager ? manager->GetCalculator(name) : nullptr;
 }
 
+Intf<ICalculatorMgr> TRelQuantExpDataSource::GetCalculatorMgr() {
+    Intf<ICalculatorMgrAware> aware = FSource ? Rtl::Supports<ICalculatorMgrAware>(FSource) : nullptr;
+    return aware ? aware->GetCalculatorMgr() : nullptr;
+}
+
 Intf<IExpModelExtension> TRelQuantExpDataSource::GetModelExtension() {
     Intf<IEMRoot> root = FSource ? Rtl::Supports<IEMRoot>(FSource) : nullptr;
     return root ? root->GetModelExtension() : TEMRoot::GetModelExtension();

@@ -112,9 +112,10 @@ class TRelQuantExpDataSource : public BaseModel::TEMRoot,
                                public IRelQuantExpDataSource,
                                public BaseModel::IExperimentDataSource,
                                public BaseModel::IExperimentDataSourceInfo,
-                               public BaseModel::IMasterListSource {
+                               public BaseModel::IMasterListSource,
+                               public BaseModel::ICalculatorMgrAware {
     TN_CLASS(TRelQuantExpDataSource, BaseModel::TEMRoot, IRelQuantExpDataSource, BaseModel::IExperimentDataSource,
-             BaseModel::IExperimentDataSourceInfo, BaseModel::IMasterListSource)
+             BaseModel::IExperimentDataSourceInfo, BaseModel::IMasterListSource, BaseModel::ICalculatorMgrAware)
     TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
 public:
     static std::uint16_t StaticClassVersion() { return 2; }
@@ -143,6 +144,8 @@ public:
     Rtl::Intf<BaseStore::IExpModelExtension> GetModelExtension() override;
     // The reference experiment's samples: what the own subsets are loaded against.
     Rtl::Intf<BaseModel::ISampleList> GetMasterList() override;
+    // The wrapped source's calculators: the analyses over the wrapper calculate with them.
+    Rtl::Intf<BaseModel::ICalculatorMgr> GetCalculatorMgr() override;
 
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
