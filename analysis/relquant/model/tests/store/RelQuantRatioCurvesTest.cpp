@@ -1,7 +1,9 @@
 // Ratios from real curve shapes: a plate experiment whose target wells read a public plate's curves (calibrator
 // wells as they are, unknown wells moved k cycles later) and whose reference wells read another public plate's
 // curves, both in the unknown and the calibrator wells. Genes with the real second-derivative quantification on
-// the real libraries find the Cps; with efficiency curves of 2 the normalised ratio of the unknowns is 2^-k.
+// the real libraries find the Cps; with efficiency curves of 2 the normalised ratio of the unknowns is 2^-k. The
+// experiment is filed on a Vantor4 daemon in the test's process and loaded back by another session; the genes and the
+// pairing read over it are equal to the originals and give the same results.
 
 #include "analysis/quantification/absquant/DLLPCRDetector.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
@@ -14,6 +16,7 @@
 #include "model/samples/impZDSampleInfo.h"
 #include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
+#include "persistence/uZDXML.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TestData.h"
 
@@ -28,6 +31,7 @@ using namespace BaseModel;
 using namespace BaseStore;
 using namespace QuantModel;
 using namespace RelQuantModel;
+using BaseRuntime::IIntfPersistent;
 using BaseRuntime::Schema;
 using Rtl::Intf;
 
@@ -103,6 +107,7 @@ protected:
         PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
                                     Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Store.Start({"VKT_Experiment_Model", "KORAL_TN3AbsQuantService"});
+        Store.LoginAs("admin");
         ResetMathBridgeForTests();
         Store.Framework.Manager->SetUsePackages(true);
         Store.Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
@@ -126,7 +131,7 @@ protected:
     std::vector<Intf<Rtl::IInterface>> Kept;
 };
 
-TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveANormalisedRatioOfTwoToTheMinusK) {
+TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheStoredExperiment) {
     constexpr std::size_t N = 4; // wells of each kind
     const double k = 2.0;
     // Wells 0-3 target calibrators, 4-7 target unknowns (k later), 8-11 reference calibrators, 12-15 reference unknowns.
@@ -202,6 +207,50 @@ TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveANormalisedRatioOfTwoToTheMi
     EXPECT_GT(unknown->GetReferenceCp(), 0);
     // The Cps moved by k cycles: the target side's mean Cp.
     EXPECT_NEAR(unknown->GetTargetCp() - calibrator->GetTargetCp(), k, 0.15);
+
+    // Filed on the store and loaded back by another session: the genes and the pairing read over the loaded
+    // experiment are equal to the ones they were written from, and give the same results.
+    Rtl::As<IEMExperiment>(root)->SetisInitialized(true);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
+    Intf<IEMRoot> loaded = Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(Rtl::As<IEMPersistent>(root)->GetUID()));
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(loaded.get(), root.get());
+    Kept.push_back(loaded);
+    Intf<TCurvesAnalysis> again(Rtl::New<TCurvesAnalysis>());
+    again->Use(Rtl::As<IExperimentDataSource>(loaded).get());
+    for (std::int32_t d = 0; d < 2; ++d) {
+        Intf<IEMRoot> original = Rtl::As<IEMRoot>(analysis->Data->GetData(d));
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(original.get(), false, true, false, 0);
+        Intf<IEMRoot> back = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantData", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, back.get(), loaded->GetObject(), true, false, true);
+        EXPECT_TRUE(Rtl::As<IIntfPersistent>(back)->EquivalentTo(Rtl::As<IIntfPersistent>(original).get())) << d;
+        EXPECT_EQ(Rtl::As<IRelQuantData>(back)->GetSampleCount(), Rtl::As<IRelQuantData>(original)->GetSampleCount());
+        Rtl::As<IEMList>(again->Data)->Add(back.get(), true);
+        auto* quant = dynamic_cast<TBaseAnalysis*>(Rtl::As<IEMRoot>(Rtl::As<IRelQuantData>(back)->GetQuant())->GetObject());
+        ASSERT_NE(quant, nullptr);
+        quant->Calculate(false);
+        ASSERT_EQ(quant->GetCalculationState(), csCalculated);
+    }
+    const std::string pairingXml = BaseStore::uZDXML::ObjectToXMLString(Rtl::As<IEMRoot>(pairing).get(), false, true, false, 0);
+    Intf<IEMRoot> pairingBack = intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(pairingXml, pairingBack.get(), dynamic_cast<Rtl::TObject*>(again.get()), true, false, true);
+    EXPECT_TRUE(Rtl::As<IIntfPersistent>(pairingBack)->EquivalentTo(Rtl::As<IIntfPersistent>(pairing).get()));
+    Intf<IRelQuantResultContainer> results =
+        Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));
+    results->AddPairing(Rtl::As<IRelQuantPairing>(pairingBack).get(), true);
+    results->Calculate();
+    ASSERT_EQ(results->GetList()->GetCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        Intf<IRelQuantResult> now = results->GetList()->GetResults(i), before = container->GetList()->GetResults(i);
+        // The Cps found again over the loaded readings agree to rounding (not bit for bit).
+        for (auto [a, b] : {std::pair{now->GetTargetCp(), before->GetTargetCp()},
+                            std::pair{now->GetReferenceCp(), before->GetReferenceCp()},
+                            std::pair{now->GetConcentrationRatio(), before->GetConcentrationRatio()},
+                            std::pair{now->GetNormalizedRatio(), before->GetNormalizedRatio()}})
+            EXPECT_NEAR(a / b, 1, 1e-12) << i;
+        EXPECT_EQ(now->GetControlStatus(rstNormalized), before->GetControlStatus(rstNormalized)) << i;
+        EXPECT_EQ(now->GetPairingName(), before->GetPairingName()) << i;
+    }
 }
 
 } // namespace RelQuantRatioCurvesTests
