@@ -298,7 +298,14 @@ const TModelClassIdsRegistrar PropertyClassIds({
     {"RelQuantSampleTargetPropertyType", "Rel Quant Sample Target Property Type", "Other",
      &TRelQuantSampleTargetPropertyType::StaticClass()},
     {"RelQuantExtRefProperty", "Rel Quant External Reference Property", "Other", &TRelQuantExtRefProperty::StaticClass()},
-});
+},
+    // The class ids under which stored analyses name these classes.
+    {{"RQTargetPropertyType", "RelQuantTargetTypePropertyType"},
+     {"RQTargetProperty", "RelQuantTargetTypeProperty"},
+     {"RQSampleTargetProperty", "RelQuantSampleTargetTypeProperty"},
+     {"RQSampleTargetPropertyType", "RelQuantSampleTargetPropertyType"},
+     {"RQExtRefProp", "RelQuantExtRefProperty"},
+     {"RQEffProp", "RelQuantEfficiencyProperty"}});
 } // namespace
 
 } // namespace RelQuantModel

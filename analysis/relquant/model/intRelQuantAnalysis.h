@@ -382,6 +382,8 @@ struct IRelQuantAnalysis : virtual AnalysisModel::IProgramAnalysis {
     virtual Rtl::Intf<IRelQuantPairing> NewBlankPairing() = 0;
     virtual void PairingCalibratorChanged(IRelQuantPairing* pairing) = 0;
     virtual void VisitData(IRelQuantDataVisitor* visitor, IPairingSampleInfoList* samples) = 0;
+    // Brings the genes' subordinate analyses up to date; on the main thread.
+    virtual void UpdateSubordinateAnalyses() = 0;
 };
 
 struct IRelQuantSetup : virtual AnalysisModel::IProgramSetupInfo {

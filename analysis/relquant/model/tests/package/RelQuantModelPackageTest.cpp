@@ -22,15 +22,26 @@ bool HasClassId(const char* id) {
     return impl && impl->GetClassList()->FindObjectClass(id);
 }
 
+bool HasAlias(const char* alias) {
+    Intf<ISchemaRegistryImpl> impl = Rtl::Supports<ISchemaRegistryImpl>(SchemaRegistry());
+    return impl && impl->GetAliasList()->IndexOfName(alias) >= 0;
+}
+
 TEST(RelQuantModelPackage, ClassIdsAndClassesComeAndGoWithTheLibrary) {
     const char* ids[] = {"PairSampleInfo", "PairSampleInfoList", "SampleInfo", "RQSampleInfoList", "SampleGrouping",
                          "SampleGroupingList", "TargetGrouping", "TargetGroupingList", "GeneInfo", "GeneInfoList",
                          "RelQuantCalibratorInfo", "RelQuantExpDataSource", "RelQuantSetup", "EasyRelQuantSetup",
                          "RelQuantTargetTypeProperty", "RelQuantTargetTypePropertyType", "RelQuantEfficiencyProperty",
                          "RelQuantSampleTargetTypeProperty", "RelQuantSampleTargetPropertyType",
-                         "RelQuantExtRefProperty"};
+                         "RelQuantExtRefProperty",
+                         "RelQuantData", "RelQuantSampleA", "RQResult", "Pairing", "UnkResult", "CalibResult",
+                         "PairingList", "ResultList", "RelQuantDataList", "ResultContainer", "ResultGroup"};
+    const char* aliases[] = {"RQAnlsData", "RQCalibratorInfo", "RQTargetPropertyType", "RQTargetProperty",
+                             "RQSampleTargetProperty", "RQSampleTargetPropertyType", "RQExtRefProp", "RQEffProp"};
     const char* classes[] = {"TGeneInfo", "TRelQuantSetup", "TEasyRelQuantSetup", "TPairingSampleInfo",
-                             "TRelQuantExtRefProperty", "TRelQuantSampleTargetTypeProperty"};
+                             "TRelQuantExtRefProperty", "TRelQuantSampleTargetTypeProperty",
+                             "TRelQuantData", "TRelQuantSample", "TRelQuantPairing", "TRelQuantUnknownResult",
+                             "TRelQuantCalibratorResult", "TRelQuantResultContainer", "TRelQuantResultGroup"};
     for (const char* id : ids) ASSERT_FALSE(HasClassId(id)) << id;
     for (const char* c : classes) ASSERT_EQ(Rtl::GetClass(c), nullptr) << c;
     // The packages below are loaded first and stay, as the launchers load them.
@@ -45,11 +56,13 @@ TEST(RelQuantModelPackage, ClassIdsAndClassesComeAndGoWithTheLibrary) {
     ASSERT_NE(module, nullptr);
     for (const char* c : classes) EXPECT_NE(Rtl::GetClass(c), nullptr) << c;
     for (const char* id : ids) EXPECT_TRUE(HasClassId(id)) << id;
+    for (const char* alias : aliases) EXPECT_TRUE(HasAlias(alias)) << alias;
 
     Rtl::UnloadPackage(module);
     EXPECT_EQ(dlopen(file.c_str(), RTLD_NOLOAD | RTLD_LAZY), nullptr) << "the library stayed loaded";
     for (const char* c : classes) EXPECT_EQ(Rtl::GetClass(c), nullptr) << c;
     for (const char* id : ids) EXPECT_FALSE(HasClassId(id)) << id;
+    for (const char* alias : aliases) EXPECT_FALSE(HasAlias(alias)) << alias;
     for (auto it = below.rbegin(); it != below.rend(); ++it) Rtl::UnloadPackage(*it);
 }
 

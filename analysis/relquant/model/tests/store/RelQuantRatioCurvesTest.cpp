@@ -1,0 +1,256 @@
+// Ratios from real curve shapes: a plate experiment whose target wells read a public plate's curves (calibrator
+// wells as they are, unknown wells moved k cycles later) and whose reference wells read another public plate's
+// curves, both in the unknown and the calibrator wells. Genes with the real second-derivative quantification on
+// the real libraries find the Cps; with efficiency curves of 2 the normalised ratio of the unknowns is 2^-k. The
+// experiment is filed on a Vantor4 daemon in the test's process and loaded back by another session; the genes and the
+// pairing read over it are equal to the originals and give the same results.
+
+#include "analysis/quantification/absquant/DLLPCRDetector.h"
+#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
+#include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
+#include "analysis/relquant/model/impRelQuant.h"
+#include "analysis/relquant/model/impRelQuantAnalysis.h"
+#include "analysis/relquant/model/impRelQuantProperties.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "model/samples/intMatLabService.h"
+#include "model/testsupport/StoreHarness.h"
+#include "persistence/uZDXML.h"
+#include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace RelQuantRatioCurvesTests {
+
+using namespace AnalysisModel;
+using namespace BaseModel;
+using namespace BaseStore;
+using namespace QuantModel;
+using namespace RelQuantModel;
+using BaseRuntime::IIntfPersistent;
+using BaseRuntime::Schema;
+using Rtl::Intf;
+
+// The tests' own relative quantification: real genes in a real gene-data list, all-to-all pairing, means.
+class TCurvesAnalysis : public TProgramAnalysis, public virtual IRelQuantAnalysis {
+    TN_CLASS(TCurvesAnalysis, TProgramAnalysis, IRelQuantAnalysis)
+    TN_FORWARD_IINTERFACE(TProgramAnalysis)
+public:
+    void Use(IExperimentDataSource* data) { SetExpData(data); }
+    bool ValidProgram(IEMRunProgram*) override { return true; }
+    bool GetAutoCalc() override { return false; }
+    double GetCorrectionFactor() override { return 1; }
+    Intf<IRelQuantDataList> GetData() override { return Data; }
+    TRQDisplayOptionsSet GetDisplayOptions() override { return {}; }
+    bool GetExtRef() override { return false; }
+    std::string GetExtRefName() override { return {}; }
+    Intf<IGeneInfoList> GetGeneInfo() override { return nullptr; }
+    bool GetInConversion() override { return false; }
+    bool GetManualPairing() override { return true; }
+    double GetMultiplicationFactor() override { return 1; }
+    bool GetMultiTarget() override { return false; }
+    Intf<IEMList> GetPairableReferenceSamples() override { return nullptr; }
+    Intf<IEMList> GetPairableTargetSamples() override { return nullptr; }
+    TPairingRule GetPairingRule() override { return prAllToAll; }
+    Intf<IRelQuantPairingList> GetPairings() override { return Pairings; }
+    Intf<BaseRuntime::IObjectClass> GetQuantType() override { return nullptr; }
+    std::string GetQuantTypeDesc() override { return {}; }
+    Intf<IRelQuantPairingList> GetReportPairings() override { return nullptr; }
+    Intf<IRelQuantResultList> GetReportResults() override { return nullptr; }
+    TRQResultChartType GetResultChartType() override { return ctLinear; }
+    Intf<IRelQuantResultList> GetResults() override { return nullptr; }
+    TQuantStatMethod GetStatMethod() override { return qsMean; }
+    void SetCorrectionFactor(double) override {}
+    void SetDisplayOptions(TRQDisplayOptionsSet) override {}
+    void SetInConversion(bool) override {}
+    void SetManualPairing(bool) override {}
+    void SetMultiplicationFactor(double) override {}
+    void SetPairingRule(TPairingRule) override {}
+    void SetResultChartType(TRQResultChartType) override {}
+    void SetStatMethod(TQuantStatMethod) override {}
+    void AddPairing(IRelQuantPairing*, bool, bool) override {}
+    void AddPairToResults(IRelQuantPairing*) override {}
+    void AutoPair() override {}
+    void ClearPairs() override {}
+    Intf<IRelQuantPairing> CopyPairing(IRelQuantPairing*) override { return nullptr; }
+    Intf<IRelQuantPairing> CreatePairing(const std::string&) override { return nullptr; }
+    void DeletePairing(IRelQuantPairing*) override {}
+    void GetCalibratorCount(std::int32_t& t, std::int32_t& r) override { t = r = 0; }
+    Intf<IEMList> GetCalibratorInfo() override { return nullptr; }
+    void GetPairableSamples(TRelQuantDataType, std::int32_t, ISampleList*) override {}
+    Intf<IRelQuantSampleInfoList> GetSamplesInPairing(IRelQuantPairing*) override { return nullptr; }
+    Intf<IRelQuantPairing> NewBlankPairing() override { return nullptr; }
+    void PairingCalibratorChanged(IRelQuantPairing*) override {}
+    void UpdateSubordinateAnalyses() override {}
+    void VisitData(IRelQuantDataVisitor* visitor, IPairingSampleInfoList* samples) override {
+        visitor->BeforeVisit(this);
+        for (std::int32_t i = 0; i < Rtl::As<IEMList>(Data)->GetCount(); ++i) visitor->VisitData(Data->GetData(i).get(), i, samples);
+        visitor->AfterVisit(this);
+    }
+    Intf<IRelQuantDataList> Data{Rtl::As<IRelQuantDataList>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantDataList", nullptr, ""))};
+    Intf<IRelQuantPairingList> Pairings{Rtl::As<IRelQuantPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject("PairingList", nullptr, ""))};
+};
+
+class RelQuantRatioCurves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            Target = TnTest::ReadPlateCurves(TnTest::PublicDataPath(__FILE__, "public-curves/C317.amp.tsv"));
+            Reference = TnTest::ReadPlateCurves(TnTest::PublicDataPath(__FILE__, "public-curves/VIMCFX96_60.tsv"));
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << e.what();
+        }
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        Store.Start({"VKT_Experiment_Model", "KORAL_TN3AbsQuantService"});
+        Store.LoginAs("admin");
+        ResetMathBridgeForTests();
+        Store.Framework.Manager->SetUsePackages(true);
+        Store.Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Store.Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+        RegisterRelQuantProperties();
+    }
+    void TearDown() override {
+        Kept.clear();
+        UnregisterRelQuantProperties();
+        AbsQuantModel::TPCRDetectorDLL::Library().Release();
+        TStdCurveDLL::Release();
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+        if (!Target.Curves.empty()) Store.Stop();
+    }
+    TnTest::TPlateCurves Target, Reference;
+    ModelTest::TStoreHarness Store;
+    Intf<IMatLabService> Bridge;
+    std::vector<Intf<Rtl::IInterface>> Kept;
+};
+
+TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheStoredExperiment) {
+    constexpr std::size_t N = 4; // wells of each kind
+    const double k = 2.0;
+    // Wells 0-3 target calibrators, 4-7 target unknowns (k later), 8-11 reference calibrators, 12-15 reference unknowns.
+    std::vector<std::vector<double>> wells;
+    for (std::size_t i = 0; i < N; ++i) wells.push_back(Target.Curves[i]);
+    for (std::size_t i = 0; i < N; ++i) wells.push_back(TnTest::ShiftedLater(Target.Curves[i], k));
+    const std::size_t cycles = Target.Curves[0].size();
+    auto fitted = [&](std::vector<double> c) {
+        c.resize(cycles, c.empty() ? 0.0 : c.back());
+        return c;
+    };
+    for (std::size_t i = 0; i < N; ++i) wells.push_back(fitted(Reference.Curves[i]));
+    for (std::size_t i = 0; i < N; ++i) wells.push_back(fitted(Reference.Curves[i]));
+    Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Ratio run", "SYBR", static_cast<int>(cycles));
+    Kept.push_back(root);
+    PlateRunKit::WriteAmplificationReadings(root.get(), wells);
+    Intf<IEMExperiment> e = Rtl::As<IEMExperiment>(root);
+    Intf<IAnlsAndSampleInfo> info = e->GetAnalysisAndSampleInfo();
+    for (std::int32_t w = 0; w < static_cast<std::int32_t>(4 * N); ++w) {
+        Intf<ISampleInfo> sample = info->GetSampleInfo(w);
+        const bool target = w < static_cast<std::int32_t>(2 * N);
+        const bool calibrator = (w / static_cast<std::int32_t>(N)) % 2 == 0;
+        sample->PropertyByType("Target Name", 0)->SetAsString(target ? "adk" : "ref");
+        Rtl::As<IRelQuantTargetTypeProperty>(sample->PropertyByType("Target Type", 0))->SetTargetType(target ? dtTarget : dtReference);
+        Rtl::As<IQuantSampleTypeProperty>(sample->PropertyByType("Quantification Sample Type", 0))
+            ->SetSampleType(calibrator ? qsPosCalibrator : qsUnknown);
+    }
+    Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+    setup->Initialize(static_cast<Rtl::IInterface*>(e.get()),
+                      e->GetAnalysisTypes()->FindAnalysisType(AbsQuantModel::TTN3AbsQuantService::AnalysisName).get());
+    setup->SetSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(root)->GetSubsets())->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    Intf<TCurvesAnalysis> analysis(Rtl::New<TCurvesAnalysis>());
+    analysis->Use(Rtl::As<IExperimentDataSource>(root).get());
+    for (auto [name, type, first] : {std::tuple{"adk", dtTarget, 0}, std::tuple{"ref", dtReference, 2 * static_cast<int>(N)}}) {
+        Intf<IGeneInfo> gene = Rtl::As<IGeneInfo>(intDUDuvModelSvc::ExpModel()->CreateObject("GeneInfo", nullptr, ""));
+        gene->GetChannelRatio()->Initialize(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat().get(), true, false);
+        gene->SetTargetName(name);
+        gene->SetDataType(type);
+        // The reference gene leaves out its last well. A subset's sample list answers its indices as its positions,
+        // so the calculators' stored results cannot tell two subsets of one size apart: the second gene would get
+        // the first one's crossing points for wells it does not have (no call). That is the sample model's to mend.
+        const int count = 2 * static_cast<int>(N) - (type == dtReference ? 1 : 0);
+        for (int w = first; w < first + count; ++w) gene->GetSamplePositions()->AddInteger(w);
+        const std::int32_t at = analysis->Data->AddData(setup.get(), gene.get());
+        Intf<IRelQuantData> data = analysis->Data->GetData(at);
+        data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
+        data->SetEfficiency(2.0);
+        auto* quant = dynamic_cast<TBaseAnalysis*>(Rtl::As<IEMRoot>(data->GetQuant())->GetObject());
+        ASSERT_NE(quant, nullptr);
+        quant->Calculate(false);
+        Rtl::TStrings* errors = quant->GetErrorList();
+        ASSERT_EQ(quant->GetCalculationState(), csCalculated) << (errors && errors->Count() ? errors->Get(0) : std::string());
+        ASSERT_EQ(data->GetSampleCount(), count);
+    }
+    Intf<IRelQuantPairing> pairing = Rtl::As<IRelQuantPairing>(intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, ""));
+    pairing->Initialize(analysis.get());
+    for (std::int32_t d = 0; d < 2; ++d) {
+        Intf<IRelQuantData> data = analysis->Data->GetData(d);
+        for (std::int32_t i = 0; i < data->GetSampleCount(); ++i) pairing->AddSample(data->GetSample(i).get(), d);
+    }
+    std::string reason;
+    ASSERT_TRUE(pairing->IsValid(reason)) << reason;
+    Intf<IRelQuantResultContainer> container =
+        Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));
+    container->AddPairing(pairing.get(), true);
+    container->Calculate();
+    ASSERT_EQ(container->GetList()->GetCount(), 2);
+    Intf<IRelQuantResult> unknown = container->GetList()->GetResults(1);
+    EXPECT_EQ(unknown->GetControlStatus(rstNormalized), rsValid);
+    Intf<IRelQuantResult> calibrator = container->GetList()->GetResults(0);
+    EXPECT_NEAR(unknown->GetNormalizedRatio() / std::pow(2.0, -k), 1, 0.1) << unknown->GetNormalizedRatio();
+    EXPECT_GT(unknown->GetReferenceCp(), 0);
+    // The Cps moved by k cycles: the target side's mean Cp.
+    EXPECT_NEAR(unknown->GetTargetCp() - calibrator->GetTargetCp(), k, 0.15);
+
+    // Filed on the store and loaded back by another session: the genes and the pairing read over the loaded
+    // experiment are equal to the ones they were written from, and give the same results.
+    Rtl::As<IEMExperiment>(root)->SetisInitialized(true);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
+    Intf<IEMRoot> loaded = Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(Rtl::As<IEMPersistent>(root)->GetUID()));
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(loaded.get(), root.get());
+    Kept.push_back(loaded);
+    Intf<TCurvesAnalysis> again(Rtl::New<TCurvesAnalysis>());
+    again->Use(Rtl::As<IExperimentDataSource>(loaded).get());
+    for (std::int32_t d = 0; d < 2; ++d) {
+        Intf<IEMRoot> original = Rtl::As<IEMRoot>(analysis->Data->GetData(d));
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(original.get(), false, true, false, 0);
+        Intf<IEMRoot> back = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantData", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, back.get(), loaded->GetObject(), true, false, true);
+        EXPECT_TRUE(Rtl::As<IIntfPersistent>(back)->EquivalentTo(Rtl::As<IIntfPersistent>(original).get())) << d;
+        EXPECT_EQ(Rtl::As<IRelQuantData>(back)->GetSampleCount(), Rtl::As<IRelQuantData>(original)->GetSampleCount());
+        Rtl::As<IEMList>(again->Data)->Add(back.get(), true);
+        auto* quant = dynamic_cast<TBaseAnalysis*>(Rtl::As<IEMRoot>(Rtl::As<IRelQuantData>(back)->GetQuant())->GetObject());
+        ASSERT_NE(quant, nullptr);
+        quant->Calculate(false);
+        ASSERT_EQ(quant->GetCalculationState(), csCalculated);
+    }
+    const std::string pairingXml = BaseStore::uZDXML::ObjectToXMLString(Rtl::As<IEMRoot>(pairing).get(), false, true, false, 0);
+    Intf<IEMRoot> pairingBack = intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(pairingXml, pairingBack.get(), dynamic_cast<Rtl::TObject*>(again.get()), true, false, true);
+    EXPECT_TRUE(Rtl::As<IIntfPersistent>(pairingBack)->EquivalentTo(Rtl::As<IIntfPersistent>(pairing).get()));
+    Intf<IRelQuantResultContainer> results =
+        Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));
+    results->AddPairing(Rtl::As<IRelQuantPairing>(pairingBack).get(), true);
+    results->Calculate();
+    ASSERT_EQ(results->GetList()->GetCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        Intf<IRelQuantResult> now = results->GetList()->GetResults(i), before = container->GetList()->GetResults(i);
+        // The Cps found again over the loaded readings agree to rounding (not bit for bit).
+        for (auto [a, b] : {std::pair{now->GetTargetCp(), before->GetTargetCp()},
+                            std::pair{now->GetReferenceCp(), before->GetReferenceCp()},
+                            std::pair{now->GetConcentrationRatio(), before->GetConcentrationRatio()},
+                            std::pair{now->GetNormalizedRatio(), before->GetNormalizedRatio()}})
+            EXPECT_NEAR(a / b, 1, 1e-12) << i;
+        EXPECT_EQ(now->GetControlStatus(rstNormalized), before->GetControlStatus(rstNormalized)) << i;
+        EXPECT_EQ(now->GetPairingName(), before->GetPairingName()) << i;
+    }
+}
+
+} // namespace RelQuantRatioCurvesTests
