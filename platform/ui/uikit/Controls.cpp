@@ -1089,7 +1089,8 @@ bool TAction::Execute() {
     return true;
 }
 
-void TAction::Update() {
+bool TAction::Update() {
+    const bool handled = static_cast<bool>(OnUpdate);
     if (OnUpdate) OnUpdate(this);
     // A client's handler may remove clients.
     std::vector<TUiComponent*> clients;
@@ -1101,6 +1102,7 @@ void TAction::Update() {
             changed();
         }
     }
+    return handled;
 }
 
 void TAction::AddClient(TUiComponent* client, std::function<void()> changed) {

@@ -488,9 +488,11 @@ public:
     bool Enabled = true;
     bool Checked = false;
     bool Visible = true;
-    // Runs OnExecute when enabled; true when it ran.
-    bool Execute();
-    void Update();
+    // Runs OnExecute when enabled; true when it ran. Actions of a kind of their own (linked, traced) override
+    // both, so that the idle update and the controls bound to an action reach what they add.
+    virtual bool Execute();
+    // Runs OnUpdate and tells the clients; true when there was an update handler.
+    virtual bool Update();
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;
     // Actions that work on a target control (edit actions): whether this one works on that target, and doing

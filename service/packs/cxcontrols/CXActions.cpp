@@ -283,8 +283,7 @@ bool TCXAction::Update() {
         SetActEnabled(FAction->GetActEnabled());
         return result;
     }
-    UiKit::TAction::Update();
-    return static_cast<bool>(OnUpdate);
+    return UiKit::TAction::Update();
 }
 
 bool TCXAction::Execute() {

@@ -81,9 +81,9 @@ public:
     void SetDisableIfNoHandler(bool value) { FDisableIfNoHandler = value; }
 
     // With a linked action its update and result; without, the base update (true when OnUpdate is set).
-    bool Update();
+    bool Update() override;
     // Traced (see the list's TraceID and OnTrace); the hourglass while it runs with AutoCursor.
-    bool Execute();
+    bool Execute() override;
 
     const std::string& Key() const { return FKey; }
     void SetKey(std::string key) { FKey = std::move(key); }

@@ -334,6 +334,27 @@ TEST_F(CXActionsTest, LinkedActionLendsStateAndExecution) {
     EXPECT_EQ(front.Action(), nullptr);
 }
 
+// The kit's idle update and a bound control's execution reach the pack's action, linked action included.
+TEST_F(CXActionsTest, TheKitsIdleUpdateAndExecutionReachTheLinkedAction) {
+    UiKit::TActionList list;
+    TCXAction target, front;
+    target.SetName("actIdleTarget");
+    front.SetName("actIdleFront");
+    front.SetActionList(&list);
+    int ran = 0;
+    target.OnExecute = [&](Rtl::TObject*) { ++ran; };
+    front.SetAction(&target);
+    target.SetActEnabled(false);
+    list.UpdateActions();
+    EXPECT_FALSE(front.GetActEnabled());
+    target.SetActEnabled(true);
+    UiKit::TAction& plain = front;
+    plain.Update();
+    EXPECT_TRUE(front.GetActEnabled());
+    EXPECT_TRUE(plain.Execute());
+    EXPECT_EQ(ran, 1);
+}
+
 TEST_F(CXActionsTest, ExitProcedureSavesUndefinedActionsAndFreesTheList) {
     // In a child process: the program ends with an action that no file named.
     EXPECT_EXIT(
