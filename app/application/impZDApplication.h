@@ -361,7 +361,7 @@ public:
     Rtl::Intf<IEMTreeNode> SelectNodeForSave(std::string& objectName, BaseRuntime::IObjectClass* objectClass,
                                              const std::string& title);
     Rtl::Intf<IEMPersistent> SelectFromQueryPath(BaseStore::IQueryResults* results, const std::string& title,
-                                                 const std::string& description);
+                                                 const std::string& description) override;
 
     // IEMApplication's own operations of the shell
     Rtl::Intf<IEMTreeNode> FindDefaultFolderNode(const std::string& objectClassName) override;

@@ -28,6 +28,14 @@ struct IEMApplication : IZDNavApplication {
                                               const std::string& title, const std::string& initialPath) = 0;
     // The result the user picks, none when nothing is picked.
     virtual Rtl::Intf<BaseStore::IEMPersistent> SelectFromQueryDates(BaseStore::IQueryResults* results) = 0;
+    // The result the user picks from the list under that title and caption; none when nothing is picked (and
+    // from an application object that offers no such list).
+    virtual Rtl::Intf<BaseStore::IEMPersistent> SelectFromQueryPath(BaseStore::IQueryResults* results,
+                                                                     const std::string& title,
+                                                                     const std::string& description) {
+        (void)results, (void)title, (void)description;
+        return nullptr;
+    }
     // Prepares a new persistent object before it is stored.
     virtual void InitNewPersistentObject(Rtl::IInterface* object) = 0;
     // Opens the object for the user (a node: the navigator application's own operation).
