@@ -1,0 +1,75 @@
+#pragma once
+// The report section "Qual_Mut_Detection" of the melt-genotyping analysis: settings, results, the samples by
+// group, and the melting curves and peaks; its report object, and the two tables it prints from (the samples
+// ordered by group, the analysis' settings in one row).
+
+#include "analysis/melting/meltgeno/intMeltGenoAnalysis.h"
+#include "analysis/ui/AnalysisReport.h"
+#include "ui/reports/intZDReport.h"
+#include "ui/viewkit/QblObjectSource.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace MeltGenoViews {
+
+inline constexpr const char* QualMutSection = "Qual_Mut_Detection";
+inline constexpr const char* GroupsDataClass = "MutDetectTargetSibling";
+inline constexpr const char* ResultsDataClass = "GenoSample";
+inline constexpr const char* QualMutMeltCurveChartName = "Qualitative Mutation Melting Curve Chart";
+inline constexpr const char* QualMutMeltPeakChartName = "Qualitative Mutation Melting Peak Chart";
+
+class TQualMutationIntf : public AnalysisViews::TAnalysisReportIntf {
+    TN_CLASS(TQualMutationIntf, AnalysisViews::TAnalysisReportIntf)
+public:
+    void InitializeSubSection(BaseViews::IEMSection* section, BaseViews::IEMSubSection* subSection,
+                              AnalysisModel::IBaseAnalysis* analysis) override;
+};
+
+// One row per sample of the report list, ordered by group name (ordinal, stable within a group). "StatusStr"
+// carries a group's last status forward over its rows without one.
+class TQualMutationTableSource : public ViewKit::TQblObjectSource {
+    TN_CLASS(TQualMutationTableSource, ViewKit::TQblObjectSource)
+public:
+    explicit TQualMutationTableSource(Rtl::TComponent* owner = nullptr);
+    void SetAnalysis(MeltGenoModel::IMeltGenoAnalysis* analysis);
+    int GetRowCount() override;
+    bool EvaluateReady() override;
+    // The report-list index of each row's sample.
+    const std::vector<std::int32_t>& RowSamples() const { return FRowSample; }
+
+protected:
+    Rtl::Variant DoGetValue(int row, const std::string& property) override;
+
+private:
+    Rtl::Intf<AnalysisModel::IAnalysisSampleList> ReportList();
+    std::string FStatusText;
+    std::string FLastGroupName;
+    Rtl::Intf<MeltGenoModel::IMeltGenoAnalysis> FAnalysis;
+    std::vector<std::int32_t> FRowSample;
+    std::vector<std::string> FRowGroupName;
+};
+
+class TQualMutationSettingsTableSource : public ViewKit::TQblObjectSource {
+    TN_CLASS(TQualMutationSettingsTableSource, ViewKit::TQblObjectSource)
+public:
+    explicit TQualMutationSettingsTableSource(Rtl::TComponent* owner = nullptr);
+    void SetAnalysis(MeltGenoModel::IMeltGenoAnalysis* analysis);
+    int GetRowCount() override { return 1; }
+    bool EvaluateReady() override { return FAnalysis != nullptr; }
+
+protected:
+    Rtl::Variant DoGetValue(int row, const std::string& property) override;
+
+private:
+    Rtl::Intf<MeltGenoModel::IMeltGenoAnalysis> FAnalysis;
+};
+
+std::vector<std::string> GroupsFieldNames();
+std::vector<std::string> SettingsFieldNames();
+
+void RegisterQualMutationReport(BaseViews::IEMReportService* service);
+void UnregisterQualMutationReport(BaseViews::IEMReportService* service);
+
+} // namespace MeltGenoViews
