@@ -7,6 +7,12 @@
 
 #include "analysis/melting/meltgeno/panes/MeltGenoGuiUtils.h"
 #include "analysis/melting/meltgeno/panes/fMeltGenoAnalysisPane.h"
+#include "analysis/melting/meltgeno/panes/fSampleEditorWorkflowMeltGeno.h"
+#include "analysis/melting/meltgeno/panes/impMeltGenoCUI.h"
+#include "analysis/melting/meltgeno/views/MeltGenoReport.h"
+#include "app/basepanes/bpControls.h"
+#include "ui/reports/intZDReport.h"
+#include "ui/shell/samples/uSampleEditorFactory.h"
 
 #include "analysis/melting/grouping/views/impGroupingCharts.h"
 #include "analysis/melting/meltgeno/testsupport/MeltGenoAnalysisKit.h"
@@ -311,6 +317,99 @@ TEST_F(MeltGenoPaneTest, ThePaneLooksRight) {
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "meltgeno";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(shot.save(QString::fromStdString((folder / "meltgeno-pane-settings.png").string())));
+}
+
+// ---- The workflow and the user-interface service
+
+// Workflows of the tests on both sides of 300.
+struct TEarlyWorkflow : AnalysisPanes::TSampleEditorWorkflowGrouping {
+    using AnalysisPanes::TSampleEditorWorkflowGrouping::TSampleEditorWorkflowGrouping;
+    static std::string WorkflowName() { return "Early"; }
+    static std::int32_t Priority() { return 299; }
+};
+struct TLateWorkflow : AnalysisPanes::TSampleEditorWorkflowGrouping {
+    using AnalysisPanes::TSampleEditorWorkflowGrouping::TSampleEditorWorkflowGrouping;
+    static std::string WorkflowName() { return "Late"; }
+    static std::int32_t Priority() { return 301; }
+};
+
+TEST_F(MeltGenoPaneTest, TheWorkflowAddsPositiveControlsWhichMayCarryAGenotype) {
+    BaseViews::TWorkflowClass workflow = BaseViews::WorkflowClass<TSampleEditorWorkflowMeltGeno>();
+    EXPECT_EQ(workflow->Name(), "Melt Geno");
+    EXPECT_EQ(workflow->Priority(), 300);
+    Rtl::TOwned<TSampleEditorWorkflowMeltGeno> flow(Rtl::New<TSampleEditorWorkflowMeltGeno>());
+    EXPECT_EQ(flow->GetSampleTypeConstant(), "Melt Geno Sample Type");
+    EXPECT_EQ(flow->GetGenotypeConstant(), "Melt Geno Genotype");
+    EXPECT_EQ(flow->rbSTpositive->Caption(), "Positive control");
+    EXPECT_FALSE(flow->rbSTpositive->Checked());
+    struct TCase {
+        std::string Text;
+        bool Positive;
+        bool Genotype;
+    };
+    for (const TCase& c : {TCase{"Positive control", true, true}, TCase{"POSITIVE Control", true, true},
+                           TCase{"Melting standard", false, true}, TCase{"Unknown", false, false},
+                           TCase{"Negative control", false, false}, TCase{"Positive", false, false}}) {
+        SCOPED_TRACE(c.Text);
+        flow->RefreshSampleTypes();
+        flow->DoRefreshSampleType(c.Text);
+        EXPECT_EQ(flow->rbSTpositive->Checked(), c.Positive);
+        EXPECT_EQ(flow->IsGenotypeEnabled(c.Text), c.Genotype);
+    }
+    flow->DoRefreshSampleType("Positive control");
+    flow->RefreshSampleTypes();
+    EXPECT_FALSE(flow->rbSTpositive->Checked()) << "a refresh starts unchecked";
+    flow->SetEditAll(true);
+    flow->RightsChanged();
+    flow->rbSTpositive->Click();
+    EXPECT_EQ(flow->SampleType(), AnalysisModel::mstPosControl);
+    // Ordered by priority among the sample editor's workflows.
+    BaseViews::ISampleEditorFactory* factory = BaseViews::SampleEditorFactory();
+    factory->RegisterWorkflow(BaseViews::WorkflowClass<TLateWorkflow>());
+    factory->RegisterWorkflow(workflow);
+    factory->RegisterWorkflow(BaseViews::WorkflowClass<TEarlyWorkflow>());
+    std::vector<std::string> names;
+    Intf<BaseViews::IWorkflowsList> list = factory->GetWorkflows();
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (const std::string n = list->GetItems(i)->Name(); n == "Early" || n == "Late" || n == "Melt Geno") names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"Early", "Melt Geno", "Late"}));
+    for (BaseViews::TWorkflowClass w : {BaseViews::WorkflowClass<TLateWorkflow>(), workflow,
+                                        BaseViews::WorkflowClass<TEarlyWorkflow>()})
+        factory->UnregisterWorkflow(w);
+}
+
+TEST_F(MeltGenoPaneTest, TheServiceRegistersTheReportWhenLoadedTheEditorsWhenAllAreAndTakesThemBack) {
+    Intf<BaseViews::IEMReportService> reports = Rtl::Supports<BaseViews::IEMReportService>(Harness.Load("KORAL_Report_Service"));
+    ASSERT_TRUE(reports);
+    BaseViews::ISampleEditorFactory* factory = BaseViews::SampleEditorFactory();
+    Intf<BaseModel::IPropertyTypeList> channelTypes = BaseModel::intDUDuvModelSvc::ExpModelSchema()->GetSampleChannelProperties();
+    Intf<BaseModel::IPropertyType> sampleType = channelTypes->FindByName("Melt Geno Sample Type");
+    Intf<BaseModel::IPropertyType> genotype = channelTypes->FindByName("Melt Geno Genotype");
+    ASSERT_TRUE(sampleType && genotype);
+    ASSERT_FALSE(factory->HasPropertyEditorClass(sampleType.get()));
+    Intf<BaseRuntime::IService> service = Harness.Load(MeltGenoCUIAlias);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->GetVersionDescription(), "KORAL MeltGeno CUI Service");
+    EXPECT_TRUE(reports->GetChartDesignIntf(MeltGenoViews::QualMutMeltCurveChartName)) << "the report when loaded";
+    EXPECT_FALSE(factory->HasPropertyEditorClass(sampleType.get())) << "the editors only when all are loaded";
+    service->AllServicesLoaded();
+    EXPECT_TRUE(factory->HasPropertyEditorClass(sampleType.get()));
+    EXPECT_TRUE(factory->HasTableColumnClass(sampleType.get()));
+    EXPECT_TRUE(factory->HasPropertyEditorClass(genotype.get()));
+    auto listed = [&] {
+        Intf<BaseViews::IWorkflowsList> list = factory->GetWorkflows();
+        int n = 0;
+        for (int i = 0; i < list->GetCount(); ++i) n += list->GetItems(i) == BaseViews::WorkflowClass<TSampleEditorWorkflowMeltGeno>() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(listed(), 1);
+    service = nullptr;
+    ASSERT_TRUE(Harness.Unload(MeltGenoCUIAlias));
+    EXPECT_FALSE(reports->GetChartDesignIntf(MeltGenoViews::QualMutMeltCurveChartName));
+    EXPECT_FALSE(factory->HasPropertyEditorClass(sampleType.get()));
+    EXPECT_FALSE(factory->HasPropertyEditorClass(genotype.get()));
+    EXPECT_EQ(listed(), 1) << "the workflow stays";
+    factory->UnregisterWorkflow(BaseViews::WorkflowClass<TSampleEditorWorkflowMeltGeno>());
 }
 
 } // namespace MeltGenoPaneTests
