@@ -3,6 +3,7 @@
 // group, and the melting curves and peaks; its report object, and the two tables it prints from (the samples
 // ordered by group, the analysis' settings in one row).
 
+#include "analysis/melting/grouping/views/impGroupingTables.h"
 #include "analysis/melting/meltgeno/intMeltGenoAnalysis.h"
 #include "analysis/ui/AnalysisReport.h"
 #include "ui/reports/intZDReport.h"
@@ -27,28 +28,20 @@ public:
                               AnalysisModel::IBaseAnalysis* analysis) override;
 };
 
-// One row per sample of the report list, ordered by group name (ordinal, stable within a group). "StatusStr"
-// carries a group's last status forward over its rows without one.
-class TQualMutationTableSource : public ViewKit::TQblObjectSource {
-    TN_CLASS(TQualMutationTableSource, ViewKit::TQblObjectSource)
+// The groups table with the samples' status codes and "StatusStr", which carries a group's last status forward
+// over its rows without one as they are read in order.
+class TQualMutationTableSource : public GroupingViews::TGroupingTableSource {
+    TN_CLASS(TQualMutationTableSource, GroupingViews::TGroupingTableSource)
 public:
     explicit TQualMutationTableSource(Rtl::TComponent* owner = nullptr);
     void SetAnalysis(MeltGenoModel::IMeltGenoAnalysis* analysis);
-    int GetRowCount() override;
-    bool EvaluateReady() override;
-    // The report-list index of each row's sample.
-    const std::vector<std::int32_t>& RowSamples() const { return FRowSample; }
 
 protected:
-    Rtl::Variant DoGetValue(int row, const std::string& property) override;
+    Rtl::Variant ExtraValue(int row, int column, GroupingModel::IGroupingSample* sample) override;
 
 private:
-    Rtl::Intf<AnalysisModel::IAnalysisSampleList> ReportList();
     std::string FStatusText;
     std::string FLastGroupName;
-    Rtl::Intf<MeltGenoModel::IMeltGenoAnalysis> FAnalysis;
-    std::vector<std::int32_t> FRowSample;
-    std::vector<std::string> FRowGroupName;
 };
 
 class TQualMutationSettingsTableSource : public ViewKit::TQblObjectSource {
