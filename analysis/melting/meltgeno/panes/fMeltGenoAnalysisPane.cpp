@@ -81,6 +81,10 @@ void TMeltGenoPane::BuildMeltGenoForm() {
     actStdSaveExternal->OnUpdate = [this](Rtl::TObject*) { aclAnalysisUpdate(); };
     actReset = NewAction(this, "actReset", "Reset", [this](Rtl::TObject* s) { actResetExecute(s); });
     actShowStandards->OnExecute = [this](Rtl::TObject* s) { actShowStandardsExecute(s); };
+    actApplyNewCall->OnExecute = [this](Rtl::TObject* s) {
+        actApplyNewCallExecute(s);
+        RedrawCharts();
+    };
     actStdInRun->Caption = "In-run";
 
     // "Save as ext", "Auto Group", "In-run", "External", in this order.

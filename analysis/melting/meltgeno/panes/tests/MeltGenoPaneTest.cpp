@@ -156,6 +156,18 @@ TEST_F(MeltGenoPaneTest, TheFormCarriesItsTitleSlidersSelectorAndIsRegisteredUnd
     pane->actShowStandards->Execute();
     EXPECT_TRUE(pane->dsnrMeltPeak->GetShowStandards());
     EXPECT_TRUE(pane->dsnrMeltCurve->GetShowStandards());
+    // A new call redraws both charts.
+    int drawn = 0;
+    for (GroupingViews::TGroupingDesigner* designer : std::initializer_list<GroupingViews::TGroupingDesigner*>{pane->dsnrMeltCurve, pane->dsnrMeltPeak})
+        designer->SetAfterDisplayDesign([&drawn](BaseViews::IChartDesigner*, BaseViews::IDesignerLink*) { ++drawn; });
+    for (BaseViews::TBaseDesignedChart* chart : {static_cast<BaseViews::TBaseDesignedChart*>(pane->ZDMeltChart),
+                                                 static_cast<BaseViews::TBaseDesignedChart*>(pane->ZDPeakChart)})
+        chart->SetIsDisplayed(true);
+    pane->SelectionList->SetXItemSelected(1, true);
+    pane->cbNewCall->SetItemIndex(2);
+    pane->actApplyNewCall->Execute();
+    EXPECT_TRUE(A->GetGroupingSample(1)->GetIsManualGroup());
+    EXPECT_GE(drawn, 2);
     // The cursors show for a selection.
     for (std::int32_t i = 0; i < pane->SelectionList->GetXItemCount(); ++i) pane->SelectionList->SetXItemSelected(i, false);
     EXPECT_FALSE(pane->CurMinTemp->Active);
