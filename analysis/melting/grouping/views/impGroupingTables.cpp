@@ -1,5 +1,7 @@
 #include "analysis/melting/grouping/views/impGroupingTables.h"
 
+#include "analysis/melting/grouping/views/impGroupingComps.h"
+
 #include <utility>
 
 namespace GroupingViews {
@@ -82,6 +84,22 @@ Variant TGroupingTableSource::DoGetValue(int row, const std::string& property) {
     }
 }
 
+void TGroupingReportIntf::UseTable(BaseViews::IEMSubSection* subSection, ViewKit::TQblObjectSource* table) {
+    AddControl(table);
+    table->SetActive(true);
+    subSection->SetObjectSource(static_cast<ViewKit::IQblObjectSource*>(table));
+}
+
+void TGroupingReportIntf::UseSampleSource(BaseViews::IEMSubSection* subSection, const std::string& metaClass,
+                                          AnalysisModel::IAnalysisSampleList* samples) {
+    auto* source = Rtl::New<TGroupSampleObjectSource>(nullptr);
+    AddControl(source);
+    source->SetMetaClassName(metaClass);
+    source->SetEMList(Rtl::Supports<BaseStore::IEMList>(Intf<AnalysisModel::IAnalysisSampleList>(samples)).get());
+    source->SetActive(true);
+    subSection->SetObjectSource(static_cast<BaseViews::IEMListObjectSource*>(source));
+}
+
 std::string ColourCompText(Rtl::IInterface* analysis) {
     auto subset = analysis ? Rtl::Supports<AnalysisModel::ISubsetAnalysis>(analysis) : nullptr;
     const std::string name = subset ? subset->GetCCName() : std::string();
@@ -103,7 +121,10 @@ Variant StandardModeText(GroupingModel::IGroupingAnalysis* analysis, const char*
 }
 
 namespace {
-const Rtl::TClassRegistrar RegisterGroupingTables(TGroupingTableSource::StaticClass());
+const Rtl::TClassRegistrar RegisterGroupingTables[] = {
+    Rtl::TClassRegistrar(TGroupingTableSource::StaticClass()),
+    Rtl::TClassRegistrar(TGroupingReportIntf::StaticClass()),
+};
 } // namespace
 
 } // namespace GroupingViews

@@ -4,6 +4,7 @@
 // position and sample type; and the texts of the settings rows.
 
 #include "analysis/melting/grouping/intGroupingAnalysis.h"
+#include "analysis/ui/AnalysisReport.h"
 #include "ui/viewkit/QblObjectSource.h"
 
 #include <cstdint>
@@ -40,6 +41,17 @@ private:
     Rtl::Intf<GroupingModel::IGroupingAnalysis> FAnalysis;
     std::vector<std::int32_t> FRowSample;
     std::vector<std::string> FRowGroupName;
+};
+
+// The report object of a grouping section: hands its tables and the report samples' source to sub-sections.
+class TGroupingReportIntf : public AnalysisViews::TAnalysisReportIntf {
+    TN_CLASS(TGroupingReportIntf, AnalysisViews::TAnalysisReportIntf)
+protected:
+    // The report object owns the table; the report's pipelines read only running sources.
+    void UseTable(BaseViews::IEMSubSection* subSection, ViewKit::TQblObjectSource* table);
+    // The grouping samples of the report list under that class id.
+    void UseSampleSource(BaseViews::IEMSubSection* subSection, const std::string& metaClass,
+                         AnalysisModel::IAnalysisSampleList* samples);
 };
 
 // "Off" when the analysis uses no colour compensation, else its name.

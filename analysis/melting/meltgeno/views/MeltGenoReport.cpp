@@ -1,6 +1,5 @@
 #include "analysis/melting/meltgeno/views/MeltGenoReport.h"
 
-#include "analysis/melting/grouping/views/impGroupingComps.h"
 #include "analysis/melting/melt/views/MeltAnalysisReport.h"
 #include "model/uZDutils.h"
 
@@ -84,30 +83,20 @@ Variant TQualMutationSettingsTableSource::DoGetValue(int, const std::string& pro
 
 void TQualMutationIntf::InitializeSubSection(BaseViews::IEMSection* section, BaseViews::IEMSubSection* subSection,
                                              AnalysisModel::IBaseAnalysis* analysis) {
-    AnalysisViews::TAnalysisReportIntf::InitializeSubSection(section, subSection, analysis);
+    GroupingViews::TGroupingReportIntf::InitializeSubSection(section, subSection, analysis);
     Intf<MeltGenoModel::IMeltGenoAnalysis> geno = analysis ? Rtl::Supports<MeltGenoModel::IMeltGenoAnalysis>(analysis) : nullptr;
     if (!subSection || !geno) return;
     const std::string className = subSection->GetSubSectionClassName();
     if (className == GroupsDataClass) {
         auto* source = Rtl::New<TQualMutationTableSource>(nullptr);
         source->SetAnalysis(geno.get());
-        AddControl(source);
-        source->SetActive(true);
-        subSection->SetObjectSource(static_cast<ViewKit::IQblObjectSource*>(source));
+        UseTable(subSection, source);
     } else if (className == QualMutSection) {
         auto* source = Rtl::New<TQualMutationSettingsTableSource>(nullptr);
         source->SetAnalysis(geno.get());
-        AddControl(source);
-        source->SetActive(true);
-        subSection->SetObjectSource(static_cast<ViewKit::IQblObjectSource*>(source));
+        UseTable(subSection, source);
     } else if (className == ResultsDataClass) {
-        auto* source = Rtl::New<GroupingViews::TGroupSampleObjectSource>(nullptr);
-        AddControl(source);
-        source->SetMetaClassName(ResultsDataClass);
-        source->SetEMList(Rtl::Supports<BaseStore::IEMList>(geno->GetReportSampleList()).get());
-        // The report's pipelines read only running sources.
-        source->SetActive(true);
-        subSection->SetObjectSource(static_cast<BaseViews::IEMListObjectSource*>(source));
+        UseSampleSource(subSection, ResultsDataClass, geno->GetReportSampleList().get());
     }
 }
 

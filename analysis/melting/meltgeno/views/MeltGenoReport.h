@@ -21,8 +21,8 @@ inline constexpr const char* ResultsDataClass = "GenoSample";
 inline constexpr const char* QualMutMeltCurveChartName = "Qualitative Mutation Melting Curve Chart";
 inline constexpr const char* QualMutMeltPeakChartName = "Qualitative Mutation Melting Peak Chart";
 
-class TQualMutationIntf : public AnalysisViews::TAnalysisReportIntf {
-    TN_CLASS(TQualMutationIntf, AnalysisViews::TAnalysisReportIntf)
+class TQualMutationIntf : public GroupingViews::TGroupingReportIntf {
+    TN_CLASS(TQualMutationIntf, GroupingViews::TGroupingReportIntf)
 public:
     void InitializeSubSection(BaseViews::IEMSection* section, BaseViews::IEMSubSection* subSection,
                               AnalysisModel::IBaseAnalysis* analysis) override;

@@ -1,6 +1,5 @@
 #include "analysis/melting/scanning/views/ScanningReport.h"
 
-#include "analysis/melting/grouping/views/impGroupingComps.h"
 #include "analysis/melting/scanning/views/impScanningCharts.h"
 #include "model/uZDutils.h"
 
@@ -68,30 +67,20 @@ BaseViews::TChartDesigner* TReportMeltDiffDesignerIntf::CreateDesigner() {
 
 void TScanningAnalysisIntf::InitializeSubSection(BaseViews::IEMSection* section, BaseViews::IEMSubSection* subSection,
                                                  AnalysisModel::IBaseAnalysis* analysis) {
-    AnalysisViews::TAnalysisReportIntf::InitializeSubSection(section, subSection, analysis);
+    GroupingViews::TGroupingReportIntf::InitializeSubSection(section, subSection, analysis);
     Intf<ScanModel::IScanningAnalysis> scan = analysis ? Rtl::Supports<ScanModel::IScanningAnalysis>(analysis) : nullptr;
     if (!subSection || !scan) return;
     const std::string className = subSection->GetSubSectionClassName();
     if (className == ScanningGroupsClass) {
         auto* source = Rtl::New<TScanningTableSource>(nullptr);
         source->SetAnalysis(scan.get());
-        AddControl(source);
-        source->SetActive(true);
-        subSection->SetObjectSource(static_cast<ViewKit::IQblObjectSource*>(source));
+        UseTable(subSection, source);
     } else if (className == ScanningSection) {
         auto* source = Rtl::New<TScanningSettingsTableSource>(nullptr);
         source->SetAnalysis(scan.get());
-        AddControl(source);
-        source->SetActive(true);
-        subSection->SetObjectSource(static_cast<ViewKit::IQblObjectSource*>(source));
+        UseTable(subSection, source);
     } else if (className == ScanningSampleClass) {
-        auto* source = Rtl::New<GroupingViews::TGroupSampleObjectSource>(nullptr);
-        AddControl(source);
-        source->SetMetaClassName(ScanningSampleClass);
-        source->SetEMList(Rtl::Supports<BaseStore::IEMList>(scan->GetReportSampleList()).get());
-        // The report's pipelines read only running sources.
-        source->SetActive(true);
-        subSection->SetObjectSource(static_cast<BaseViews::IEMListObjectSource*>(source));
+        UseSampleSource(subSection, ScanningSampleClass, scan->GetReportSampleList().get());
     }
 }
 

@@ -22,8 +22,8 @@ inline constexpr const char* ScanningNormalizedChartName = "Scanning Normalized 
 inline constexpr const char* ScanningShiftedChartName = "Scanning Normalized Shifted Melting Curve Chart";
 inline constexpr const char* ScanningDifferenceChartName = "Scanning Melting Difference Curves Chart";
 
-class TScanningAnalysisIntf : public AnalysisViews::TAnalysisReportIntf {
-    TN_CLASS(TScanningAnalysisIntf, AnalysisViews::TAnalysisReportIntf)
+class TScanningAnalysisIntf : public GroupingViews::TGroupingReportIntf {
+    TN_CLASS(TScanningAnalysisIntf, GroupingViews::TGroupingReportIntf)
 public:
     void InitializeSubSection(BaseViews::IEMSection* section, BaseViews::IEMSubSection* subSection,
                               AnalysisModel::IBaseAnalysis* analysis) override;
