@@ -901,6 +901,17 @@ void TGenotypeSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* own
 
 // ---- TGenotypeStandardSample
 
+const Rtl::TPropertyTable& TMeltGenoAnalysis::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TMeltGenoAnalysis>()
+            .Property("MinTemp", [](TMeltGenoAnalysis& a) { return a.GetMinTemp(); },
+                      [](TMeltGenoAnalysis& a, std::int32_t v) { a.SetMinTemp(v); })
+            .Property("MaxTemp", [](TMeltGenoAnalysis& a) { return a.GetMaxTemp(); },
+                      [](TMeltGenoAnalysis& a, std::int32_t v) { a.SetMaxTemp(v); })
+            .Build();
+    return table;
+}
+
 const Rtl::TPropertyTable& TGenotypeStandardSample::PublishedProperties() {
     static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TGenotypeStandardSample>()
                                                  .ReadOnly("Name", [](TGenotypeStandardSample& s) { return s.GetName(); })

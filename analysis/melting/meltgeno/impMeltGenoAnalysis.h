@@ -25,6 +25,8 @@ public:
 
     void Constructed() override;
     std::uint16_t GetClassVersion() override { return 9; }
+    // "MinTemp" and "MaxTemp", which the pane's temperature cursors and sliders edit.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     // IMeltGenoAnalysis
     std::int32_t GetMaxTemp() override { return FMaxTemp; }

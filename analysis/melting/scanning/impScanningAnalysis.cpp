@@ -229,6 +229,19 @@ void Join(GroupingModel::IGroupingSample* sample, AnalysisModel::IGroupingGroup*
 }
 } // namespace
 
+const Rtl::TPropertyTable& TScanningAnalysis::PublishedProperties() {
+    using A = TScanningAnalysis;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<A>()
+            .Property("PremeltMinTemp", [](A& a) { return a.GetPremeltMinTemp(); }, [](A& a, double v) { a.SetPremeltMinTemp(v); })
+            .Property("PremeltMaxTemp", [](A& a) { return a.GetPremeltMaxTemp(); }, [](A& a, double v) { a.SetPremeltMaxTemp(v); })
+            .Property("PostmeltMinTemp", [](A& a) { return a.GetPostmeltMinTemp(); }, [](A& a, double v) { a.SetPostmeltMinTemp(v); })
+            .Property("PostmeltMaxTemp", [](A& a) { return a.GetPostmeltMaxTemp(); }, [](A& a, double v) { a.SetPostmeltMaxTemp(v); })
+            .Property("TmShiftLevel", [](A& a) { return a.GetTmShiftLevel(); }, [](A& a, double v) { a.SetTmShiftLevel(v); })
+            .Build();
+    return table;
+}
+
 void TScanningAnalysis::Constructed() {
     TGroupingAnalysis::Constructed();
     SetDefaults();

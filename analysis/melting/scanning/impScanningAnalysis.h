@@ -152,6 +152,8 @@ public:
 
     void Constructed() override;
     std::uint16_t GetClassVersion() override { return 9; }
+    // The windows and the shift level, which the pane's chart tools and edits change.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     // IScanningAnalysis
     TAnalysisMode GetAnalysisMode() override { return Read(FAnalysisMode); }

@@ -115,6 +115,7 @@ public:
         Folders = nullptr;
         DefaultFolders.clear();
         SelectNodePath.clear();
+        QueryPathPick.clear();
         Calls.clear();
         OnInitNewPersistentObject = nullptr;
         Opened.clear();
@@ -201,6 +202,16 @@ public:
         for (std::int32_t i = 1; i < results->GetCount(); ++i)
             if (results->GetItems(i)->GetCreated() > results->GetItems(best)->GetCreated()) best = i;
         return Rtl::Supports<BaseStore::IEMPersistent>(Mgr->LoadObject(results->GetItems(best)->GetObjectId()));
+    }
+    // Picks the result named QueryPathPick (none when it is empty or names no result).
+    static inline std::string QueryPathPick;
+    Rtl::Intf<BaseStore::IEMPersistent> SelectFromQueryPath(BaseStore::IQueryResults* results, const std::string& title,
+                                                            const std::string& description) override {
+        Calls.push_back("SelectFromQueryPath " + std::to_string(results->GetCount()) + "|" + title + "|" + description);
+        for (std::int32_t i = 0; i < results->GetCount(); ++i)
+            if (!QueryPathPick.empty() && results->GetItems(i)->GetName() == QueryPathPick)
+                return Rtl::Supports<BaseStore::IEMPersistent>(Mgr->LoadObject(results->GetItems(i)->GetObjectId()));
+        return nullptr;
     }
     void InitNewPersistentObject(Rtl::IInterface*) override {
         Calls.push_back("InitNewPersistentObject");

@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace GroupingPanes {
 
@@ -38,6 +39,22 @@ TTrackbarEditFrame::TTrackbarEditFrame(Rtl::TComponent* owner) : UiKit::TFrame(o
     edValue->SetBounds(152, 20, 48, 21);
     edValue->OnExit = [this](Rtl::TObject* s) { edValueExit(s); };
     edValue->OnKeyUp = [this](Rtl::TObject* s, std::uint16_t& key) { edValueKeyUp(s, key); };
+}
+
+const Rtl::TPropertyTable& TTrackbarEditFrame::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TTrackbarEditFrame>()
+            .Property(
+                "Position", [](TTrackbarEditFrame& f) { return static_cast<std::int32_t>(std::lround(f.GetPosition())); },
+                [](TTrackbarEditFrame& f, std::int32_t v) { f.SetPosition(v); })
+            .Declared("OnChange", Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"))
+            .Build();
+    return table;
+}
+
+UiKit::TEventSlot TTrackbarEditFrame::EventSlot(std::string_view name) {
+    if (Rtl::SameText(name, "OnChange")) return {&OnChange, nullptr};
+    return UiKit::TFrame::EventSlot(name);
 }
 
 void TTrackbarEditFrame::SetScale(std::int32_t value) {

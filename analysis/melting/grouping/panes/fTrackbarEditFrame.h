@@ -16,6 +16,8 @@ class TTrackbarEditFrame : public UiKit::TFrame {
     TN_CLASS(TTrackbarEditFrame, UiKit::TFrame)
 public:
     explicit TTrackbarEditFrame(Rtl::TComponent* owner = nullptr);
+    // "Position" (the value to whole numbers) and "OnChange", so that an edit broker can bind the frame.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     std::string Caption() { return lblName->Caption(); }
     void SetCaption(const std::string& value) override { lblName->SetCaption(value); }
@@ -42,6 +44,9 @@ public:
     UiKit::TLabel* lblName = nullptr;
     UiKit::TTrackBar* tbValue = nullptr;
     UiKit::TEdit* edValue = nullptr;
+
+protected:
+    UiKit::TEventSlot EventSlot(std::string_view name) override;
 
 private:
     void ShowValue();
