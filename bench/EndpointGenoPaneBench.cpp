@@ -17,6 +17,8 @@
 #include "ui/reports/intZDReport.h"
 #include "ui/viewkit/CUIControls.h"
 
+#include "bench/PageScroll.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -114,16 +116,6 @@ TPaneRig& PaneRig() {
     return *PaneRigHolder();
 }
 
-// Images are made in the premultiplied format of a window's backing store: rendering into plain ARGB32 converts
-// every blended pixel and measured that conversion, about four times the paint itself.
-double Render(QWidget* widget, QImage& image) {
-    const auto t0 = std::chrono::steady_clock::now();
-    QPainter painter(&image);
-    widget->render(&painter);
-    painter.end();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void Settle() {
     for (int i = 0; i < 5; ++i) {
         Core::processPending();
@@ -141,11 +133,11 @@ void BM_PaneChartsRepaint(benchmark::State& state) {
     for (auto _ : state) {
         pane->PlotPageCtl->SetActivePageIndex(0);
         Settle();
-        const double a = Render(pane->FluorChart->Widget(), image);
-        const double b = Render(pane->MutFluorChart->Widget(), image);
+        const double a = BenchSupport::PaintInto(pane->FluorChart->Widget(), image);
+        const double b = BenchSupport::PaintInto(pane->MutFluorChart->Widget(), image);
         pane->PlotPageCtl->SetActivePageIndex(1);
         Settle();
-        const double c = Render(pane->ScatterChart->Widget(), image);
+        const double c = BenchSupport::PaintInto(pane->ScatterChart->Widget(), image);
         slowest = std::max(slowest, a + b + c);
         wt += a;
         var += b;
@@ -167,28 +159,9 @@ BENCHMARK(BM_PaneChartsRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_ScrollPaneTable(benchmark::State& state) {
     TPaneRig& rig = PaneRig();
     UiKit::TTreeList* tree = rig.Pane->SampleTreeList;
-    QTreeView* view = tree->Widget()->findChild<QTreeView*>();
-    QWidget* target = view ? view->viewport() : tree->Widget();
-    QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
-    double slowest = 0, total = 0;
-    int pages = 0;
-    for (auto _ : state) {
-        QScrollBar* bar = view ? view->verticalScrollBar() : nullptr;
-        const int last = bar ? bar->maximum() : 0;
-        const int step = bar ? std::max(1, bar->pageStep()) : 1;
-        for (int value = 0;; value += step) {
-            if (bar) bar->setValue(std::min(value, last));
-            const double ms = Render(target, image);
-            slowest = std::max(slowest, ms);
-            total += ms;
-            ++pages;
-            if (value >= last) break;
-        }
-    }
-    state.counters["slowest_page_ms"] = slowest;
-    state.counters["mean_page_ms"] = pages ? total / pages : 0;
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
-    state.counters["rows"] = tree->NodeCount();
+    BenchSupport::TPageScroll scroll(tree);
+    for (auto _ : state) scroll.Pass();
+    scroll.Report(state);
 }
 BENCHMARK(BM_ScrollPaneTable)->Unit(benchmark::kMillisecond);
 

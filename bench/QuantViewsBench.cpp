@@ -10,6 +10,8 @@
 #include "ui/charts/uSelectionList.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 
+#include "bench/PageScroll.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -128,33 +130,10 @@ void BM_ScrollQuantSampleTable384(benchmark::State& state) {
         Pump();
         QApplication::processEvents();
     }
-    QTreeView* view = tree->Widget()->findChild<QTreeView*>();
-    QWidget* target = view ? view->viewport() : tree->Widget();
-    QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
-    double slowest = 0, total = 0;
-    int pages = 0;
-    for (auto _ : state) {
-        QScrollBar* bar = view ? view->verticalScrollBar() : nullptr;
-        const int last = bar ? bar->maximum() : 0;
-        const int step = bar ? std::max(1, bar->pageStep()) : 1;
-        for (int value = 0;; value += step) {
-            if (bar) bar->setValue(std::min(value, last));
-            const auto t0 = std::chrono::steady_clock::now();
-            QPainter painter(&image);
-            target->render(&painter);
-            painter.end();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            slowest = std::max(slowest, ms);
-            total += ms;
-            ++pages;
-            if (value >= last) break;
-        }
-    }
+    BenchSupport::TPageScroll scroll(tree);
+    for (auto _ : state) scroll.Pass();
     if (tree->NodeCount() != Wells) state.SkipWithError("the rows are missing");
-    state.counters["slowest_page_ms"] = slowest;
-    state.counters["mean_page_ms"] = pages ? total / pages : 0;
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
-    state.counters["rows"] = tree->NodeCount();
+    scroll.Report(state);
 }
 BENCHMARK(BM_ScrollQuantSampleTable384)->Unit(benchmark::kMillisecond);
 

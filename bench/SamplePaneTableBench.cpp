@@ -16,6 +16,8 @@
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/TreeList.h"
 
+#include "bench/PageScroll.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -116,33 +118,9 @@ TRig& Rig() {
 void BM_ScrollSamplePaneTable(benchmark::State& state) {
     TRig& rig = Rig();
     UiKit::TTreeList* tree = rig.Pane->SampleTreeList;
-    QTreeView* view = tree->Widget()->findChild<QTreeView*>();
-    QWidget* target = view ? view->viewport() : tree->Widget();
-    QImage image(target->size(), QImage::Format_ARGB32);
-    double slowest = 0, total = 0;
-    int pages = 0;
-    for (auto _ : state) {
-        QScrollBar* bar = view ? view->verticalScrollBar() : nullptr;
-        const int last = bar ? bar->maximum() : 0;
-        const int step = bar ? std::max(1, bar->pageStep()) : 1;
-        for (int value = 0;; value += step) {
-            if (bar) bar->setValue(std::min(value, last));
-            const auto t0 = std::chrono::steady_clock::now();
-            QPainter painter(&image);
-            target->render(&painter);
-            painter.end();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            slowest = std::max(slowest, ms);
-            total += ms;
-            ++pages;
-            if (value >= last) break;
-        }
-    }
-    state.counters["slowest_page_ms"] = slowest;
-    state.counters["mean_page_ms"] = pages ? total / pages : 0;
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
-    state.counters["rows"] = tree->NodeCount();
-    state.counters["columns"] = tree->ColumnCount();
+    BenchSupport::TPageScroll scroll(tree);
+    for (auto _ : state) scroll.Pass();
+    scroll.Report(state);
 }
 BENCHMARK(BM_ScrollSamplePaneTable)->Unit(benchmark::kMillisecond);
 
