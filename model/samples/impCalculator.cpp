@@ -34,7 +34,17 @@ TPositions ReadPositions(IQblStreamReader* reader, const std::string& name, cons
     return list;
 }
 
-TPositions SamplePositionsOf(const Rtl::Intf<ISampleList>& list) { return list ? list->GetSamplePositions() : TPositions{}; }
+// The position of every sample of the list, in list order. (The sample list's own GetSamplePositions answers its
+// indices, which are positions only for a list holding every sample from position 0: two subsets of one size would
+// share their compare data and so each other's stored results.)
+TPositions SamplePositionsOf(const Rtl::Intf<ISampleList>& list) {
+    TPositions positions;
+    Rtl::Intf<IEMList> items = Rtl::Supports<IEMList>(list);
+    if (!items) return positions;
+    for (std::int32_t i = 0; i < items->GetCount(); ++i)
+        if (Rtl::Intf<IEMSample> sample = list->GetSampleItems(i)) positions.push_back(sample->GetPosition());
+    return positions;
+}
 
 } // namespace
 

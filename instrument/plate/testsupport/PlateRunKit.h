@@ -1,9 +1,9 @@
 #pragma once
 // What the plate family's run tests of the upper modules share: the plate model's configuration taken from a
 // test's file, the fast instrument mode of a test process, an in-memory event log, the simulated plate instrument
-// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program or one
-// melt, also with readings written by the test (a dilution series of a public plate's curves, melts) instead of a
-// run.
+// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program (in one
+// or more channels) or one melt, also with readings written by the test (a dilution series of a public plate's
+// curves, melts) instead of a run.
 // Header only: each function is used by a test executable that already links the plate family's libraries.
 
 #include "foundation/base/threads/QblDispatcherThread.h"
@@ -31,6 +31,7 @@
 #include "platform/testsupport/PlateCurves.h"
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,16 +165,30 @@ inline Rtl::Intf<BaseModel::IDetectionFormat> AddDefaultFormat(VKTModel::impVKTR
     return format;
 }
 
-// The active channel "Green" (450/500 nm, integration 200 of at most 800).
-inline Rtl::Intf<BaseModel::IChannel> AddGreenChannel(BaseModel::IDetectionFormat* format) {
+// The channels a kit experiment can have, in their order in the format.
+struct TKitChannel {
+    const char* Name;
+    int Excitation, Emission;
+};
+inline constexpr TKitChannel KitChannels[] = {{"Green", 450, 500}, {"Orange", 580, 610}};
+inline constexpr int MaxKitChannels = static_cast<int>(std::size(KitChannels));
+
+// The active channel of KitChannels[index] (integration 200 of at most 800).
+inline Rtl::Intf<BaseModel::IChannel> AddKitChannel(BaseModel::IDetectionFormat* format, int index) {
+    const TKitChannel& kind = KitChannels[index];
     Rtl::Intf<BaseModel::IChannel> ch =
-        Rtl::As<BaseModel::IChannelList>(Rtl::Intf<BaseModel::IDetectionFormat>(format))->AddNewChannel("Green");
+        Rtl::As<BaseModel::IChannelList>(Rtl::Intf<BaseModel::IDetectionFormat>(format))->AddNewChannel(kind.Name);
     ch->SetActive(true);
-    ch->SetExcitationWL(450);
-    ch->SetEmissionWL(500);
+    ch->SetExcitationWL(kind.Excitation);
+    ch->SetEmissionWL(kind.Emission);
     Rtl::As<VKTModel::intVKTExpModel::IVKTChannel>(ch)->SetIntegrationTime(200);
     Rtl::As<VKTModel::intVKTExpModel::IVKTChannel>(ch)->SetMaxIntegrationTime(800);
     return ch;
+}
+
+// The active channel "Green" (450/500 nm).
+inline Rtl::Intf<BaseModel::IChannel> AddGreenChannel(BaseModel::IDetectionFormat* format) {
+    return AddKitChannel(format, 0);
 }
 
 // The programs' only program: "Amplification", a quantification of cycles cycles whose one segment holds 60 degrees
@@ -196,15 +211,17 @@ inline Rtl::Intf<BaseModel::IEMRunProgram> SetOneAmplification(VKTModel::impVKTR
 }
 
 // A new (unfiled) plate experiment named name: 96 wells of the five-channel cycler, the default format formatName
-// of the one channel "Green", one amplification program of cycles cycles, and a sample table of 96 samples.
+// of the first channels of KitChannels ("Green" alone unless more are asked for, at most MaxKitChannels), one
+// amplification program of cycles cycles, and a sample table of 96 samples.
 inline Rtl::Intf<BaseStore::IEMRoot> NewAmplificationExperiment(const std::string& name, const std::string& formatName,
-                                                                 int cycles) {
+                                                                 int cycles, int channels = 1) {
     Rtl::Intf<BaseStore::IEMRoot> root =
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, name);
     VKTModel::impVKTRun::TVKTRunProgramList* programs = ProgramsOf(root.get());
     if (!programs) return root;
     Set96WellBlock(programs);
-    AddGreenChannel(AddDefaultFormat(programs, formatName).get());
+    Rtl::Intf<BaseModel::IDetectionFormat> format = AddDefaultFormat(programs, formatName);
+    for (int c = 0; c < channels && c < MaxKitChannels; ++c) AddKitChannel(format.get(), c);
     SetOneAmplification(programs, cycles);
     Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
     return root;
@@ -213,35 +230,45 @@ inline Rtl::Intf<BaseStore::IEMRoot> NewAmplificationExperiment(const std::strin
 // ---- Readings written by the test
 
 // Fills the store of a plate experiment of NewAmplificationExperiment as a completed run of its one program would:
-// well w reads curves[w] in the one channel, cycle by cycle (cycles numbered from 1); wells beyond the curves read 0.
-inline void WriteAmplificationReadings(BaseStore::IEMRoot* experiment, const std::vector<std::vector<double>>& curves) {
+// well w reads channels[ch][w] in channel ch, cycle by cycle (cycles numbered from 1, as many as the first curve
+// has); wells beyond a channel's curves read 0.
+inline void WriteAmplificationReadings(BaseStore::IEMRoot* experiment,
+                                       const std::vector<std::vector<std::vector<double>>>& channels) {
     VKTModel::impVKTRun::TVKTRun* run = RunOf(experiment);
-    if (!run) return;
+    if (!run || channels.empty()) return;
     auto store = Rtl::As<VKTModel::impVKTAcquisitionStore::IVKTAcquisitionStore>(run->GetAcquisitionStore());
     constexpr std::int32_t Wells = 96;
-    store->Initialize(Wells, 1);
-    const std::size_t cycles = curves.empty() ? 0 : curves.front().size();
+    store->Initialize(Wells, static_cast<std::int32_t>(channels.size()));
+    const std::size_t cycles = channels.front().empty() ? 0 : channels.front().front().size();
     for (std::size_t c = 0; c < cycles; ++c) {
         auto* cycle = Rtl::New<BaseModel::TCycle>();
         cycle->ProgramNo = 0;
         cycle->SegmentNo = 0;
         cycle->CycleNo = static_cast<std::uint32_t>(c + 1);
-        // Integration time 10000 and reference 1: the fluorescence is the point.
-        auto* reading = Rtl::New<VKTModel::impVKTAcquisitionStore::TVKTFloAcquisition>();
-        reading->ChannelNo = 0;
-        reading->IntegrationTime = 10000;
-        reading->ReferenceValue = 1.0;
-        reading->IsValid = true;
-        reading->Temperature = 60.0;
-        reading->Time = static_cast<std::uint32_t>(c);
-        reading->SetFloPointCount(Wells);
-        for (std::size_t w = 0; w < curves.size() && w < static_cast<std::size_t>(Wells); ++w)
-            reading->FloPoints[w] = static_cast<float>(c < curves[w].size() ? curves[w][c] : 0.0);
-        cycle->AddAcquisition(reading);
+        for (std::size_t ch = 0; ch < channels.size(); ++ch) {
+            const std::vector<std::vector<double>>& curves = channels[ch];
+            // Integration time 10000 and reference 1: the fluorescence is the point.
+            auto* reading = Rtl::New<VKTModel::impVKTAcquisitionStore::TVKTFloAcquisition>();
+            reading->ChannelNo = static_cast<std::uint32_t>(ch);
+            reading->IntegrationTime = 10000;
+            reading->ReferenceValue = 1.0;
+            reading->IsValid = true;
+            reading->Temperature = 60.0;
+            reading->Time = static_cast<std::uint32_t>(c);
+            reading->SetFloPointCount(Wells);
+            for (std::size_t w = 0; w < curves.size() && w < static_cast<std::size_t>(Wells); ++w)
+                reading->FloPoints[w] = static_cast<float>(c < curves[w].size() ? curves[w][c] : 0.0);
+            cycle->AddAcquisition(reading);
+        }
         store->AddCycle(cycle, false);
     }
     run->SetCompletedProgramNo(0);
     run->SetInitialRunState(BaseModel::rsCompleted);
+}
+
+// The same in the one channel: well w reads curves[w].
+inline void WriteAmplificationReadings(BaseStore::IEMRoot* experiment, const std::vector<std::vector<double>>& curves) {
+    WriteAmplificationReadings(experiment, std::vector<std::vector<std::vector<double>>>{curves});
 }
 
 // A new plate experiment of the dilution series of a public plate file (TnTest::DilutionSeries: steps ten-fold

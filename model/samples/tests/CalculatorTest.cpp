@@ -846,6 +846,36 @@ TEST_F(CalculatorTest, AnEquivalentInputIsServedFromTheStore) {
     EXPECT_EQ(ErrorOf([&] { Rtl::As<ICalcInputImpl>(used)->SetCalculated("Other"); c->Calculate(used.get()); }), 1131);
 }
 
+// Two subsets of one size over other samples: each is calculated for its own samples, and each finds its own
+// stored results again.
+TEST_F(CalculatorTest, SubsetsOfOneSizeOverOtherSamplesKeepTheirOwnResults) {
+    Intf<ICalculator> c = CreateCalculator("TestStoreCalculator");
+    Intf<ISampleSubsetList> list = Rtl::Supports<ISampleSubsetList>(Subsets);
+    Intf<ISampleSubset> low = list->AddNewItem("Low", true, true, false), high = list->AddNewItem("High", true, true, false);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        low->AddSample(p, false);
+        high->AddSample(p + 3, false);
+    }
+    auto positions = [&](ISampleSubset* subset) {
+        Intf<ICalcInput> input = c->CreateInput();
+        Rtl::As<IProgramCalcInput>(input)->Initialize(subset);
+        Rtl::As<IProgramCalcInput>(input)->SetMaxPossibleSamples(96);
+        Rtl::As<IProgramCalcInput>(input)->SetProgramNo(0);
+        Intf<IListCalcOutput> output = Rtl::As<IListCalcOutput>(c->Calculate(input.get()));
+        TPositions found;
+        for (std::int32_t i = 0; i < output->GetCount(); ++i) found.push_back(output->GetItems(i)->GetPosition());
+        return found;
+    };
+    EXPECT_EQ(positions(low.get()), (TPositions{0, 1, 2}));
+    EXPECT_EQ(positions(high.get()), (TPositions{3, 4, 5}));
+    EXPECT_EQ(Computations, 2);
+    EXPECT_EQ(positions(low.get()), (TPositions{0, 1, 2}));
+    EXPECT_EQ(positions(high.get()), (TPositions{3, 4, 5}));
+    EXPECT_EQ(Computations, 2);
+    EXPECT_EQ(Reuses, 2);
+    EXPECT_EQ(Stored(c), 2);
+}
+
 TEST_F(CalculatorTest, AnOldInputFailsAfterStartReadingAndStillStopsReading) {
     Intf<ICalculator> c = CreateCalculator("TestStoreCalculator");
     Intf<ICalcInput> input(static_cast<ICalcInput*>(Rtl::New<TProbeInput>()));

@@ -1,9 +1,10 @@
-// Ratios from real curve shapes: a plate experiment whose target wells read a public plate's curves (calibrator
-// wells as they are, unknown wells moved k cycles later) and whose reference wells read another public plate's
-// curves, both in the unknown and the calibrator wells. Genes with the real second-derivative quantification on
-// the real libraries find the Cps; with efficiency curves of 2 the normalised ratio of the unknowns is 2^-k. The
-// experiment is filed on a Vantor4 daemon in the test's process and loaded back by another session; the genes and the
-// pairing read over it are equal to the originals and give the same results.
+// Ratios from real curve shapes: a plate experiment whose target reads a public plate's curves (calibrator wells
+// as they are, unknown wells moved k cycles later) and whose reference reads another public plate's curves, both
+// in the unknown and the calibrator wells; either target and reference in wells of their own in one channel, or in
+// the same wells in two channels. Genes with the real second-derivative quantification on the real libraries find
+// the Cps; with efficiency curves of 2 the normalised ratio of the unknowns is 2^-k. The experiment is filed on a
+// Vantor4 daemon in the test's process and loaded back by another session; the genes and the pairing read over it
+// are equal to the originals and give the same results.
 
 #include "analysis/quantification/absquant/DLLPCRDetector.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
@@ -95,7 +96,17 @@ public:
     Intf<IRelQuantPairingList> Pairings{Rtl::As<IRelQuantPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject("PairingList", nullptr, ""))};
 };
 
-class RelQuantRatioCurves : public ::testing::Test {
+// Where the genes are: in one channel, the target in wells 0-7 and the reference in wells 8-15; in two channels,
+// both in wells 0-7, the target in the first channel and the reference in the second. Wells 0-3 of each gene are
+// its calibrators, 4-7 its unknowns.
+struct TLayout {
+    const char* Name;
+    int Channels;
+};
+
+void PrintTo(const TLayout& layout, std::ostream* os) { *os << layout.Name; }
+
+class RelQuantRatioCurves : public ::testing::TestWithParam<TLayout> {
 protected:
     void SetUp() override {
         try {
@@ -131,33 +142,41 @@ protected:
     std::vector<Intf<Rtl::IInterface>> Kept;
 };
 
-TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheStoredExperiment) {
-    constexpr std::size_t N = 4; // wells of each kind
+TEST_P(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheStoredExperiment) {
+    constexpr std::int32_t N = 4; // wells of each kind
     const double k = 2.0;
-    // Wells 0-3 target calibrators, 4-7 target unknowns (k later), 8-11 reference calibrators, 12-15 reference unknowns.
-    std::vector<std::vector<double>> wells;
-    for (std::size_t i = 0; i < N; ++i) wells.push_back(Target.Curves[i]);
-    for (std::size_t i = 0; i < N; ++i) wells.push_back(TnTest::ShiftedLater(Target.Curves[i], k));
+    const int channels = GetParam().Channels;
     const std::size_t cycles = Target.Curves[0].size();
     auto fitted = [&](std::vector<double> c) {
         c.resize(cycles, c.empty() ? 0.0 : c.back());
         return c;
     };
-    for (std::size_t i = 0; i < N; ++i) wells.push_back(fitted(Reference.Curves[i]));
-    for (std::size_t i = 0; i < N; ++i) wells.push_back(fitted(Reference.Curves[i]));
-    Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Ratio run", "SYBR", static_cast<int>(cycles));
+    // Gene g (0 the target, 1 the reference): its channel and first well.
+    auto channelOf = [&](std::int32_t g) { return channels == 2 ? g : 0; };
+    auto firstOf = [&](std::int32_t g) { return channels == 2 ? 0 : 2 * N * g; };
+    std::vector<std::vector<std::vector<double>>> readings(static_cast<std::size_t>(channels));
+    for (std::int32_t g = 0; g < 2; ++g) {
+        std::vector<std::vector<double>>& wells = readings[static_cast<std::size_t>(channelOf(g))];
+        wells.resize(static_cast<std::size_t>(firstOf(g) + 2 * N));
+        for (std::int32_t i = 0; i < 2 * N; ++i) {
+            const std::vector<double>& curve = (g == 0 ? Target : Reference).Curves[static_cast<std::size_t>(i % N)];
+            wells[static_cast<std::size_t>(firstOf(g) + i)] = g == 1 ? fitted(curve) : i < N ? curve : TnTest::ShiftedLater(curve, k);
+        }
+    }
+    Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Ratio run", "SYBR", static_cast<int>(cycles), channels);
     Kept.push_back(root);
-    PlateRunKit::WriteAmplificationReadings(root.get(), wells);
+    PlateRunKit::WriteAmplificationReadings(root.get(), readings);
     Intf<IEMExperiment> e = Rtl::As<IEMExperiment>(root);
     Intf<IAnlsAndSampleInfo> info = e->GetAnalysisAndSampleInfo();
-    for (std::int32_t w = 0; w < static_cast<std::int32_t>(4 * N); ++w) {
-        Intf<ISampleInfo> sample = info->GetSampleInfo(w);
-        const bool target = w < static_cast<std::int32_t>(2 * N);
-        const bool calibrator = (w / static_cast<std::int32_t>(N)) % 2 == 0;
-        sample->PropertyByType("Target Name", 0)->SetAsString(target ? "adk" : "ref");
-        Rtl::As<IRelQuantTargetTypeProperty>(sample->PropertyByType("Target Type", 0))->SetTargetType(target ? dtTarget : dtReference);
-        Rtl::As<IQuantSampleTypeProperty>(sample->PropertyByType("Quantification Sample Type", 0))
-            ->SetSampleType(calibrator ? qsPosCalibrator : qsUnknown);
+    for (std::int32_t g = 0; g < 2; ++g) {
+        for (std::int32_t i = 0; i < 2 * N; ++i) {
+            Intf<ISampleInfo> sample = info->GetSampleInfo(firstOf(g) + i);
+            const std::int32_t c = channelOf(g);
+            sample->PropertyByType("Target Name", c)->SetAsString(g == 0 ? "adk" : "ref");
+            Rtl::As<IRelQuantTargetTypeProperty>(sample->PropertyByType("Target Type", c))->SetTargetType(g == 0 ? dtTarget : dtReference);
+            Rtl::As<IQuantSampleTypeProperty>(sample->PropertyByType("Quantification Sample Type", c))
+                ->SetSampleType(i < N ? qsPosCalibrator : qsUnknown);
+        }
     }
     Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject("RelQuantSetup", nullptr, ""));
     setup->Initialize(static_cast<Rtl::IInterface*>(e.get()),
@@ -166,16 +185,15 @@ TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
     setup->SetProgramNo(0);
     Intf<TCurvesAnalysis> analysis(Rtl::New<TCurvesAnalysis>());
     analysis->Use(Rtl::As<IExperimentDataSource>(root).get());
-    for (auto [name, type, first] : {std::tuple{"adk", dtTarget, 0}, std::tuple{"ref", dtReference, 2 * static_cast<int>(N)}}) {
+    for (std::int32_t g = 0; g < 2; ++g) {
         Intf<IGeneInfo> gene = Rtl::As<IGeneInfo>(intDUDuvModelSvc::ExpModel()->CreateObject("GeneInfo", nullptr, ""));
         gene->GetChannelRatio()->Initialize(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat().get(), true, false);
-        gene->SetTargetName(name);
-        gene->SetDataType(type);
-        // The reference gene leaves out its last well. A subset's sample list answers its indices as its positions,
-        // so the calculators' stored results cannot tell two subsets of one size apart: the second gene would get
-        // the first one's crossing points for wells it does not have (no call). That is the sample model's to mend.
-        const int count = 2 * static_cast<int>(N) - (type == dtReference ? 1 : 0);
-        for (int w = first; w < first + count; ++w) gene->GetSamplePositions()->AddInteger(w);
+        gene->GetChannelRatio()->SetNumeratorIndex(channelOf(g));
+        gene->SetTargetName(g == 0 ? "adk" : "ref");
+        gene->SetDataType(g == 0 ? dtTarget : dtReference);
+        // Both genes have as many wells: in one channel two subsets of one size over other wells.
+        const std::int32_t count = 2 * N;
+        for (std::int32_t w = firstOf(g); w < firstOf(g) + count; ++w) gene->GetSamplePositions()->AddInteger(w);
         const std::int32_t at = analysis->Data->AddData(setup.get(), gene.get());
         Intf<IRelQuantData> data = analysis->Data->GetData(at);
         data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
@@ -186,6 +204,7 @@ TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
         Rtl::TStrings* errors = quant->GetErrorList();
         ASSERT_EQ(quant->GetCalculationState(), csCalculated) << (errors && errors->Count() ? errors->Get(0) : std::string());
         ASSERT_EQ(data->GetSampleCount(), count);
+        ASSERT_EQ(data->GetChannelIndex(), channelOf(g));
     }
     Intf<IRelQuantPairing> pairing = Rtl::As<IRelQuantPairing>(intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, ""));
     pairing->Initialize(analysis.get());
@@ -252,5 +271,9 @@ TEST_F(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
         EXPECT_EQ(now->GetPairingName(), before->GetPairingName()) << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RelQuantRatioCurves,
+                         ::testing::Values(TLayout{"OneChannel", 1}, TLayout{"TwoChannels", 2}),
+                         [](const ::testing::TestParamInfo<TLayout>& layout) { return std::string(layout.param.Name); });
 
 } // namespace RelQuantRatioCurvesTests
