@@ -334,7 +334,7 @@ void TQblXMLStreamReader::Read(void* buffer, std::int32_t count, const std::stri
         } else {
             double dd;
             std::memcpy(&dd, &d, 8);
-            double v = static_cast<double>(StrToFloatUSdef(text, dd));
+            double v = StrToDoubleUSdef(text, dd);
             std::memcpy(buffer, &v, 8);
         }
         return;
@@ -417,7 +417,7 @@ double TQblXMLStreamReader::ReadDouble(const std::string& name, double defaultVa
     std::string text;
     if (!GetString(name, text)) return defaultValue;
     text = Trim(text);
-    return text.empty() ? 0 : static_cast<double>(StrToFloatUS(text));
+    return text.empty() ? 0 : StrToDoubleUS(text);
 }
 
 TDoubleDynArray TQblXMLStreamReader::ReadDoubleArray(const std::string& name, double) {
@@ -425,7 +425,7 @@ TDoubleDynArray TQblXMLStreamReader::ReadDoubleArray(const std::string& name, do
     const std::int32_t count = ReadStartList(name);
     for (std::int32_t i = 0; i < count; ++i) {
         std::string item = Trim(ReadListItem());
-        result.push_back(item.empty() ? 0 : static_cast<double>(StrToFloatUS(item)));
+        result.push_back(item.empty() ? 0 : StrToDoubleUS(item));
     }
     ReadEndList();
     return result;

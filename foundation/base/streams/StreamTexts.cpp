@@ -108,63 +108,106 @@ std::string Trim(std::string_view text) {
 }
 
 namespace {
-// The general form with that many significant digits: "0.1", "1E20", "-1.5E-7".
+// The general form of significant digits (no trailing zeros, at least one) and the decimal exponent of the first:
+// "0.1", "1E20", "-1.5E-7".
+std::string LaidOut(bool negative, std::string_view digits, int exponent) {
+    std::string out;
+    out.reserve(digits.size() + 8);
+    if (negative) out += '-';
+    if (exponent >= 15 || exponent < -4) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits.substr(1));
+        }
+        out += 'E';
+        if (exponent < 0) out += '-';
+        out += std::to_string(exponent < 0 ? -exponent : exponent);
+    } else if (exponent >= 0) {
+        const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= intLen) {
+            out.append(digits);
+            out.append(intLen - digits.size(), '0');
+        } else {
+            out.append(digits.substr(0, intLen));
+            out += '.';
+            out.append(digits.substr(intLen));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits);
+    }
+    return out;
+}
+
+// Splits a scientific text "[-]d[.ddd]e[+-]x" into sign, digits without trailing zeros and exponent.
+std::string LayScientific(const char* p, const char* end) {
+    bool negative = false;
+    if (p < end && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    char digits[48];
+    std::size_t n = 0;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p)
+        if (IsDigit(*p) && n < sizeof digits) digits[n++] = *p;
+    int exponent = 0;
+    if (p < end) {
+        ++p;
+        const bool minus = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        for (; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+        if (minus) exponent = -exponent;
+    }
+    while (n > 1 && digits[n - 1] == '0') --n;
+    return LaidOut(negative, std::string_view(digits, n), exponent);
+}
+
+// The general form with that many significant digits.
 std::string GeneralText(Extended value, int digitCount) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", digitCount - 1, value);
-    // buf: [-]d.dddddddddddddde[+-]x...
-    const char* p = buf;
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    std::string digits;
-    for (; *p && *p != 'e'; ++p)
-        if (IsDigit(*p)) digits += *p;
-    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-    std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -4) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E";
-        if (exponent < 0) out += "-";
-        out += std::to_string(exponent < 0 ? -exponent : exponent);
-    } else if (exponent >= 0) {
-        const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= intLen) {
-            out += digits + std::string(intLen - digits.size(), '0');
-        } else {
-            out += digits.substr(0, intLen) + "." + digits.substr(intLen);
-        }
-    } else {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    return out;
+    const int length = std::snprintf(buf, sizeof buf, "%.*Le", digitCount - 1, value);
+    return LayScientific(buf, buf + std::max(0, std::min<int>(length, sizeof buf - 1)));
 }
 } // namespace
 
 std::string FloatToStrUS(Extended value) { return GeneralText(value, 15); }
 
+// The shortest digits that read back as the value decide: up to 15 of them are what the 15-digit rounding gives
+// (a normal double lies far closer to its shortest text than half a unit of the 15th digit), more mean that no
+// 15-digit text reads back and 17 are written. Subnormal values hold fewer digits than that: they are checked.
 std::string DoubleToStrUS(double value) {
-    std::string text = GeneralText(value, 15);
-    if (!std::isfinite(value)) return text;
-    const std::optional<Extended> back = TryStrToFloatUS(text);
-    if (back && static_cast<double>(*back) == value) return text;
-    return GeneralText(value, 17);
+    if (!std::isfinite(value) || value == 0) return GeneralText(value, 15);
+    if (std::fabs(value) < std::numeric_limits<double>::min()) {
+        std::string text = GeneralText(value, 15);
+        if (TryStrToDoubleUS(text) == value) return text;
+        return GeneralText(value, 17);
+    }
+    char buf[64];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::size_t significant = 0;
+    for (const char* p = buf; p < r.ptr && *p != 'e'; ++p)
+        if (IsDigit(*p)) ++significant;
+    if (significant > 15) r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 16);
+    return LayScientific(buf, r.ptr);
 }
 
-std::optional<Extended> TryStrToFloatUS(std::string_view text) {
-    std::string t = Trim(text);
+namespace {
+// The text's value, of the type it is read as (a double is read to the nearest double, not by way of an extended
+// value, whose second rounding could miss it).
+template <class T> std::optional<T> TryStrToReal(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    const std::string_view t = text.substr(b, e - b);
     if (t.empty()) return std::nullopt;
-    if (EqualsNoCase(t, "NAN")) return std::numeric_limits<Extended>::quiet_NaN();
-    if (EqualsNoCase(t, "INF") || EqualsNoCase(t, "+INF")) return std::numeric_limits<Extended>::infinity();
-    if (EqualsNoCase(t, "-INF")) return -std::numeric_limits<Extended>::infinity();
+    if (EqualsNoCase(t, "NAN")) return std::numeric_limits<T>::quiet_NaN();
+    if (EqualsNoCase(t, "INF") || EqualsNoCase(t, "+INF")) return std::numeric_limits<T>::infinity();
+    if (EqualsNoCase(t, "-INF")) return -std::numeric_limits<T>::infinity();
     // Check the grammar ourselves: sign, digits, optional fraction, optional exponent; nothing else.
     std::size_t i = 0;
     bool negative = false;
@@ -184,21 +227,39 @@ std::optional<Extended> TryStrToFloatUS(std::string_view text) {
         if (expDigits == 0) return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
-    Extended v = 0;
-    std::string body = t.substr(mantStart);
-    if (body[0] == '.') body.insert(body.begin(), '0');
+    T v = 0;
+    std::string_view body = t.substr(mantStart);
+    std::string withZero;
+    if (body[0] == '.') {
+        withZero = "0" + std::string(body);
+        body = withZero;
+    }
     auto res = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
         // Overflow and underflow: the platform reports an overflowing text as invalid; an underflow is 0.
-        bool tiny = false;
-        auto epos = body.find_first_of("eE");
-        if (epos != std::string::npos && body.size() > epos + 1 && body[epos + 1] == '-') tiny = true;
+        const std::size_t epos = body.find_first_of("eE");
+        const bool tiny = epos != std::string_view::npos && body.size() > epos + 1 && body[epos + 1] == '-';
         if (!tiny) return std::nullopt;
         v = 0;
     } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
         return std::nullopt;
     }
     return negative ? -v : v;
+}
+} // namespace
+
+std::optional<Extended> TryStrToFloatUS(std::string_view text) { return TryStrToReal<Extended>(text); }
+
+std::optional<double> TryStrToDoubleUS(std::string_view text) { return TryStrToReal<double>(text); }
+
+double StrToDoubleUS(std::string_view text) {
+    if (auto v = TryStrToDoubleUS(text)) return *v;
+    BadFloat(text);
+}
+
+double StrToDoubleUSdef(std::string_view text, double defaultValue) {
+    if (auto v = TryStrToDoubleUS(text)) return *v;
+    return defaultValue;
 }
 
 Extended StrToFloatUS(std::string_view text) {

@@ -23,6 +23,10 @@ std::string DoubleToStrUS(double value);
 Extended StrToFloatUS(std::string_view text);
 std::optional<Extended> TryStrToFloatUS(std::string_view text);
 Extended StrToFloatUSdef(std::string_view text, Extended defaultValue);
+// The same text read as the nearest double (what DoubleToStrUS writes reads back exactly).
+double StrToDoubleUS(std::string_view text);
+std::optional<double> TryStrToDoubleUS(std::string_view text);
+double StrToDoubleUSdef(std::string_view text, double defaultValue);
 
 // Currency: up to four decimals, trailing zeros dropped ("12.5", "3", "-0.0001").
 std::string CurrToStrUS(TCurrency value);

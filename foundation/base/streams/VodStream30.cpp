@@ -207,7 +207,7 @@ TDoubleDynArray TVodBaseFiler::ReadDoubleArray(const std::string& name, double) 
     TDoubleDynArray result;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string item = StreamTexts::Trim(ReadListItem());
-        result.push_back(item.empty() ? 0 : static_cast<double>(StreamTexts::StrToFloatUS(item)));
+        result.push_back(item.empty() ? 0 : StreamTexts::StrToDoubleUS(item));
     }
     ReadEndList();
     return result;

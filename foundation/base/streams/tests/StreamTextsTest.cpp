@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace StreamTextsTests {
 
@@ -53,12 +56,51 @@ TEST(StreamTexts, DoublesKeepTheirFifteenDigitFormUnlessItLosesTheValue) {
         const double t = 60.0 + i * 0.0173;
         for (double v : {t, std::nextafter(t, 0.0), std::nextafter(t, 1e9), t * 1e-9, -t * 1e12}) {
             const std::string text = DoubleToStrUS(v);
-            ASSERT_EQ(static_cast<double>(StrToFloatUS(text)), v) << text;
+            ASSERT_EQ(StrToDoubleUS(text), v) << text;
             if (text != FloatToStrUS(v)) {
-                EXPECT_NE(static_cast<double>(StrToFloatUS(FloatToStrUS(v))), v) << text;
+                EXPECT_NE(StrToDoubleUS(FloatToStrUS(v)), v) << text;
             }
         }
     }
+}
+
+// Doubles of every magnitude (bit patterns from a fixed generator): the text reads back as the very double, read
+// as a double; it is the 15-digit text exactly when that reads back, else 17 significant digits.
+TEST(StreamTexts, DoublesOfEveryMagnitudeReadBackExactlyInTheShortestOfTheTwoForms) {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    int fifteen = 0, seventeen = 0;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        double v;
+        std::memcpy(&v, &state, sizeof v);
+        if (!std::isfinite(v)) continue;
+        const std::string text = DoubleToStrUS(v);
+        const std::optional<double> back = TryStrToDoubleUS(text);
+        ASSERT_TRUE(back && std::memcmp(&*back, &v, sizeof v) == 0) << text;
+        const std::string short15 = FloatToStrUS(v);
+        const std::optional<double> back15 = TryStrToDoubleUS(short15);
+        if (back15 && *back15 == v) {
+            ASSERT_EQ(text, short15);
+            ++fifteen;
+        } else {
+            std::size_t digits = 0;
+            for (char c : text.substr(0, text.find('E'))) digits += c >= '0' && c <= '9';
+            // Leading zeros of a small number in positional form are no significant digits.
+            const std::size_t firstNonZero = text.find_first_of("123456789");
+            const std::size_t zeros = text.substr(0, firstNonZero).find_first_of("0") == std::string::npos
+                                          ? 0
+                                          : std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstNonZero), '0');
+            ASSERT_LE(digits - zeros, 17u) << text;
+            ASSERT_GE(digits - zeros, 16u) << text;
+            ++seventeen;
+        }
+    }
+    EXPECT_GT(fifteen, 0);
+    EXPECT_GT(seventeen, 0);
+    EXPECT_EQ(StrToDoubleUS(" 0.1 "), 0.1);
+    EXPECT_EQ(StrToDoubleUSdef("x", 7), 7);
+    EXPECT_THROW(StrToDoubleUS("1e99999"), Rtl::EConvertError);
+    EXPECT_EQ(StrToDoubleUS("1e-99999"), 0);
 }
 
 TEST(StreamTexts, FloatTextsReadBackAndRejectGarbage) {
