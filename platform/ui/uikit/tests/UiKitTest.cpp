@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QImage>
+#include <QStandardItemModel>
 #include <QTreeView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -493,6 +494,22 @@ TEST(UiKit, TreeListRedrawsACellWhoseTextOrWidthChanged) {
     EXPECT_GT(ink(wide), ink(changed));
     grid->SetColumnWidth(0, 40);
     EXPECT_EQ(paint(), changed);
+    // Drawn as the style draws the same texts in a plain view: elided, placed and coloured alike.
+    QStandardItemModel plain(3, 1);
+    for (int r = 0; r < 3; ++r) plain.setItem(r, 0, new QStandardItem(QString::fromStdString(rows.Cells[r][0])));
+    QTreeView other;
+    other.setRootIsDecorated(false);
+    other.setUniformRowHeights(true);
+    other.setModel(&plain);
+    other.header()->setStretchLastSection(false);
+    other.resize(view->size());
+    other.show();
+    other.setColumnWidth(0, 40);
+    other.setCurrentIndex(view->currentIndex());
+    QImage reference(other.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    other.viewport()->render(&reference);
+    EXPECT_EQ(reference.copy(0, 0, 40, 60), changed.copy(0, 0, 40, 60));
 }
 
 TEST(UiKit, TreeListShowsEditsAndSelectsRanges) {
