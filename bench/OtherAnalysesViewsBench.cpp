@@ -291,8 +291,10 @@ void BM_DerivativeChartRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_DerivativeChartRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Each iteration scrolls the grid from top to bottom page by page and paints every page.
+// Each iteration scrolls the grid from top to bottom page by page and paints every page. With first_time, the
+// grid is refreshed before each pass, so every page is painted as the first time it is shown.
 void BM_UserDefinedGridScroll(benchmark::State& state) {
+    const bool firstTime = state.range(0) != 0;
     TGridRig& rig = Made<TGridRig>();
     UiKit::TTreeList* tree = rig.Pane->dtlSampleData;
     QTreeView* view = tree->Widget()->findChild<QTreeView*>();
@@ -301,6 +303,11 @@ void BM_UserDefinedGridScroll(benchmark::State& state) {
     double slowest = 0, total = 0;
     int pages = 0;
     for (auto _ : state) {
+        if (firstTime) {
+            state.PauseTiming();
+            tree->Refresh();
+            state.ResumeTiming();
+        }
         QScrollBar* bar = view ? view->verticalScrollBar() : nullptr;
         const int last = bar ? bar->maximum() : 0;
         const int step = bar ? std::max(1, bar->pageStep()) : 1;
@@ -319,7 +326,7 @@ void BM_UserDefinedGridScroll(benchmark::State& state) {
     state.counters["rows"] = tree->NodeCount();
     state.counters["columns"] = tree->ColumnCount();
 }
-BENCHMARK(BM_UserDefinedGridScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserDefinedGridScroll)->ArgName("first_time")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

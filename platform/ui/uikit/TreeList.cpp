@@ -4,6 +4,7 @@
 #include "platform/ui/uikit/TreeList.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,11 +14,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace UiKit {
 
@@ -156,8 +159,86 @@ public:
             painter->restore();
             if (drawn) return;
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        // The model gives text cells only: anything else (an icon, a check, a line break) goes the style's way.
+        if (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+                            QStyleOptionViewItem::WrapText) ||
+            opt.text.contains(QChar::LineSeparator) || opt.text.contains(QLatin1Char('\n'))) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        PaintText(painter, opt, index);
     }
+    // The style lays a cell's text out twice per paint (to size it and to elide it) and shapes it again to draw
+    // it. A scrolled page repaints texts that have not changed, so each cell keeps its elided, shaped text until
+    // its text, font or width changes.
+    void PaintText(QPainter* painter, const QStyleOptionViewItem& opt, const QModelIndex& index) const {
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (!opt.text.isEmpty() && area.width() > 0) {
+            const QStaticText& text = Shaped(index, opt, area.width());
+            const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+            const QSizeF size = text.size();
+            qreal x = area.left(), y = area.top();
+            if (align & Qt::AlignRight) x = area.right() + 1 - size.width();
+            else if (align & Qt::AlignHCenter) x = area.left() + (area.width() - size.width()) / 2;
+            if (align & Qt::AlignBottom) y = area.bottom() + 1 - size.height();
+            else if (!(align & Qt::AlignTop)) y = area.top() + (area.height() - size.height()) / 2;
+            const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                               : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                     : QPalette::Inactive;
+            painter->save();
+            painter->setClipRect(area, Qt::IntersectClip);
+            painter->setFont(opt.font);
+            painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                         : QPalette::Text));
+            painter->drawStaticText(QPointF(x, y), text);
+            painter->restore();
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = opt.palette.color(
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+    // Forgotten when the rows are made anew; otherwise an entry is checked against what the cell shows now.
+    void Forget() const { FShaped.clear(); }
+
+private:
+    struct TShaped {
+        QString Text;
+        QFont Font;
+        int Width = 0;
+        Qt::TextElideMode Mode = Qt::ElideRight;
+        QStaticText Shaped;
+    };
+    const QStaticText& Shaped(const QModelIndex& index, const QStyleOptionViewItem& opt, int width) const {
+        const quint64 key = (quint64(quint32(index.row())) << 32) | quint32(index.column());
+        TShaped& entry = FShaped[key];
+        if (entry.Width != width || entry.Mode != opt.textElideMode || entry.Text != opt.text ||
+            entry.Font != opt.font) {
+            entry.Text = opt.text;
+            entry.Font = opt.font;
+            entry.Width = width;
+            entry.Mode = opt.textElideMode;
+            entry.Shaped = QStaticText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, width));
+            entry.Shaped.setTextFormat(Qt::PlainText);
+            entry.Shaped.prepare(QTransform(), opt.font);
+        }
+        return entry.Shaped;
+    }
+    mutable std::unordered_map<quint64, TShaped> FShaped;
+
+public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (FList->OnEditorOpened && FList->OnEditorOpened(editor, index.row(), index.column())) return;
         QString text = index.data(Qt::EditRole).toString();
@@ -249,6 +330,7 @@ struct TTreeList::TImpl {
     QLabel* Title = nullptr;
     TTreeListView* View = nullptr;
     TTreeListModel* Model = nullptr;
+    TTreeListDelegate* Delegate = nullptr;
     std::vector<std::string> Lines;
     bool SyncingWidths = false;
 };
@@ -280,7 +362,8 @@ QWidget* TTreeList::CreateWidget() {
     FImpl->Model->setParent(FImpl->View);
     FImpl->View->setModel(FImpl->Model);
     FImpl->View->Cells = FImpl->Model;
-    FImpl->View->setItemDelegate(new TTreeListDelegate(this, FImpl->View));
+    FImpl->Delegate = new TTreeListDelegate(this, FImpl->View);
+    FImpl->View->setItemDelegate(FImpl->Delegate);
     layout->addWidget(FImpl->View);
     QHeaderView* header = FImpl->View->header();
     header->setSectionsClickable(true);
@@ -493,6 +576,7 @@ void TTreeList::Refresh() {
     if (!Widget()) return;
     FImpl->SyncingWidths = true;
     FImpl->Model->Reset();
+    FImpl->Delegate->Forget();
     ApplyColumnLayout();
     FImpl->SyncingWidths = false;
 }

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QImage>
+#include <QStandardItemModel>
 #include <QTreeView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -438,6 +440,76 @@ TEST(UiKit, TreeListFitsItsColumnsIntoItsWidthOrToTheirContent) {
     EXPECT_LT(header->sectionSize(1), header->sectionSize(0));
     EXPECT_EQ(grid->ColumnWidth(0), header->sectionSize(0));
     EXPECT_EQ(changed, 1);
+}
+
+// A cell keeps its shaped text between paints: what is drawn still follows the cell's text and its column's width.
+TEST(UiKit, TreeListRedrawsACellWhoseTextOrWidthChanged) {
+    TRows rows;
+    TOwnerForm f;
+    f.Form->SetBounds(0, 0, 300, 200);
+    auto* grid = Rtl::New<TTreeList>(f.Form);
+    grid->SetParent(f.Form);
+    grid->SetAlign(alClient);
+    TTreeListColumn name;
+    name.Caption = "Name";
+    name.Width = 40;
+    grid->AddColumn(name);
+    grid->SetData(&rows);
+    f.Form->Show();
+    auto* view = grid->Widget()->findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* port = view->viewport();
+    auto paint = [&] {
+        QImage image(port->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        port->render(&image);
+        return image;
+    };
+    auto ink = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) ++dark;
+        return dark;
+    };
+    const QImage first = paint();
+    EXPECT_GT(ink(first), 0) << "the texts are drawn";
+    rows.Cells[0][0] = "WWWWWWWWWW";
+    grid->RefreshCell(0, 0);
+    const QImage changed = paint();
+    EXPECT_NE(changed, first);
+    // Elided into the narrow column, the long text draws no further than the column.
+    for (int y = 0; y < changed.height(); ++y)
+        for (int x = 40; x < changed.width(); ++x)
+            ASSERT_GE(qGray(changed.pixel(x, y)), 128) << x << "," << y;
+    rows.Cells[0][0] = "a";
+    grid->RefreshCell(0, 0);
+    EXPECT_EQ(paint(), first) << "the earlier text is not kept";
+    rows.Cells[0][0] = "WWWWWWWWWW";
+    grid->RefreshCell(0, 0);
+    EXPECT_EQ(paint(), changed);
+    // Wider, the text is elided less.
+    grid->SetColumnWidth(0, 200);
+    const QImage wide = paint();
+    EXPECT_GT(ink(wide), ink(changed));
+    grid->SetColumnWidth(0, 40);
+    EXPECT_EQ(paint(), changed);
+    // Drawn as the style draws the same texts in a plain view: elided, placed and coloured alike.
+    QStandardItemModel plain(3, 1);
+    for (int r = 0; r < 3; ++r) plain.setItem(r, 0, new QStandardItem(QString::fromStdString(rows.Cells[r][0])));
+    QTreeView other;
+    other.setRootIsDecorated(false);
+    other.setUniformRowHeights(true);
+    other.setModel(&plain);
+    other.header()->setStretchLastSection(false);
+    other.resize(view->size());
+    other.show();
+    other.setColumnWidth(0, 40);
+    other.setCurrentIndex(view->currentIndex());
+    QImage reference(other.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    other.viewport()->render(&reference);
+    EXPECT_EQ(reference.copy(0, 0, 40, 60), changed.copy(0, 0, 40, 60));
 }
 
 TEST(UiKit, TreeListShowsEditsAndSelectsRanges) {
