@@ -20,6 +20,8 @@
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/viewkit/ViewKitControls.h"
 
+#include "bench/PageScroll.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -49,15 +51,6 @@ void Settle() {
         Core::processPending();
         QApplication::processEvents();
     }
-}
-
-// Images are made in the premultiplied format of a window's backing store.
-double Render(QWidget* widget, QImage& image) {
-    const auto t0 = std::chrono::steady_clock::now();
-    QPainter painter(&image);
-    widget->render(&painter);
-    painter.end();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // The temperature history's bar belongs to the instrument panes: a stand-in of that name.
@@ -262,7 +255,7 @@ void BM_CCRawAndCompensatedRepaint(benchmark::State& state) {
     QImage image(rig.Raw->Widget()->size(), QImage::Format_ARGB32_Premultiplied);
     double slowest = 0;
     for (auto _ : state) {
-        const double ms = Render(rig.Raw->Widget(), image) + Render(rig.Compensated->Widget(), image);
+        const double ms = BenchSupport::PaintInto(rig.Raw->Widget(), image) + BenchSupport::PaintInto(rig.Compensated->Widget(), image);
         slowest = std::max(slowest, ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -280,7 +273,7 @@ void BM_DerivativeChartRepaint(benchmark::State& state) {
     QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
     double slowest = 0;
     for (auto _ : state) {
-        const double ms = Render(chart, image);
+        const double ms = BenchSupport::PaintInto(chart, image);
         slowest = std::max(slowest, ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -297,34 +290,16 @@ void BM_UserDefinedGridScroll(benchmark::State& state) {
     const bool firstTime = state.range(0) != 0;
     TGridRig& rig = Made<TGridRig>();
     UiKit::TTreeList* tree = rig.Pane->dtlSampleData;
-    QTreeView* view = tree->Widget()->findChild<QTreeView*>();
-    QWidget* target = view ? view->viewport() : tree->Widget();
-    QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
-    double slowest = 0, total = 0;
-    int pages = 0;
+    BenchSupport::TPageScroll scroll(tree);
     for (auto _ : state) {
         if (firstTime) {
             state.PauseTiming();
             tree->Refresh();
             state.ResumeTiming();
         }
-        QScrollBar* bar = view ? view->verticalScrollBar() : nullptr;
-        const int last = bar ? bar->maximum() : 0;
-        const int step = bar ? std::max(1, bar->pageStep()) : 1;
-        for (int value = 0;; value += step) {
-            if (bar) bar->setValue(std::min(value, last));
-            const double ms = Render(target, image);
-            slowest = std::max(slowest, ms);
-            total += ms;
-            ++pages;
-            if (value >= last) break;
-        }
+        scroll.Pass();
     }
-    state.counters["slowest_page_ms"] = slowest;
-    state.counters["mean_page_ms"] = pages ? total / pages : 0;
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
-    state.counters["rows"] = tree->NodeCount();
-    state.counters["columns"] = tree->ColumnCount();
+    scroll.Report(state);
 }
 BENCHMARK(BM_UserDefinedGridScroll)->ArgName("first_time")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
