@@ -182,6 +182,15 @@ TEST_F(QuantAnalysisPaneTest, TheFormBindsTheSamplesTheStatisticsAndTheThreeDesi
     EXPECT_TRUE(pane->StdCurveDesigner->GetActive());
     EXPECT_TRUE(pane->FluorHistDesigner->GetActive());
     EXPECT_TRUE(pane->MeltPeakDesigner->GetActive());
+    // The fluorescence history of a quantification is drawn over its baseline.
+    int baselines = 0;
+    for (std::int32_t i = 0; i < pane->Chart->DesignerLinks().Count(); ++i) {
+        BaseViews::TDesignerLink* link = pane->Chart->DesignerLinks().Items(i);
+        if (link->GetDesigner().get() != static_cast<BaseViews::IChartDesigner*>(pane->FluorHistDesigner)) continue;
+        ASSERT_TRUE(link->GetSettings());
+        baselines += link->GetSettings()->GetUseBaseLine() ? 1 : 0;
+    }
+    EXPECT_EQ(baselines, 1);
     // The concentration column names the experiment's units, none here.
     pane->UpdateConcCaption();
     EXPECT_EQ(pane->SampleTreeList->Column(pane->SampleTreeList->ColumnByName("tlcCalcConc")).Caption,
