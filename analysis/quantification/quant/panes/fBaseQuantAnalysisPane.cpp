@@ -9,7 +9,6 @@
 #include "analysis/ui/impAnalysisCharts.h"
 #include "analysis/ui/panes/fMeltPeakChartBar.h"
 #include "app/intZDGUI.h"
-#include "foundation/base/strings/QblStrings.h"
 #include "model/intRun.h"
 #include "model/uZDutils.h"
 #include "platform/core/Format.h"
