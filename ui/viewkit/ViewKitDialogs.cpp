@@ -51,6 +51,11 @@ bool CUIYesNo(const std::string& text) {
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    return InputQuery(caption, prompt, value, nullptr);
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
+                const TInputQueryCheck& check) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     QPointer<QDialog> dialog =
         new QDialog(QApplication::activeWindow(),
@@ -67,6 +72,17 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     edit->setMinimumWidth(240);
     edit->selectAll();
     label->setBuddy(edit);
+    QLabel* message = nullptr;
+    if (check) {
+        message = new QLabel(dialog);
+        message->setObjectName(InputQueryMessageName);
+        message->setTextFormat(Qt::PlainText);
+        const auto recheck = [check, message](const QString& text) {
+            message->setText(QString::fromStdString(check(text.toStdString())));
+        };
+        recheck(edit->text());
+        QObject::connect(edit, &QLineEdit::textChanged, dialog, recheck);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton("OK", dialog);
@@ -78,6 +94,7 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     buttons->addWidget(cancel);
     layout->addWidget(label);
     layout->addWidget(edit);
+    if (message) layout->addWidget(message);
     layout->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "foundation/base/objects/QblForms.h"
 #include "platform/core/Format.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -38,11 +39,17 @@ bool CUIYesNo(const std::string& text);
 // was typed and the result is true; Cancel (or closing the box) leaves the value as it was and gives false.
 // Without an application object there is nobody to ask: false.
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// The same box with a check of the text as it is typed: the check gives the reason the text is wrong (empty
+// when it is right), which the box shows under the edit. The check only informs: OK still takes the text.
+using TInputQueryCheck = std::function<std::string(const std::string& text)>;
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
+                const TInputQueryCheck& check);
 
 // Names of the parts of the input box, by which programs and tests find them.
 inline constexpr const char* InputQueryName = "InputQuery";
 inline constexpr const char* InputQueryPromptName = "Prompt";
 inline constexpr const char* InputQueryEditName = "Value";
+inline constexpr const char* InputQueryMessageName = "Message";
 inline constexpr const char* InputQueryOkName = "OkButton";
 inline constexpr const char* InputQueryCancelName = "CancelButton";
 

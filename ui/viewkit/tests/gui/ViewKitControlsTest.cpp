@@ -184,6 +184,35 @@ TEST_F(ViewKitDialogs, InputQueryTakesTheTypedValueOnOkOnly) {
     }
 }
 
+TEST_F(ViewKitDialogs, InputQueryShowsTheChecksReasonWhileTypingAndOkStillTakesTheText) {
+    const auto check = [](const std::string& text) { return text.size() > 3 ? "too long: " + text : std::string(); };
+    std::vector<std::string> reasons;
+    std::string value = "abc";
+    WhenModal([&](QWidget* window) {
+        auto* message = window->findChild<QLabel*>(InputQueryMessageName);
+        ASSERT_NE(message, nullptr);
+        reasons.push_back(message->text().toStdString());
+        auto* edit = window->findChild<QLineEdit*>(InputQueryEditName);
+        for (const char* typed : {"abcd", "ab"}) {
+            edit->setText(typed);
+            reasons.push_back(message->text().toStdString());
+        }
+        edit->setText("12345");
+        window->findChild<QPushButton*>(InputQueryOkName)->click();
+    });
+    EXPECT_TRUE(InputQuery("Size", "Enter", value, check));
+    EXPECT_EQ(reasons, (std::vector<std::string>{"", "too long: abcd", ""}));
+    EXPECT_EQ(value, "12345");
+    // Without a check the box has no message line.
+    bool hasMessage = true;
+    WhenModal([&](QWidget* window) {
+        hasMessage = window->findChild<QLabel*>(InputQueryMessageName) != nullptr;
+        window->findChild<QPushButton*>(InputQueryCancelName)->click();
+    });
+    EXPECT_FALSE(InputQuery("Size", "Enter", value));
+    EXPECT_FALSE(hasMessage);
+}
+
 // ---- Styled controls
 
 struct TOwnerForm {
