@@ -5,6 +5,7 @@
 #include "model/intDUDuvModelSvc.h"
 #include "instrument/impZDInstrumentActivity.h"
 #include "model/intPropertyTypes.h"
+#include "model/samples/impAcqProvider.h"
 #include "model/samples/impEMExperiment.h"
 #include "model/samples/impZDSampleProperty.h"
 #include "model/uModelClassIds.h"
@@ -868,6 +869,8 @@ void TEMRun::Constructed() {
         if (Intf<intZDInstrument::IEMRunProtocol> p = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr)
             FRawAcquisitions->GetTable()->SetChannelCount(p->GetChannelCount());
     FAcquisitionStore = CreateAcquisitionStore(GetAcquisitionStoreClass());
+    FAcquisitionProvider = Intf<IAcquisitionProvider>(Rtl::New<TAcquisitionProvider>());
+    FAcquisitionProvider->SetAcquisitionStore(FAcquisitionStore.get());
 }
 
 Intf<IAcquisitionTable> TEMRun::GetRawAcquisitions() {
@@ -1019,6 +1022,7 @@ void TEMRun::AssignAcquisitionStore(IBaseAcquisitionStore* store) {
     if (GetState() != rsCompleted)
         throw Rtl::EAssertionFailed("Cannot call AssignAcquisitionStore when the the run is not set to completed");
     FAcquisitionStore = store;
+    if (FAcquisitionProvider) FAcquisitionProvider->SetAcquisitionStore(store);
 }
 
 void TEMRun::PerformAutoBackup() { PerformAutoBackupTo(intDUDuvModel::GetBackupPath()); }
@@ -1053,6 +1057,7 @@ void TEMRun::Finalize() {
     }
     FExperiment = nullptr;
     FColorCompObj = nullptr;
+    if (FAcquisitionProvider) FAcquisitionProvider->SetCC(nullptr);
 }
 
 Intf<IBaseRunProtocol> TEMRun::GetProtocol() { return FProtocol; }
@@ -1153,11 +1158,15 @@ void TEMRun::SetColorCompId(const std::string& value) {
 
 void TEMRun::LookupColorCompObj() {
     FColorCompObj = nullptr;
-    if (!FExperiment || FColorCompId.empty()) return;
-    Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(FExperiment);
-    Intf<IColorCompensationList> list = data ? Rtl::Supports<IColorCompensationList>(data->GetColorCompensations()) : nullptr;
-    const std::int32_t index = list ? list->IndexOfId(FColorCompId) : -1;
-    if (index >= 0) FColorCompObj = list->GetColorCompensation(index);
+    if (FExperiment && !FColorCompId.empty()) {
+        Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(FExperiment);
+        Intf<IColorCompensationList> list =
+            data ? Rtl::Supports<IColorCompensationList>(data->GetColorCompensations()) : nullptr;
+        const std::int32_t index = list ? list->IndexOfId(FColorCompId) : -1;
+        if (index >= 0) FColorCompObj = list->GetColorCompensation(index);
+    }
+    // The charts read through the provider: it follows the compensation in use, also when none is found.
+    if (FAcquisitionProvider) FAcquisitionProvider->SetCC(FColorCompObj.get());
 }
 
 void TEMRun::SetColorCompObj(IColorCompensation* value) {

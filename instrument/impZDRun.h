@@ -460,6 +460,8 @@ public:
     // The acquisition store and the temperature log the run owns.
     Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() override { return FAcquisitionStore; }
     Rtl::Intf<BaseModel::IEMTemperatureLog> GetTemperatureLog() override { return FTemperatureLog; }
+    // Reads the run's store through the colour compensation in use (none: the store's own fluorescence).
+    Rtl::Intf<BaseModel::IAcquisitionProvider> GetAcquisitionProvider() { return FAcquisitionProvider; }
     virtual std::string GetAcquisitionStoreClass() { return "TAcquisitionStore"; }
     // Writes the temperature log and the acquisition store as the next file pair of the automatic backup:
     // "AutoBackupA.tem" and "AutoBackupA.acq" first, then B, then A again; the model's backup folder by default.
@@ -618,6 +620,7 @@ private:
     std::function<bool(Rtl::TObject*)> FOnSaveRunInstrument;
     intZDInstrument::TEMRunMethod FOnExecuteSelftest;
     Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
+    Rtl::Intf<BaseModel::IAcquisitionProvider> FAcquisitionProvider;
     Rtl::Intf<BaseModel::IEMTemperatureLog> FTemperatureLog;
     Rtl::Intf<BaseModel::IEMAcquisitionTable> FRawAcquisitions;
 };

@@ -1076,7 +1076,9 @@ void TTabbedRunPane::Initialize() {
         TempHistDesigner->SetDetectionFormat(programs ? programs->GetDetectionFormat().get() : nullptr);
     }
     if (UseFluorHistDesigner) {
-        FluorHistDesigner->SetAcquisitionProvider(Rtl::Supports<BaseModel::IAcquisitionProvider>(run).get());
+        // The run's provider follows its colour compensation, so the history is drawn compensated when one is in use.
+        auto* emRun = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(run.get()));
+        FluorHistDesigner->SetAcquisitionProvider(emRun ? emRun->GetAcquisitionProvider().get() : nullptr);
         FluorHistDesigner->SetSampleObjectList(GetAnalysisInfoObjectSource());
         FluorHistDesigner->SetProgramList(programs.get());
         FluorHistDesigner->SetSampleDecorators(SampleDecorators.get());

@@ -4,8 +4,14 @@
 #include "ui/instrument/fTabbedRunPane.h"
 #include "ui/instrument/tests/run/RunPaneFixture.h"
 
+#include "foundation/base/objects/QblDataList.h"
+#include "foundation/util/arrays/tcUtil.h"
 #include "instrument/intATInstrument.h"
 #include "model/impTemperatureLog.h"
+#include "model/samples/impAcqProvider.h"
+#include "model/samples/impEMExperiment.h"
+#include "model/samples/impZDColorComp.h"
+#include "model/samples/impZDSample.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/uikit/PageControl.h"
 #include "ui/viewkit/CUIControls.h"
@@ -804,6 +810,72 @@ TEST_F(TabbedRunPane, TheColourCompensationFaceTheListAndAChoiceThatDoesNotCalcu
     button->Choose(1);
     EXPECT_FALSE(run->GetColorCompObj());
     EXPECT_EQ(button->DisplayCaption(), "Color Comp (Off)");
+}
+
+TEST_F(TabbedRunPane, TheFluorescenceHistoryReadsThroughTheRunsProviderThatFollowsItsCompensation) {
+    auto* run = RunObject();
+    Intf<BaseModel::IAcquisitionProvider> provider = run->GetAcquisitionProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(Pane->FluorHistDesigner->GetAcquisitionProvider().get(), provider.get());
+    Intf<BaseModel::IAcquisitionProviderTestAccess> access = Rtl::As<BaseModel::IAcquisitionProviderTestAccess>(provider);
+    EXPECT_EQ(Rtl::Supports<BaseModel::IBaseAcquisitionStore>(access->GetStore()).get(), run->GetAcquisitionStore().get())
+        << "the provider reads the run's own store";
+    EXPECT_FALSE(provider->GetCC());
+
+    // A calibration of the experiment's own channels, stored, and the run's compensation made from it.
+    Rtl::As<BaseModel::IEMExperiment>(Experiment)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(4);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(Experiment.get(), ""));
+    Intf<BaseModel::IExternalCC> external = Rtl::As<BaseModel::IExternalCC>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ExtColorCompensation", nullptr, ""));
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::As<BaseModel::IExperimentDataSource>(Experiment);
+    Intf<BaseRuntime::IIntegerList> positions(
+        static_cast<BaseRuntime::IIntegerList*>(Rtl::New<BaseRuntime::TIntegerList>()));
+    // Three dyes of their own filters in the run's format.
+    Intf<BaseModel::IDetectionFormat> format = Programs->GetDetectionFormats()->AddNewFormat("Three dyes");
+    Programs->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    const std::uint32_t filters[3][2] = {{450, 500}, {530, 560}, {580, 610}};
+    for (const auto& f : filters) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Dye " + std::to_string(f[0]));
+        ch->SetActive(true);
+        ch->SetExcitationWL(f[0]);
+        ch->SetEmissionWL(f[1]);
+    }
+    const std::int32_t n = channels->GetActiveCount();
+    ASSERT_EQ(n, 3);
+    for (std::int32_t p = 0; p < n; ++p) positions->AddInteger(p);
+    Intf<BaseModel::ISampleSubset> all = Rtl::As<BaseModel::ISampleSubsetList>(data->GetSubsets())->GetDefaultSubset();
+    Rtl::As<BaseModel::IExternalCCMutable>(external)->InitFromExperiment(data.get(), all.get(), positions.get());
+    BaseModel::TCCSmoothedDataRec smoothed;
+    smoothed.Fluorescence.SetLength(1);
+    smoothed.Temperature.SetLength(1);
+    smoothed.Fluorescence[0] = BaseRuntime::tcUtil::CreateTtcFloatMatrix(n, n, 1.0);
+    smoothed.Temperature[0] = BaseRuntime::tcUtil::CreateTtcFloatMatrix(1, 1, 40.0);
+    smoothed.CanCompensate.SetLength(n);
+    smoothed.DyeNames.SetLength(n);
+    for (std::int32_t c = 0; c < n; ++c) {
+        smoothed.CanCompensate[c] = true;
+        smoothed.DyeNames[c] = channels->GetActiveItems(c)->GetWaveLengthsDescription();
+    }
+    external->GetSmoothedData()->SetData(smoothed);
+    Intf<BaseModel::IColorCompensation> cc = Rtl::As<BaseModel::IColorCompensation>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ColorCompensation", nullptr, ""));
+    cc->Initialize(Experiment.get(), external.get(), nullptr);
+    Intf<BaseStore::IEMList> list = data->GetColorCompensations();
+    list->Add(Rtl::As<BaseStore::IEMRoot>(cc).get(), true);
+    ASSERT_FALSE(cc->GetId().empty());
+
+    run->SetColorCompObj(cc.get());
+    EXPECT_EQ(run->GetColorCompObj().get(), cc.get());
+    EXPECT_EQ(provider->GetCC().get(), cc.get()) << "the history is read compensated";
+    EXPECT_EQ(Pane->FluorHistDesigner->GetAcquisitionProvider().get(), provider.get());
+    // An id the list does not hold hands no compensation on; switched off, the store's own readings again.
+    run->SetColorCompId("not listed");
+    EXPECT_FALSE(provider->GetCC());
+    run->SetColorCompObj(cc.get());
+    EXPECT_EQ(provider->GetCC().get(), cc.get());
+    run->SetColorCompObj(nullptr);
+    EXPECT_FALSE(provider->GetCC());
 }
 
 } // namespace RunPaneTests
