@@ -32,6 +32,7 @@ public:
         TATRunPane::ArticleHandler(article);
         Keep(Stages, lblStages->Caption());
         Keep(Texts, lblThisStage->Caption());
+        Keep(Progress, lblProgressMsg->Caption());
         for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p)
             if (StageManager()->Stage) Lamps.push_back({StageManager()->Stage->GetCaption(), p, PhaseColor(p)});
     }
@@ -49,7 +50,7 @@ public:
             if (l.Stage == stage && l.Phase == phase) return l.Color;
         return UiKit::clNone;
     }
-    std::vector<std::string> Log, Stages, Texts;
+    std::vector<std::string> Log, Stages, Texts, Progress;
     std::vector<TLamp> Lamps;
 };
 
@@ -414,6 +415,15 @@ TEST_F(ATRunPaneRun, AProtocolEditedInThePaneRunsOnTheSimulatorEndToEnd) {
     EXPECT_TRUE(any("Position 1 of 8: found \"")) << "seek";
     EXPECT_NE(std::find(Pane->Log.begin(), Pane->Log.end(), "Sample positions found: 1 2 3 4 5 6 7 8"), Pane->Log.end());
     EXPECT_TRUE(shown("Program 2 of 2 (Melt), cycle 1 of 1.")) << "the second program after the end of the first";
+    for (const std::string& text : Pane->Texts) {
+        if (text.rfind("Program ", 0) == 0) {
+            EXPECT_TRUE(text.rfind("Program 1 of 2 (Amplification), cycle ", 0) == 0 ||
+                        text.rfind("Program 2 of 2 (Melt), cycle ", 0) == 0)
+                << text;
+        }
+    }
+    for (const char* progress : {"10 cycles were added to program 1.", "Ended program 1..."})
+        EXPECT_NE(std::find(Pane->Progress.begin(), Pane->Progress.end(), progress), Pane->Progress.end()) << progress;
     EXPECT_LT(RunObject()->GetRawAcquisitions()->GetCount(), 50 * samples + samples);
 
     // Completion: every lamp green, the protocol locked, the experiment saved through its editor.
