@@ -5,6 +5,7 @@
 // dispatcher, keep an error log and fetch a processor's pending error, and frame helpers.
 
 #include "instrument/carousel/TNClock.h"
+#include "instrument/carousel/impTNFirmware.h"
 #include "instrument/carousel/impTNCommandBuilder.h"
 #include "instrument/carousel/impTNInstrError.h"
 #include "instrument/carousel/impTNInstrument.h"
@@ -22,6 +23,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -98,6 +101,21 @@ private:
     int FOut = -1;
     std::string FSlave;
 };
+
+// The simulator answering as an instrument of the series with the PIC and its identity, started on the family's
+// own step and temperature images (written into `folder`) so that a connect loads no firmware.
+inline std::unique_ptr<TCarouselSim> StartSeriesSim(const TnTest::TempFolder& folder, std::vector<std::string> switches,
+                                                    const std::string& series = "130S") {
+    switches.insert(switches.begin(), {"pic", "ident", "series=" + series});
+    for (const char* proc : {"STEP", "TEMP"}) {
+        auto* f = TNFirmwareMgr()->RequestFirmware(series == "12" ? "TN 1.2" : "TN 1.3 0S", proc);
+        const std::string file = folder.File(std::string(proc) + ".hex");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(f->StoredImage().data()), std::streamsize(f->StoredImage().size()));
+        switches.push_back(std::string(proc[0] == 'S' ? "image-s=" : "image-t=") + file);
+    }
+    return std::make_unique<TCarouselSim>(switches);
+}
 
 // Points the machine's settings at a folder of the test's own, for the port table.
 class TPortTable {

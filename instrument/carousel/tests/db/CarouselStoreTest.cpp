@@ -67,15 +67,7 @@ protected:
         SetTNS4IniFolder("");
     }
     void StartSim(std::vector<std::string> switches, const std::string& series = "130S") {
-        switches.insert(switches.begin(), {"pic", "ident", "series=" + series});
-        for (const char* proc : {"STEP", "TEMP"}) {
-            auto* f = TNFirmwareMgr()->RequestFirmware(series == "12" ? "TN 1.2" : "TN 1.3 0S", proc);
-            const std::string file = Folder.File(std::string(proc) + ".hex");
-            std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(f->StoredImage().data()), std::streamsize(f->StoredImage().size()));
-            switches.push_back(std::string(proc[0] == 'S' ? "image-s=" : "image-t=") + file);
-        }
-        Sim = std::make_unique<TCarouselSim>(switches);
+        Sim = StartSeriesSim(Folder, std::move(switches), series);
         ModelPort::SetComPortDevicePath("COM6", Sim->SlavePath());
     }
     static TTNInstrument* Obj(IEMInstrument* instrument) {

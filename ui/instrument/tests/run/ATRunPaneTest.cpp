@@ -1,14 +1,19 @@
 // The thermocycler run pane over a carousel experiment's run: its four stages, the tool-bar state from the run's
 // stop point, the instrument's dispatcher events, the run-time estimate, the instrument choice and the cycling
-// commands.
+// commands; a whole run on the carousel simulator started from the pane.
 
 #include "ui/instrument/fATRunPane.h"
 #include "ui/instrument/tests/run/RunPaneFixture.h"
 
+#include "instrument/carousel/impTNExpModel.h"
+#include "instrument/carousel/impTNFirmware.h"
+#include "instrument/carousel/testsupport/CarouselTestKit.h"
 #include "instrument/intATInstrument.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/ModalWindows.h"
+#include "model/impAcquisitionTable.h"
 #include "platform/ui/uikit/PageControl.h"
+#include "platform/ui/uikit/TreeList.h"
 #include "ui/viewkit/CUIControls.h"
 
 #include <QPushButton>
@@ -22,7 +27,31 @@ class TTestATRunPane : public TATRunPane {
 public:
     using TATRunPane::TATRunPane;
     void AddMessage(const std::string& text) override { Log.push_back(text); }
-    std::vector<std::string> Log;
+    // What the pane shows after each article it handled, kept when it changed.
+    void ArticleHandler(BaseRuntime::IPubArticle* article) override {
+        TATRunPane::ArticleHandler(article);
+        Keep(Stages, lblStages->Caption());
+        Keep(Texts, lblThisStage->Caption());
+        Keep(Progress, lblProgressMsg->Caption());
+        for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p)
+            if (StageManager()->Stage) Lamps.push_back({StageManager()->Stage->GetCaption(), p, PhaseColor(p)});
+    }
+    static void Keep(std::vector<std::string>& seen, const std::string& text) {
+        if (seen.empty() || seen.back() != text) seen.push_back(text);
+    }
+    struct TLamp {
+        std::string Stage;
+        TPhaseIndex Phase;
+        UiKit::TColor Color;
+    };
+    // The colour a lamp had while the stage was shown (clNone when never seen).
+    UiKit::TColor LampDuring(const std::string& stage, TPhaseIndex phase) const {
+        for (const TLamp& l : Lamps)
+            if (l.Stage == stage && l.Phase == phase) return l.Color;
+        return UiKit::clNone;
+    }
+    std::vector<std::string> Log, Stages, Texts, Progress;
+    std::vector<TLamp> Lamps;
 };
 
 class ATRunPane : public TRunPaneFixture<TTestATRunPane> {
@@ -206,6 +235,216 @@ TEST_F(ATRunPane, TheInstrumentChoiceKeepsItsIndexAndTheCyclingCommandsAskFirst)
     Pane->actRunNextProgramExecute(nullptr);
     EXPECT_EQ(questions, 2);
     EXPECT_EQ(Pane->lblProgressMsg->Caption(), "Waiting for current program to end...");
+}
+
+// ---- A run on the carousel simulator, started and followed in the pane
+
+// The application service hands out the application object as the run's backup handler; the fixture makes the
+// application object without that service, so the run is given one that counts its backups.
+class TCountingBackup : public Rtl::TInterfacedObject, public BaseModel::IAutoBackupHandler {
+    TN_CLASS(TCountingBackup, Rtl::TInterfacedObject, BaseModel::IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void AutoBackupExperiment(Rtl::IInterface*) override { ++Backups; }
+    void DeleteAutoBackup() override {}
+    int Backups = 0;
+};
+
+class ATRunPaneRun : public ATRunPane {
+protected:
+    void SetUp() override {
+        ATRunPane::SetUp();
+        TNModel::SetTNS4IniFolder(Folder.Path().string());
+    }
+    void TearDown() override {
+        if (Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(Run)) {
+            try {
+                if (Intf<Instr::IEMInstrument> used = run->GetInstrument()) used->Disconnect(true);
+            } catch (...) {
+            }
+        }
+        if (Stored) {
+            try {
+                Stored->Disconnect(true);
+            } catch (...) {
+            }
+        }
+        Stored = nullptr;
+        if (Experiment) Store.Mgr->UnlockObject(Rtl::As<BaseModel::IBasePersistenceCapable>(Experiment).get());
+        ATRunPane::TearDown();
+        Sim.reset();
+        TNModel::SetTNS4IniFolder("");
+    }
+    // A carousel instrument on the simulator, connected once for its id and stored, known to this computer.
+    Intf<Instr::IEMKnownInstrument> StoredInstrument() {
+        Sim = CarouselTesting::StartSeriesSim(Folder, {"time-scale=5", "serials=8130,9"});
+        ModelPort::SetComPortDevicePath("COM6", Sim->SlavePath());
+        Stored = Rtl::As<Instr::IEMInstrument>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, "Carousel on the bench"));
+        Stored->SetIOPortName("COM6");
+        Stored->GetOperationLog()->Append(false);
+        Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(Stored.get(), "");
+        Stored->Connect(Instr::InstrumentManager()->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
+        EXPECT_TRUE(Stored->GetConnected());
+        Stored->Disconnect(false);
+        Store.Mgr->SaveObject(Stored.get(), "", false);
+        return Instr::InstrumentManager()->GetComputer()->AcquireKnownInstrument(Stored.get());
+    }
+    TnTest::TempFolder Folder;
+    CarouselTesting::TClockScale Clock{5};
+    std::unique_ptr<CarouselTesting::TCarouselSim> Sim;
+    Intf<Instr::IEMInstrument> Stored;
+};
+
+TEST_F(ATRunPaneRun, AProtocolEditedInThePaneRunsOnTheSimulatorEndToEnd) {
+    Intf<Instr::IEMKnownInstrument> known = StoredInstrument();
+    ASSERT_TRUE(known);
+    Core::processPending(); // the posted rebuild of the instrument list
+    int index = -1;
+    for (int i = 0; i < Pane->cobInstruments->ItemCount(); ++i)
+        if (Pane->cobInstruments->Items(i) == Pane->FormatComboItem(known.get())) index = i;
+    ASSERT_GE(index, 0);
+    Pane->cobInstruments->SetItemIndex(index);
+
+    // The protocol: the family's sub-class, then two programs edited through the pane's cursor and checks.
+    Intf<AT::IATRunProgramList> programs = Pane->GetATPrograms();
+    auto* list = dynamic_cast<TNModel::TTNRunProgramList*>(Rtl::As<BaseStore::IEMRoot>(programs)->GetObject());
+    ASSERT_NE(list, nullptr);
+    list->SetInstrumentSubClass(Rtl::Supports<Instr::IEMInstrumentSubClass>(
+                                    Instr::InstrumentManager()->GetInstrumentSubClasses()->ByObjectName("TN 1.3 0S"))
+                                    .get());
+    list->UpdateChannelCount();
+    Pane->TransferFromObject();
+    while (list->GetCount() < 2) {
+        Pane->aclRunPrograms->UpdateActions();
+        ASSERT_TRUE(Pane->actProgramAdd->Enabled);
+        Pane->actProgramAdd->Execute();
+    }
+    while (list->GetCount() > 2) list->Delete(list->GetCount() - 1);
+    auto program = [&](int i) { return list->GetPrograms(i); };
+    auto segment = [&](int i) {
+        return Rtl::As<AT::IATRunSegment>(program(i)->GetSegments()->GetSegments(0));
+    };
+    Rtl::As<BaseModel::IEMNamedObject>(program(0))->SetName("Amplification");
+    program(0)->SetAnalysisMode("Quantification");
+    program(0)->SetCycles(40);
+    Rtl::As<BaseModel::IEMNamedObject>(program(1))->SetName("Melt");
+    program(1)->SetAnalysisMode("Melting Curves");
+    program(1)->SetCycles(1);
+    for (int i = 0; i < 2; ++i) {
+        segment(i)->SetTarget(Pane->dlcTargetTempValidate(0, i == 0 ? 60 : 62));
+        segment(i)->SetHold(1);
+        segment(i)->SetSlope(std::stod(Pane->dlcSlopeValidate("25")));
+        segment(i)->SetAcquisitionMode(i == 0 ? 1 : 2);
+    }
+    EXPECT_EQ(segment(0)->GetSlope(), 20.0) << "a ramp rate out of range";
+    const int samples = 8;
+    Rtl::As<BaseModel::IEMExperiment>(Experiment)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(samples);
+    programs->SetMaxPositionsToSeek(samples);
+    programs->SetSeekTemp(40);
+    Pane->TransferFromObject();
+
+    // A new experiment: the run has its editor file it in the store before it starts.
+    Editor->Save = [&] {
+        if (!Store.Folder("Data/Work")->AddEntry(Experiment.get(), "made")) return false;
+        Store.Mgr->LockObject(Rtl::As<BaseModel::IBasePersistenceCapable>(Experiment).get(), BaseModel::lmWrite);
+        return true;
+    };
+
+    Intf<TCountingBackup> backup(Rtl::New<TCountingBackup>());
+    RunObject()->SetAutoBackupHandler(backup.get());
+    Pane->aclRun->UpdateActions();
+    ASSERT_TRUE(Pane->actRunStart->Enabled);
+    Pane->actRunStart->Execute();
+    Intf<Instr::IEMRun> run = Pane->GetRun();
+    const std::string cycle3 = "Program 1 of 2 (Amplification), cycle 3 of 40.";
+    auto shown = [&](const std::string& text) {
+        return std::find(Pane->Texts.begin(), Pane->Texts.end(), text) != Pane->Texts.end();
+    };
+    ASSERT_TRUE(Core::pumpUntil([&] { return shown(cycle3) || run->GetState() != BaseModel::rsActive; }, 120000))
+        << (Pane->Texts.empty() ? "" : Pane->Texts.back());
+    ASSERT_TRUE(shown(cycle3));
+
+    // Ten more cycles, then the end of the first program, confirmed.
+    Pane->aclRun->UpdateActions();
+    ASSERT_TRUE(Pane->actRunAdd10Cycles->Enabled)
+        << Pane->GetTBRunState() << " " << Pane->CyclingInfo().CycleCount << " " << Pane->CyclingInfo().ProgramNo;
+    Pane->actRunAdd10Cycles->Execute();
+    ASSERT_TRUE(Core::pumpUntil([&] { return program(0)->GetCycles() == 50; }, 60000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return shown("Program 1 of 2 (Amplification), cycle 4 of 50."); }, 60000));
+    int questions = 0;
+    TnTest::WhenModal([&](QWidget* w) {
+        ++questions;
+        w->findChild<QPushButton*>(QblFormsQt::YesButtonName)->click();
+    });
+    Pane->aclRun->UpdateActions();
+    ASSERT_TRUE(Pane->actRunNextProgram->Enabled);
+    Pane->actRunNextProgram->Execute();
+    EXPECT_EQ(questions, 1);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Pane->GetTBRunState() == trDone; }, 120000));
+    Core::processPending();
+    EXPECT_EQ(run->GetState(), BaseModel::rsCompleted);
+
+    // The stages in their order, each lighting its own lamp yellow and no other.
+    const std::vector<TRunStage*> stages{Pane->ConnectingStage, Pane->SettingSeekTempStage, Pane->LEDWarmupStage,
+                                         Pane->SeekingSamplesStage, Pane->RunningStage};
+    EXPECT_EQ(Pane->SettingSeekTempStage->GetCaption(), "Setting seek temp. (40)...");
+    EXPECT_EQ(Pane->SeekingSamplesStage->GetCaption(), "Seeking 8 position(s)...");
+    EXPECT_EQ(Pane->RunningStage->GetCaption(), "Running 2 program(s)...");
+    std::size_t at = 0;
+    for (TRunStage* stage : stages) {
+        const std::string caption = stage->GetCaption();
+        const auto it = std::find(Pane->Stages.begin() + static_cast<std::ptrdiff_t>(at), Pane->Stages.end(), caption);
+        EXPECT_NE(it, Pane->Stages.end()) << caption;
+        if (it != Pane->Stages.end()) at = static_cast<std::size_t>(it - Pane->Stages.begin());
+        for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p) {
+            if (p == stage->Phase) {
+                EXPECT_EQ(Pane->LampDuring(caption, p), UiKit::clYellow) << caption;
+            } else {
+                EXPECT_NE(Pane->LampDuring(caption, p), UiKit::clYellow) << caption << " " << p;
+            }
+        }
+    }
+    // The dispatcher's texts of the seek, the temperature and the LED.
+    auto any = [&](const std::string& prefix) {
+        return std::any_of(Pane->Texts.begin(), Pane->Texts.end(),
+                           [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(any("Temperature: ")) << "seek temperature";
+    EXPECT_TRUE(any("Time: ")) << "LED warm-up";
+    EXPECT_TRUE(any("Position 1 of 8: found \"")) << "seek";
+    EXPECT_NE(std::find(Pane->Log.begin(), Pane->Log.end(), "Sample positions found: 1 2 3 4 5 6 7 8"), Pane->Log.end());
+    EXPECT_TRUE(shown("Program 2 of 2 (Melt), cycle 1 of 1.")) << "the second program after the end of the first";
+    for (const std::string& text : Pane->Texts) {
+        if (text.rfind("Program ", 0) == 0) {
+            EXPECT_TRUE(text.rfind("Program 1 of 2 (Amplification), cycle ", 0) == 0 ||
+                        text.rfind("Program 2 of 2 (Melt), cycle ", 0) == 0)
+                << text;
+        }
+    }
+    for (const char* progress : {"10 cycles were added to program 1.", "Ended program 1..."})
+        EXPECT_NE(std::find(Pane->Progress.begin(), Pane->Progress.end(), progress), Pane->Progress.end()) << progress;
+    EXPECT_LT(RunObject()->GetRawAcquisitions()->GetCount(), 50 * samples + samples);
+
+    // Completion: every lamp green, the protocol locked, the experiment saved through its editor.
+    for (TPhaseIndex p = PhaseFirst; p <= PhaseLast; ++p) EXPECT_EQ(Pane->PhaseColor(p), UiKit::clGreen) << p;
+    EXPECT_EQ(Pane->StageManager()->Stage, Pane->CompleteStage);
+    EXPECT_TRUE(Pane->dxtlPrograms->ReadOnly);
+    EXPECT_TRUE(Pane->dxtlTemps->ReadOnly);
+    Pane->aclRun->UpdateActions();
+    EXPECT_FALSE(Pane->actRunStart->Enabled);
+    EXPECT_EQ(Editor->Saves, 1);
+    EXPECT_GE(backup->Backups, 1);
+    // Another session reads the experiment back with its completed run.
+    Intf<BaseStore::IPersistenceMgr> other = Store.OpenOther();
+    Intf<BaseModel::IEMRoot> stored = Rtl::As<BaseModel::IEMRoot>(
+        other->LoadObject(Rtl::As<BaseModel::IEMPersistent>(Experiment)->GetUID(), -1));
+    ASSERT_TRUE(stored);
+    Intf<IBaseRun> storedRun = Rtl::As<BaseModel::IExperimentDataSource>(stored)->GetRun();
+    EXPECT_EQ(Rtl::As<Instr::IEMRun>(storedRun)->GetState(), BaseModel::rsCompleted);
+    EXPECT_EQ(Rtl::As<Instr::IEMRunProgramList>(storedRun->GetProtocol()->GetPrograms())->GetPrograms(0)->GetCycles(),
+              50);
+    Shoot(Pane, "atrunpane-completed");
 }
 
 } // namespace RunPaneTests

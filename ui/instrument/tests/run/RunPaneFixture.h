@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ inline Intf<BaseAppViews::TPaneRemoteController> Controller(const std::vector<st
     return c;
 }
 
-// An editor the pane sits in: it counts its saves.
+// An editor the pane sits in: it counts its saves and files the object where a test says.
 class TTestEditor : public UiKit::TPanel, public BaseViews::IEMObjectEditor {
     TN_CLASS(TTestEditor, UiKit::TPanel, BaseViews::IEMObjectEditor)
 public:
@@ -50,9 +51,10 @@ public:
 public:
     bool SaveEditedObject() override {
         ++Saves;
-        return true;
+        return Save ? Save() : true;
     }
     int Saves = 0;
+    std::function<bool()> Save;
 };
 
 template <class TPane>
