@@ -1,0 +1,1 @@
+#include "service/framework/base/ConnectionMgrIF.h"
