@@ -23,6 +23,27 @@ bool Offers(std::int32_t stored, Rtl::TStrings* list) {
 void WriteLines(TCXCustomIniFile& file, Rtl::TStrings* list) {
     for (int i = 0; i < list->Count(); ++i) file.WriteString(list->Names(i), list->ValueFromIndex(i));
 }
+
+// The file and registry kinds: the stored "_Version" read in a read cycle, the lines written in a write cycle.
+void SetTextOfStore(TCXCustomIniFile& file, Rtl::TStrings* list, bool force) {
+    file.OpenINIForRead();
+    std::int32_t stored = -1;
+    try {
+        stored = file.ReadInteger("_Version", -1);
+    } catch (...) {
+        file.CloseINI();
+        throw;
+    }
+    file.CloseINI();
+    file.OpenINIForWrite();
+    try {
+        if (force || Offers(stored, list)) WriteLines(file, list);
+    } catch (...) {
+        file.CloseINI();
+        throw;
+    }
+    file.CloseINI();
+}
 } // namespace
 
 // ---- INI file
@@ -58,25 +79,7 @@ std::int32_t TCXIniFile::ReadInteger(const std::string& name, std::int32_t defau
 
 void TCXIniFile::WriteInteger(const std::string& name, std::int32_t value) { FIniFile.WriteInteger(FSection, name, value); }
 
-void TCXIniFile::SetText(Rtl::TStrings* list, bool force) {
-    OpenINIForRead();
-    std::int32_t stored = -1;
-    try {
-        stored = ReadInteger("_Version", -1);
-    } catch (...) {
-        CloseINI();
-        throw;
-    }
-    CloseINI();
-    OpenINIForWrite();
-    try {
-        if (force || Offers(stored, list)) WriteLines(*this, list);
-    } catch (...) {
-        CloseINI();
-        throw;
-    }
-    CloseINI();
-}
+void TCXIniFile::SetText(Rtl::TStrings* list, bool force) { SetTextOfStore(*this, list, force); }
 
 // ---- Registry
 
@@ -157,25 +160,7 @@ void TCXRegIniFile::WriteInteger(const std::string& name, std::int32_t value) {
     FRegistry->WriteInteger(subKey, leaf, value);
 }
 
-void TCXRegIniFile::SetText(Rtl::TStrings* list, bool force) {
-    OpenINIForRead();
-    std::int32_t stored = -1;
-    try {
-        stored = ReadInteger("_Version", -1);
-    } catch (...) {
-        CloseINI();
-        throw;
-    }
-    CloseINI();
-    OpenINIForWrite();
-    try {
-        if (force || Offers(stored, list)) WriteLines(*this, list);
-    } catch (...) {
-        CloseINI();
-        throw;
-    }
-    CloseINI();
-}
+void TCXRegIniFile::SetText(Rtl::TStrings* list, bool force) { SetTextOfStore(*this, list, force); }
 
 // ---- Database
 

@@ -131,4 +131,10 @@ TEST_F(SettingsManagerTest, PlainAndScrambledSecretsAreReadAndSavedProtected) {
     EXPECT_EQ(db->Values("User"), "sysdba");
     EXPECT_EQ(db->Values("Password"), "S3cret pass");
     EXPECT_EQ(db->Values("DataBase"), "/srv/qs/settings.fdb");
+    // A password kept in plain text by an older store is read as it stands and protected at the next save.
+    Store("DBSettings", "Password", "plain pw");
+    EXPECT_EQ(Get("DB")->Values("Password"), "plain pw");
+    Manager.SetSettings("DB", &lines);
+    EXPECT_EQ(Stored("DBSettings", "Password").rfind(BaseStore::impDUDuvProvider::ProtectedPrefix, 0), 0u);
+    EXPECT_EQ(Get("DB")->Values("Password"), "plain pw");
 }
