@@ -157,6 +157,7 @@ void TBaseConfiguration::AfterConstruction() {
     // The binding needs the object's own class, which a base constructor does not see yet.
     TClassEntry* entry = FIniFileClassList().FindClassName(std::string(ClassName()));
     if (!entry) AssertionFailure(std::string(ClassName()));
+    FEntry = entry;
     if (entry->StorageClass) {
         FStorage.reset(entry->StorageClass->Create(entry->FileName, entry->Section, this, entry->Relation,
                                                    FCreateRelationName));
@@ -252,7 +253,7 @@ void TBaseConfiguration::SetOnChangedEvent(const TOnChangedEvent& value) {
 }
 
 void TBaseConfiguration::RegisterEvent() {
-    TClassEntry* entry = FIniFileClassList().FindClassName(std::string(ClassName()));
+    TClassEntry* entry = FEntry;
     if (!entry || !entry->StorageClass) return;
     TEventReceiverList& receivers = entry->Notifier.Receivers;
     if (receivers.IndexOf(this) >= 0) return;
@@ -262,7 +263,7 @@ void TBaseConfiguration::RegisterEvent() {
 }
 
 void TBaseConfiguration::UnRegisterEvent() {
-    TClassEntry* entry = FIniFileClassList().FindClassName(std::string(ClassName()));
+    TClassEntry* entry = FEntry;
     if (!entry) return;
     TEventReceiverList& receivers = entry->Notifier.Receivers;
     if (receivers.IndexOf(this) < 0) return;

@@ -30,6 +30,7 @@ using TOnProgress = std::function<void(const std::string& name, int pos, int max
 inline constexpr const char* EmptyStringMarker = "<Empty String, Do not edit!>";
 
 class TBaseConfiguration;
+struct TClassEntry;
 
 // The storage object of one configuration or adapter. Every read records name=value in the recorded values.
 class TCXCustomIniFile : public Rtl::TObject {
@@ -153,6 +154,8 @@ private:
     void RegisterEvent();
     void UnRegisterEvent();
     std::string FCreateRelationName;
+    // The class's entry, found once the object's class is known (the destructor no longer sees it).
+    TClassEntry* FEntry = nullptr;
     std::unique_ptr<TCXCustomIniFile> FStorage;
     TOnChangedEvent FOnChangedEvent;
 };

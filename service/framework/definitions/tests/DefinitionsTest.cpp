@@ -2,6 +2,7 @@
 #include "service/framework/definitions/InstrumentFiltersBO.h"
 #include "service/framework/definitions/QSLGlobalDefinitions.h"
 
+#include "platform/rtl/Packages.h"
 #include "platform/rtl/Variant.h"
 #include "platform/testsupport/Raises.h"
 
@@ -61,6 +62,18 @@ TEST(ServiceFactoryTest, FindsARegisteredClassInAnyCaseAndLosesItWithItsPackage)
         EXPECT_TRUE(factory->Is<TFactory>());
     }
     EXPECT_THROW(TFactory::CreateInstance("TPanelProbe"), ENoInstanceFound);
+}
+
+TEST(ServiceFactoryTest, AClassOfAPackageGoesWithThePackage) {
+    EXPECT_THROW(TFactory::CreateInstance("TServiceProbe"), ENoInstanceFound);
+    const Rtl::HMODULE package = Rtl::LoadPackage(Rtl::FindPackageFile("libServiceProbePackage.so"));
+    {
+        std::unique_ptr<Rtl::TObject> probe(TFactory::CreateInstance("TSERVICEPROBE"));
+        EXPECT_TRUE(probe->Is<TPackageBaseInterface>());
+    }
+    Rtl::UnloadPackage(package);
+    EXPECT_EQ(TnTest::MessageOf<ENoInstanceFound>([] { TFactory::CreateInstance("TServiceProbe"); }),
+              "Instance with Class Name: TServiceProbenot Found");
 }
 
 TEST(ServiceFactoryTest, BaseExceptionSenders) {

@@ -202,6 +202,35 @@ TEST_F(SettingsConfigurationTest, SetTextVersionRules) {
     }
 }
 
+namespace {
+struct TChangeReceiver {
+    std::vector<std::string> Events;
+    void Changed(const std::string& event) { Events.push_back(event); }
+};
+} // namespace
+
+TEST_F(SettingsConfigurationTest, ChangeEventsReachEverySubscriber) {
+    TChangeReceiver first, second;
+    TEventNotifier& notifier = FIniFileClassList().FindClassName("TIniProbe")->Notifier;
+    {
+        auto a = Make<TIniProbe>();
+        auto b = Make<TIniProbe>();
+        a->SetOnChangedEvent(TOnChangedEvent::Bind<&TChangeReceiver::Changed>(&first));
+        b->SetOnChangedEvent(TOnChangedEvent::Bind<&TChangeReceiver::Changed>(&second));
+        a->SetOnChangedEvent(TOnChangedEvent::Bind<&TChangeReceiver::Changed>(&first)); // once only
+        EXPECT_EQ(notifier.Receivers.Count(), 2);
+        notifier.OnDBEvent("another event");
+        EXPECT_TRUE(first.Events.empty());
+        notifier.OnDBEvent(notifier.EventName);
+        EXPECT_EQ(first.Events.size(), 1u);
+        EXPECT_EQ(second.Events.size(), 1u);
+        b->SetOnChangedEvent(nullptr);
+        EXPECT_EQ(notifier.Receivers.Count(), 1);
+        EXPECT_THROW(notifier.Receivers.Get(1), Rtl::EAssertionFailed);
+    }
+    EXPECT_EQ(notifier.Receivers.Count(), 0); // the destructor unsubscribes
+}
+
 TEST_F(SettingsConfigurationTest, IniFileNamesAndDateTexts) {
     EXPECT_EQ(TCXIniFile::ResolveFileName("Commands.ini"), Settings::Folder(Settings::TRootKey::CurrentUser) + "/Commands.ini");
     EXPECT_EQ(TCXIniFile::ResolveFileName("conf\\Commands.ini"), "conf/Commands.ini");
@@ -245,6 +274,18 @@ TEST_F(SettingsExchangeTest, ExportAndImportThroughAnExchangeFile) {
     ini->Save();
     FIniFileClassList().ImportSettings(file);
     EXPECT_EQ(Make<TIniProbe>()->Name, "exported");
+
+    // Progress: the class name, its index and the last index, for every registered class.
+    std::vector<std::string> progress;
+    FIniFileClassList().OnProgress = [&](const std::string& name, int pos, int max) {
+        progress.push_back(name + " " + std::to_string(pos) + "/" + std::to_string(max));
+    };
+    FIniFileClassList().ImportSettings(file);
+    FIniFileClassList().OnProgress = nullptr;
+    ASSERT_EQ(static_cast<int>(progress.size()), FIniFileClassList().Count());
+    EXPECT_EQ(progress.back(), FIniFileClassList().Items(FIniFileClassList().Count() - 1)->ClassName + " " +
+                                   std::to_string(FIniFileClassList().Count() - 1) + "/" +
+                                   std::to_string(FIniFileClassList().Count() - 1));
 
     // The exclusion list compares class names exactly.
     const std::string second = Temp.File("second.def");
