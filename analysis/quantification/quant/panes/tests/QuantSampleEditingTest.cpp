@@ -2,7 +2,9 @@
 // dialog, answered in its modal loop.
 
 #include "analysis/quantification/quant/panes/fAutoStdDlg.h"
+#include "analysis/quantification/quant/panes/uQuantConcColumn.h"
 
+#include "model/uZDutils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/ModalWindows.h"
@@ -116,6 +118,19 @@ TEST(QuantAutoStd, AskingNeedsWellsAndGivesTheEntriesOnOkOnly) {
             EXPECT_EQ(replicates, -1);
         }
     }
+}
+
+TEST(QuantConcColumn, ShowsConcentrationsRefusesNegativesAndLeavesZeroBlank) {
+    Rtl::TOwned<TQuantConcColumn> column(Rtl::New<TQuantConcColumn>());
+    EXPECT_EQ(column->DisplayText(Rtl::Variant(0.0)), "");
+    EXPECT_EQ(column->DisplayText(Rtl::Variant(1500.0)), BaseModel::uZDutils::ztFormatFloat(1500.0, BaseModel::zdfConcentration));
+    EXPECT_EQ(column->DisplayText(Rtl::Variant(1500.0)), "1.50E3");
+    bool accept = true;
+    column->ValidateValue(Rtl::Variant(-2.0), accept);
+    EXPECT_FALSE(accept);
+    accept = true;
+    column->ValidateValue(Rtl::Variant(2.0), accept);
+    EXPECT_TRUE(accept);
 }
 
 } // namespace QuantSampleEditingTests
