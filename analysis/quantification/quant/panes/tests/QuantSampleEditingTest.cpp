@@ -40,6 +40,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace QuantSampleEditingTests {
 
@@ -127,6 +128,11 @@ TEST(QuantAutoStd, AskingNeedsWellsAndGivesTheEntriesOnOkOnly) {
             dialog->edtConc->SetText("500");
             dialog->edtDilution->SetText("4");
             if (ok) {
+                const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "quant";
+                std::filesystem::create_directories(folder);
+                dialog->UpdateOKState();
+                EXPECT_TRUE(dialog->OKEnabled());
+                EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "quant-auto-std.png").string())));
                 EXPECT_TRUE(dialog->ClickOK());
             } else {
                 dialog->ClickCancel();
@@ -162,6 +168,14 @@ TEST(QuantConcColumn, ShowsConcentrationsRefusesNegativesAndLeavesZeroBlank) {
 
 using QuantModel::TQuantSampleType;
 using Rtl::Intf;
+
+void Shot(UiKit::TControl* control, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "quant";
+    std::filesystem::create_directories(folder);
+    control->SetVisible(true);
+    QuantViewsKit::Pump();
+    EXPECT_TRUE(control->Widget()->grab().save(QString::fromStdString((folder / name).string())));
+}
 
 // Six samples of a second-derivative analysis, some of them selected through the sample editor's source, one
 // channel selected; the workflow on that source with the right to edit.
@@ -309,6 +323,7 @@ TEST_F(QuantWorkflow, TheFormItsPropertyTypesTheDesiredWidthAndTheRights) {
         EXPECT_EQ(Flow->btnAutoStd->Enabled(), may);
     }
     Flow->SetEditAll(true);
+    Shot(Flow.get(), "quant-workflow.png");
     Flow->SetReadOnly(true);
     EXPECT_FALSE(Flow->btnAutoStd->Enabled()) << "a read-only editor";
     EXPECT_TRUE(Flow->editConcentration->ReadOnly());
@@ -489,6 +504,7 @@ TEST(QuantUnitsEditor, ShowsTheFirstTextWritesEveryChangeAndCentresItsControls) 
     EXPECT_EQ(editor->lblUnits->Top(), (height - editor->lblUnits->Height()) / 2 + 4);
     EXPECT_EQ(editor->editUnits->Top(), (height - editor->editUnits->Height()) / 2 + 4);
     EXPECT_EQ(editor->GetDesiredWidth(), made);
+    Shot(editor.get(), "quant-units-editor.png");
     editor->ClearProperties();
 }
 
