@@ -2,10 +2,10 @@
 
 #include "analysis/quantification/quant/panes/fAutoStdDlg.h"
 #include "app/basepanes/bpControls.h"
-#include "foundation/framework/system/uNelkoSystem.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/uikit/Controls.h"
+#include "ui/viewkit/ViewKitDialogs.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -234,12 +234,15 @@ void TSampleEditorWorkflowQuant::SetSampleType(TQuantSampleType value) {
 
 void TSampleEditorWorkflowQuant::DoConcentrationEntered() {
     if (!FConcTyped) return;
+    const std::string text = editConcentration->Text();
     double value = 0;
-    if (!Rtl::TryStrToFloat(editConcentration->Text(), value)) return;
+    if (!Rtl::TryStrToFloat(text, value)) return;
     // Refused before anything changes: the selection must not become standards without their concentration.
-    if (value < 0)
-        throw BaseModel::EEMException(BaseRuntime::NelkoFmt, "%f is not a valid Concentration", {value}, 7079,
-                                      BaseRuntime::NelkoES_Warning);
+    if (value < 0) {
+        FConcTyped = false;
+        ShowMessage("\"" + text + "\" is not a valid " + ConcentrationPropertyType + ".");
+        return;
+    }
     WriteSampleType(QuantModel::qsStandard);
     VisitSelectedSamples(ConcentrationPropertyType, [value](IProperty* property) {
         if (Intf<QuantModel::IBaseQuantConcProperty> conc = Rtl::Supports<QuantModel::IBaseQuantConcProperty>(property))
@@ -263,6 +266,8 @@ void TSampleEditorWorkflowQuant::btnAutoStdClick(Rtl::TObject*) {
                          [&visitor](IProperty* property) { visitor.VisitConcentration(property); });
     refreshDataValues();
 }
+
+void TSampleEditorWorkflowQuant::ShowMessage(const std::string& text) { ViewKit::CUIShowMessage(text, true); }
 
 int TSampleEditorWorkflowQuant::GetDesiredWidth() {
     const int text = QFontMetrics(editConcentration->Widget()->font()).horizontalAdvance("00000");

@@ -69,8 +69,10 @@ public:
     void SetSampleType(QuantModel::TQuantSampleType value);
     QuantModel::TQuantSampleType SampleType() const { return FSampleType; }
     bool ConcentrationTyped() const { return FConcTyped; }
-    // A typed number makes the selection standards of that concentration; other texts change nothing.
+    // A typed number makes the selection standards of that concentration; other texts change nothing, and a
+    // negative number is refused with a message.
     void DoConcentrationEntered();
+    virtual void ShowMessage(const std::string& text);
     void btnAutoStdClick(Rtl::TObject* sender);
     // Whether the user may edit: the rights to edit all samples and no read-only editor.
     bool MayEdit() { return EditAll() && !ReadOnly(); }

@@ -177,6 +177,16 @@ void Shot(UiKit::TControl* control, const std::string& name) {
     EXPECT_TRUE(control->Widget()->grab().save(QString::fromStdString((folder / name).string())));
 }
 
+// The workflow with its messages recorded.
+class TTestQuantWorkflow : public TSampleEditorWorkflowQuant {
+    TN_CLASS(TTestQuantWorkflow, TSampleEditorWorkflowQuant)
+public:
+    using TSampleEditorWorkflowQuant::TSampleEditorWorkflowQuant;
+    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    std::vector<std::string> Messages;
+};
+const Rtl::TClassRegistrar RegisterTestWorkflow(TTestQuantWorkflow::StaticClass());
+
 // Six samples of a second-derivative analysis, some of them selected through the sample editor's source, one
 // channel selected; the workflow on that source with the right to edit.
 class QuantWorkflow : public ::testing::Test {
@@ -197,7 +207,7 @@ protected:
         Source->SetAnalysisAndSampleInfo(Info.get());
         Source->SetShowVisibleTableSamples(true);
         Source->SetSelection(Selection);
-        Flow.reset(Rtl::New<TSampleEditorWorkflowQuant>());
+        Flow.reset(Rtl::New<TTestQuantWorkflow>());
         Flow->SetAnalysisAndSampleInfo(Info.get());
         Flow->SetAnalysisInfoObjectSource(Source);
         Flow->SetEditAll(true);
@@ -268,7 +278,7 @@ protected:
     Intf<BaseModel::IAnlsAndSampleInfo> Info;
     BaseViews::TSelectionList* Selection = nullptr;
     BaseViews::TAnlsInfoObjectSource* Source = nullptr;
-    Rtl::TOwned<TSampleEditorWorkflowQuant> Flow;
+    Rtl::TOwned<TTestQuantWorkflow> Flow;
 };
 
 TEST_F(QuantWorkflow, TheFormItsPropertyTypesTheDesiredWidthAndTheRights) {
@@ -414,7 +424,8 @@ TEST_F(QuantWorkflow, ATypedNumberMakesTheSelectionStandardsOfThatConcentration)
     Select({3, 4});
     Flow->refreshDataValues();
     TypeConcentration("-5");
-    EXPECT_THROW(Flow->DoConcentrationEntered(), BaseModel::EEMException);
+    PressEnter();
+    EXPECT_EQ(Flow->Messages, std::vector<std::string>{"\"-5\" is not a valid Concentration."}) << "once for Enter";
     for (std::int32_t p : {3, 4}) EXPECT_EQ(TypeAt(p), QuantModel::qsUnknown) << p;
 }
 
