@@ -5,6 +5,7 @@
 #include "app/basepanes/bpControls.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 
@@ -80,9 +81,25 @@ bool TPropEditorText::ApplyText() {
     if (Properties().empty() || EffectiveReadOnly()) return false;
     const std::string text = edtValue->Text();
     if (text == CommonPropertyText(Properties()) && !text.empty()) return false;
-    const bool written = WriteToAll(Properties(), text, FLastError);
+    const bool written = AcceptsText(text, FLastError) && WriteToAll(Properties(), text, FLastError);
     RefreshControl();
     return written;
+}
+
+// ---- TPropEditorFloat, TPropEditorInteger
+
+bool TPropEditorFloat::AcceptsText(const std::string& text, std::string& error) {
+    double value = 0;
+    if (Rtl::TryStrToFloat(Rtl::Trim(text), value) && std::isfinite(value)) return true;
+    error = "\"" + text + "\" is not a valid number.";
+    return false;
+}
+
+bool TPropEditorInteger::AcceptsText(const std::string& text, std::string& error) {
+    std::int32_t value = 0;
+    if (Rtl::TryStrToInt(Rtl::Trim(text), value)) return true;
+    error = "\"" + text + "\" is not a valid whole number.";
+    return false;
 }
 
 // ---- TPropEditorDropDown

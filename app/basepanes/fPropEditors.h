@@ -38,8 +38,32 @@ public:
     UiKit::TLabel* lblCaption = nullptr;
     UiKit::TEdit* edtValue = nullptr;
 
+protected:
+    // Whether the editor takes the text at all, before any property is asked; the refusal otherwise.
+    virtual bool AcceptsText(const std::string& text, std::string& error) { return true; }
+
 private:
     std::string FLastError;
+};
+
+// A text editor for numbers: a text that is no number is refused before any property is changed.
+class TPropEditorFloat : public TPropEditorText {
+    TN_CLASS(TPropEditorFloat, TPropEditorText)
+public:
+    using TPropEditorText::TPropEditorText;
+
+protected:
+    bool AcceptsText(const std::string& text, std::string& error) override;
+};
+
+// The same for whole numbers.
+class TPropEditorInteger : public TPropEditorText {
+    TN_CLASS(TPropEditorInteger, TPropEditorText)
+public:
+    using TPropEditorText::TPropEditorText;
+
+protected:
+    bool AcceptsText(const std::string& text, std::string& error) override;
 };
 
 class TPropEditorDropDown : public BaseViews::TPropertyEditor {

@@ -151,6 +151,12 @@ void TSampleProperty::TakeValueOf(IProperty* source) {
     if (IsEquivalentString(source->GetAsString())) return;
     auto* from = dynamic_cast<Rtl::TPersistent*>(source);
     if (!from) return;
+    // A number's text may be blank (zero, or hidden while read-only) or rounded, so it never matches: numbers are
+    // compared as numbers, or two replicates would hand the same value back and forth for ever.
+    auto* mine = dynamic_cast<TDoubleSampleProperty*>(this);
+    auto* theirs = dynamic_cast<TDoubleSampleProperty*>(from);
+    if (mine && theirs && mine->GetAsDouble() == theirs->GetAsDouble() && GetReadOnly() == source->GetReadOnly())
+        return;
     const std::int32_t position = FPosition;
     const std::int32_t channel = ChannelOf(static_cast<IProperty*>(this));
     Assign(from);

@@ -959,6 +959,45 @@ TEST_F(BasePanesTest, PropertyEditorsShowTheCommonValueAndWriteAllOrNothing) {
     EXPECT_EQ(p1->Value, "A");
 }
 
+TEST_F(BasePanesTest, TheNumberEditorsRefuseTextsThatAreNoNumbersBeforeAnyPropertyIsAsked) {
+    auto* p = Rtl::New<TTextProperty>();
+    Intf<BaseModel::IProperty> keep(p);
+    p->Value = "1";
+    auto* real = Rtl::New<TPropEditorFloat>(Form);
+    auto* whole = Rtl::New<TPropEditorInteger>(Form);
+    for (TPropEditorText* editor : {static_cast<TPropEditorText*>(real), static_cast<TPropEditorText*>(whole)})
+        editor->AddProperty(keep.get());
+    struct Case {
+        TPropEditorText* Editor;
+        const char* Text;
+        bool Written;
+        const char* Error;
+    } cases[] = {
+        {real, "2.5", true, ""},
+        {real, " 1e3 ", true, ""},
+        {real, "-0.25", true, ""},
+        {real, "abc", false, "\"abc\" is not a valid number."},
+        {real, "1.5x", false, "\"1.5x\" is not a valid number."},
+        {real, "inf", false, "\"inf\" is not a valid number."},
+        {real, "", false, "\"\" is not a valid number."},
+        {whole, "42", true, ""},
+        {whole, "-3", true, ""},
+        {whole, "4.5", false, "\"4.5\" is not a valid whole number."},
+        {whole, "x", false, "\"x\" is not a valid whole number."},
+        {whole, "99999999999", false, "\"99999999999\" is not a valid whole number."},
+    };
+    for (const Case& c : cases) {
+        const std::string before = p->Value;
+        c.Editor->edtValue->SetText(c.Text);
+        EXPECT_EQ(c.Editor->ApplyText(), c.Written) << c.Text;
+        EXPECT_EQ(p->Value, c.Written ? std::string(c.Text) : before) << c.Text;
+        if (!c.Written) {
+            EXPECT_EQ(c.Editor->LastError(), c.Error);
+            EXPECT_EQ(c.Editor->edtValue->Text(), before) << "the edit shows the value again";
+        }
+    }
+}
+
 // The pen styles as an enumeration property type.
 class TPenStyleType : public BaseModel::TEnumSamplePropertyType {
     TN_CLASS(TPenStyleType, BaseModel::TEnumSamplePropertyType)

@@ -106,6 +106,13 @@ public:
         return message.empty();
     }
 };
+// The same, in the concentration format (blank for zero, three digits) and able to take a replicate's value.
+class TPropTestConcentration : public TPropTestDouble {
+    TN_CLASS(TPropTestConcentration, TPropTestDouble)
+public:
+    TZdFormatType GetFormatType() override { return zdfConcentration; }
+    using TPropTestDouble::TakeValueOf;
+};
 class TPropTestEnum : public TEnumROCapableSampleChannelProperty {
     TN_CLASS(TPropTestEnum, TEnumROCapableSampleChannelProperty)
 public:
@@ -220,6 +227,27 @@ TEST_F(SamplePropertyTest, DoublesValidateAndHideWhenReadOnly) {
     EXPECT_EQ(p->GetAsString(), "");
     EXPECT_FALSE(p->IsValidString("3", message));
     EXPECT_EQ(message, "Cannot assign a value to a read-only property.");
+}
+
+TEST_F(SamplePropertyTest, ANumberTakenFromAReplicateIsComparedAsANumberNotByItsText) {
+    Intf<TPropTestConcentration> a = Make<TPropTestConcentration>(), b = Make<TPropTestConcentration>();
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(static_cast<IProperty*>(a.get()));
+    for (TPropTestConcentration* p : {a.get(), b.get()}) p->SetReadOnly(false);
+    // A blank text (zero) and rounded texts never match their value.
+    for (const double value : {0.0, 1234.5, 1.0 / 3}) {
+        for (TPropTestConcentration* p : {a.get(), b.get()}) p->SetAsDouble(value);
+        EXPECT_FALSE(a->IsEquivalentString(b->GetAsString())) << value;
+        root->ClearModified();
+        a->TakeValueOf(b.get());
+        EXPECT_FALSE(root->GetIsModified()) << value << ": the same number is not taken again";
+    }
+    // A different number is taken.
+    b->SetAsDouble(2.5);
+    root->ClearModified();
+    a->TakeValueOf(b.get());
+    EXPECT_TRUE(root->GetIsModified());
+    EXPECT_DOUBLE_EQ(a->GetAsDouble(), 2.5);
+    EXPECT_FALSE(a->GetReadOnly());
 }
 
 TEST_F(SamplePropertyTest, EnumerationsNeverReportADefault) {
