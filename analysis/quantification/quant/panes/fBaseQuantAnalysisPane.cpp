@@ -142,6 +142,7 @@ void TEMBaseQuantPane::BuildQuantForm() {
     btnMultiStdCurve->AddItem("miInRun", "", actStdCurveInRun);
     btnMultiStdCurve->AddItem("miExternal", "", actStdCurveExternal);
     btnMultiStdCurve->AddItem("miUseEfficiency", "", actStdCurveSetEfficiency);
+    btnMultiStdCurve->OnClick = [](Rtl::TObject* sender) { RunChosenAction(sender); };
     btnMultiStdCurve->OnAfterSelectionClose = [this](Rtl::TObject*) { SetStandardButton(); };
     btnStatMode = Rtl::New<AnalysisPanes::TZtCUIMultiButton>(this);
     btnStatMode->SetName("btnStatMode");
@@ -149,6 +150,7 @@ void TEMBaseQuantPane::BuildQuantForm() {
     btnStatMode->SetBounds(464, 4, 108, 36);
     btnStatMode->AddItem("miMean", "", actStatModeMean);
     btnStatMode->AddItem("miMedian", "", actStatModeMedian);
+    btnStatMode->OnClick = [](Rtl::TObject* sender) { RunChosenAction(sender); };
     btnNavigation = Rtl::New<UiKit::TButton>(this);
     btnNavigation->SetName("btnNavigation");
     btnNavigation->SetParent(tbarTemplates);
@@ -484,6 +486,12 @@ void TEMBaseQuantPane::AfterDisplayStdCurve() {
     Rtl::TStrings* lines = frame->GetLines();
     lines->Clear();
     curve->ShowStats(lines);
+}
+
+void TEMBaseQuantPane::RunChosenAction(Rtl::TObject* sender) {
+    auto* button = dynamic_cast<AnalysisPanes::TZtCUIMultiButton*>(sender);
+    if (!button || button->ItemIndex() < 0) return;
+    if (UiKit::TAction* action = button->Items(button->ItemIndex()).Action) action->Execute();
 }
 
 void TEMBaseQuantPane::aclAnalysisUpdate() {
