@@ -1,7 +1,8 @@
 #pragma once
 // What the quantification views' and panes' tests share: the framework with the schema, the experiment model and
 // the second-derivative service, the matrix bridge and the fit library for standard curves; model objects made by
-// class id and kept; linear curves from standards; second-derivative analyses of the analysis tests' experiment.
+// class id and kept; linear curves from standards; second-derivative analyses of the analysis tests' experiment,
+// and dilution plates of them calculated on the real libraries.
 
 #include "analysis/framework/impZDAnalysis.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
