@@ -161,8 +161,13 @@ TEST_F(AbsQuantReportTest, ANinetySixWellPlatePrintsToAPdfWithItsConcentrations)
     Rtl::TStringList lines;
     a->GetStandardCurve()->ShowStats(&lines);
     ASSERT_GT(lines.Count(), 1);
-    for (int i = 0; i < lines.Count(); ++i)
-        if (lines.Strings(i).rfind("Efficiency:", 0) == 0) EXPECT_NE(text.find(lines.Strings(i)), std::string::npos) << text;
+    int efficiency = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Strings(i).rfind("Efficiency:", 0) != 0) continue;
+        ++efficiency;
+        EXPECT_NE(text.find(lines.Strings(i)), std::string::npos) << text;
+    }
+    EXPECT_EQ(efficiency, 1);
     report = nullptr;
     std::filesystem::create_directories("screenshots/absquant");
     std::filesystem::copy_file(file, "screenshots/absquant/report.pdf", std::filesystem::copy_options::overwrite_existing);
