@@ -32,16 +32,6 @@ TAbsQuantPaneChart* NewChart(Rtl::TComponent* owner, UiKit::TWinControl* parent,
     return chart;
 }
 
-UiKit::TAction* NewModeAction(Rtl::TComponent* owner, UiKit::TActionList* list, const char* name, const char* caption,
-                              UiKit::TNotifyEvent execute) {
-    auto* action = Rtl::New<UiKit::TAction>(owner);
-    action->SetName(name);
-    action->Caption = caption;
-    action->SetActionList(list);
-    action->OnExecute = std::move(execute);
-    return action;
-}
-
 Intf<BaseModel::IDetectionFormat> DetectionFormatOf(QuantModel::IBaseQuantAnalysis* analysis) {
     Intf<BaseModel::IExperimentDataSource> data = analysis ? analysis->GetExpData() : nullptr;
     Intf<BaseModel::IBaseRun> run = data ? data->GetRun() : nullptr;
@@ -91,9 +81,9 @@ TAbsQuantPane::TAbsQuantPane(Rtl::TComponent* owner) : QuantPanes::TEMBaseQuantP
     link->SetSelections(SelectionList);
     gr2ndDAmpCurves->SetActiveDesigner(AmpCurveDesigner);
 
-    actModeSensitivity = NewModeAction(this, aclAnalysis, "actModeSensitivity", SensitivityCaption,
+    actModeSensitivity = NewAction(this, aclAnalysis, "actModeSensitivity", SensitivityCaption,
                                        [this](Rtl::TObject* s) { actModeSensitivityExecute(s); });
-    actModeConfidence = NewModeAction(this, aclAnalysis, "actModeConfidence", ConfidenceCaption,
+    actModeConfidence = NewAction(this, aclAnalysis, "actModeConfidence", ConfidenceCaption,
                                       [this](Rtl::TObject* s) { actModeConfidenceExecute(s); });
     btnMode = Rtl::New<AnalysisPanes::TZtCUIMultiButton>(this);
     btnMode->SetName("btnMode");

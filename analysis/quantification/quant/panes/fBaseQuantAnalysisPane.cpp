@@ -46,16 +46,6 @@ UiKit::TTreeListColumn StatColumn(const char* name, const char* caption) {
     return c;
 }
 
-UiKit::TAction* NewAction(Rtl::TComponent* owner, UiKit::TActionList* list, const char* name, const char* caption,
-                          UiKit::TNotifyEvent execute) {
-    auto* action = Rtl::New<UiKit::TAction>(owner);
-    action->SetName(name);
-    action->Caption = caption;
-    action->SetActionList(list);
-    action->OnExecute = std::move(execute);
-    return action;
-}
-
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -486,6 +476,16 @@ void TEMBaseQuantPane::AfterDisplayStdCurve() {
     Rtl::TStrings* lines = frame->GetLines();
     lines->Clear();
     curve->ShowStats(lines);
+}
+
+UiKit::TAction* TEMBaseQuantPane::NewAction(Rtl::TComponent* owner, UiKit::TActionList* list, const char* name,
+                                            const char* caption, UiKit::TNotifyEvent execute) {
+    auto* action = Rtl::New<UiKit::TAction>(owner);
+    action->SetName(name);
+    action->Caption = caption;
+    action->SetActionList(list);
+    action->OnExecute = std::move(execute);
+    return action;
 }
 
 void TEMBaseQuantPane::RunChosenAction(Rtl::TObject* sender) {
