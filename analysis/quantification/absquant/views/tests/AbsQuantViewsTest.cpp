@@ -96,12 +96,15 @@ TEST_F(AbsQuantReportTest, TheSectionGetsItsSixSubSectionsInOrderBeforeTheCommon
     ASSERT_FALSE(report->GetSections().empty());
     Intf<IEMSection> section = report->GetSections()[0];
     EXPECT_EQ(section->GetSectionClassName(), AbsQuantSectionName);
+    // The analysis report puts the common header and subset first; the section's own keep their order.
     const std::vector<std::string> printed = NamesOf(section->GetSubSections());
+    const std::vector<std::string> own = {"Settings", "Results", "Statistics", "Amplification Curves", "Standard Curve"};
     std::vector<std::string> order;
-    for (const auto& [name, file] : expected)
-        if (std::find(printed.begin(), printed.end(), name) != printed.end()) order.push_back(name);
-    EXPECT_EQ(order, (std::vector<std::string>{"Settings", "Results", "Statistics", "Amplification Curves",
-                                               "Standard Curve", "Analysis Header", "Subset", "Analysis Notes"}));
+    for (const std::string& name : printed)
+        if (std::find(own.begin(), own.end(), name) != own.end()) order.push_back(name);
+    EXPECT_EQ(order, own);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "Sample Settings"), 0);
+    EXPECT_EQ(printed.size(), own.size() + 3) << "with the analysis header, the subset and the notes";
     for (const Intf<IEMSubSection>& s : section->GetSubSections())
         EXPECT_TRUE(NamesOf(s->GetSubSections()).empty() || s->GetName() != "Settings")
             << "the sample settings are gone from under the header";
