@@ -1,13 +1,20 @@
 // The quantification views on a 384-well run, offscreen: the amplification chart of a second-derivative analysis
 // (384 curves x 45 cycles, each less its baseline) built by its designer and repainted into an 800 x 600 image, and
 // the repaint alone (aim 16 ms); the analysis's sample table (384 quantification rows with the Cp, concentration,
-// standard, call and status columns) scrolled page by page, the slowest page's repaint reported (aim 16 ms).
+// standard, call and status columns) scrolled page by page, the slowest page's repaint reported (aim 16 ms); the
+// report of a 96-well plate the real libraries calculated, its section with every sub-section, generated and
+// exported to a PDF (aim 1 s).
 
+#include "analysis/quantification/absquant/views/AbsQuantReport.h"
 #include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
 #include "analysis/quantification/quant/views/impCyclingCharts.h"
 #include "analysis/quantification/quant/views/uBaseQuantComps.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/charts/uSelectionList.h"
+#include "ui/reports/ReportBuilderIntf.h"
+#include "ui/reports/intReportExport.h"
+#include "ui/reports/testsupport/ReportFakes.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 
 #include "bench/PageScroll.h"
@@ -24,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -136,6 +144,43 @@ void BM_ScrollQuantSampleTable384(benchmark::State& state) {
     scroll.Report(state);
 }
 BENCHMARK(BM_ScrollQuantSampleTable384)->Unit(benchmark::kMillisecond);
+
+// Each iteration builds the report of the plate, generates it and writes the PDF.
+void BM_QuantReport96ToPdf(benchmark::State& state) {
+    TQuantFramework framework;
+    framework.Harness.ConfigFolder("KORAL_Report_Service")
+        ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
+    BaseViews::TReportBuilderIntf::ClearReportDirectory();
+    Intf<BaseViews::IEMReportService> reports =
+        Rtl::Supports<BaseViews::IEMReportService>(framework.Harness.Load("KORAL_Report_Service"));
+    Intf<BaseViews::IReportExportSvc> exporter =
+        Rtl::Supports<BaseViews::IReportExportSvc>(framework.Harness.Load("KORAL_RptExport"));
+    framework.Start();
+    IBaseQuantAnalysis* a = framework.Ready() ? framework.NewCalculatedPlate(96, 12) : nullptr;
+    if (!reports || !exporter || !a) {
+        state.SkipWithError("no report service or the plate was not calculated");
+        return;
+    }
+    AbsQuantViews::RegisterAbsQuantReport(reports.get());
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(Intf<IBaseQuantAnalysis>(a));
+    auto* e = dynamic_cast<TKitExperiment*>(framework.Keep.back()->GetObject());
+    Rtl::As<AnalysisModel::IReportSubsetAware>(root)->SetReportSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    TnTest::TempFolder folder;
+    const std::string file = folder.File("absquant.pdf");
+    for (auto _ : state) {
+        Intf<BaseViews::IEMReport> report;
+        reports->GetReport(root.get(), report);
+        for (const Intf<BaseViews::IEMSection>& section : report->GetSections())
+            for (const Intf<BaseViews::IEMSubSection>& sub : section->GetSubSections()) sub->SetSelected(true);
+        Rtl::As<BaseViews::IEMReportImpl>(report)->GetToolIntf()->GenerateReport();
+        std::filesystem::remove(file);
+        exporter->ExportReport(report.get(), file, "PDF");
+    }
+    state.counters["pdf_kbytes"] = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
+    AbsQuantViews::UnregisterAbsQuantReport(reports.get());
+    BaseViews::TReportBuilderIntf::ClearReportDirectory();
+}
+BENCHMARK(BM_QuantReport96ToPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

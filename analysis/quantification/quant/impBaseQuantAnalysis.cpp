@@ -176,6 +176,8 @@ const Rtl::TPropertyTable& TBaseQuantAnalysis::PublishedProperties() {
             .ReadOnly("CurveIsEfficiency", [](S& s) { return s.GetCurveIsEfficiency(); })
             .ReadOnly("StandardCurve", [](S& s) { return s.GetStandardCurve(); })
             .ReadOnly("Statistics", [](S& s) { return s.GetStatistics(); })
+            // The report's sample rows are a detail of its header row over this list.
+            .ReadOnly("ReportSampleList", [](S& s) { return s.GetReportSampleList(); })
             .Build();
     return table;
 }

@@ -46,16 +46,6 @@ UiKit::TTreeListColumn StatColumn(const char* name, const char* caption) {
     return c;
 }
 
-UiKit::TAction* NewAction(Rtl::TComponent* owner, UiKit::TActionList* list, const char* name, const char* caption,
-                          UiKit::TNotifyEvent execute) {
-    auto* action = Rtl::New<UiKit::TAction>(owner);
-    action->SetName(name);
-    action->Caption = caption;
-    action->SetActionList(list);
-    action->OnExecute = std::move(execute);
-    return action;
-}
-
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -142,6 +132,7 @@ void TEMBaseQuantPane::BuildQuantForm() {
     btnMultiStdCurve->AddItem("miInRun", "", actStdCurveInRun);
     btnMultiStdCurve->AddItem("miExternal", "", actStdCurveExternal);
     btnMultiStdCurve->AddItem("miUseEfficiency", "", actStdCurveSetEfficiency);
+    btnMultiStdCurve->OnClick = [](Rtl::TObject* sender) { RunChosenAction(sender); };
     btnMultiStdCurve->OnAfterSelectionClose = [this](Rtl::TObject*) { SetStandardButton(); };
     btnStatMode = Rtl::New<AnalysisPanes::TZtCUIMultiButton>(this);
     btnStatMode->SetName("btnStatMode");
@@ -149,6 +140,7 @@ void TEMBaseQuantPane::BuildQuantForm() {
     btnStatMode->SetBounds(464, 4, 108, 36);
     btnStatMode->AddItem("miMean", "", actStatModeMean);
     btnStatMode->AddItem("miMedian", "", actStatModeMedian);
+    btnStatMode->OnClick = [](Rtl::TObject* sender) { RunChosenAction(sender); };
     btnNavigation = Rtl::New<UiKit::TButton>(this);
     btnNavigation->SetName("btnNavigation");
     btnNavigation->SetParent(tbarTemplates);
@@ -484,6 +476,22 @@ void TEMBaseQuantPane::AfterDisplayStdCurve() {
     Rtl::TStrings* lines = frame->GetLines();
     lines->Clear();
     curve->ShowStats(lines);
+}
+
+UiKit::TAction* TEMBaseQuantPane::NewAction(Rtl::TComponent* owner, UiKit::TActionList* list, const char* name,
+                                            const char* caption, UiKit::TNotifyEvent execute) {
+    auto* action = Rtl::New<UiKit::TAction>(owner);
+    action->SetName(name);
+    action->Caption = caption;
+    action->SetActionList(list);
+    action->OnExecute = std::move(execute);
+    return action;
+}
+
+void TEMBaseQuantPane::RunChosenAction(Rtl::TObject* sender) {
+    auto* button = dynamic_cast<AnalysisPanes::TZtCUIMultiButton*>(sender);
+    if (!button || button->ItemIndex() < 0) return;
+    if (UiKit::TAction* action = button->Items(button->ItemIndex()).Action) action->Execute();
 }
 
 void TEMBaseQuantPane::aclAnalysisUpdate() {

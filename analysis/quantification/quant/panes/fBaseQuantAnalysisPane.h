@@ -109,6 +109,11 @@ public:
     void actStdCurveSetEfficiencyExecute(Rtl::TObject* sender);
     void actStatModeExecute(QuantModel::TQuantStatMethod method);
     void aclAnalysisUpdate();
+    // A choice on a multi-button of the pane runs the action of the chosen item.
+    static void RunChosenAction(Rtl::TObject* sender);
+    // A command of the pane in the list.
+    static UiKit::TAction* NewAction(Rtl::TComponent* owner, UiKit::TActionList* list, const char* name,
+                                     const char* caption, UiKit::TNotifyEvent execute);
     bool StatisticsSourceGetCalcValue(Rtl::TObject* sender, int row, const std::string& fieldName, Rtl::Variant& value);
 
     // The frame's own components.

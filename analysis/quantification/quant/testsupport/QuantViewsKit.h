@@ -1,8 +1,10 @@
 #pragma once
 // What the quantification views' and panes' tests share: the framework with the schema, the experiment model and
 // the second-derivative service, the matrix bridge and the fit library for standard curves; model objects made by
-// class id and kept; linear curves from standards; second-derivative analyses of the analysis tests' experiment.
+// class id and kept; linear curves from standards; second-derivative analyses of the analysis tests' experiment,
+// and dilution plates of them calculated on the real libraries.
 
+#include "analysis/framework/impZDAnalysis.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
 #include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
@@ -13,6 +15,7 @@
 #include "analysis/quantification/quant/impStdCurveSampleSource.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/impZDSampleInfo.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/Controls.h"
@@ -163,6 +166,35 @@ struct TQuantFramework {
         Intf<ICoreAnalysis> a = e->AddAnalysis(
             BaseRuntime::Schema()->FindObjectClass(AbsQuantModel::TTN3AbsQuantService::AnalysisName).get(), setup.get());
         return Rtl::As<IBaseQuantAnalysis>(a).get();
+    }
+
+    // A dilution plate calculated on the real libraries: well w crosses near PlateCp(w) with an efficiency of 1.9;
+    // the first wells are standards whose concentrations follow their crossing points, the other wells replicate
+    // pairs (each odd well a replicate of the one before it). Null when it does not calculate.
+    static double PlateCp(std::int32_t w) { return 16 + 14.0 * static_cast<double>(w % 29) / 29; }
+    static double PlateConcentration(std::int32_t w) { return 1e6 * std::pow(1.9, 16 - PlateCp(w)); }
+    IBaseQuantAnalysis* NewCalculatedPlate(std::int32_t wells, std::int32_t standards, std::int32_t cycles = 45) {
+        IBaseQuantAnalysis* a = NewAnalysis(
+            wells,
+            [](std::int32_t s, std::int32_t c) {
+                const double n = std::pow(1.9, c + 1.0 - PlateCp(s));
+                return 800 + 2 * (c + 1.0) + 3000 * n / (1 + n) + 4 * std::sin(3.7 * (c + 1.0) + s);
+            },
+            cycles);
+        Intf<IAnlsAndSampleInfo> infos = a ? a->GetExpData()->GetAnlsAndSampleInfo() : nullptr;
+        for (std::int32_t w = standards; infos && w + 1 < wells; w += 2)
+            Rtl::As<IGeneralReplicateProperty>(infos->GetSampleInfo(w + 1)->PropertyByType("Replicate of", -1))->SetReplOf(w);
+        for (std::int32_t w = 0; infos && w < standards; ++w) {
+            Intf<ISampleInfo> info = infos->GetSampleInfo(w);
+            Rtl::As<IQuantSampleTypeProperty>(info->PropertyByType("Quantification Sample Type", 0))->SetSampleType(qsStandard);
+            Rtl::As<IBaseQuantConcProperty>(info->PropertyByType("Concentration", 0))->SetConcentration(PlateConcentration(w));
+        }
+        auto* analysis = a ? dynamic_cast<TBaseAnalysis*>(Rtl::As<IEMRoot>(Intf<IBaseQuantAnalysis>(a))->GetObject()) : nullptr;
+        if (!analysis) return nullptr;
+        // Made without standards, the analysis took an efficiency curve.
+        if (standards > 0) a->UseInRunCurve();
+        analysis->Calculate(false);
+        return analysis->GetCalculationState() == csCalculated ? a : nullptr;
     }
 
     TnTest::TServiceHarness Harness;

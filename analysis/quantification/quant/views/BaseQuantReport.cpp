@@ -105,6 +105,16 @@ Intf<ViewKit::IQblMasterSource> TQuantAnalysisIntf::HeaderOf(IEMSection* section
                             [this](IEMSection*, IEMSubSection* sub, Rtl::IInterface* object) { SetupHeader(sub, object); });
 }
 
+namespace {
+// The header's own pipeline runs its cursor past the header's one row before the sibling sub-sections print, so
+// the sample rows and the statistics follow a cursor of their own, kept on that row.
+Intf<ViewKit::IQblMasterSource> PinnedRows(const Intf<ViewKit::IQblMasterSource>& header) {
+    if (ViewKit::TQblObjectSource* source = header ? header->GetMasterObjectSource() : nullptr)
+        source->CursorByName(QuantRowsCursorName)->SetCurrentRow(0);
+    return header;
+}
+} // namespace
+
 void TQuantAnalysisIntf::InitializeSubSection(IEMSection* section, IEMSubSection* subSection, IBaseAnalysis* analysis) {
     TAnalysisReportIntf::InitializeSubSection(section, subSection, analysis);
     if (!subSection) return;
@@ -113,19 +123,22 @@ void TQuantAnalysisIntf::InitializeSubSection(IEMSection* section, IEMSubSection
     if (className == analysisClass) {
         SetupHeader(subSection, FReportObject.get());
     } else if (className == QuantSampleClassName) {
-        Intf<ViewKit::IQblMasterSource> header = HeaderOf(section, FReportObject.get());
+        Intf<ViewKit::IQblMasterSource> header = PinnedRows(HeaderOf(section, FReportObject.get()));
         auto* source = Rtl::New<TQuantObjectSource>(ControlOwner(), false);
         source->SetName("SampleList");
         source->SetMetaClassName(QuantSampleClassName);
         source->SetMasterSource(header.get());
         source->SetMasterPropertyName("ReportSampleList");
-        source->SetMasterCursorName(analysisClass);
+        source->SetMasterCursorName(QuantRowsCursorName);
         source->SetActive(true);
         subSection->SetObjectSource(static_cast<IEMListObjectSource*>(source));
     } else if (className == QuantStatClassName) {
-        Intf<ViewKit::IQblMasterSource> header = HeaderOf(section, FReportObject.get());
-        subSection->SetObjectSource(
-            CreateChildListObjectSource(header.get(), QuantStatClassName, "Statistics", analysisClass, "Statistics").get());
+        Intf<ViewKit::IQblMasterSource> header = PinnedRows(HeaderOf(section, FReportObject.get()));
+        Intf<ViewKit::IQblObjectSource> stats =
+            CreateChildListObjectSource(header.get(), QuantStatClassName, "Statistics", QuantRowsCursorName, "Statistics");
+        // The report's pipelines read only running sources.
+        if (stats) stats->GetSourceObject()->SetActive(true);
+        subSection->SetObjectSource(stats.get());
     } else if (className == SampleSettingsClassName) {
         // The quantification reports print no per-sample settings table.
         IEMSubSectionList* parent = subSection->GetParent();

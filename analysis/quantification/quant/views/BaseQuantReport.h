@@ -20,6 +20,8 @@ inline constexpr const char* QuantStdCurveDesignerName = "Absolute Quantificatio
 inline constexpr const char* QuantSampleClassName = "QuantSampleB";
 inline constexpr const char* QuantStatClassName = "QuantStat";
 inline constexpr const char* SampleSettingsClassName = "SampleSettings";
+// The header's cursor the sample rows and the statistics follow.
+inline constexpr const char* QuantRowsCursorName = "QuantReportRows";
 inline const std::array<std::string, 5> S_SAMPLE_SETTINGS_FIELD_NAMES = {"Position", "SampleName", "SampleType",
                                                                          "CpRange", "ConcRange"};
 inline const std::array<std::string, 2> S_QUANT_HEADER_FIELD_NAMES = {"Units", "ChannelRatioDesc"};

@@ -18,12 +18,15 @@ void TQuantStdCurveStats::GetStats(Rtl::IInterface* object, Rtl::TStrings* lines
         lines->Clear();
 }
 
+void RegisterStats() {
+    if (ReportKit::FindComponentEntry("Quant Curve Stats")) return;
+    ReportKit::ppRegisterComponent(ReportKit::RbComponentClass<TQuantStdCurveStats>(), "Standard Components", 10, 0,
+                                   "Quant Curve Stats", nullptr);
+}
+
 namespace {
 struct TStatsRegistration {
-    TStatsRegistration() {
-        ReportKit::ppRegisterComponent(ReportKit::RbComponentClass<TQuantStdCurveStats>(), "Standard Components", 10,
-                                       0, "Quant Curve Stats", nullptr);
-    }
+    TStatsRegistration() { RegisterStats(); }
     ~TStatsRegistration() { ReportKit::ppUnregisterComponent(ReportKit::RbComponentClass<TQuantStdCurveStats>()); }
 };
 const Rtl::TClassRegistrar StatsClasses[] = {Rtl::TClassRegistrar(TSdtCurveStats::StaticClass()),

@@ -15,4 +15,7 @@ public:
     void GetStats(Rtl::IInterface* object, Rtl::TStrings* lines) override;
 };
 
+// Puts the memo into the palette again when it is not there (the package puts it there when it loads).
+void RegisterStats();
+
 } // namespace QuantViews

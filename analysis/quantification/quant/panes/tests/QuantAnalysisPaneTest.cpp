@@ -335,6 +335,14 @@ TEST_F(QuantAnalysisPaneTest, TheStatModeButtonSetsTheMethodAndNamesTheColumnsUn
     pane->btnStatMode->SetItemIndex(0);
     pane->HandleAnalysisChanged(nullptr, nullptr, "StatMethod", BaseStore::mtUpdate);
     EXPECT_EQ(pane->btnStatMode->ItemIndex(), 0);
+    // A choice on the button runs its item's action.
+    pane->btnStatMode->OpenSelection();
+    pane->btnStatMode->Choose(0);
+    EXPECT_EQ(Analysis->GetStatMethod(), qsMean);
+    const std::size_t messages = pane->Messages.size();
+    pane->btnMultiStdCurve->OpenSelection();
+    pane->btnMultiStdCurve->Choose(3);
+    EXPECT_EQ(pane->Messages.size(), messages + 1) << "the efficiency command ran and was refused";
     // Without the right to edit the analysis the curve and mode commands are off, the multi-button too.
     EXPECT_TRUE(pane->actStdCurveInRun->Enabled);
     EXPECT_TRUE(pane->btnStatMode->Enabled());

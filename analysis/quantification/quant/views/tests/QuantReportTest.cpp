@@ -300,7 +300,7 @@ TEST_F(QuantReportTest, TheReportsSubSectionsGetTheirSourcesAndTheSampleSettings
     EXPECT_FALSE(samples->GetControlsEnabled());
     EXPECT_EQ(samples->GetMasterSource()->GetMasterObjectSource(), header) << "the header found, not a second one";
     EXPECT_EQ(samples->GetMasterPropertyName(), "ReportSampleList");
-    EXPECT_EQ(samples->GetMasterCursorName(), cls);
+    EXPECT_EQ(samples->GetMasterCursorName(), QuantRowsCursorName);
 
     auto* stats = dynamic_cast<TEMListObjectSource*>(subs["Statistics"]->GetObjectSource()->GetSourceObject());
     ASSERT_NE(stats, nullptr);
