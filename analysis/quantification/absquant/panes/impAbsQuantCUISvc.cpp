@@ -1,6 +1,7 @@
 #include "analysis/quantification/absquant/panes/impAbsQuantCUISvc.h"
 
 #include "analysis/quantification/absquant/views/AbsQuantReport.h"
+#include "analysis/quantification/quant/panes/impQuantPanes.h"
 #include "analysis/quantification/quant/views/ZDRBQuantStdCurveStats.h"
 #include "analysis/ui/impAnalysisUserQuery.h"
 #include "ui/reports/intZDReportObject.h"
@@ -26,11 +27,13 @@ void TAbsQuantCUIService::DoAllServicesLoaded() {
     TService::DoAllServicesLoaded();
     BaseViews::RegisterReport(&AbsQuantViews::RegisterAbsQuantReport);
     QuantViews::RegisterStats();
+    QuantPanes::RegisterUnits(AbsQuantViews::AbsQuantSectionName, "Absolute Quantification Sample Editor", AbsQuantCUIAlias);
 }
 
 void TAbsQuantCUIService::DoUnloading() {
     TService::DoUnloading();
     BaseViews::UnregisterReport(&AbsQuantViews::UnregisterAbsQuantReport);
+    QuantPanes::UnregisterUnits(AbsQuantViews::AbsQuantSectionName);
 }
 
 } // namespace AbsQuantPanes

@@ -15,6 +15,8 @@
 #include "analysis/quantification/quant/views/impQuantCharts.h"
 #include "analysis/ui/impAnalysisUserQuery.h"
 #include "app/basepanes/bpControls.h"
+#include "analysis/quantification/quant/views/impChartStdCurve.h"
+#include "ui/charts/intZDChart.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/chartkit/ChartTools.h"
 #include "platform/ui/reportkit/Registry.h"
@@ -282,7 +284,7 @@ TEST(AbsQuantPaneCursor, TheLevelIsSetWithoutItsNoticesWhichComeBack) {
 
 // ---- The user-interface service
 
-TEST_F(AbsQuantPanesTest, TheServiceRegistersTheReportOnceAllServicesAreLoadedUntilItUnloads) {
+TEST_F(AbsQuantPanesTest, TheServiceRegistersTheReportAndTheSampleEditingOnceAllServicesAreLoadedUntilItUnloads) {
     EXPECT_TRUE(AnalysisViews::QueryToolRegistered()) << "with the package";
     EXPECT_TRUE(ReportKit::FindComponentEntry("Quant Curve Stats"));
     Intf<BaseViews::IEMReportService> reports =
@@ -294,13 +296,18 @@ TEST_F(AbsQuantPanesTest, TheServiceRegistersTheReportOnceAllServicesAreLoadedUn
     EXPECT_FALSE(reports->GetChartDesignIntf(AbsQuantViews::AbsQuantCurveDesignerName))
         << "nothing before all services are loaded";
     // What the service manager does once every service of the configuration is loaded.
+    Intf<BaseViews::IChartRegistry> charts = BaseViews::ChartRegistry();
+    charts->UnregisterChartEditor(QuantViews::StdCurveChartName);
     service->AllServicesLoaded();
     EXPECT_TRUE(reports->GetChartDesignIntf(AbsQuantViews::AbsQuantCurveDesignerName));
+    EXPECT_NE(charts->GetChartEditorClass(QuantViews::StdCurveChartName), nullptr)
+        << "the sample editing units come with the service";
     IBaseQuantAnalysis* a = Framework.NewAnalysis(3);
     EXPECT_TRUE(reports->GetObjectIntf(Rtl::As<IEMRoot>(Intf<IBaseQuantAnalysis>(a)).get()));
     service = nullptr;
     ASSERT_TRUE(Framework.Harness.Unload(AbsQuantCUIAlias));
     EXPECT_FALSE(reports->GetChartDesignIntf(AbsQuantViews::AbsQuantCurveDesignerName));
+    EXPECT_EQ(charts->GetChartEditorClass(QuantViews::StdCurveChartName), nullptr);
     EXPECT_FALSE(reports->GetObjectIntf(Rtl::As<IEMRoot>(Intf<IBaseQuantAnalysis>(a)).get()));
 }
 
