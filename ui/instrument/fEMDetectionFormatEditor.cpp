@@ -7,6 +7,9 @@
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/viewkit/ViewKitControls.h"
 
+#include <QDoubleSpinBox>
+#include <QString>
+
 #include <optional>
 
 namespace DevicePanes {
@@ -42,6 +45,23 @@ std::uint32_t WaveLengthDifference() {
 }
 
 void ForgetWaveLengthDifference() { CachedDifference().reset(); }
+
+void SetDecimalSpinEditor(UiKit::TTreeListColumn& column, double min, double max, double step, int decimals) {
+    column.Editor = UiKit::ekCustom;
+    column.EditorFactory = [=](QWidget* parent) -> QWidget* {
+        auto* spin = new QDoubleSpinBox(parent);
+        if (max > min) spin->setRange(min, max);
+        if (step > 0) spin->setSingleStep(step);
+        spin->setDecimals(decimals);
+        return spin;
+    };
+    column.SetEditorText = [](QWidget* editor, const std::string& text) {
+        static_cast<QDoubleSpinBox*>(editor)->setValue(QString::fromStdString(text).toDouble());
+    };
+    column.EditorText = [](QWidget* editor) {
+        return QString::number(static_cast<QDoubleSpinBox*>(editor)->value(), 'g', 10).toStdString();
+    };
+}
 
 // ---- TDetFmtCheckBox
 

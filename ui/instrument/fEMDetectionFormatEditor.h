@@ -13,6 +13,7 @@
 namespace UiKit {
 class TLabel;
 class TPanel;
+struct TTreeListColumn;
 } // namespace UiKit
 namespace ViewKit {
 class TCUIGroupBox;
@@ -33,6 +34,10 @@ std::uint32_t WaveLengthDifference();
 std::uint32_t ParseWaveLengthDifference(const std::string& text);
 // Forgets the value read, so that the next use reads the configuration again.
 void ForgetWaveLengthDifference();
+
+// Gives a grid column an in-place editor of decimal numbers (the kit's spin columns count whole numbers); with
+// max above min the value stays in that range and steps by step.
+void SetDecimalSpinEditor(UiKit::TTreeListColumn& column, double min, double max, double step, int decimals);
 
 // One cell of the wavelength grid: it can be enabled only for a pair whose excitation plus the wavelength
 // difference is at most its emission.

@@ -4,9 +4,9 @@
 #include "persistence/uZDSystem.h"
 #include "platform/rtl/Owned.h"
 #include "ui/viewkit/CUIControls.h"
+#include "ui/instrument/fEMDetectionFormatEditor.h"
 #include "ui/viewkit/ViewKitControls.h"
 
-#include <QDoubleSpinBox>
 #include <QString>
 
 #include <cmath>
@@ -123,22 +123,8 @@ TfrmDetectionFormats::TfrmDetectionFormats(Rtl::TComponent* owner) : BasePanes::
     for (const char* name : {"dclIntegrationTime", "dclFactor"}) {
         const bool time = name[3] == 'I';
         UiKit::TTreeListColumn& spin = column(name, time ? "Integration Time (sec)" : "Factor", 140, false);
-        spin.Editor = UiKit::ekCustom;
-        spin.EditorFactory = [time](QWidget* parent) -> QWidget* {
-            auto* box = new QDoubleSpinBox(parent);
-            if (time) {
-                box->setRange(0.01, 10);
-                box->setSingleStep(0.05);
-            }
-            box->setDecimals(2);
-            return box;
-        };
-        spin.SetEditorText = [](QWidget* editor, const std::string& text) {
-            static_cast<QDoubleSpinBox*>(editor)->setValue(QString::fromStdString(text).toDouble());
-        };
-        spin.EditorText = [](QWidget* editor) {
-            return QString::number(static_cast<QDoubleSpinBox*>(editor)->value(), 'g', 10).toStdString();
-        };
+        // Seconds from 0.01 to 10 by 0.05; the factor without limits.
+        DevicePanes::SetDecimalSpinEditor(spin, time ? 0.01 : 0, time ? 10 : 0, time ? 0.05 : 0, 2);
     }
     dxtlFilterCombos->SetColumnVisible(colDefChannel, false);
     dxtlFilterCombos->SetColumnVisible(colFactor, false);

@@ -3,8 +3,7 @@
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/viewkit/ViewKitControls.h"
 
-#include <QDoubleSpinBox>
-#include <QString>
+#include <tuple>
 
 namespace VKTPanes {
 
@@ -20,21 +19,7 @@ TVKTDetectionFormatEditor::TVKTDetectionFormatEditor(Rtl::TComponent* owner)
           std::tuple{"tlcQuantFactor", "Quant Factor", "QuantFactor"}}) {
         AddChannelColumn(name, caption, property, 90, false);
         UiKit::TTreeListColumn& column = tlFilterCombinations->Column(tlFilterCombinations->ColumnByName(name));
-        column.Editor = UiKit::ekCustom;
-        column.EditorFactory = [](QWidget* parent) -> QWidget* {
-            auto* spin = new QDoubleSpinBox(parent);
-            spin->setRange(1, 999);
-            spin->setSingleStep(0.1);
-            spin->setDecimals(2);
-            spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-            return spin;
-        };
-        column.SetEditorText = [](QWidget* editor, const std::string& text) {
-            static_cast<QDoubleSpinBox*>(editor)->setValue(QString::fromStdString(text).toDouble());
-        };
-        column.EditorText = [](QWidget* editor) {
-            return QString::number(static_cast<QDoubleSpinBox*>(editor)->value()).toStdString();
-        };
+        DevicePanes::SetDecimalSpinEditor(column, 1, 999, 0.1, 2);
     }
     AddChannelColumn("tlcMaxIntegrationTime", "Max Integration Time (Sec)", "MaxIntegrationTime", 160, false);
 }
