@@ -14,7 +14,6 @@
 
 namespace DevicePanes {
 
-
 namespace {
 
 std::optional<std::uint32_t>& CachedDifference() {
@@ -44,7 +43,9 @@ std::uint32_t WaveLengthDifference() {
     return *cached;
 }
 
-void ForgetWaveLengthDifference() { CachedDifference().reset(); }
+void ForgetWaveLengthDifference() {
+    CachedDifference().reset();
+}
 
 void SetDecimalSpinEditor(UiKit::TTreeListColumn& column, double min, double max, double step, int decimals) {
     column.Editor = UiKit::ekCustom;
@@ -65,7 +66,9 @@ void SetDecimalSpinEditor(UiKit::TTreeListColumn& column, double min, double max
 
 // ---- TDetFmtCheckBox
 
-bool TDetFmtCheckBox::PairAllowed() const { return FExcitationWL + WaveLengthDifference() <= FEmissionWL; }
+bool TDetFmtCheckBox::PairAllowed() const {
+    return FExcitationWL + WaveLengthDifference() <= FEmissionWL;
+}
 
 void TDetFmtCheckBox::SetEnabled(bool value) {
     FWantEnabled = value;
@@ -114,7 +117,8 @@ TEMDetectionFormatEditor::TEMDetectionFormatEditor(Rtl::TComponent* owner)
     pnlFilterCombsSelection = MakeEditorControl<UiKit::TPanel>(this, this, "pnlFilterCombsSelection");
     pnlFilterCombsSelection->SetHeight(300);
     pnlFilterCombsSelection->SetAlign(UiKit::alTop);
-    gbFilterCombsSelection = MakeEditorControl<ViewKit::TCUIGroupBox>(this, pnlFilterCombsSelection, "gbFilterCombsSelection");
+    gbFilterCombsSelection =
+        MakeEditorControl<ViewKit::TCUIGroupBox>(this, pnlFilterCombsSelection, "gbFilterCombsSelection");
     gbFilterCombsSelection->SetCaption("Filter Combination Selection");
     gbFilterCombsSelection->SetAlign(UiKit::alClient);
     tbClear = MakeEditorControl<ViewKit::TCUIBottomToolBar>(this, gbFilterCombsSelection, "tbClear");
@@ -129,10 +133,12 @@ TEMDetectionFormatEditor::TEMDetectionFormatEditor(Rtl::TComponent* owner)
     splitTopBottom->SetAlign(UiKit::alTop);
     pnlFilterCombsList = MakeEditorControl<UiKit::TPanel>(this, this, "pnlFilterCombsList");
     pnlFilterCombsList->SetAlign(UiKit::alClient);
-    gbFilterCombsList = MakeEditorControl<ViewKit::TCUIGroupBox>(this, pnlFilterCombsList, "gbFilterCombsList");
+    gbFilterCombsList =
+        MakeEditorControl<ViewKit::TCUIGroupBox>(this, pnlFilterCombsList, "gbFilterCombsList");
     gbFilterCombsList->SetCaption("Selected Filter Combination List");
     gbFilterCombsList->SetAlign(UiKit::alClient);
-    tlFilterCombinations = MakeEditorControl<ViewKit::TZtCUIDxTreeList>(this, gbFilterCombsList, "tlFilterCombinations");
+    tlFilterCombinations =
+        MakeEditorControl<ViewKit::TZtCUIDxTreeList>(this, gbFilterCombsList, "tlFilterCombinations");
     tlFilterCombinations->SetAlign(UiKit::alClient);
 
     objsrcChannels = Rtl::New<BaseViews::TEMListObjectSource>(this);
@@ -167,7 +173,8 @@ void TEMDetectionFormatEditor::AfterConstruction() {
     DeviceViews::TBaseDetectionFormatEditor::AfterConstruction();
     // The broker decides first (its own rules), then the editor's read-only cells.
     auto inherited = tlFilterCombinations->OnEditing;
-    tlFilterCombinations->OnEditing = [this, inherited](UiKit::TTreeList* sender, int row, int column, bool& allow) {
+    tlFilterCombinations->OnEditing = [this, inherited](UiKit::TTreeList* sender, int row, int column,
+                                                        bool& allow) {
         if (inherited) inherited(sender, row, column, allow);
         tlFilterCombinationsEditing(column, allow);
     };
@@ -198,7 +205,8 @@ TDetFmtCheckBox* TEMDetectionFormatEditor::BoxOf(std::uint32_t excitation, std::
 void TEMDetectionFormatEditor::DetectionFormatChanged() {
     DeviceViews::TBaseDetectionFormatEditor::DetectionFormatChanged();
     FBoxes.clear();
-    while (pnlCheckBoxHost->ControlCount() > 0) pnlCheckBoxHost->Controls(0)->Free();
+    while (pnlCheckBoxHost->ControlCount() > 0)
+        pnlCheckBoxHost->Controls(0)->Free();
     Rtl::Intf<BaseModel::IDetectionFormat> format = GetDetectionFormat();
     if (!format) {
         objsrcChannels->SetEMList(nullptr);
@@ -238,7 +246,8 @@ void TEMDetectionFormatEditor::DetectionFormatChanged() {
 }
 
 void TEMDetectionFormatEditor::RecheckBoxes() {
-    Rtl::Intf<BaseModel::IChannelList> channels = Rtl::Supports<BaseModel::IChannelList>(GetDetectionFormat());
+    Rtl::Intf<BaseModel::IChannelList> channels =
+        Rtl::Supports<BaseModel::IChannelList>(GetDetectionFormat());
     for (TDetFmtCheckBox* box : FBoxes)
         box->SetChecked(channels && channels->IndexOfFilter(box->EmissionWL(), box->ExcitationWL()) >= 0);
 }
@@ -255,13 +264,15 @@ void TEMDetectionFormatEditor::handleDetectionFormatChanges(Rtl::TObject* sender
 void TEMDetectionFormatEditor::ReadOnlyChanged() {
     DeviceViews::TBaseDetectionFormatEditor::ReadOnlyChanged();
     const bool enabled = !GetReadOnly();
-    for (TDetFmtCheckBox* box : FBoxes) box->SetEnabled(enabled);
+    for (TDetFmtCheckBox* box : FBoxes)
+        box->SetEnabled(enabled);
     tlFilterCombinations->Refresh();
 }
 
 void TEMDetectionFormatEditor::handleCheckBoxClick(Rtl::TObject* sender) {
     auto* box = dynamic_cast<TDetFmtCheckBox*>(sender);
-    Rtl::Intf<BaseModel::IChannelList> channels = Rtl::Supports<BaseModel::IChannelList>(GetDetectionFormat());
+    Rtl::Intf<BaseModel::IChannelList> channels =
+        Rtl::Supports<BaseModel::IChannelList>(GetDetectionFormat());
     if (!box || !channels) return;
     if (box->Checked()) {
         FUpdating = true;

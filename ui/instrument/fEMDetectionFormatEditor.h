@@ -1,7 +1,8 @@
 #pragma once
-// The generic detection-format editor pane: a grid of check boxes, one per pair of an available excitation and
-// emission wavelength of the format (a checked box is a channel of that pair), over the list of the format's
-// channels, whose names can be edited. The families' editors derive from it; it is registered under no key.
+// The generic detection-format editor pane: a grid of check boxes, one per pair of an available excitation
+// and emission wavelength of the format (a checked box is a channel of that pair), over the list of the
+// format's channels, whose names can be edited. The families' editors derive from it; it is registered under
+// no key.
 
 #include "ui/instrument/views/fBaseDetectionFormatEditor.h"
 #include "ui/viewkit/CUIControls.h"
@@ -26,8 +27,8 @@ class TEMListObjectSource;
 
 namespace DevicePanes {
 
-// The smallest distance (nm) between a channel's excitation and emission wavelength: "WaveLengthDifference" of
-// the experiment-model service's configuration, read once per process; 40 when it is missing or no whole
+// The smallest distance (nm) between a channel's excitation and emission wavelength: "WaveLengthDifference"
+// of the experiment-model service's configuration, read once per process; 40 when it is missing or no whole
 // number above 0.
 std::uint32_t WaveLengthDifference();
 // The difference a configuration text gives.
@@ -35,8 +36,8 @@ std::uint32_t ParseWaveLengthDifference(const std::string& text);
 // Forgets the value read, so that the next use reads the configuration again.
 void ForgetWaveLengthDifference();
 
-// Gives a grid column an in-place editor of decimal numbers (the kit's spin columns count whole numbers); with
-// max above min the value stays in that range and steps by step.
+// Gives a grid column an in-place editor of decimal numbers (the kit's spin columns count whole numbers);
+// with max above min the value stays in that range and steps by step.
 void SetDecimalSpinEditor(UiKit::TTreeListColumn& column, double min, double max, double step, int decimals);
 
 // One cell of the wavelength grid: it can be enabled only for a pair whose excitation plus the wavelength
@@ -72,7 +73,8 @@ public:
     // enabled state.
     void DetectionFormatChanged() override;
     void handleDetectionFormatChanges(Rtl::TObject* sender, BaseStore::IEMRoot* target,
-                                      const std::string& propertyName, BaseStore::TModificationType type) override;
+                                      const std::string& propertyName,
+                                      BaseStore::TModificationType type) override;
     void ReadOnlyChanged() override;
     // The wavelength columns always, the other columns of a read-only editor.
     virtual bool IsReadOnlyCell(int column);

@@ -8,7 +8,6 @@
 
 namespace DevicePanes {
 
-
 namespace {
 
 constexpr int ActiveColumn = 0;
@@ -16,20 +15,21 @@ constexpr int NameColumn = 1;
 
 UiKit::TControl* PaneControlOf(DeviceViews::IDetectionFormatEditor* editor) {
     Rtl::Intf<BaseViews::IViPane> pane =
-        editor ? Rtl::Supports<BaseViews::IViPane>(Rtl::Intf<DeviceViews::IDetectionFormatEditor>(editor)) : nullptr;
+        editor ? Rtl::Supports<BaseViews::IViPane>(Rtl::Intf<DeviceViews::IDetectionFormatEditor>(editor))
+               : nullptr;
     return pane ? pane->GetPaneControl() : nullptr;
 }
 
 bool SameFormat(BaseModel::IDetectionFormat* a, BaseStore::IEMRoot* b) {
     if (!a || !b) return false;
-    Rtl::Intf<BaseRuntime::IIntfPersistent> pa = Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<BaseModel::IDetectionFormat>(a));
+    Rtl::Intf<BaseRuntime::IIntfPersistent> pa =
+        Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<BaseModel::IDetectionFormat>(a));
     Rtl::Intf<BaseRuntime::IIntfPersistent> pb =
         Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<BaseStore::IEMRoot>(b));
     return pa && pb && pa->SameInstance(pb.get());
 }
 
-template <class T>
-T* MakeFormControl(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name) {
+template <class T> T* MakeFormControl(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name) {
     auto* control = Rtl::New<T>(owner);
     control->SetName(name);
     control->SetParent(parent);
@@ -71,14 +71,15 @@ TfrmManageDetectionFormats::TfrmManageDetectionFormats(Rtl::TComponent* owner)
     pnlDetectionFormatsList = MakeFormControl<UiKit::TPanel>(this, this, "pnlDetectionFormatsList");
     pnlDetectionFormatsList->SetWidth(220);
     pnlDetectionFormatsList->SetAlign(UiKit::alLeft);
-    gbDetectionFormats = MakeFormControl<ViewKit::TCUIGroupBox>(this, pnlDetectionFormatsList, "gbDetectionFormats");
+    gbDetectionFormats =
+        MakeFormControl<ViewKit::TCUIGroupBox>(this, pnlDetectionFormatsList, "gbDetectionFormats");
     gbDetectionFormats->SetCaption("Detection Formats");
     gbDetectionFormats->SetAlign(UiKit::alClient);
     pnlFormatButtons = MakeFormControl<UiKit::TPanel>(this, gbDetectionFormats, "pnlFormatButtons");
     pnlFormatButtons->SetHeight(72);
     pnlFormatButtons->SetAlign(UiKit::alBottom);
-    const auto button = [this](ViewKit::TCUIActionButton*& b, const char* name, UiKit::TAction* action, int left,
-                               int top) {
+    const auto button = [this](ViewKit::TCUIActionButton*& b, const char* name, UiKit::TAction* action,
+                               int left, int top) {
         b = MakeFormControl<ViewKit::TCUIActionButton>(this, pnlFormatButtons, name);
         b->SetBounds(left, top, 90, 25);
         b->SetAction(action);
@@ -87,7 +88,8 @@ TfrmManageDetectionFormats::TfrmManageDetectionFormats(Rtl::TComponent* owner)
     button(btnFormatCopy, "btnFormatCopy", actFormatCopy, 106, 6);
     button(btnFormatRename, "btnFormatRename", actFormatRename, 8, 38);
     button(btnFormatDelete, "btnFormatDelete", actFormatDelete, 106, 38);
-    tlDetectionFormats = MakeFormControl<ViewKit::TZtCUIDxTreeList>(this, gbDetectionFormats, "tlDetectionFormats");
+    tlDetectionFormats =
+        MakeFormControl<ViewKit::TZtCUIDxTreeList>(this, gbDetectionFormats, "tlDetectionFormats");
     tlDetectionFormats->SetAlign(UiKit::alClient);
     UiKit::TTreeListColumn active;
     active.Name = "tlcFormatActive";
@@ -103,7 +105,9 @@ TfrmManageDetectionFormats::TfrmManageDetectionFormats(Rtl::TComponent* owner)
     tlDetectionFormats->AddColumn(name);
     FData = new TNodeData(this);
     tlDetectionFormats->SetData(FData);
-    tlDetectionFormats->OnFocusedRowChanged = [this](UiKit::TTreeList*, int row) { tlDetectionFormatsChangeNode(row); };
+    tlDetectionFormats->OnFocusedRowChanged = [this](UiKit::TTreeList*, int row) {
+        tlDetectionFormatsChangeNode(row);
+    };
     tlDetectionFormats->OnEditing = [this](UiKit::TTreeList*, int row, int, bool& allow) {
         tlDetectionFormatsEditing(row, allow);
     };
@@ -160,23 +164,31 @@ void TfrmManageDetectionFormats::RefreshNode(int node) {
     tlDetectionFormats->RefreshRow(node);
 }
 
-void TfrmManageDetectionFormats::InitializeDetectionFormat(BaseModel::IDetectionFormat* format, DeviceViews::IDetectionFormatEditor* editor) {
+void TfrmManageDetectionFormats::InitializeDetectionFormat(BaseModel::IDetectionFormat* format,
+                                                           DeviceViews::IDetectionFormatEditor* editor) {
     DeviceViews::TfrmBaseManageDetectionFormats::InitializeDetectionFormat(format, editor);
     AddFormatNode(editor);
     if (UiKit::TControl* control = PaneControlOf(editor)) {
         control->SetAlign(UiKit::alClient);
-        Rtl::Supports<BaseViews::IViPane>(Rtl::Intf<DeviceViews::IDetectionFormatEditor>(editor))->ChangeParent(pnlEditorHost);
+        Rtl::Supports<BaseViews::IViPane>(Rtl::Intf<DeviceViews::IDetectionFormatEditor>(editor))
+            ->ChangeParent(pnlEditorHost);
     }
-    if (format) Rtl::As<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format))->AddModifiedHandler(FormatHandler());
+    if (format)
+        Rtl::As<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format))
+            ->AddModifiedHandler(FormatHandler());
 }
 
-void TfrmManageDetectionFormats::FinalizeDetectionFormat(BaseModel::IDetectionFormat* format, DeviceViews::IDetectionFormatEditor* editor) {
+void TfrmManageDetectionFormats::FinalizeDetectionFormat(BaseModel::IDetectionFormat* format,
+                                                         DeviceViews::IDetectionFormatEditor* editor) {
     DeviceViews::TfrmBaseManageDetectionFormats::FinalizeDetectionFormat(format, editor);
     if (UiKit::TControl* control = PaneControlOf(editor)) {
         control->Widget()->lower();
-        Rtl::Supports<BaseViews::IViPane>(Rtl::Intf<DeviceViews::IDetectionFormatEditor>(editor))->ChangeParent(nullptr);
+        Rtl::Supports<BaseViews::IViPane>(Rtl::Intf<DeviceViews::IDetectionFormatEditor>(editor))
+            ->ChangeParent(nullptr);
     }
-    if (format) Rtl::As<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format))->RemoveModifiedHandler(FormatHandler());
+    if (format)
+        Rtl::As<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format))
+            ->RemoveModifiedHandler(FormatHandler());
     for (std::size_t i = 0; i < FNodes.size(); ++i)
         if (FNodes[i].Editor == editor) {
             FNodes.erase(FNodes.begin() + static_cast<std::ptrdiff_t>(i));
@@ -191,7 +203,8 @@ void TfrmManageDetectionFormats::ActiveFormatChanged() {
     if (index >= 0 && index < NodeCount()) {
         FSyncing = true;
         if (tlDetectionFormats->FocusedRow() != index) tlDetectionFormats->SetFocusedRow(index);
-        for (int i = 0; i < NodeCount(); ++i) tlDetectionFormats->SetRowSelected(i, i == index);
+        for (int i = 0; i < NodeCount(); ++i)
+            tlDetectionFormats->SetRowSelected(i, i == index);
         FSyncing = false;
     }
     if (UiKit::TControl* control = PaneControlOf(GetActiveEditor().get())) {
@@ -217,11 +230,12 @@ void TfrmManageDetectionFormats::tlDetectionFormatsEdited(int node) {
     format->SetName(line.Name);
 }
 
-void TfrmManageDetectionFormats::handleFormatChange(Rtl::TObject*, BaseStore::IEMRoot* target, const std::string&,
-                                                    BaseStore::TModificationType) {
+void TfrmManageDetectionFormats::handleFormatChange(Rtl::TObject*, BaseStore::IEMRoot* target,
+                                                    const std::string&, BaseStore::TModificationType) {
     if (!target || !Rtl::Supports<BaseModel::IDetectionFormat>(Rtl::Intf<BaseStore::IEMRoot>(target))) return;
     for (int i = 0; i < NodeCount(); ++i)
-        if (DeviceViews::IDetectionFormatEditor* editor = GetNodeData(i); editor && SameFormat(editor->GetDetectionFormat().get(), target))
+        if (DeviceViews::IDetectionFormatEditor* editor = GetNodeData(i);
+            editor && SameFormat(editor->GetDetectionFormat().get(), target))
             RefreshNode(i);
 }
 
@@ -231,7 +245,8 @@ void TfrmManageDetectionFormats::doFormatRename() {
     if (index >= 0 && index < NodeCount()) tlDetectionFormats->EditCell(index, NameColumn);
 }
 
-void TfrmManageDetectionFormats::HandleActiveInstChange(DeviceModel::intZDInstrument::IEMInstrument* instrument) {
+void TfrmManageDetectionFormats::HandleActiveInstChange(
+    DeviceModel::intZDInstrument::IEMInstrument* instrument) {
     Core::OutputDebugString("Detected Active Instrument Change");
     FNodes.clear();
     tlDetectionFormats->Refresh();

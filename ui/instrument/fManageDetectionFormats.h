@@ -1,7 +1,7 @@
 #pragma once
-// "Manage Detection Formats": the tool form with the detection formats of every installed instrument family in a
-// list at the left (each line with its format's active flag and name, the line's editor as its data) and the
-// editor pane of the chosen format at the right, with New, Copy, Rename and Delete below the list.
+// "Manage Detection Formats": the tool form with the detection formats of every installed instrument family
+// in a list at the left (each line with its format's active flag and name, the line's editor as its data) and
+// the editor pane of the chosen format at the right, with New, Copy, Rename and Delete below the list.
 
 #include "ui/instrument/views/fBaseManageDetectionFormats.h"
 

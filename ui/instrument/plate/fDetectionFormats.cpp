@@ -3,8 +3,8 @@
 #include "foundation/framework/services/intService.h"
 #include "persistence/uZDSystem.h"
 #include "platform/rtl/Owned.h"
-#include "ui/viewkit/CUIControls.h"
 #include "ui/instrument/fEMDetectionFormatEditor.h"
+#include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitControls.h"
 
 #include <QString>
@@ -18,7 +18,9 @@ namespace Plate = VKTModel::intVKTExpModel;
 
 namespace {
 
-std::string SecondsText(double value) { return QString::number(value, 'g', 10).toStdString(); }
+std::string SecondsText(double value) {
+    return QString::number(value, 'g', 10).toStdString();
+}
 
 Rtl::Intf<Plate::IVKTExpModelExtension> FamilyExtension() {
     if (!BaseRuntime::NelkoInstalled()) return nullptr;
@@ -40,12 +42,18 @@ public:
         if (row < 0 || row >= RowCount()) return {};
         const TRow& r = FDialog->FRows[static_cast<std::size_t>(row)];
         switch (column) {
-        case colActive: return r.Active ? "True" : "False";
-        case colFilterCombo: return r.FilterCombo;
-        case colDefChannel: return r.DefChannel ? "True" : "False";
-        case colIntegrationTime: return SecondsText(r.IntegrationTime);
-        case colFactor: return SecondsText(r.Factor);
-        default: return {};
+        case colActive:
+            return r.Active ? "True" : "False";
+        case colFilterCombo:
+            return r.FilterCombo;
+        case colDefChannel:
+            return r.DefChannel ? "True" : "False";
+        case colIntegrationTime:
+            return SecondsText(r.IntegrationTime);
+        case colFactor:
+            return SecondsText(r.Factor);
+        default:
+            return {};
         }
     }
     bool SetCellText(int row, int column, const std::string& text) override {
@@ -73,7 +81,8 @@ public:
             (column == colFactor ? r.Factor : r.IntegrationTime) = value;
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
         FDialog->dxtlFilterCombos->Refresh();
         return true;
@@ -106,7 +115,8 @@ TfrmDetectionFormats::TfrmDetectionFormats(Rtl::TComponent* owner) : BasePanes::
     dxtlFilterCombos->SetName("dxtlFilterCombos");
     dxtlFilterCombos->SetParent(this);
     dxtlFilterCombos->SetBounds(12, 96, 496, 206);
-    const auto column = [this](const char* name, const char* caption, int width, bool readOnly) -> UiKit::TTreeListColumn& {
+    const auto column = [this](const char* name, const char* caption, int width,
+                               bool readOnly) -> UiKit::TTreeListColumn& {
         UiKit::TTreeListColumn c;
         c.Name = name;
         c.Caption = caption;
@@ -115,7 +125,8 @@ TfrmDetectionFormats::TfrmDetectionFormats(Rtl::TComponent* owner) : BasePanes::
         return dxtlFilterCombos->Column(dxtlFilterCombos->AddColumn(c));
     };
     for (const char* name : {"dclActive", "dclDefChannel"}) {
-        UiKit::TTreeListColumn& check = column(name, name[3] == 'A' ? "Active" : "Default Channel", 60, false);
+        UiKit::TTreeListColumn& check =
+            column(name, name[3] == 'A' ? "Active" : "Default Channel", 60, false);
         check.Editor = UiKit::ekPick;
         check.PickItems = {"True", "False"};
         if (name[3] == 'A') column("dclFilterCombo", "Filter Combination", 200, true);
@@ -228,7 +239,8 @@ bool TfrmDetectionFormats::IsReadOnly(int row, int column) const {
 
 int TfrmDetectionFormats::GetActiveCount() const {
     int count = 0;
-    for (const TRow& row : FRows) count += row.Active ? 1 : 0;
+    for (const TRow& row : FRows)
+        count += row.Active ? 1 : 0;
     return count;
 }
 
@@ -257,7 +269,8 @@ void TfrmDetectionFormats::dclActiveToggleClick() {
 
 void TfrmDetectionFormats::dclDefChannelToggleClick() {
     const int focused = dxtlFilterCombos->FocusedRow();
-    if (focused < 0 || focused >= static_cast<int>(FRows.size()) || !FRows[static_cast<std::size_t>(focused)].DefChannel)
+    if (focused < 0 || focused >= static_cast<int>(FRows.size()) ||
+        !FRows[static_cast<std::size_t>(focused)].DefChannel)
         return;
     for (std::size_t i = 0; i < FRows.size(); ++i)
         if (static_cast<int>(i) != focused) FRows[i].DefChannel = false;
@@ -291,7 +304,8 @@ bool TfrmDetectionFormats::DoApplyChanges() {
             channel->SetActive(row.Active);
             if (row.DefChannel) format->SetDefaultChannelIndex(i);
             if (Rtl::Intf<Plate::IVKTChannel> plate = Rtl::Supports<Plate::IVKTChannel>(channel))
-                plate->SetIntegrationTime(static_cast<std::int32_t>(std::lround(row.IntegrationTime * 1000.0)));
+                plate->SetIntegrationTime(
+                    static_cast<std::int32_t>(std::lround(row.IntegrationTime * 1000.0)));
         }
     } catch (...) {
         root->EndUpdate();

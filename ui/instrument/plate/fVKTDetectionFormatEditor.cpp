@@ -11,14 +11,16 @@ TVKTDetectionFormatEditor::TVKTDetectionFormatEditor(Rtl::TComponent* owner)
     : DevicePanes::TEMDetectionFormatEditor(owner) {
     objsrcChannels->SetMetaClassName("VKTChannel");
     objsrcChannels->OnTranslateValue = [this](ViewKit::TQblObjectSource* sender, int row, int propertyIndex,
-                                              Rtl::Variant& value, ViewKit::TQblTranslateDirection direction) {
+                                              Rtl::Variant& value,
+                                              ViewKit::TQblTranslateDirection direction) {
         objsrcChannelsTranslateValue(sender, row, propertyIndex, value, direction);
     };
     for (const auto& [name, caption, property] :
          {std::tuple{"tlcMeltFactor", "Melt Factor", "MeltFactor"},
           std::tuple{"tlcQuantFactor", "Quant Factor", "QuantFactor"}}) {
         AddChannelColumn(name, caption, property, 90, false);
-        UiKit::TTreeListColumn& column = tlFilterCombinations->Column(tlFilterCombinations->ColumnByName(name));
+        UiKit::TTreeListColumn& column =
+            tlFilterCombinations->Column(tlFilterCombinations->ColumnByName(name));
         DevicePanes::SetDecimalSpinEditor(column, 1, 999, 0.1, 2);
     }
     AddChannelColumn("tlcMaxIntegrationTime", "Max Integration Time (Sec)", "MaxIntegrationTime", 160, false);
@@ -29,14 +31,16 @@ void TVKTDetectionFormatEditor::objsrcChannelsTranslateValue(ViewKit::TQblObject
                                                              ViewKit::TQblTranslateDirection direction) {
     const std::vector<std::string>& names = sender->PropertyNames();
     if (propertyIndex < 0 || propertyIndex >= static_cast<int>(names.size()) ||
-        names[static_cast<std::size_t>(propertyIndex)] != "MaxIntegrationTime" || value.IsNull() || value.IsEmpty())
+        names[static_cast<std::size_t>(propertyIndex)] != "MaxIntegrationTime" || value.IsNull() ||
+        value.IsEmpty())
         return;
     value = direction == ViewKit::tdToSource ? Rtl::Variant(value.AsDouble() * 1000.0)
                                              : Rtl::Variant(value.AsDouble() / 1000.0);
 }
 
 const Rtl::TClassRegistrar RegisterVKTDetectionFormatEditor(TVKTDetectionFormatEditor::StaticClass());
-const BaseViews::TPaneClassRegistrar VKTDetectionFormatEditorFactoryEntry(
-    UiKit::ComponentClass<TVKTDetectionFormatEditor>(), "VKTDetectionFormat", "VKT Detection Format");
+const BaseViews::TPaneClassRegistrar
+    VKTDetectionFormatEditorFactoryEntry(UiKit::ComponentClass<TVKTDetectionFormatEditor>(),
+                                         "VKTDetectionFormat", "VKT Detection Format");
 
 } // namespace VKTPanes

@@ -2,10 +2,10 @@
 
 namespace DeviceViews {
 
-
 namespace {
 Rtl::Intf<BaseStore::IEMRoot> RootOf(BaseModel::IDetectionFormat* format) {
-    return format ? Rtl::Supports<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format)) : nullptr;
+    return format ? Rtl::Supports<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format))
+                  : nullptr;
 }
 } // namespace
 
@@ -26,7 +26,8 @@ void TBaseDetectionFormatEditor::BeforeDestruction() {
 }
 
 BaseStore::TModificationEvent TBaseDetectionFormatEditor::Handler() {
-    return BaseStore::TModificationEvent::Bind<&TBaseDetectionFormatEditor::handleDetectionFormatChanges>(this);
+    return BaseStore::TModificationEvent::Bind<&TBaseDetectionFormatEditor::handleDetectionFormatChanges>(
+        this);
 }
 
 bool TBaseDetectionFormatEditor::GetReadOnly() {
@@ -36,7 +37,8 @@ bool TBaseDetectionFormatEditor::GetReadOnly() {
 
 void TBaseDetectionFormatEditor::SetDetectionFormat(BaseModel::IDetectionFormat* format) {
     if (FDetectionFormat.get() == format) return;
-    if (Rtl::Intf<BaseStore::IEMRoot> old = RootOf(FDetectionFormat.get())) old->RemoveModifiedHandler(Handler());
+    if (Rtl::Intf<BaseStore::IEMRoot> old = RootOf(FDetectionFormat.get()))
+        old->RemoveModifiedHandler(Handler());
     FDetectionFormat = format;
     if (Rtl::Intf<BaseStore::IEMRoot> now = RootOf(format)) now->AddModifiedHandler(Handler());
     DetectionFormatChanged();
@@ -57,10 +59,13 @@ bool TBaseDetectionFormatEditor::CanClearSettings() {
 void TBaseDetectionFormatEditor::doClearChannels() {
     Rtl::Intf<BaseStore::IEMList> channels =
         FDetectionFormat ? Rtl::Supports<BaseStore::IEMList>(FDetectionFormat) : nullptr;
-    while (channels && channels->GetCount() > 0) channels->Delete(0, true);
+    while (channels && channels->GetCount() > 0)
+        channels->Delete(0, true);
 }
 
-void TBaseDetectionFormatEditor::actClearUpdate() { actClear->Enabled = CanClearSettings(); }
+void TBaseDetectionFormatEditor::actClearUpdate() {
+    actClear->Enabled = CanClearSettings();
+}
 
 const Rtl::TClassRegistrar RegisterBaseDetectionFormatEditor(TBaseDetectionFormatEditor::StaticClass());
 

@@ -52,7 +52,8 @@ public:
     virtual void DetectionFormatChanged() {}
     // The modification handler registered on the shown format.
     virtual void handleDetectionFormatChanges(Rtl::TObject* sender, BaseStore::IEMRoot* target,
-                                              const std::string& propertyName, BaseStore::TModificationType type) {}
+                                              const std::string& propertyName,
+                                              BaseStore::TModificationType type) {}
     virtual void ReadOnlyChanged() {}
 
     void actClearExecute() { doClearChannels(); }

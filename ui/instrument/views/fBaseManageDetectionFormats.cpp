@@ -11,17 +11,19 @@ namespace DeviceViews {
 
 namespace Instr = DeviceModel::intZDInstrument;
 
-
 namespace {
 
-Rtl::Intf<Instr::IInstrumentManager> Manager() { return Instr::InstrumentServiceIsLoaded() ? Instr::InstrumentManager() : nullptr; }
+Rtl::Intf<Instr::IInstrumentManager> Manager() {
+    return Instr::InstrumentServiceIsLoaded() ? Instr::InstrumentManager() : nullptr;
+}
 
 Rtl::Intf<BaseRuntime::IServiceManager> Services() {
     return BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko()->GetServiceManager() : nullptr;
 }
 
 Rtl::Intf<BaseModel::ZDTFormatContainer> ContainerOf(BaseStore::IExpModelExtension* extension) {
-    return extension ? Rtl::Supports<BaseModel::ZDTFormatContainer>(extension->GetDTFormatContainer()) : nullptr;
+    return extension ? Rtl::Supports<BaseModel::ZDTFormatContainer>(extension->GetDTFormatContainer())
+                     : nullptr;
 }
 
 Rtl::Intf<BaseStore::IEMList> ListOf(const Rtl::Intf<BaseModel::IDetectionFormatList>& list) {
@@ -30,8 +32,10 @@ Rtl::Intf<BaseStore::IEMList> ListOf(const Rtl::Intf<BaseModel::IDetectionFormat
 
 bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
     if (!a || !b) return false;
-    Rtl::Intf<BaseRuntime::IIntfPersistent> pa = Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<Rtl::IInterface>(a));
-    Rtl::Intf<BaseRuntime::IIntfPersistent> pb = Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<Rtl::IInterface>(b));
+    Rtl::Intf<BaseRuntime::IIntfPersistent> pa =
+        Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<Rtl::IInterface>(a));
+    Rtl::Intf<BaseRuntime::IIntfPersistent> pb =
+        Rtl::Supports<BaseRuntime::IIntfPersistent>(Rtl::Intf<Rtl::IInterface>(b));
     return pa && pb && pa->SameInstance(pb.get());
 }
 
@@ -91,26 +95,30 @@ void TfrmBaseManageDetectionFormats::AfterConstruction() {
 void TfrmBaseManageDetectionFormats::BeforeDestruction() {
     UiKit::TForm::BeforeDestruction();
     if (FHandlerAdded)
-        if (Rtl::Intf<Instr::IInstrumentManager> manager = Manager()) manager->RemoveActiveInstChgHandler(ActiveInstHandler());
+        if (Rtl::Intf<Instr::IInstrumentManager> manager = Manager())
+            manager->RemoveActiveInstChgHandler(ActiveInstHandler());
     FHandlerAdded = false;
     // The form goes from its owner's teardown, where an exception would end the program: a failed save is
     // reported, and the other containers are still saved and every editor finalised.
     const auto report = [this] {
-        if (Rtl::TApplication* program = Rtl::Application()) program->HandleException(this, std::current_exception());
+        if (Rtl::TApplication* program = Rtl::Application())
+            program->HandleException(this, std::current_exception());
     };
     try {
         Rtl::Intf<BaseRuntime::IServiceManager> services = Services();
         Rtl::Intf<BaseStore::IEMExpProvider> provider =
-            services ? Rtl::Supports<BaseStore::IEMExpProvider>(services->GetService(BaseStore::IEMExpProvider::IID))
+            services ? Rtl::Supports<BaseStore::IEMExpProvider>(
+                           services->GetService(BaseStore::IEMExpProvider::IID))
                      : nullptr;
         if (!provider) throw Rtl::EAssertionFailed("The object persistence service is not loaded.");
         Rtl::Intf<BaseStore::IPersistenceMgr> persistence = provider->GetPersistenceMgr();
         for (const Rtl::Intf<BaseStore::IExpModelExtension>& extension : FModelExtensions) {
             try {
-                Rtl::Intf<BaseStore::IEMRoot> container = Rtl::Supports<BaseStore::IEMRoot>(extension->GetDTFormatContainer());
+                Rtl::Intf<BaseStore::IEMRoot> container =
+                    Rtl::Supports<BaseStore::IEMRoot>(extension->GetDTFormatContainer());
                 if (container && container->GetIsModified())
-                    persistence->SaveObject(Rtl::Supports<BaseStore::IBasePersistenceCapable>(container).get(), "",
-                                            false);
+                    persistence->SaveObject(
+                        Rtl::Supports<BaseStore::IBasePersistenceCapable>(container).get(), "", false);
             } catch (...) {
                 report();
             }
@@ -139,8 +147,9 @@ Rtl::Intf<BaseModel::IDetectionFormat> TfrmBaseManageDetectionFormats::GetFormat
 }
 
 Rtl::Intf<BaseStore::IExpModelExtension> TfrmBaseManageDetectionFormats::GetExpModelExtension(int index) {
-    return index >= 0 && index < GetExpModelExtensionCount() ? FModelExtensions[static_cast<std::size_t>(index)]
-                                                             : nullptr;
+    return index >= 0 && index < GetExpModelExtensionCount()
+               ? FModelExtensions[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void TfrmBaseManageDetectionFormats::SetActiveFormatIndex(int index) {
@@ -149,7 +158,9 @@ void TfrmBaseManageDetectionFormats::SetActiveFormatIndex(int index) {
     ActiveFormatChanged();
 }
 
-void TfrmBaseManageDetectionFormats::HandleActiveInstChange(Instr::IEMInstrument*) { InitializeEditors(); }
+void TfrmBaseManageDetectionFormats::HandleActiveInstChange(Instr::IEMInstrument*) {
+    InitializeEditors();
+}
 
 bool TfrmBaseManageDetectionFormats::CanCreateFormat() {
     Rtl::Intf<Instr::IInstrumentManager> manager = Manager();
@@ -159,7 +170,9 @@ bool TfrmBaseManageDetectionFormats::CanCreateFormat() {
     return known && known->GetCount() > 0;
 }
 
-bool TfrmBaseManageDetectionFormats::CanDeleteFormat(BaseModel::IDetectionFormat*) { return CanRenameActive(); }
+bool TfrmBaseManageDetectionFormats::CanDeleteFormat(BaseModel::IDetectionFormat*) {
+    return CanRenameActive();
+}
 
 bool TfrmBaseManageDetectionFormats::CanRenameActive() {
     Rtl::Intf<IDetectionFormatEditor> editor = GetActiveEditor();
@@ -181,12 +194,15 @@ void TfrmBaseManageDetectionFormats::InitializeEditors() {
     // handlers and lie under the new ones.
     std::vector<Rtl::Intf<IDetectionFormatEditor>> old;
     old.swap(FEditors);
-    for (const Rtl::Intf<IDetectionFormatEditor>& editor : old) ReleaseEditor(editor);
+    for (const Rtl::Intf<IDetectionFormatEditor>& editor : old)
+        ReleaseEditor(editor);
     FModelExtensions.clear();
     if (Rtl::Intf<BaseRuntime::IServiceManager> services = Services())
-        if (Rtl::Intf<BaseRuntime::IQblInterfaceList> list = services->GetServicesList(BaseStore::IExpModelExtension::IID))
+        if (Rtl::Intf<BaseRuntime::IQblInterfaceList> list =
+                services->GetServicesList(BaseStore::IExpModelExtension::IID))
             for (std::int32_t i = 0; i < list->GetCount(); ++i)
-                if (Rtl::Intf<BaseStore::IExpModelExtension> extension = Rtl::Supports<BaseStore::IExpModelExtension>(list->GetInterfaces(i)))
+                if (Rtl::Intf<BaseStore::IExpModelExtension> extension =
+                        Rtl::Supports<BaseStore::IExpModelExtension>(list->GetInterfaces(i)))
                     FModelExtensions.push_back(extension);
     BaseModel::TWavelengthArray excitation, emission;
     if (active) {
@@ -207,9 +223,11 @@ void TfrmBaseManageDetectionFormats::InitializeEditors() {
     }
 }
 
-Rtl::Intf<IDetectionFormatEditor> TfrmBaseManageDetectionFormats::CreateFormatPane(BaseModel::IDetectionFormat* format,
-                                                                              BaseModel::IDetectionFormatList* list) {
-    Rtl::Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format));
+Rtl::Intf<IDetectionFormatEditor>
+TfrmBaseManageDetectionFormats::CreateFormatPane(BaseModel::IDetectionFormat* format,
+                                                 BaseModel::IDetectionFormatList* list) {
+    Rtl::Intf<BaseStore::IEMRoot> root =
+        Rtl::Supports<BaseStore::IEMRoot>(Rtl::Intf<BaseModel::IDetectionFormat>(format));
     Rtl::Intf<BaseRuntime::IObjectClass> cls = root ? root->GetObjectClass() : nullptr;
     const std::string key = cls ? cls->GetName() : std::string();
     BaseViews::IViPane* pane = BaseViews::PaneFactory().CreatePane(this, key, "");
@@ -230,9 +248,10 @@ Rtl::Intf<IDetectionFormatEditor> TfrmBaseManageDetectionFormats::CreateFormatPa
     return editor;
 }
 
-Rtl::Intf<BaseModel::IDetectionFormat> TfrmBaseManageDetectionFormats::CreateNewFormat(BaseModel::ZDTFormatContainer* container,
-                                                                       const BaseModel::TWavelengthArray& excitation,
-                                                                       const BaseModel::TWavelengthArray& emission) {
+Rtl::Intf<BaseModel::IDetectionFormat>
+TfrmBaseManageDetectionFormats::CreateNewFormat(BaseModel::ZDTFormatContainer* container,
+                                                const BaseModel::TWavelengthArray& excitation,
+                                                const BaseModel::TWavelengthArray& emission) {
     Rtl::Intf<BaseModel::IDetectionFormatList> list = container->GetDetectionFormats();
     Rtl::Intf<BaseModel::IDetectionFormat> format = list->AddNewFormat(list->UniqueName("New Format"));
     format->AssignAvailableWavelengths(excitation, emission);
@@ -250,15 +269,19 @@ Rtl::Intf<BaseModel::IDetectionFormat> TfrmBaseManageDetectionFormats::doFormatN
         if (count < 1) throw Rtl::EAssertionFailed("There must be at least one known instrument.");
         int choice = 0;
         if (count > 1) {
-            Rtl::Intf<BaseViews::IEMGUIResources> resources = Rtl::Supports<BaseViews::IEMGUIResources>(GUIResourcesService());
-            Rtl::Intf<BaseViews::ISelectOneOfManyDlg> dialog = resources ? resources->GetSelectOneOfManyDlg() : nullptr;
+            Rtl::Intf<BaseViews::IEMGUIResources> resources =
+                Rtl::Supports<BaseViews::IEMGUIResources>(GUIResourcesService());
+            Rtl::Intf<BaseViews::ISelectOneOfManyDlg> dialog =
+                resources ? resources->GetSelectOneOfManyDlg() : nullptr;
             if (!dialog)
-                throw Instr::EInstrument("Need a service which supports IEMGUIResources to create new formats when "
-                                  "multiple instruments exist.",
-                                  9134, BaseRuntime::NelkoES_Warning);
+                throw Instr::EInstrument(
+                    "Need a service which supports IEMGUIResources to create new formats when "
+                    "multiple instruments exist.",
+                    9134, BaseRuntime::NelkoES_Warning);
             std::vector<std::string> names;
             for (int i = 0; i < count; ++i) {
-                Rtl::Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(items->GetItems(i));
+                Rtl::Intf<BaseStore::IEMNamedObject> named =
+                    Rtl::Supports<BaseStore::IEMNamedObject>(items->GetItems(i));
                 names.push_back(named ? named->GetName() : std::string());
             }
             choice = dialog->SelectOne("Create Detection Format", "Select instrument:", names);
@@ -277,9 +300,12 @@ Rtl::Intf<BaseModel::IDetectionFormat> TfrmBaseManageDetectionFormats::doFormatN
             own && own->GetName() == cls->GetName())
             extension = FModelExtensions[i];
     if (!extension)
-        throw Rtl::Exception("Experiment model for selected instrument doesn't support the needed interface.");
+        throw Rtl::Exception(
+            "Experiment model for selected instrument doesn't support the needed interface.");
     Rtl::Intf<BaseModel::ZDTFormatContainer> container = ContainerOf(extension.get());
-    if (!container) throw Rtl::Exception("Experiment model for selected instrument doesn't support the needed interface.");
+    if (!container)
+        throw Rtl::Exception(
+            "Experiment model for selected instrument doesn't support the needed interface.");
     return CreateNewFormat(container.get(), instrument->GetExcitationFilters()->GetWavelengths(),
                            instrument->GetEmissionFilters()->GetWavelengths());
 }
@@ -290,7 +316,8 @@ void TfrmBaseManageDetectionFormats::doFormatCopy() {
     Rtl::Intf<BaseModel::ZDTFormatContainer> container;
     for (const Rtl::Intf<BaseStore::IExpModelExtension>& extension : FModelExtensions) {
         Rtl::Intf<BaseModel::ZDTFormatContainer> candidate = ContainerOf(extension.get());
-        Rtl::Intf<BaseStore::IEMList> formats = candidate ? ListOf(candidate->GetDetectionFormats()) : nullptr;
+        Rtl::Intf<BaseStore::IEMList> formats =
+            candidate ? ListOf(candidate->GetDetectionFormats()) : nullptr;
         for (std::int32_t i = 0; formats && !container && i < formats->GetCount(); ++i)
             if (SameObject(formats->GetItems(i).get(), source.get())) container = candidate;
         if (container) break;
@@ -298,8 +325,10 @@ void TfrmBaseManageDetectionFormats::doFormatCopy() {
     if (!container) throw Rtl::Exception("Original detection format not found in any lists.");
     Rtl::Intf<BaseModel::IDetectionFormat> copy =
         CreateNewFormat(container.get(), source->GetExcitationWLAvail(), source->GetEmissionWLAvail());
-    Rtl::As<BaseRuntime::IIntfPersistent>(copy)->AssignIntf(Rtl::As<BaseRuntime::IIntfPersistent>(source).get());
-    Rtl::As<BaseStore::IEMRoot>(copy)->Modified(Rtl::As<BaseStore::IEMRoot>(copy).get(), "", BaseStore::mtRefresh);
+    Rtl::As<BaseRuntime::IIntfPersistent>(copy)->AssignIntf(
+        Rtl::As<BaseRuntime::IIntfPersistent>(source).get());
+    Rtl::As<BaseStore::IEMRoot>(copy)->Modified(Rtl::As<BaseStore::IEMRoot>(copy).get(), "",
+                                                BaseStore::mtRefresh);
     for (const Rtl::Intf<IDetectionFormatEditor>& editor : FEditors)
         if (SameObject(editor->GetDetectionFormat().get(), copy.get())) {
             copy->SetName(editor->GetFormatList()->UniqueName("Copy of " + source->GetName()));

@@ -1,8 +1,8 @@
 #pragma once
 // The base of the form that manages the detection formats of every instrument family: one editor pane per
 // format of each family's format container (made by the pane factory under the format's class name), the
-// actions New, Copy, Delete and Rename, and the saving of the changed containers when the form goes. The layout
-// of the editors and what renaming does belong to the derived forms.
+// actions New, Copy, Delete and Rename, and the saving of the changed containers when the form goes. The
+// layout of the editors and what renaming does belong to the derived forms.
 
 #include "instrument/intZDInstrument.h"
 #include "model/intChannel.h"
@@ -51,9 +51,11 @@ public:
     virtual void doFormatDelete();
     virtual Rtl::Intf<BaseModel::IDetectionFormat> doFormatNew();
     virtual void doFormatRename() {}
-    virtual void FinalizeDetectionFormat(BaseModel::IDetectionFormat* format, IDetectionFormatEditor* editor) {}
+    virtual void FinalizeDetectionFormat(BaseModel::IDetectionFormat* format,
+                                         IDetectionFormatEditor* editor) {}
     virtual void HandleActiveInstChange(DeviceModel::intZDInstrument::IEMInstrument* instrument);
-    virtual void InitializeDetectionFormat(BaseModel::IDetectionFormat* format, IDetectionFormatEditor* editor) {}
+    virtual void InitializeDetectionFormat(BaseModel::IDetectionFormat* format,
+                                           IDetectionFormatEditor* editor) {}
 
     // A new format named from "New Format" in the container's list, with those available wavelengths, and its
     // editor.

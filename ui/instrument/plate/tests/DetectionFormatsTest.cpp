@@ -1,9 +1,9 @@
-// The detection-format editors and their management over the plate family's format container (a Vantor4 in the
-// test's process with the application, the instrument manager and the plate model): the wavelength grid and its
-// difference, the boxes, Clear, the read-only default format, the factor and maximum-time columns, the manager's
-// New, Copy, Delete and Rename, the editors rebuilt when the active instrument changes, the containers saved
-// when the form goes; and the run's "Detection Formats" dialog with its modes, default-channel rules, OK and the
-// integration times it stores.
+// The detection-format editors and their management over the plate family's format container (a Vantor4 in
+// the test's process with the application, the instrument manager and the plate model): the wavelength grid
+// and its difference, the boxes, Clear, the read-only default format, the factor and maximum-time columns,
+// the manager's New, Copy, Delete and Rename, the editors rebuilt when the active instrument changes, the
+// containers saved when the form goes; and the run's "Detection Formats" dialog with its modes,
+// default-channel rules, OK and the integration times it stores.
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "model/intDUDuvModelSvc.h"
@@ -75,9 +75,12 @@ protected:
             Store.Framework.Manager->GetServiceByName("VKT_Experiment_Model"));
     }
     Intf<IDetectionFormatList> Formats() {
-        return Rtl::Supports<BaseModel::ZDTFormatContainer>(Extension()->GetDTFormatContainer())->GetDetectionFormats();
+        return Rtl::Supports<BaseModel::ZDTFormatContainer>(Extension()->GetDTFormatContainer())
+            ->GetDetectionFormats();
     }
-    Intf<BaseStore::IEMRoot> Container() { return Rtl::Supports<BaseStore::IEMRoot>(Extension()->GetDTFormatContainer()); }
+    Intf<BaseStore::IEMRoot> Container() {
+        return Rtl::Supports<BaseStore::IEMRoot>(Extension()->GetDTFormatContainer());
+    }
     int FormatCount() { return Rtl::As<BaseStore::IEMList>(Formats())->GetCount(); }
     // A writable family format in the container, with these available wavelengths.
     Intf<IDetectionFormat> AddFormat(const std::string& name, const BaseModel::TWavelengthArray& excitation,
@@ -86,7 +89,8 @@ protected:
         format->AssignAvailableWavelengths(excitation, emission);
         return format;
     }
-    static Intf<IChannel> AddChannel(IDetectionFormat* format, std::uint32_t excitation, std::uint32_t emission) {
+    static Intf<IChannel> AddChannel(IDetectionFormat* format, std::uint32_t excitation,
+                                     std::uint32_t emission) {
         Intf<IChannel> channel = Rtl::As<IChannelList>(Intf<IDetectionFormat>(format))->AddNewChannel("");
         channel->SetExcitationWL(excitation);
         channel->SetEmissionWL(emission);
@@ -163,13 +167,15 @@ TEST_F(DetectionFormats, ABoxAddsAndRemovesExactlyOneChannelAndClearEmptiesTheFo
     // A channel added elsewhere checks its box once the format reports it.
     AddChannel(format.get(), 483, 523);
     EXPECT_FALSE(box->Checked());
-    Rtl::As<BaseStore::IEMRoot>(format)->Modified(Rtl::As<BaseStore::IEMRoot>(format).get(), "", BaseStore::mtRefresh);
+    Rtl::As<BaseStore::IEMRoot>(format)->Modified(Rtl::As<BaseStore::IEMRoot>(format).get(), "",
+                                                  BaseStore::mtRefresh);
     EXPECT_TRUE(box->Checked());
     editor->actClearUpdate();
     EXPECT_TRUE(editor->actClear->Enabled);
     editor->actClear->Execute();
     EXPECT_EQ(ChannelCount(format.get()), 0);
-    for (DevicePanes::TDetFmtCheckBox* b : editor->Boxes()) EXPECT_FALSE(b->Checked());
+    for (DevicePanes::TDetFmtCheckBox* b : editor->Boxes())
+        EXPECT_FALSE(b->Checked());
     editor->actClearUpdate();
     EXPECT_FALSE(editor->actClear->Enabled);
 }
@@ -187,7 +193,8 @@ TEST_F(DetectionFormats, AReadOnlyEditorDisablesItsBoxesAndNameCells) {
     EXPECT_TRUE(editor->GetReadOnly());
     EXPECT_FALSE(Enabled(editor->BoxOf(483, 523)));
     EXPECT_TRUE(editor->IsReadOnlyCell(name));
-    EXPECT_EQ(editor->tlFilterCombinations->CellStyle(0, name).Color, editor->tlFilterCombinations->ReadOnlyColor);
+    EXPECT_EQ(editor->tlFilterCombinations->CellStyle(0, name).Color,
+              editor->tlFilterCombinations->ReadOnlyColor);
     editor->actClearUpdate();
     EXPECT_FALSE(editor->actClear->Enabled);
     // The format's own flag counts as well.
@@ -224,7 +231,9 @@ TEST_F(DetectionFormats, TheFamilyColumnsShowTheMaximumTimeInSeconds) {
 // ---- The manager
 
 // The GUI resources' choice of one item: noted, answered as the test says.
-class TChoice : public Rtl::TInterfacedObject, public BaseViews::IEMGUIResources, public BaseViews::ISelectOneOfManyDlg {
+class TChoice : public Rtl::TInterfacedObject,
+                public BaseViews::IEMGUIResources,
+                public BaseViews::ISelectOneOfManyDlg {
     TN_CLASS(TChoice, Rtl::TInterfacedObject, BaseViews::IEMGUIResources, BaseViews::ISelectOneOfManyDlg)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
@@ -285,7 +294,8 @@ TEST_F(ManageDetectionFormats, EveryFormatHasAnEditorAndTheDefaultIsReadOnly) {
     EXPECT_EQ(form->Caption(), "Manage Detection Formats");
     ASSERT_EQ(form->GetCount(), FormatCount());
     ASSERT_EQ(form->NodeCount(), form->GetCount());
-    for (int i = 0; i < form->GetCount(); ++i) EXPECT_EQ(form->GetNodeData(i), form->GetEditors(i).get());
+    for (int i = 0; i < form->GetCount(); ++i)
+        EXPECT_EQ(form->GetNodeData(i), form->GetEditors(i).get());
     EXPECT_EQ(form->GetActiveFormatIndex(), 0);
     const int alpha = EditorOf("Alpha"), b = EditorOf("Beta");
     ASSERT_GE(alpha, 0);
@@ -306,8 +316,9 @@ TEST_F(ManageDetectionFormats, EveryFormatHasAnEditorAndTheDefaultIsReadOnly) {
     form->tlDetectionFormatsEditing(alpha, allow);
     EXPECT_FALSE(allow);
     EXPECT_FALSE(EditGrid(form->tlDetectionFormats, alpha, 1, "Renamed"));
-    EXPECT_EQ(Formats()->GetFormatItems(Rtl::As<BaseStore::IEMList>(Formats())->IndexOfName("Alpha"))->GetName(),
-              "Alpha");
+    EXPECT_EQ(
+        Formats()->GetFormatItems(Rtl::As<BaseStore::IEMList>(Formats())->IndexOfName("Alpha"))->GetName(),
+        "Alpha");
     EXPECT_EQ(form->tlDetectionFormats->CellStyle(alpha, 1).Color, form->tlDetectionFormats->ReadOnlyColor);
     form->SetActiveFormatIndex(b);
     Update();
@@ -323,7 +334,8 @@ TEST_F(ManageDetectionFormats, EveryFormatHasAnEditorAndTheDefaultIsReadOnly) {
 TEST_F(ManageDetectionFormats, TheToolMakesItByNameAndAPaneThatIsNoEditorIsRefused) {
     EXPECT_TRUE(UiKit::FindComponentClass("TfrmManageDetectionFormats"));
     AddFormat("Any", {483}, {523});
-    BaseViews::PaneFactory().RegisterPaneClass(UiKit::ComponentClass<BaseViews::TViPane>(), "VKTDetectionFormat", "");
+    BaseViews::PaneFactory().RegisterPaneClass(UiKit::ComponentClass<BaseViews::TViPane>(),
+                                               "VKTDetectionFormat", "");
     std::string message;
     try {
         Open();
@@ -404,7 +416,8 @@ TEST_F(ManageDetectionFormats, CopyDeleteAndRename) {
     EXPECT_EQ(form->GetActiveFormat().get(), next.get());
     EXPECT_EQ(form->tlDetectionFormats->FocusedRow(), middle);
     EXPECT_EQ(EditorOf("First"), -1);
-    for (int i = 0; i < form->GetCount(); ++i) EXPECT_EQ(form->GetNodeData(i), form->GetEditors(i).get());
+    for (int i = 0; i < form->GetCount(); ++i)
+        EXPECT_EQ(form->GetNodeData(i), form->GetEditors(i).get());
     // Renaming in the list renames the format; a name given elsewhere reaches the line.
     const int second = EditorOf("Second");
     form->SetActiveFormatIndex(second);
@@ -452,8 +465,8 @@ public:
     void DB_AfterSave(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
     void DB_BeforeDelete(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
     void DB_BeforeSave(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override { ++Saves; }
-    void DB_ServerNotification(BaseStore::IPersistenceMgr*, BaseStore::TServerNotificationType, const std::string&,
-                               BaseStore::IBasePersistenceCapable*) override {}
+    void DB_ServerNotification(BaseStore::IPersistenceMgr*, BaseStore::TServerNotificationType,
+                               const std::string&, BaseStore::IBasePersistenceCapable*) override {}
 };
 
 TEST_F(ManageDetectionFormats, ClosingSavesOnlyTheModifiedContainer) {
@@ -504,19 +517,23 @@ TEST_F(ManageDetectionFormats, AFailedSaveGoesToTheErrorHandlerAndEveryEditorIsF
     std::vector<std::string> reported;
     struct TCatcher {
         std::vector<std::string>* Out;
-        void Handle(Rtl::TObject*, const std::exception_ptr& e) { Out->push_back(Rtl::TApplication::ExceptionMessage(e)); }
+        void Handle(Rtl::TObject*, const std::exception_ptr& e) {
+            Out->push_back(Rtl::TApplication::ExceptionMessage(e));
+        }
     } catcher{&reported};
     Rtl::Application()->OnException = Rtl::TExceptionEvent::Bind<&TCatcher::Handle>(&catcher);
     TForm* form = Open();
     ASSERT_GT(form->GetCount(), 0);
     std::vector<Intf<IDetectionFormat>> shown;
-    for (int i = 0; i < form->GetCount(); ++i) shown.push_back(form->GetFormats(i));
+    for (int i = 0; i < form->GetCount(); ++i)
+        shown.push_back(form->GetFormats(i));
     EXPECT_NO_THROW(Form.reset());
     Rtl::Application()->OnException = Rtl::TExceptionEvent();
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_TRUE(Container()->GetIsModified());
     // Every editor was finalised: the form's handler left the formats (a rename reaches no freed form).
-    for (const Intf<IDetectionFormat>& format : shown) EXPECT_NO_THROW(format->SetName(format->GetName() + "!"));
+    for (const Intf<IDetectionFormat>& format : shown)
+        EXPECT_NO_THROW(format->SetName(format->GetName() + "!"));
 }
 
 // ---- The run's "Detection Formats" dialog
@@ -525,8 +542,8 @@ class DetectionFormatsDialog : public DetectionFormats {
 protected:
     using TDialog = VKTPanes::TfrmDetectionFormats;
     Rtl::TOwned<TDialog> Dialog;
-    // A family format of three channels: 465-510 (active, default, 100 ms), 483-533 (active, 1500 ms), 483-610
-    // (inactive).
+    // A family format of three channels: 465-510 (active, default, 100 ms), 483-533 (active, 1500 ms),
+    // 483-610 (inactive).
     Intf<IDetectionFormat> Format;
     void SetUp() override {
         DetectionFormats::SetUp();
@@ -591,7 +608,8 @@ TEST_F(DetectionFormatsDialog, TheModesOfferedFollowTheFormatAndTheExtension) {
     EXPECT_EQ(dialog->GetMeasuringMode(), Dev::hmmAutomatic);
     // Rows: the channels' descriptions and flags; a stored 1500 ms shows as 1.5 s.
     ASSERT_EQ(dialog->Rows().size(), 3u);
-    EXPECT_EQ(dialog->dxtlFilterCombos->CellText(1, TDialog::colFilterCombo), Rtl::As<IChannel>(Channel(1))->GetDescription());
+    EXPECT_EQ(dialog->dxtlFilterCombos->CellText(1, TDialog::colFilterCombo),
+              Rtl::As<IChannel>(Channel(1))->GetDescription());
     EXPECT_EQ(dialog->dxtlFilterCombos->CellText(1, TDialog::colIntegrationTime), "1.5");
     EXPECT_EQ(dialog->GetDefaultIndex(), 0);
     EXPECT_EQ(dialog->GetActiveCount(), 2);
@@ -671,7 +689,8 @@ TEST_F(DetectionFormatsDialog, AReadOnlyDialogEditsNothingAndOKKeepsTheValues) {
         for (int column : {TDialog::colActive, TDialog::colDefChannel, TDialog::colIntegrationTime})
             EXPECT_TRUE(dialog->IsReadOnly(row, column));
     EXPECT_FALSE(Edit(0, TDialog::colActive, "False"));
-    EXPECT_EQ(dialog->dxtlFilterCombos->CellStyle(0, TDialog::colActive).Color, dialog->dxtlFilterCombos->ReadOnlyColor);
+    EXPECT_EQ(dialog->dxtlFilterCombos->CellStyle(0, TDialog::colActive).Color,
+              dialog->dxtlFilterCombos->ReadOnlyColor);
     EXPECT_TRUE(dialog->ClickOK());
     EXPECT_EQ(Plate()->GetMeasuringMode(), Dev::hmmDynamic);
     EXPECT_EQ(Channel(1)->GetIntegrationTime(), 1500);
