@@ -515,6 +515,10 @@ protected:
                 FOwner->WindowCreated();
             }
             break;
+        case QEvent::PaletteChange:
+            // The system colours changed: the arrows are drawn again.
+            if (o == w && FOwner->FShowSortArrows) FOwner->CreateSortBmps(FOwner->FSortBmps[0], FOwner->FSortBmps[1]);
+            break;
         case QEvent::WhatsThis: {
             auto* h = static_cast<QHelpEvent*>(e);
             FOwner->HelpRequest(h->globalPos().x(), h->globalPos().y());
@@ -543,7 +547,12 @@ TCustomCXListView::TCustomCXListView(Rtl::TComponent* owner)
     auto* header = new TCXListHeader(this);
     w->setHeader(header);
     w->setColumnCount(0);
-    w->setItemDelegate(new TCXListDelegate(this, w));
+    auto* delegate = new TCXListDelegate(this, w);
+    w->setItemDelegate(delegate);
+    // An editor closed without its text taken is a cancelled edit.
+    QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, w, [this] {
+        if (FEditing) EndEditLabel(false, {});
+    });
     w->setSelectionMode(QAbstractItemView::SingleSelection);
     w->setSelectionBehavior(QAbstractItemView::SelectRows);
     w->setAllColumnsShowFocus(true);
@@ -990,10 +999,10 @@ void TCustomCXListView::KeyDownBefore(std::uint16_t& key, UiKit::TShiftState shi
 
 void TCustomCXListView::BeginEditLabel(TListItem* item) {
     if (!item || ReadOnly()) return;
-    FEditing = item;
     QTreeWidget* w = Tree(this);
     item->FRow->setFlags(item->FRow->flags() | Qt::ItemIsEditable);
     item->FRow->QTreeWidgetItem::setData(0, Qt::EditRole, QString::fromStdString(item->Caption()));
+    FEditing = item;
     w->editItem(item->FRow, 0);
 }
 
