@@ -2,11 +2,15 @@
 // smart comparison (aim: within 100 ms), and a grid of 500 buttons sorted by caption repainted into an image
 // (aim: within 16 ms). Its own main: QApplication first, on the offscreen platform.
 
+#include "service/packs/cxcontrols/CXButtonGrid.h"
 #include "service/packs/cxcontrols/CXListView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 
 #include <cstdio>
 #include <string>
@@ -57,6 +61,27 @@ void BM_ListViewFillAndSmartSort10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListViewFillAndSmartSort10000)->Unit(benchmark::kMillisecond);
+
+// 500 buttons in 5 groups sorted by caption, all of them shown (10 columns of 50 rows), painted into an image.
+void BM_ButtonGridRepaint500Sorted(benchmark::State& state) {
+    TCXButtonGrid grid(nullptr);
+    grid.SetBounds(0, 0, 770, 50 * 25 + 8);
+    grid.SetSortMode(smCaption);
+    const auto texts = MixedTexts(500);
+    for (int g = 0; g < 5; ++g) {
+        const int group = grid.ButtonList().AddButtons(-1);
+        for (int i = 0; i < 100; ++i) grid.ButtonList().GetButtons(group)->Add(texts[g * 100 + i], -1, nullptr);
+    }
+    QWidget* w = grid.Widget();
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    if (grid.GetColCount() != 10 || grid.GetRowCount() != 50) state.SkipWithError("unexpected layout");
+    for (auto _ : state) {
+        QPainter p(&image);
+        w->render(&p);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_ButtonGridRepaint500Sorted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

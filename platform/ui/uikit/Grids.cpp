@@ -306,7 +306,8 @@ void TStringGrid::Paint() {
                 if (vert) c.FillRect({rect.Right, rect.Top, rect.Right + FGridLineWidth, rect.Bottom + FGridLineWidth});
                 if (horz) c.FillRect({rect.Left, rect.Bottom, rect.Right + FGridLineWidth, rect.Bottom + FGridLineWidth});
             }
-            if (state.Contains(gdFocused) && !FOptions.Contains(goRowSelect)) c.DrawFocusRect(rect);
+            // A grid that draws its cells itself draws their focus too.
+            if (FDefaultDrawing && state.Contains(gdFocused) && !FOptions.Contains(goRowSelect)) c.DrawFocusRect(rect);
             return true;
         };
         for (int col = 0; col < std::min(FFixedCols, ColCount()); ++col) cell(col);
