@@ -179,6 +179,7 @@ void TStringGrid::MoveCurrent(int col, int row) {
     col = std::clamp(col, FFixedCols, std::max(FFixedCols, ColCount() - 1));
     row = std::clamp(row, FFixedRows, std::max(FFixedRows, RowCount() - 1));
     if (col == FCol && row == FRow) return;
+    if (!SelectCell(col, row)) return;
     FCol = col;
     FRow = row;
     ShowCurrent();
@@ -273,7 +274,8 @@ void TStringGrid::Paint() {
     const auto rows = [&](auto&& each) {
         for (int r = 0; r < std::min(FFixedRows, RowCount()); ++r) each(r);
         for (int r = FTopRow; r < RowCount(); ++r) {
-            const TEdges e = CellRect(0, r);
+            // Measured in a column that is shown (without fixed columns the first shown one).
+            const TEdges e = CellRect(FFixedCols > 0 ? 0 : FLeftCol, r);
             if (e.Height() <= 0) break;
             each(r);
         }

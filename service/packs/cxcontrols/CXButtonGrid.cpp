@@ -162,6 +162,9 @@ TCXButtonGrid::TCXButtonGrid(Rtl::TComponent* owner) : TStringGrid(owner), FButt
     SetRowCount(1);
     SetFixedCols(0);
     SetFixedRows(0);
+    // The first shown cell is the first one: there are no fixed cells before it.
+    SetLeftCol(0);
+    SetTopRow(0);
     SetGridLineWidth(0);
     SetOptions({});
     SetDefaultDrawing(false);
