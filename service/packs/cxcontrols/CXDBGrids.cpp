@@ -6,7 +6,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "service/packs/cxcontrols/CXComCtrls.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -47,6 +49,21 @@ std::string SortGlyphResourceName(TSortGlyph glyph) {
 }
 
 // ---- Link and bookmark list
+
+// A help request (Qt's WhatsThis) puts the grid in help mode; the default handling goes on.
+class TCXGridHelpHook : public QObject {
+public:
+    TCXGridHelpHook(TCXDBGrid* grid, QObject* parent) : QObject(parent), FGrid(grid) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WhatsThis) FGrid->HelpRequest();
+        return false;
+    }
+
+private:
+    TCXDBGrid* FGrid;
+};
 
 class TCXGridLink : public TCXDataLink {
 public:
@@ -95,6 +112,7 @@ TCXDBGrid::TCXDBGrid(Rtl::TComponent* owner)
     FOptions = {dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete,
                 dgCancelOnExit};
     SetDefaultRowHeight(18);
+    Widget()->installEventFilter(new TCXGridHelpHook(this, Widget()));
     LayoutRows();
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -355,6 +356,20 @@ TEST_F(DBGridFixture, ClosedLinksIgnorePressesAndWidthsFitTheGrid) {
     EXPECT_EQ(Grid->Column(1).Width, 400 - (50 + 196) - 3 - 32);
     Grid->CalcColWidth(Grid->Column(1).ID, 500);
     EXPECT_EQ(Grid->Column(1).Width, 500);
+}
+
+TEST_F(DBGridFixture, HelpModeLastsUntilTheNextRelease) {
+    Grid->DragMode = dmAutomatic;
+    Click(At(2));
+    QHelpEvent help(QEvent::WhatsThis, At(2), Grid->Widget()->mapToGlobal(At(2)));
+    QApplication::sendEvent(Grid->Widget(), &help);
+    EXPECT_TRUE(Grid->HelpMode());
+    // Moves are ignored in help mode: no drag starts.
+    Mouse(QEvent::MouseButtonPress, At(2), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(2) + QPoint(20, 0), Qt::LeftButton);
+    EXPECT_FALSE(Grid->Dragging());
+    Mouse(QEvent::MouseButtonRelease, At(2) + QPoint(20, 0), Qt::NoButton);
+    EXPECT_FALSE(Grid->HelpMode());
 }
 
 TEST_F(DBGridFixture, TitleClicksNeedTheReleaseOverTheTitles) {
