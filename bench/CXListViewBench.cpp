@@ -1,6 +1,6 @@
-// The pack's list view and button grid: 10,000 items of mixed dates, numbers and texts filled and sorted with the
-// smart comparison (aim: within 100 ms), and a grid of 500 buttons sorted by caption repainted into an image
-// (aim: within 16 ms). Its own main: QApplication first, on the offscreen platform.
+// The pack's list view and button grid: 10,000 items of mixed dates, numbers and texts filled and sorted with
+// the smart comparison (aim: within 100 ms), and a grid of 500 buttons sorted by caption repainted into an
+// image (aim: within 16 ms). Its own main: QApplication first, on the offscreen platform.
 
 #include "service/packs/cxcontrols/CXButtonGrid.h"
 #include "service/packs/cxcontrols/CXListView.h"
@@ -55,14 +55,16 @@ void BM_ListViewFillAndSmartSort10000(benchmark::State& state) {
         view.SetLastColumnClicked(1);
         view.WindowCreated();
         view.BeginUpdate();
-        for (std::size_t i = 0; i < texts.size(); ++i) view.AddItem("item")->AddSubItem(texts[i]);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            view.AddItem("item")->AddSubItem(texts[i]);
         view.EndUpdate(); // the one sort of the whole fill
         benchmark::DoNotOptimize(view.Item(0));
     }
 }
 BENCHMARK(BM_ListViewFillAndSmartSort10000)->Unit(benchmark::kMillisecond);
 
-// 500 buttons in 5 groups sorted by caption, all of them shown (10 columns of 50 rows), painted into an image.
+// 500 buttons in 5 groups sorted by caption, all of them shown (10 columns of 50 rows), painted into an
+// image.
 void BM_ButtonGridRepaint500Sorted(benchmark::State& state) {
     TCXButtonGrid grid(nullptr);
     grid.SetBounds(0, 0, 770, 50 * 25 + 8);
@@ -70,7 +72,8 @@ void BM_ButtonGridRepaint500Sorted(benchmark::State& state) {
     const auto texts = MixedTexts(500);
     for (int g = 0; g < 5; ++g) {
         const int group = grid.ButtonList().AddButtons(-1);
-        for (int i = 0; i < 100; ++i) grid.ButtonList().GetButtons(group)->Add(texts[g * 100 + i], -1, nullptr);
+        for (int i = 0; i < 100; ++i)
+            grid.ButtonList().GetButtons(group)->Add(texts[g * 100 + i], -1, nullptr);
     }
     QWidget* w = grid.Widget();
     QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);

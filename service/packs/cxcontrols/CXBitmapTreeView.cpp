@@ -37,7 +37,9 @@ TEdges Union(const TEdges& a, const TEdges& b) {
             std::max(a.Bottom, b.Bottom)};
 }
 
-TEdges Moved(const TEdges& r, TPoint p) { return {r.Left + p.X, r.Top + p.Y, r.Right + p.X, r.Bottom + p.Y}; }
+TEdges Moved(const TEdges& r, TPoint p) {
+    return {r.Left + p.X, r.Top + p.Y, r.Right + p.X, r.Bottom + p.Y};
+}
 
 } // namespace
 
@@ -50,7 +52,8 @@ int TImageLists::Add(UiKit::TImageList* list) {
 }
 
 void TImageLists::Clear() {
-    for (UiKit::TImageList* l : FItems) delete l;
+    for (UiKit::TImageList* l : FItems)
+        delete l;
     FItems.clear();
 }
 
@@ -64,22 +67,20 @@ int TImageLists::IndexOf(UiKit::TImageList* list) const {
     return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
 }
 
-template <class T>
-int TNodeItems<T>::Add(T* item) {
+template <class T> int TNodeItems<T>::Add(T* item) {
     Rtl::Assert(item != nullptr, "Assertion failed", "CXBitmapTreeView");
     FItems.push_back(item);
     return GetCount() - 1;
 }
 
-template <class T>
-T* TNodeItems<T>::GetItem(int index) const {
+template <class T> T* TNodeItems<T>::GetItem(int index) const {
     if (index < 0 || index >= GetCount()) IndexError(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
-template <class T>
-void TNodeItems<T>::Clear() {
-    for (T* item : FItems) delete item;
+template <class T> void TNodeItems<T>::Clear() {
+    for (T* item : FItems)
+        delete item;
     FItems.clear();
 }
 
@@ -123,7 +124,9 @@ void TNodeBitmap::Draw(UiKit::TCanvas& canvas, TPoint origin, TImageLists* lists
 // ---- Labels
 
 TNodeLabel::TNodeLabel() : FFont(Rtl::New<UiKit::TFont>()) {}
-TNodeLabel::~TNodeLabel() { Rtl::FreeAndNil(FFont); }
+TNodeLabel::~TNodeLabel() {
+    Rtl::FreeAndNil(FFont);
+}
 
 void TNodeLabel::SetFont(const UiKit::TFont* value) {
     if (value && value != FFont) FFont->Assign(const_cast<UiKit::TFont*>(value));
@@ -133,7 +136,9 @@ int TNodeLabel::GetWidth() const {
     return QFontMetrics(UiKit::ToQFont(*FFont)).horizontalAdvance(QString::fromStdString(FCaption));
 }
 
-int TNodeLabel::GetHeight() const { return QFontMetrics(UiKit::ToQFont(*FFont)).height(); }
+int TNodeLabel::GetHeight() const {
+    return QFontMetrics(UiKit::ToQFont(*FFont)).height();
+}
 
 void TNodeLabel::Draw(UiKit::TCanvas& canvas, TPoint origin) {
     if (!Visible) return;
@@ -146,12 +151,17 @@ void TNodeLabel::Draw(UiKit::TCanvas& canvas, TPoint origin) {
 
 // ---- Bitmap nodes
 
-TCXBitmapNode::TCXBitmapNode() { LiveNodes().insert(this); }
-TCXBitmapNode::~TCXBitmapNode() { LiveNodes().erase(this); }
+TCXBitmapNode::TCXBitmapNode() {
+    LiveNodes().insert(this);
+}
+TCXBitmapNode::~TCXBitmapNode() {
+    LiveNodes().erase(this);
+}
 
 void TCXBitmapNode::SetImageLists(TImageLists* lists) {
     FImageLists = lists;
-    for (int i = 0; i < FBitmaps.GetCount(); ++i) FBitmaps.GetItem(i)->SetImageLists(lists);
+    for (int i = 0; i < FBitmaps.GetCount(); ++i)
+        FBitmaps.GetItem(i)->SetImageLists(lists);
 }
 
 TEdges TCXBitmapNode::GetBoundingRect(bool withLabels) {
@@ -165,7 +175,9 @@ TEdges TCXBitmapNode::GetBoundingRect(bool withLabels) {
     return r;
 }
 
-TEdges TCXBitmapNode::GetClientBoundingRect(bool withLabels) { return Moved(GetBoundingRect(withLabels), FPos); }
+TEdges TCXBitmapNode::GetClientBoundingRect(bool withLabels) {
+    return Moved(GetBoundingRect(withLabels), FPos);
+}
 
 bool TCXBitmapNode::ClickTest(int x, int y) {
     const TEdges r = GetClientBoundingRect(false);
@@ -177,7 +189,8 @@ void TCXBitmapNode::Draw() {
     UiKit::TCanvas& c = *FCanvas;
     for (int i = 0; i < FBitmaps.GetCount(); ++i)
         if (FBitmaps.GetItem(i)->Visible) FBitmaps.GetItem(i)->Draw(c, FPos, FImageLists);
-    for (int i = 0; i < FLabels.GetCount(); ++i) FLabels.GetItem(i)->Draw(c, FPos);
+    for (int i = 0; i < FLabels.GetCount(); ++i)
+        FLabels.GetItem(i)->Draw(c, FPos);
     if (FSelected) {
         const UiKit::TColor pen = c.Pen().Color(), brush = c.Brush().Color();
         const UiKit::TBrushStyle style = c.Brush().Style();
@@ -233,7 +246,8 @@ protected:
         QApplication::sendEvent(o, e);
         o->installEventFilter(this);
         auto* w = static_cast<QTreeWidget*>(FOwner->Widget());
-        const QPoint p = static_cast<QWidget*>(o)->mapTo(w, static_cast<QMouseEvent*>(e)->position().toPoint());
+        const QPoint p =
+            static_cast<QWidget*>(o)->mapTo(w, static_cast<QMouseEvent*>(e)->position().toPoint());
         if (e->type() == QEvent::MouseMove)
             FOwner->MouseMove(p.x(), p.y());
         else

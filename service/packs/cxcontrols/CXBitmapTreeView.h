@@ -1,9 +1,9 @@
 #pragma once
-// A tree view whose nodes can carry a composed picture: a bitmap node made of images from a set of image lists,
-// each at its own offset and optionally on a background colour, and text labels with fonts of their own. The view
-// keeps the set of image lists, finds the bitmap node under the pointer, shows its hint, keeps one bitmap node
-// selected and reports double clicks on it; the nodes draw themselves where the application puts them. No Qt
-// header is needed to use it.
+// A tree view whose nodes can carry a composed picture: a bitmap node made of images from a set of image
+// lists, each at its own offset and optionally on a background colour, and text labels with fonts of their
+// own. The view keeps the set of image lists, finds the bitmap node under the pointer, shows its hint, keeps
+// one bitmap node selected and reports double clicks on it; the nodes draw themselves where the application
+// puts them. No Qt header is needed to use it.
 
 #include "platform/ui/uikit/ComCtrls.h"
 #include "platform/ui/uikit/ScrolledViews.h"
@@ -91,8 +91,7 @@ private:
 };
 
 // An owning list; a missing entry fails an assertion, an index out of range raises EListError.
-template <class T>
-class TNodeItems {
+template <class T> class TNodeItems {
 public:
     TNodeItems() = default;
     TNodeItems(const TNodeItems&) = delete;

@@ -1,5 +1,5 @@
-// The button grid over the kit's string grid (its cell geometry, current cell and scrolling). The caption order
-// of smCaption is kept until a button changes, so painting a cell does not sort every button again.
+// The button grid over the kit's string grid (its cell geometry, current cell and scrolling). The caption
+// order of smCaption is kept until a button changes, so painting a cell does not sort every button again.
 
 #include "service/packs/cxcontrols/CXButtonGrid.h"
 
@@ -17,14 +17,18 @@ namespace CXControls {
 using UiKit::TEdges;
 
 namespace {
-constexpr std::uint16_t kKeyEnter = 13, kKeySpace = 32, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+constexpr std::uint16_t kKeyEnter = 13, kKeySpace = 32, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39,
+                        kKeyDown = 40;
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
 } // namespace
 
 // ---- Groups
 
 TButtons::~TButtons() {
-    for (TEntry& e : FItems) delete e.Data;
+    for (TEntry& e : FItems)
+        delete e.Data;
 }
 
 const TButtons::TEntry& TButtons::Entry(int index) const {
@@ -56,7 +60,8 @@ void TButtons::Delete(int index) {
 }
 
 void TButtons::Clear() {
-    for (TEntry& e : FItems) delete e.Data;
+    for (TEntry& e : FItems)
+        delete e.Data;
     FItems.clear();
     FGrid->ButtonsChanged();
     const int cols = FGrid->ColCount(), rows = FGrid->RowCount();
@@ -76,7 +81,9 @@ void TButtons::SetCaption(int index, const std::string& value) {
     FGrid->Invalidate();
 }
 
-void TButtons::SetObjects(int index, Rtl::TObject* value) { Entry(index).Data->Object = value; }
+void TButtons::SetObjects(int index, Rtl::TObject* value) {
+    Entry(index).Data->Object = value;
+}
 
 void TButtons::SetEnabled(int index, bool value) {
     Entry(index).Data->Enabled = value;
@@ -99,7 +106,8 @@ void TButtons::SetDown(int index, bool value) {
 }
 
 TButtonList::~TButtonList() {
-    for (TButtons* g : FGroups) delete g;
+    for (TButtons* g : FGroups)
+        delete g;
 }
 
 int TButtonList::AddButtons(int imageIndex) {
@@ -129,7 +137,8 @@ void TButtonList::DeleteButtons(int index) {
 }
 
 void TButtonList::Clear() {
-    for (TButtons* g : FGroups) delete g;
+    for (TButtons* g : FGroups)
+        delete g;
     FGroups.clear();
     FGrid->ButtonsChanged();
     FGrid->ValidateGroupIcon();
@@ -139,13 +148,15 @@ void TButtonList::Clear() {
 
 void TButtonList::ReleaseButtons() {
     for (TButtons* g : FGroups)
-        for (int i = 0; i < g->GetCount(); ++i) g->IntSetDown(i, false);
+        for (int i = 0; i < g->GetCount(); ++i)
+            g->IntSetDown(i, false);
     FGrid->Invalidate();
 }
 
 void TButtonList::EnableButtons() {
     for (TButtons* g : FGroups)
-        for (int i = 0; i < g->GetCount(); ++i) g->GetButtonData(i)->Enabled = true;
+        for (int i = 0; i < g->GetCount(); ++i)
+            g->GetButtonData(i)->Enabled = true;
     FGrid->Invalidate();
 }
 
@@ -157,7 +168,8 @@ TButtons* TButtonList::GetButtons(int index) const {
 
 // ---- Grid
 
-TCXButtonGrid::TCXButtonGrid(Rtl::TComponent* owner) : TStringGrid(owner), FButtonList(new TButtonList(this)) {
+TCXButtonGrid::TCXButtonGrid(Rtl::TComponent* owner)
+    : TStringGrid(owner), FButtonList(new TButtonList(this)) {
     SetColCount(1);
     SetRowCount(1);
     SetFixedCols(0);
@@ -270,10 +282,12 @@ void TCXButtonGrid::UpdateRowColCount() {
     const int cols = std::max(1, (Width() - border) / DefaultColWidth());
     int rows = 0;
     if (FSortMode == smGroup) {
-        for (int g = 0; g < FButtonList->GetCount(); ++g) rows += CeilDiv(FButtonList->GetButtons(g)->GetCount(), cols);
+        for (int g = 0; g < FButtonList->GetCount(); ++g)
+            rows += CeilDiv(FButtonList->GetButtons(g)->GetCount(), cols);
     } else {
         int all = 0;
-        for (int g = 0; g < FButtonList->GetCount(); ++g) all += FButtonList->GetButtons(g)->GetCount();
+        for (int g = 0; g < FButtonList->GetCount(); ++g)
+            all += FButtonList->GetButtons(g)->GetCount();
         rows = CeilDiv(all, cols);
     }
     rows = std::max(1, rows);
@@ -308,10 +322,12 @@ const std::vector<TCXButtonGrid::TSorted>& TCXButtonGrid::SortedButtons() {
     FSorted.clear();
     for (int g = 0; g < FButtonList->GetCount(); ++g) {
         TButtons* group = FButtonList->GetButtons(g);
-        for (int i = 0; i < group->GetCount(); ++i) FSorted.push_back({group->GetCaption(i), g, group->GetButtonData(i)});
+        for (int i = 0; i < group->GetCount(); ++i)
+            FSorted.push_back({group->GetCaption(i), g, group->GetButtonData(i)});
     }
-    std::stable_sort(FSorted.begin(), FSorted.end(),
-                     [](const TSorted& a, const TSorted& b) { return Rtl::CompareText(a.Caption, b.Caption) < 0; });
+    std::stable_sort(FSorted.begin(), FSorted.end(), [](const TSorted& a, const TSorted& b) {
+        return Rtl::CompareText(a.Caption, b.Caption) < 0;
+    });
     FSortedValid = true;
     return FSorted;
 }
@@ -363,7 +379,8 @@ bool TCXButtonGrid::isValidCell(int col, int row) {
 void TCXButtonGrid::SetButtonsDown(bool value) {
     for (int g = 0; g < FButtonList->GetCount(); ++g) {
         TButtons* b = FButtonList->GetButtons(g);
-        for (int i = 0; i < b->GetCount(); ++i) b->IntSetDown(i, value);
+        for (int i = 0; i < b->GetCount(); ++i)
+            b->IntSetDown(i, value);
     }
 }
 
@@ -401,7 +418,8 @@ void TCXButtonGrid::DoSelect(UiKit::TShiftState shift) {
     TButtonData* data = nullptr;
     if (!GetCellValues(Col(), Row(), caption, group, data) || !data->Enabled) return;
     bool canSelect = true;
-    if (OnCanSelect) OnCanSelect(this, caption, data->Down || ButtonKind == bkNormal, data->Object, shift, canSelect);
+    if (OnCanSelect)
+        OnCanSelect(this, caption, data->Down || ButtonKind == bkNormal, data->Object, shift, canSelect);
     if (!canSelect) return;
     SelectButton(group, caption);
     if (OnSelect) OnSelect(this, caption, data->Down, data->Object, shift);
@@ -452,8 +470,9 @@ void TCXButtonGrid::DrawCell(int col, int row, const TEdges& rect, UiKit::TGridD
         edge(work, UiKit::clBtnHighlight, UiKit::cl3DDkShadow);
         edge(inner, UiKit::cl3DLight, UiKit::clBtnShadow);
     }
-    TEdges content = selected && FGridEnabled ? TEdges{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1}
-                                              : TEdges{inner.Left + 1, inner.Top + 1, inner.Right - 1, inner.Bottom - 1};
+    TEdges content = selected && FGridEnabled
+                         ? TEdges{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1}
+                         : TEdges{inner.Left + 1, inner.Top + 1, inner.Right - 1, inner.Bottom - 1};
     content.Left += 2;
     c.Font().Assign(Font());
     c.Brush().SetStyle(UiKit::bsClear);
@@ -483,7 +502,8 @@ void TCXButtonGrid::DrawCell(int col, int row, const TEdges& rect, UiKit::TGridD
         c.TextOut(textLeft, textTop, caption);
     }
     c.Brush().SetStyle(UiKit::bsSolid);
-    if (selected && FGridEnabled && Focused()) c.DrawFocusRect({rect.Left + 4, rect.Top + 4, rect.Right - 4, rect.Bottom - 4});
+    if (selected && FGridEnabled && Focused())
+        c.DrawFocusRect({rect.Left + 4, rect.Top + 4, rect.Right - 4, rect.Bottom - 4});
 }
 
 // ---- Keys and mouse
@@ -571,7 +591,8 @@ void TCXButtonGrid::MouseMove(UiKit::TShiftState shift, int x, int y) {
     if (!FGridEnabled) return;
     int col = -1, row = -1;
     const bool onCell = MouseToCell(x, y, col, row);
-    if (shift.Contains(UiKit::ssLeft) && !shift.Contains(UiKit::ssRight) && !shift.Contains(UiKit::ssMiddle)) {
+    if (shift.Contains(UiKit::ssLeft) && !shift.Contains(UiKit::ssRight) &&
+        !shift.Contains(UiKit::ssMiddle)) {
         if (FPressed && (!onCell || col != Col() || row != Row())) {
             FPressed = false;
             Invalidate();

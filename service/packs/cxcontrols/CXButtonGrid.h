@@ -1,8 +1,8 @@
 #pragma once
-// A grid whose cells are push buttons in groups, as many columns as fit the width: each button with a caption,
-// an image, an owned object, a down and an enabled state; plain, radio, releasable radio and toggle buttons,
-// sorted by caption or kept by group, painted by the grid, clicks reported through callbacks. No Qt header is
-// needed to use it.
+// A grid whose cells are push buttons in groups, as many columns as fit the width: each button with a
+// caption, an image, an owned object, a down and an enabled state; plain, radio, releasable radio and toggle
+// buttons, sorted by caption or kept by group, painted by the grid, clicks reported through callbacks. No Qt
+// header is needed to use it.
 
 #include "platform/ui/uikit/ComCtrls.h"
 #include "platform/ui/uikit/Grids.h"

@@ -1,5 +1,6 @@
-// The database grid over the kit's string grid: one grid row per record after the title row, the current cell's
-// row following the data set's current record both ways, the selection a list of the data set's bookmarks.
+// The database grid over the kit's string grid: one grid row per record after the title row, the current
+// cell's row following the data set's current record both ways, the selection a list of the data set's
+// bookmarks.
 
 #include "service/packs/cxcontrols/CXDBGrids.h"
 
@@ -23,7 +24,8 @@ constexpr std::uint16_t VK_SPACE = 32, VK_END = 35, VK_HOME = 36, VK_UP = 38, VK
 
 // The glyph's picture from the package, drawn without its transparent colour (the bottom-left pixel's).
 void DrawGlyph(UiKit::TCanvas& c, TSortGlyph glyph, const TEdges& rect) {
-    const QImage bitmap(QString(":/cxcontrols/") + HeaderIconBitmap(static_cast<THeaderIcon>(glyph)) + ".bmp");
+    const QImage bitmap(QString(":/cxcontrols/") + HeaderIconBitmap(static_cast<THeaderIcon>(glyph)) +
+                        ".bmp");
     if (bitmap.isNull()) return;
     const int x = rect.Right - bitmap.width() - 6;
     const int y = (rect.Top + rect.Bottom - bitmap.height()) / 2;
@@ -32,13 +34,15 @@ void DrawGlyph(UiKit::TCanvas& c, TSortGlyph glyph, const TEdges& rect) {
         for (int px = 0; px < bitmap.width(); ++px) {
             const QRgb p = bitmap.pixel(px, py);
             if (p != transparent)
-                c.SetPixel(x + px, y + py, static_cast<UiKit::TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)));
+                c.SetPixel(x + px, y + py,
+                           static_cast<UiKit::TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)));
         }
 }
 
 std::string QuotedIdentifier(const std::string& name) {
     std::string q = "\"";
-    for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    for (char ch : name)
+        q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     return q + "\"";
 }
 
@@ -109,8 +113,8 @@ void TBookmarkList::Clear() {
 
 TCXDBGrid::TCXDBGrid(Rtl::TComponent* owner)
     : TStringGrid(owner), FLink(new TCXGridLink(this)), FSelectedRows(this) {
-    FOptions = {dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete,
-                dgCancelOnExit};
+    FOptions = {dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
+                dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     SetDefaultRowHeight(18);
     Widget()->installEventFilter(new TCXGridHelpHook(this, Widget()));
     LayoutRows();
@@ -128,7 +132,9 @@ void TCXDBGrid::SetDataSource(TCXDataSource* value) {
     LayoutRows();
 }
 
-bool TCXDBGrid::DataLinkActive() const { return DataSet() && DataSet()->Active(); }
+bool TCXDBGrid::DataLinkActive() const {
+    return DataSet() && DataSet()->Active();
+}
 
 void TCXDBGrid::SetOptions(TDBGridOptions value) {
     FOptions = value;
@@ -164,7 +170,8 @@ void TCXDBGrid::LayoutRows() {
     SetFixedCols(std::min(IndicatorCols(), ColCount() - 1));
     SetFixedRows(TitleRows());
     if (IndicatorCols()) SetColWidths(0, 11);
-    for (int i = 0; i < ColumnCount(); ++i) SetColWidths(IndicatorCols() + i, FColumns[static_cast<std::size_t>(i)].Width);
+    for (int i = 0; i < ColumnCount(); ++i)
+        SetColWidths(IndicatorCols() + i, FColumns[static_cast<std::size_t>(i)].Width);
     FollowDataSet();
     Invalidate();
 }
@@ -189,7 +196,8 @@ TSortGlyph TCXDBGrid::GetSortGlyph(int index) const {
 
 void TCXDBGrid::SetSortGlyph(int index, TSortGlyph glyph) {
     if (!FOptions.Contains(dgTitles)) return;
-    if (static_cast<int>(FGlyphs.size()) != ColumnCount()) FGlyphs.assign(static_cast<std::size_t>(ColumnCount()), sgNone);
+    if (static_cast<int>(FGlyphs.size()) != ColumnCount())
+        FGlyphs.assign(static_cast<std::size_t>(ColumnCount()), sgNone);
     if (index < 0 || index >= ColumnCount()) return;
     if (FGlyphs[static_cast<std::size_t>(index)] != glyph) {
         FGlyphs[static_cast<std::size_t>(index)] = glyph;
@@ -230,7 +238,8 @@ void TCXDBGrid::DrawCell(int col, int row, const TEdges& rect, UiKit::TGridDrawS
     if (Focused() && asPassed.Contains(UiKit::gdSelected) && FOptions.Contains(dgRowSelect) && row == Row())
         c.DrawFocusRect({rect.Left - 1, rect.Top, rect.Right + 1, rect.Bottom});
     if (FOptions.Contains(dgTitles) && row == 0 && colNr >= 0) {
-        if (static_cast<int>(FGlyphs.size()) == ColumnCount() && FGlyphs[static_cast<std::size_t>(colNr)] != sgNone)
+        if (static_cast<int>(FGlyphs.size()) == ColumnCount() &&
+            FGlyphs[static_cast<std::size_t>(colNr)] != sgNone)
             DrawGlyph(c, FGlyphs[static_cast<std::size_t>(colNr)], rect);
         if (OnDrawTitle) OnDrawTitle(this, c, rect, colNr, FColumns[static_cast<std::size_t>(colNr)]);
     }
@@ -308,7 +317,8 @@ void TCXDBGrid::MouseUp(UiKit::TMouseButton button, TShiftState shift, int x, in
     FHelpMode = false;
     TStringGrid::MouseUp(button, shift, x, y);
     // The platform grid raises the title click for a press and release on the same title.
-    if (button == UiKit::mbLeft && onCell && row < TitleRows() && col == FPressedTitle && col >= IndicatorCols())
+    if (button == UiKit::mbLeft && onCell && row < TitleRows() && col == FPressedTitle &&
+        col >= IndicatorCols())
         TitleClick(col - IndicatorCols());
     FPressedTitle = -1;
     if (button == UiKit::mbLeft) FLeftDown = false;
@@ -360,7 +370,9 @@ bool TCXDBGrid::CheckForDrag(int x, int y) {
     return FSelectedRows.Find(DataSet()->BookmarkOfRecord(RecordOfRow(row)), index);
 }
 
-void TCXDBGrid::MouseClick(int x, int y) { MouseDown(UiKit::mbLeft, {}, x, y); }
+void TCXDBGrid::MouseClick(int x, int y) {
+    MouseDown(UiKit::mbLeft, {}, x, y);
+}
 
 // ---- Keys
 
@@ -377,7 +389,10 @@ void TCXDBGrid::KeyDown(std::uint16_t key, TShiftState shift) {
             FSelectedRows.Clear();
             FSelectedRows.SetCurrentRowSelected(true);
             for (;;) {
-                if (key == VK_END) ds->Next(); else ds->Prior();
+                if (key == VK_END)
+                    ds->Next();
+                else
+                    ds->Prior();
                 if (key == VK_END ? ds->Eof() : ds->Bof()) break;
                 FSelectedRows.SetCurrentRowSelected(true);
             }
@@ -409,7 +424,9 @@ void TCXDBGrid::KeyUp(std::uint16_t key, TShiftState shift) {
     TStringGrid::KeyUp(key, shift);
 }
 
-void TCXDBGrid::HelpRequest() { FHelpMode = true; }
+void TCXDBGrid::HelpRequest() {
+    FHelpMode = true;
+}
 
 void TCXDBGrid::SetGridEnabled(bool value) {
     if (value == Enabled()) return;
@@ -427,7 +444,7 @@ void TCXDBGrid::SelectAll() {
     ds->DisableControls();
     try {
         FSelectedRows.Clear();
-        for (ds->First(); ; ds->Next()) {
+        for (ds->First();; ds->Next()) {
             FSelectedRows.SetCurrentRowSelected(true);
             if (ds->RecNo() >= ds->RecordCount()) break;
         }
@@ -575,7 +592,8 @@ void TCXDBGrid::CalcColWidth(int colNr, int minWidth) {
 void TCXDBGrid::CalcLastColWidth(int minWidth) {
     if (FColumns.empty()) throw Rtl::EAssertionFailed("The grid has no columns");
     int others = 0;
-    for (std::size_t i = 0; i + 1 < FColumns.size(); ++i) others += FColumns[i].Width;
+    for (std::size_t i = 0; i + 1 < FColumns.size(); ++i)
+        others += FColumns[i].Width;
     FColumns.back().Width = std::max(minWidth, Width() - others - (ColumnCount() - 1) - 32);
     LayoutRows();
 }
@@ -593,7 +611,8 @@ void SetSortModeAndIcon(TCXDBGrid* grid, TColumn& column) {
     // The clause names a field of the set, quoted as the set spells it: no other text reaches the statement.
     const int field = query->FieldIndex(column.FieldName);
     if (field < 0)
-        throw ESortFieldError("The column's field \"" + column.FieldName + "\" is not a field of the data set");
+        throw ESortFieldError("The column's field \"" + column.FieldName +
+                              "\" is not a field of the data set");
     const std::string name = QuotedIdentifier(query->FieldName(field));
     const bool disable = !query->ControlsDisabled();
     if (disable) query->DisableControls();
@@ -601,7 +620,8 @@ void SetSortModeAndIcon(TCXDBGrid* grid, TColumn& column) {
     try {
         grid->SelectedRows().Clear();
         if (wasOpen) query->Close();
-        if (!query->SQL.empty() && query->SQL.back().find("ORDER BY ") != std::string::npos) query->SQL.pop_back();
+        if (!query->SQL.empty() && query->SQL.back().find("ORDER BY ") != std::string::npos)
+            query->SQL.pop_back();
         query->SQL.push_back(before == sgASC ? "ORDER BY " + name : "ORDER BY " + name + " DESC");
         grid->SetSortGlyph(index, before == sgASC ? sgDESC : sgASC);
         for (int i = 0; i < grid->ColumnCount(); ++i)

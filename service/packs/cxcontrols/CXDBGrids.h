@@ -1,9 +1,9 @@
 #pragma once
-// The pack's database grid: the rows of a data set in columns of its fields, a title row with sort glyphs and a
-// routine that switches a query's ORDER BY line by title clicks, a multi-row selection of bookmarks (Shift+click
-// ranges, Shift+Home and Shift+End, Space, select all), a walk over the selected rows in which a handler decides
-// row by row, dragging of the selected rows, drawing over titles and fitting a column into the remaining width.
-// No Qt header is needed to use it.
+// The pack's database grid: the rows of a data set in columns of its fields, a title row with sort glyphs and
+// a routine that switches a query's ORDER BY line by title clicks, a multi-row selection of bookmarks
+// (Shift+click ranges, Shift+Home and Shift+End, Space, select all), a walk over the selected rows in which a
+// handler decides row by row, dragging of the selected rows, drawing over titles and fitting a column into
+// the remaining width. No Qt header is needed to use it.
 
 #include "platform/ui/uikit/Grids.h"
 #include "service/packs/cxcontrols/CXDataSets.h"
@@ -15,8 +15,19 @@
 namespace CXControls {
 
 enum TDBGridOption {
-    dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
-    dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect
+    dgEditing,
+    dgAlwaysShowEditor,
+    dgTitles,
+    dgIndicator,
+    dgColumnResize,
+    dgColLines,
+    dgRowLines,
+    dgTabs,
+    dgRowSelect,
+    dgAlwaysShowSelection,
+    dgConfirmDelete,
+    dgCancelOnExit,
+    dgMultiSelect
 };
 using TDBGridOptions = Rtl::TSet<TDBGridOption>;
 
@@ -26,7 +37,14 @@ enum TSortGlyph { sgNone, sgASC, sgDESC, sgCHOICE, sgBUBBLE };
 std::string SortGlyphResourceName(TSortGlyph glyph);
 
 enum TIterateState {
-    Undefined, Process, ProcessAll, UnselectAndProcessAll, UnselectAndProcess, Skip, UnselectAndSkip, Cancel,
+    Undefined,
+    Process,
+    ProcessAll,
+    UnselectAndProcessAll,
+    UnselectAndProcess,
+    Skip,
+    UnselectAndSkip,
+    Cancel,
     UnselectAndCancel
 };
 
@@ -60,12 +78,12 @@ private:
     std::vector<TBookmark> FItems;
 };
 
-using TOnDrawTitle = std::function<void(TCXDBGrid* sender, UiKit::TCanvas& canvas, UiKit::TEdges rect, int colNr,
-                                        TColumn& column)>;
+using TOnDrawTitle = std::function<void(TCXDBGrid* sender, UiKit::TCanvas& canvas, UiKit::TEdges rect,
+                                        int colNr, TColumn& column)>;
 using TIterateQuery = std::function<void(Rtl::TObject* sender, TCXDataSet* dataSet, TIterateState& state)>;
 using TIterateAction = std::function<void(Rtl::TObject* sender, TCXDataSet* dataSet)>;
-using TGridMouseEvent =
-    std::function<void(Rtl::TObject* sender, UiKit::TMouseButton button, UiKit::TShiftState shift, int x, int y)>;
+using TGridMouseEvent = std::function<void(Rtl::TObject* sender, UiKit::TMouseButton button,
+                                           UiKit::TShiftState shift, int x, int y)>;
 
 class TCXDBGrid : public UiKit::TStringGrid {
     TN_CLASS(TCXDBGrid, UiKit::TStringGrid)

@@ -20,18 +20,21 @@ void TCXDataSet::Open() {
     FFieldNames.clear();
     FRows.clear();
     Vantor4::TtcFields* fields = q->GetFields();
-    for (int i = 0; i < fields->Count(); ++i) FFieldNames.push_back(fields->Fields(i)->FieldName());
+    for (int i = 0; i < fields->Count(); ++i)
+        FFieldNames.push_back(fields->Fields(i)->FieldName());
     for (q->First(); !q->GetEof(); q->Next()) {
         TRow row{FNextBookmark++, {}};
         fields = q->GetFields();
-        for (int i = 0; i < fields->Count(); ++i) row.Values.push_back(fields->Fields(i)->Value());
+        for (int i = 0; i < fields->Count(); ++i)
+            row.Values.push_back(fields->Fields(i)->Value());
         FRows.push_back(std::move(row));
     }
     FActive = true;
     FCurrent = 0;
     FBof = true;
     FEof = FRows.empty();
-    for (TCXDataLink* l : FLinks) l->ActiveChanged();
+    for (TCXDataLink* l : FLinks)
+        l->ActiveChanged();
 }
 
 void TCXDataSet::Close() {
@@ -41,7 +44,8 @@ void TCXDataSet::Close() {
     FRows.clear();
     FCurrent = 0;
     FEof = FBof = true;
-    for (TCXDataLink* l : FLinks) l->ActiveChanged();
+    for (TCXDataLink* l : FLinks)
+        l->ActiveChanged();
 }
 
 int TCXDataSet::FieldIndex(std::string_view name) const {
@@ -72,7 +76,8 @@ void TCXDataSet::Scrolled(int old) {
         if (FCurrent != old) FChangePending = true;
         return;
     }
-    for (TCXDataLink* l : FLinks) l->DataSetScrolled(FCurrent - old);
+    for (TCXDataLink* l : FLinks)
+        l->DataSetScrolled(FCurrent - old);
 }
 
 void TCXDataSet::Changed() {
@@ -80,7 +85,8 @@ void TCXDataSet::Changed() {
         FChangePending = true;
         return;
     }
-    for (TCXDataLink* l : FLinks) l->DataSetChanged();
+    for (TCXDataLink* l : FLinks)
+        l->DataSetChanged();
 }
 
 void TCXDataSet::SetRecNo(int value) {
@@ -130,16 +136,21 @@ void TCXDataSet::Prior() {
 int TCXDataSet::MoveBy(int distance) {
     const int old = FCurrent;
     if (distance > 0)
-        while (distance-- > 0 && !FEof) Next();
+        while (distance-- > 0 && !FEof)
+            Next();
     else
-        while (distance++ < 0 && !FBof) Prior();
+        while (distance++ < 0 && !FBof)
+            Prior();
     return FCurrent - old;
 }
 
-TBookmark TCXDataSet::GetBookmark() const { return BookmarkOfRecord(RecNo()); }
+TBookmark TCXDataSet::GetBookmark() const {
+    return BookmarkOfRecord(RecNo());
+}
 
 TBookmark TCXDataSet::BookmarkOfRecord(int recNo) const {
-    return recNo >= 1 && recNo <= RecordCount() ? FRows[static_cast<std::size_t>(recNo - 1)].Bookmark : NoBookmark;
+    return recNo >= 1 && recNo <= RecordCount() ? FRows[static_cast<std::size_t>(recNo - 1)].Bookmark
+                                                : NoBookmark;
 }
 
 int TCXDataSet::RecordOfBookmark(TBookmark bookmark) const {
@@ -164,9 +175,11 @@ void TCXDataSet::EnableControls() {
 }
 
 void TCXDataSet::Delete() {
-    if (!FActive || FRows.empty()) throw Vantor4::EDatabaseError("Cannot perform this operation on an empty dataset");
+    if (!FActive || FRows.empty())
+        throw Vantor4::EDatabaseError("Cannot perform this operation on an empty dataset");
     std::string sql;
-    for (const std::string& line : DeleteSQL) sql += (sql.empty() ? "" : "\n") + line;
+    for (const std::string& line : DeleteSQL)
+        sql += (sql.empty() ? "" : "\n") + line;
     if (sql.empty()) throw Vantor4::EDatabaseError("Cannot modify a read-only dataset");
     Vantor4::TtcNames names;
     Vantor4::TtcValues values;
@@ -191,14 +204,19 @@ void TCXDataSet::AddLink(TCXDataLink* link) {
     if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end()) FLinks.push_back(link);
 }
 
-void TCXDataSet::RemoveLink(TCXDataLink* link) { std::erase(FLinks, link); }
+void TCXDataSet::RemoveLink(TCXDataLink* link) {
+    std::erase(FLinks, link);
+}
 
 std::string TCXQuery::SQLText() const {
     std::string text;
-    for (const std::string& line : SQL) text += (text.empty() ? "" : "\n") + line;
+    for (const std::string& line : SQL)
+        text += (text.empty() ? "" : "\n") + line;
     return text;
 }
 
-Rtl::Intf<Vantor4::ItcQuery> TCXQuery::OpenCursor() { return FDatabase->Query(SQLText(), ParamNames, ParamValues); }
+Rtl::Intf<Vantor4::ItcQuery> TCXQuery::OpenCursor() {
+    return FDatabase->Query(SQLText(), ParamNames, ParamValues);
+}
 
 } // namespace CXControls

@@ -1,7 +1,7 @@
-// The pack's list view over the kit's list view (a Qt tree widget): items are rows whose texts the items hold,
-// sorting is the tree widget's stable sort through the rows' comparison, owner-drawn rows are painted by a
-// delegate on the control's drawing canvas, the header is a header view of ours that paints its sections on the
-// same canvas and keeps its sections fixed when column resizing is refused.
+// The pack's list view over the kit's list view (a Qt tree widget): items are rows whose texts the items
+// hold, sorting is the tree widget's stable sort through the rows' comparison, owner-drawn rows are painted
+// by a delegate on the control's drawing canvas, the header is a header view of ours that paints its sections
+// on the same canvas and keeps its sections fixed when column resizing is refused.
 
 #include "service/packs/cxcontrols/CXListView.h"
 
@@ -9,9 +9,9 @@
 #include "platform/rtl/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/uikit/PaintedWidget.h"
 #include "service/packs/cxcontrols/CXComCtrls.h"
 #include "service/packs/cxcontrols/CXRegistry.h"
-#include "platform/ui/uikit/PaintedWidget.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,7 +41,8 @@ namespace {
 
 constexpr unsigned DT_NOPREFIX = 0x800;
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;
-constexpr unsigned TextFlags = DT_END_ELLIPSIS | DT_NOPREFIX | UiKit::DT_SINGLELINE | UiKit::DT_VCENTER; // 0x8824
+constexpr unsigned TextFlags =
+    DT_END_ELLIPSIS | DT_NOPREFIX | UiKit::DT_SINGLELINE | UiKit::DT_VCENTER; // 0x8824
 constexpr int TextMargin = 4;
 constexpr int ImageMargin = 2;
 constexpr std::uint16_t VK_ADD = 0x6B, VK_SUBTRACT = 0x6D;
@@ -61,7 +62,9 @@ TListSortLocale& Locale() {
 }
 
 unsigned AlignFlags(UiKit::TAlignment a) {
-    return a == UiKit::taRightJustify ? UiKit::DT_RIGHT : a == UiKit::taCenter ? UiKit::DT_CENTER : UiKit::DT_LEFT;
+    return a == UiKit::taRightJustify ? UiKit::DT_RIGHT
+           : a == UiKit::taCenter     ? UiKit::DT_CENTER
+                                      : UiKit::DT_LEFT;
 }
 
 bool AllDigits(std::string_view s) {
@@ -82,8 +85,10 @@ std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
 // Month/day/year as the platform's short date reads it; two-digit years in the 50-year window around 2000.
 bool ParseDate(std::string_view s, double& value) {
     const auto parts = SplitOn(s, Locale().DateSeparator);
-    if (parts.size() != 3 || !AllDigits(parts[0]) || !AllDigits(parts[1]) || !AllDigits(parts[2])) return false;
-    const int month = std::atoi(std::string(parts[0]).c_str()), day = std::atoi(std::string(parts[1]).c_str());
+    if (parts.size() != 3 || !AllDigits(parts[0]) || !AllDigits(parts[1]) || !AllDigits(parts[2]))
+        return false;
+    const int month = std::atoi(std::string(parts[0]).c_str()),
+              day = std::atoi(std::string(parts[1]).c_str());
     int year = std::atoi(std::string(parts[2]).c_str());
     if (parts[2].size() <= 2) year += year < 50 ? 2000 : 1900;
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -114,7 +119,8 @@ bool ParseTime(std::string_view s, double& value) {
     m = std::atoi(std::string(parts[1]).c_str());
     if (parts.size() == 3) {
         auto secParts = SplitOn(parts[2], '.');
-        if (secParts.size() > 2 || !AllDigits(secParts[0]) || (secParts.size() == 2 && !AllDigits(secParts[1])))
+        if (secParts.size() > 2 || !AllDigits(secParts[0]) ||
+            (secParts.size() == 2 && !AllDigits(secParts[1])))
             return false;
         sec = std::atoi(std::string(secParts[0]).c_str());
         if (secParts.size() == 2) ms = std::atoi(std::string(secParts[1]).c_str());
@@ -128,7 +134,9 @@ bool ParseTime(std::string_view s, double& value) {
     return true;
 }
 
-int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+int Sign(double d) {
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
 
 // Locale-aware, case-sensitive comparison of two texts.
 int CompareStr(const std::string& a, const std::string& b) {
@@ -141,25 +149,9 @@ bool SameTextPrefix(const std::string& text, const std::string& find) {
     return t.left(f.size()).compare(f, Qt::CaseInsensitive) == 0;
 }
 
-// One line on a bitmap without its end point, as the canvas draws lines.
-void Line(UiKit::TBitmap& bmp, int x0, int y0, int x1, int y1, UiKit::TColor color) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        if (x0 >= 0 && y0 >= 0 && x0 < bmp.Width() && y0 < bmp.Height()) bmp.SetPixel(x0, y0, color);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+TEdges ToEdges(const QRect& r) {
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
-
-TEdges ToEdges(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
 // The comparison of the sort in progress: shared by all list views, set right before each sort.
 struct TSortState {
@@ -175,8 +167,12 @@ TSortState& SortState() {
 
 } // namespace
 
-const TListSortLocale& ListSortLocale() { return Locale(); }
-void SetListSortLocale(const TListSortLocale& locale) { Locale() = locale; }
+const TListSortLocale& ListSortLocale() {
+    return Locale();
+}
+void SetListSortLocale(const TListSortLocale& locale) {
+    Locale() = locale;
+}
 
 bool ListTextAsNumber(const std::string& text, double& value) {
     std::string t = text.substr(0, text.find(' '));
@@ -194,7 +190,8 @@ bool ListTextAsDateTime(const std::string& text, double& value) {
     const TListSortLocale& l = Locale();
     const auto first = text.find(l.DateSeparator);
     bool hasDate = first != std::string::npos;
-    if (hasDate && first + 1 < text.size()) hasDate = text.find(l.DateSeparator, first + 1) != std::string::npos;
+    if (hasDate && first + 1 < text.size())
+        hasDate = text.find(l.DateSeparator, first + 1) != std::string::npos;
     const bool hasTime = text.find(l.TimeSeparator) != std::string::npos;
     value = 0;
     if (!hasDate && !hasTime) return false;
@@ -202,7 +199,8 @@ bool ListTextAsDateTime(const std::string& text, double& value) {
     if (hasDate && hasTime) {
         const auto blank = t.find(' ');
         double d = 0, tm = 0;
-        if (blank == std::string::npos || !ParseDate(t.substr(0, blank), d) || !ParseTime(t.substr(blank + 1), tm))
+        if (blank == std::string::npos || !ParseDate(t.substr(0, blank), d) ||
+            !ParseTime(t.substr(blank + 1), tm))
             return false;
         value = d + (d < 0 ? -tm : tm);
         return true;
@@ -264,12 +262,15 @@ void TListItem::AddSubItem(const std::string& text) {
 
 void TListItem::SetSubItem(int index, const std::string& text) {
     if (index < 0) return;
-    if (static_cast<std::size_t>(index) >= FSubItems.size()) FSubItems.resize(static_cast<std::size_t>(index) + 1);
+    if (static_cast<std::size_t>(index) >= FSubItems.size())
+        FSubItems.resize(static_cast<std::size_t>(index) + 1);
     FSubItems[static_cast<std::size_t>(index)] = text;
     Changed();
 }
 
-bool TListItem::Selected() const { return FRow && FRow->isSelected(); }
+bool TListItem::Selected() const {
+    return FRow && FRow->isSelected();
+}
 void TListItem::SetSelected(bool value) {
     if (FRow) FRow->setSelected(value);
 }
@@ -371,14 +372,16 @@ public:
         if (FOwner->FStyle == lvOwnerDrawFixed) s.setHeight(FOwner->RowHeight());
         return s;
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (FOwner->FStyle != lvOwnerDrawFixed) return QStyledItemDelegate::paint(painter, option, index);
         // The whole row is drawn with its first cell; the other cells were drawn with it.
         if (index.column() != 0 || !FOwner->FCanvas) return;
         auto* w = static_cast<QTreeWidget*>(FOwner->Widget());
         QRect row = option.rect;
         int width = 0;
-        for (int c = 0; c < w->columnCount(); ++c) width += w->header()->sectionSize(c);
+        for (int c = 0; c < w->columnCount(); ++c)
+            width += w->header()->sectionSize(c);
         row.setWidth(std::max(width, w->viewport()->width() + w->horizontalScrollBar()->value()));
         TOwnerDrawState state;
         if (option.state & QStyle::State_Selected) state.Include(odSelected);
@@ -418,7 +421,8 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
-        if (!FOwner->FHeaderOwnerDrawn || !FOwner->FCanvas) return QHeaderView::paintSection(painter, rect, logical);
+        if (!FOwner->FHeaderOwnerDrawn || !FOwner->FCanvas)
+            return QHeaderView::paintSection(painter, rect, logical);
         painter->save();
         TCanvas& canvas = *FOwner->FCanvas;
         canvas.Begin(painter);
@@ -490,7 +494,8 @@ protected:
             if (before && !key) return true;
             if (key != before) {
                 // Handed on as the key it became.
-                QKeyEvent changed(QEvent::KeyPress, key == VK_SUBTRACT ? Qt::Key_Minus : k->key(), k->modifiers());
+                QKeyEvent changed(QEvent::KeyPress, key == VK_SUBTRACT ? Qt::Key_Minus : k->key(),
+                                  k->modifiers());
                 QApplication::sendEvent(o, &changed);
                 return true;
             }
@@ -517,7 +522,8 @@ protected:
             break;
         case QEvent::PaletteChange:
             // The system colours changed: the arrows are drawn again.
-            if (o == w && FOwner->FShowSortArrows) FOwner->CreateSortBmps(FOwner->FSortBmps[0], FOwner->FSortBmps[1]);
+            if (o == w && FOwner->FShowSortArrows)
+                FOwner->CreateSortBmps(FOwner->FSortBmps[0], FOwner->FSortBmps[1]);
             break;
         case QEvent::WhatsThis: {
             auto* h = static_cast<QHelpEvent*>(e);
@@ -538,7 +544,9 @@ private:
 // ---- The list view
 
 namespace {
-QTreeWidget* Tree(UiKit::TControl* c) { return static_cast<QTreeWidget*>(c->Widget()); }
+QTreeWidget* Tree(UiKit::TControl* c) {
+    return static_cast<QTreeWidget*>(c->Widget());
+}
 } // namespace
 
 TCustomCXListView::TCustomCXListView(Rtl::TComponent* owner)
@@ -679,9 +687,13 @@ void TCustomCXListView::DeleteItem(int index) {
     delete Tree(this)->takeTopLevelItem(index);
 }
 
-int TCustomCXListView::ItemCount() { return Tree(this)->topLevelItemCount(); }
+int TCustomCXListView::ItemCount() {
+    return Tree(this)->topLevelItemCount();
+}
 
-TListItem* TCustomCXListView::Item(int index) { return ItemOfRow(Tree(this)->topLevelItem(index)); }
+TListItem* TCustomCXListView::Item(int index) {
+    return ItemOfRow(Tree(this)->topLevelItem(index));
+}
 
 void TCustomCXListView::Clear() {
     FEditing = nullptr;
@@ -700,7 +712,9 @@ TListItem* TCustomCXListView::Selected() {
     return ItemOfRow(first);
 }
 
-TListItem* TCustomCXListView::ItemFocused() { return ItemOfRow(Tree(this)->currentItem()); }
+TListItem* TCustomCXListView::ItemFocused() {
+    return ItemOfRow(Tree(this)->currentItem());
+}
 
 TListItem* TCustomCXListView::GetItemAt(int x, int y) {
     QTreeWidget* w = Tree(this);
@@ -710,7 +724,8 @@ TListItem* TCustomCXListView::GetItemAt(int x, int y) {
 
 void TCustomCXListView::SetMultiSelect(bool value) {
     FMultiSelect = value;
-    Tree(this)->setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    Tree(this)->setSelectionMode(value ? QAbstractItemView::ExtendedSelection
+                                       : QAbstractItemView::SingleSelection);
 }
 
 void TCustomCXListView::SetSmallImages(UiKit::TImageList* value) {
@@ -925,21 +940,19 @@ void TCustomCXListView::MoveItem(int fromIndex, int toIndex) {
     EndUpdate();
 }
 
-bool TCustomCXListView::StringSelect(const std::string& findStr, int columnIndex) {
+// The first item after the selected one (wrapping once) whose text in the column matches becomes selected and
+// focused; an item without that sub-item does not match.
+bool TCustomCXListView::SelectFirstMatch(int columnIndex,
+                                         const std::function<bool(const std::string&)>& matches) {
     const int n = ItemCount();
     if (n == 0) return false;
     TListItem* selected = Selected();
     const int start = selected ? selected->Index() + 1 : 1;
     for (int k = 0; k < n; ++k) {
         TListItem* item = Item((start + k) % n);
-        std::string text;
-        if (columnIndex <= 0)
-            text = item->Caption();
-        else if (static_cast<std::size_t>(columnIndex - 1) < item->SubItems().size())
-            text = item->SubItems()[static_cast<std::size_t>(columnIndex - 1)];
-        else
-            continue;
-        if (SameTextPrefix(text, findStr)) {
+        const auto sub = static_cast<std::size_t>(columnIndex - 1);
+        if (columnIndex > 0 && sub >= item->SubItems().size()) continue;
+        if (matches(columnIndex <= 0 ? item->Caption() : item->SubItems()[sub])) {
             Tree(this)->setCurrentItem(item->FRow);
             item->SetSelected(true);
             return true;
@@ -948,27 +961,14 @@ bool TCustomCXListView::StringSelect(const std::string& findStr, int columnIndex
     return false;
 }
 
+bool TCustomCXListView::StringSelect(const std::string& findStr, int columnIndex) {
+    return SelectFirstMatch(columnIndex,
+                            [&](const std::string& text) { return SameTextPrefix(text, findStr); });
+}
+
 bool TCustomCXListView::SubStringSelect(const std::string& findStr, int columnIndex) {
-    const int n = ItemCount();
-    if (n == 0) return false;
-    TListItem* selected = Selected();
-    const int start = selected ? selected->Index() + 1 : 1;
-    for (int k = 0; k < n; ++k) {
-        TListItem* item = Item((start + k) % n);
-        std::string text;
-        if (columnIndex <= 0)
-            text = item->Caption();
-        else if (static_cast<std::size_t>(columnIndex - 1) < item->SubItems().size())
-            text = item->SubItems()[static_cast<std::size_t>(columnIndex - 1)];
-        else
-            continue;
-        if (text.find(findStr) != std::string::npos) {
-            Tree(this)->setCurrentItem(item->FRow);
-            item->SetSelected(true);
-            return true;
-        }
-    }
-    return false;
+    return SelectFirstMatch(columnIndex,
+                            [&](const std::string& text) { return text.find(findStr) != std::string::npos; });
 }
 
 void TCustomCXListView::KeyUp(std::uint16_t& key, const std::string& text) {
@@ -987,8 +987,8 @@ void TCustomCXListView::KeyUp(std::uint16_t& key, const std::string& text) {
 }
 
 void TCustomCXListView::KeyDownBefore(std::uint16_t& key, UiKit::TShiftState shift) {
-    const bool ctrlOnly = shift.Contains(UiKit::ssCtrl) && !shift.Contains(UiKit::ssShift) &&
-                          !shift.Contains(UiKit::ssAlt);
+    const bool ctrlOnly =
+        shift.Contains(UiKit::ssCtrl) && !shift.Contains(UiKit::ssShift) && !shift.Contains(UiKit::ssAlt);
     if (!ctrlOnly || key != VK_ADD) return;
     // Ctrl + keypad plus fits every column to its texts; refused with the column sizes fixed.
     if (FNoColumnResize)
@@ -1036,10 +1036,12 @@ bool TCustomCXListView::WriteSettings() {
     if (ColumnCount() == 0) return true;
     if (FSaveSettings->SaveColumnSizes) {
         std::vector<int> sizes;
-        for (const TListColumn& c : FColumns) sizes.push_back(c.Width);
+        for (const TListColumn& c : FColumns)
+            sizes.push_back(c.Width);
         FSaveSettings->StoreColumnSizes(ColumnCount(), sizes);
     }
-    if (FSaveSettings->SaveCurrentSort) FSaveSettings->StoreCurrentSort(FCurrentSortAscending, FLastColumnClicked);
+    if (FSaveSettings->SaveCurrentSort)
+        FSaveSettings->StoreCurrentSort(FCurrentSortAscending, FLastColumnClicked);
     return true;
 }
 
@@ -1051,10 +1053,12 @@ bool TCustomCXListView::LoadSettings() {
 bool TCustomCXListView::ReadSettings() {
     if (ColumnCount() > 0 && FSaveSettings->SaveColumnSizes) {
         std::vector<int> sizes;
-        for (const TListColumn& c : FColumns) sizes.push_back(c.Width);
+        for (const TListColumn& c : FColumns)
+            sizes.push_back(c.Width);
         FSaveSettings->ReadColumnSizes(ColumnCount(), sizes);
         if (sizes[0] != -1)
-            for (int i = 0; i < ColumnCount(); ++i) SetColumnWidth(i, sizes[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < ColumnCount(); ++i)
+                SetColumnWidth(i, sizes[static_cast<std::size_t>(i)]);
     }
     if (FSaveSettings->SaveCurrentSort) {
         bool ascending = true;
@@ -1092,7 +1096,9 @@ void TCustomCXListView::WindowCreated() {
     if (!IsLoading()) FUpdateCount = 0;
 }
 
-void TCustomCXListView::WindowDestroyed() { StoreSettings(); }
+void TCustomCXListView::WindowDestroyed() {
+    StoreSettings();
+}
 
 void TCustomCXListView::SetSaveSettings(TCXLVSaveSettings* value) {
     if (value && value != FSaveSettings) {
@@ -1128,7 +1134,8 @@ void TCustomCXListView::HelpRequest(int screenX, int screenY) {
 int TCXListView::ListItemToHelpContext(TListItem* item) {
     UiKit::TImageList* list = ViewStyle() == UiKit::vsIcon ? LargeImages : SmallImages();
     auto* images = dynamic_cast<TCXImageList*>(list);
-    if (!images || !item || item->ImageIndex < 0 || item->ImageIndex >= images->HelpContexts().GetCount()) return 0;
+    if (!images || !item || item->ImageIndex < 0 || item->ImageIndex >= images->HelpContexts().GetCount())
+        return 0;
     return images->HelpContexts().GetItem(item->ImageIndex);
 }
 
@@ -1141,8 +1148,8 @@ int TCustomCXListView::TextHeightOfFont() {
 
 int TCustomCXListView::RowHeight() {
     const int text = TextHeightOfFont();
-    unsigned height = static_cast<unsigned>(FSmallImages && FSmallImages->Height() > text ? FSmallImages->Height()
-                                                                                          : text + 1);
+    unsigned height = static_cast<unsigned>(
+        FSmallImages && FSmallImages->Height() > text ? FSmallImages->Height() : text + 1);
     MeasureItem(height);
     return static_cast<int>(height);
 }
@@ -1181,8 +1188,8 @@ void TCustomCXListView::FontChanged() {
     if (FShowSortArrows) CreateSortBmps(FSortBmps[0], FSortBmps[1]);
 }
 
-void TCustomCXListView::ProcessDrawItemMsg(int index, TEdges rect, TOwnerDrawState state, bool& defaultDrawing,
-                                           bool& fullRowSelect) {
+void TCustomCXListView::ProcessDrawItemMsg(int index, TEdges rect, TOwnerDrawState state,
+                                           bool& defaultDrawing, bool& fullRowSelect) {
     if (IsDesigning())
         defaultDrawing = true;
     else
@@ -1235,14 +1242,18 @@ void TCustomCXListView::DefaultDrawItem(int index, TEdges rect, TOwnerDrawState 
     }
     TEdges cell = rect;
     cell.Right = GetCurrentColumnWidth(0) + rect.Left - 2;
-    auto centred = [&](const UiKit::TImageList& list) { return cell.Top + (cell.Height() - list.Height()) / 2; };
+    auto centred = [&](const UiKit::TImageList& list) {
+        return cell.Top + (cell.Height() - list.Height()) / 2;
+    };
     if (StateImages) {
-        if (item->StateIndex >= 0) StateImages->Draw(c, cell.Left + ImageMargin, centred(*StateImages), item->StateIndex);
+        if (item->StateIndex >= 0)
+            StateImages->Draw(c, cell.Left + ImageMargin, centred(*StateImages), item->StateIndex);
         cell.Left += StateImages->Width();
     }
     const bool leftAligned = Column(0).Alignment == UiKit::taLeftJustify;
     if (FSmallImages) {
-        if (item->ImageIndex >= 0) FSmallImages->Draw(c, cell.Left + ImageMargin, centred(*FSmallImages), item->ImageIndex);
+        if (item->ImageIndex >= 0)
+            FSmallImages->Draw(c, cell.Left + ImageMargin, centred(*FSmallImages), item->ImageIndex);
         if (leftAligned) cell.Left += FSmallImages->Width() + TextMargin;
     } else if (leftAligned) {
         cell.Left += TextMargin;
@@ -1345,7 +1356,8 @@ void TCustomCXListView::DefaultDrawHeader(TCanvas*& canvas, int index, TEdges& r
         if (right)
             text.Left = std::max(text.Left, text.Right - w);
         else if (column.Alignment == UiKit::taCenter)
-            text.Left = text.Left + std::max(0, (text.Width() - w) / 2), text.Right = std::min(text.Right, text.Left + w);
+            text.Left = text.Left + std::max(0, (text.Width() - w) / 2),
+            text.Right = std::min(text.Right, text.Left + w);
         else
             text.Right = std::min(text.Right, text.Left + w);
         text.Left = std::max(text.Left, rect.Left);
@@ -1373,22 +1385,47 @@ void TCustomCXListView::CreateSortBmps(UiKit::TBitmap*& first, UiKit::TBitmap*& 
     const int h = SortArrowSize(TextHeightOfFont());
     if (h <= 0) return;
     const int m = h / 2;
-    const UiKit::TColor face = UiKit::ColorToRGB(UiKit::clBtnFace), shadow = UiKit::ColorToRGB(UiKit::clBtnShadow),
+    const UiKit::TColor face = UiKit::ColorToRGB(UiKit::clBtnFace),
+                        shadow = UiKit::ColorToRGB(UiKit::clBtnShadow),
                         light = UiKit::ColorToRGB(UiKit::clBtnHighlight);
     first->SetSize(h, h, face);
     second->SetSize(h, h, face);
-    UiKit::TBitmap& up = FReverseSortArrows ? *first : *second;
-    UiKit::TBitmap& down = FReverseSortArrows ? *second : *first;
-    Line(up, 0, h - 2, m, 0, shadow);
-    Line(up, m, 0, h - 1, h - 1, light);
-    Line(up, h - 1, h - 1, 0, h - 1, light);
-    Line(down, h - 2, 0, 0, 0, shadow);
-    Line(down, 0, 0, m, h, shadow);
-    Line(down, m, h, h - 1, 0, light);
+    // Drawn with the canvas's lines (without their end points), then kept as the bitmaps' pixels.
+    auto draw = [&](UiKit::TBitmap& bmp, bool up) {
+        QImage image(h, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(UiKit::ToQColor(face));
+        QPainter painter(&image);
+        TCanvas c;
+        c.Begin(&painter);
+        c.Pen().SetColor(shadow);
+        if (up) {
+            c.MoveTo(0, h - 2);
+            c.LineTo(m, 0);
+            c.Pen().SetColor(light);
+            c.LineTo(h - 1, h - 1);
+            c.LineTo(0, h - 1);
+        } else {
+            c.MoveTo(h - 2, 0);
+            c.LineTo(0, 0);
+            c.LineTo(m, h);
+            c.Pen().SetColor(light);
+            c.LineTo(h - 1, 0);
+        }
+        c.End();
+        painter.end();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h; ++x) {
+                const QRgb p = image.pixel(x, y);
+                bmp.SetPixel(x, y, static_cast<UiKit::TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)));
+            }
+    };
+    draw(FReverseSortArrows ? *first : *second, true);
+    draw(FReverseSortArrows ? *second : *first, false);
 }
 
 void TCustomCXListView::FreeSortBmps() {
-    for (auto*& b : FSortBmps) Rtl::FreeAndNil(b);
+    for (auto*& b : FSortBmps)
+        Rtl::FreeAndNil(b);
 }
 
 void TCustomCXListView::SetShowSortArrows(bool value) {
@@ -1438,7 +1475,8 @@ void TCustomCXListView::InvalidateColumnHeader(int index) {
     for (int i = 0; i < ColumnCount(); ++i)
         if (ActualColumnIndex(i) < ActualColumnIndex(index)) left += h->sectionSize(i);
     left -= h->offset();
-    h->viewport()->update(QRect(left + 2, 2, std::max(0, h->sectionSize(index) - 4), std::max(0, h->height() - 4)));
+    h->viewport()->update(
+        QRect(left + 2, 2, std::max(0, h->sectionSize(index) - 4), std::max(0, h->height() - 4)));
 }
 
 } // namespace CXControls

@@ -1,9 +1,9 @@
 #pragma once
-// The pack's list view: sorting by column clicks with a smart comparison of dates, times and numbers (or one the
-// application chooses per column), column widths and the sort kept in the registry, type-ahead search in the sort
-// column, moving items, fitting columns, help per item image; owner-drawn rows of a fixed measured height, a
-// header that shows sort arrows or is painted by the application, and a header that refuses column resizing.
-// No Qt header is needed to use it.
+// The pack's list view: sorting by column clicks with a smart comparison of dates, times and numbers (or one
+// the application chooses per column), column widths and the sort kept in the registry, type-ahead search in
+// the sort column, moving items, fitting columns, help per item image; owner-drawn rows of a fixed measured
+// height, a header that shows sort arrows or is painted by the application, and a header that refuses column
+// resizing. No Qt header is needed to use it.
 
 #include "platform/ui/uikit/ComCtrls.h"
 #include "platform/ui/uikit/ScrolledViews.h"
@@ -28,7 +28,8 @@ enum TLVStyle { lvStandard, lvOwnerDrawFixed };
 TN_ENUM_TYPEINFO(TLVStyle, "TLVStyle", {"lvStandard", "lvOwnerDrawFixed"})
 enum TResizeMethod { rmFitText, rmFitHeader };
 
-// The separators the smart comparison reads texts with (the user's locale at load; programs and tests set them).
+// The separators the smart comparison reads texts with (the user's locale at load; programs and tests set
+// them).
 struct TListSortLocale {
     char DecimalSeparator = '.';
     char ThousandSeparator = ',';
@@ -37,8 +38,8 @@ struct TListSortLocale {
 };
 const TListSortLocale& ListSortLocale();
 void SetListSortLocale(const TListSortLocale& locale);
-// The tests of the smart comparison: a number (the text before the first space, "." or the locale's separators);
-// a date, time or both (month/day/year, hours:minutes[:seconds]).
+// The tests of the smart comparison: a number (the text before the first space, "." or the locale's
+// separators); a date, time or both (month/day/year, hours:minutes[:seconds]).
 bool ListTextAsNumber(const std::string& text, double& value);
 bool ListTextAsDateTime(const std::string& text, double& value);
 
@@ -88,20 +89,20 @@ struct TListColumn {
     int Width = 50;
 };
 
-
-using TLVSortItemsEvent = std::function<void(Rtl::TObject* sender, TListItem* item1, TListItem* item2, int sortColumn,
-                                             TSortAs& sortAs, int& compResult)>;
+using TLVSortItemsEvent = std::function<void(Rtl::TObject* sender, TListItem* item1, TListItem* item2,
+                                             int sortColumn, TSortAs& sortAs, int& compResult)>;
 using TLVSortStatusEvent = std::function<void(Rtl::TObject* sender, int sortColumn, bool ascending)>;
 using TLVEditCanceled = std::function<void(Rtl::TObject* sender, TListItem* item)>;
 using TLVMeasureItemEvent = std::function<void(TCustomCXListView* control, unsigned& height)>;
-using TLVDrawItemEvent =
-    std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index, const UiKit::TEdges& rect,
-                       TOwnerDrawState state, bool& defaultDrawing, bool& fullRowSelect)>;
-using TLVDrawSubItemEvent = std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index,
-                                               int subItem, const UiKit::TEdges& rect, TOwnerDrawState state,
-                                               bool& defaultDrawing)>;
-using TLVAfterDrawItemEvent = std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index,
-                                                 const UiKit::TEdges& rect, TOwnerDrawState state)>;
+using TLVDrawItemEvent = std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index,
+                                            const UiKit::TEdges& rect, TOwnerDrawState state,
+                                            bool& defaultDrawing, bool& fullRowSelect)>;
+using TLVDrawSubItemEvent =
+    std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index, int subItem,
+                       const UiKit::TEdges& rect, TOwnerDrawState state, bool& defaultDrawing)>;
+using TLVAfterDrawItemEvent =
+    std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index,
+                       const UiKit::TEdges& rect, TOwnerDrawState state)>;
 using TLVHDrawItemEvent = std::function<void(TCustomCXListView* control, UiKit::TCanvas*& canvas, int index,
                                              UiKit::TEdges& rect, bool selected, bool& defaultDrawing)>;
 
@@ -128,7 +129,8 @@ public:
     explicit TCustomCXListView(Rtl::TComponent* owner = nullptr);
     ~TCustomCXListView() override;
     // "AutoColumnSort", "AutoSortStyle", "AutoResort", "AutoSortAscending", "ColumnSearch", "NoColumnResize"
-    // (always stored), "ShowSortArrows", "ReverseSortArrows", "SaveSettings", "Style", "Version" (never stored).
+    // (always stored), "ShowSortArrows", "ReverseSortArrows", "SaveSettings", "Style", "Version" (never
+    // stored).
     static const Rtl::TPropertyTable& PublishedProperties();
 
     // ---- Columns and items
@@ -199,7 +201,8 @@ public:
     virtual bool WriteSettings();
     virtual bool LoadSettings();
     virtual bool ReadSettings();
-    // The form's loading ended: the count of updates drops to 0, the settings come back, the header is set up.
+    // The form's loading ended: the count of updates drops to 0, the settings come back, the header is set
+    // up.
     void Loaded() override;
     // The window goes away (the form closes, the control goes): the settings are saved.
     void WindowDestroyed();
@@ -263,8 +266,8 @@ protected:
     virtual void SortItems(TListItem* item1, TListItem* item2, int sortColumn, int& compResult);
     virtual void EditCanceled(TListItem* item);
     virtual void MeasureItem(unsigned& height);
-    virtual void ProcessDrawItemMsg(int index, UiKit::TEdges rect, TOwnerDrawState state, bool& defaultDrawing,
-                                    bool& fullRowSelect);
+    virtual void ProcessDrawItemMsg(int index, UiKit::TEdges rect, TOwnerDrawState state,
+                                    bool& defaultDrawing, bool& fullRowSelect);
     virtual void DefaultDrawItem(int index, UiKit::TEdges rect, TOwnerDrawState state, bool fullRowSelect);
     virtual void DefaultDrawSubItem(int index, int subItem, UiKit::TEdges rect, TOwnerDrawState state);
     virtual void DrawSubItem(int index, int subItem, const UiKit::TEdges& rect, TOwnerDrawState state,
@@ -287,6 +290,7 @@ protected:
 
 private:
     TListItem* ItemOfRow(QTreeWidgetItem* row) const;
+    bool SelectFirstMatch(int columnIndex, const std::function<bool(const std::string&)>& matches);
     void Reconfigure();
     void ApplyHeaderMode();
     void ItemInserted(TListItem* item);

@@ -1,6 +1,6 @@
-// The edit grid over the kit's string grid, with an editor of ours: a line edit placed over the current cell and a
-// list below it for the pick list. Keys typed into the editor that the grid handles (Enter, Esc, Tab, the arrows
-// up and down) go to the grid, as an in-place editor hands them on.
+// The edit grid over the kit's string grid, with an editor of ours: a line edit placed over the current cell
+// and a list below it for the pick list. Keys typed into the editor that the grid handles (Enter, Esc, Tab,
+// the arrows up and down) go to the grid, as an in-place editor hands them on.
 
 #include "service/packs/cxcontrols/EditGrid.h"
 
@@ -41,7 +41,8 @@ protected:
         switch (k->key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            FGrid->KeyDown(9, k->key() == Qt::Key_Backtab ? shift + UiKit::TShiftState{UiKit::ssShift} : shift);
+            FGrid->KeyDown(9,
+                           k->key() == Qt::Key_Backtab ? shift + UiKit::TShiftState{UiKit::ssShift} : shift);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -102,15 +103,33 @@ TAdvInplaceEditor::~TAdvInplaceEditor() {
     delete FEdit;
 }
 
-std::string TAdvInplaceEditor::Text() const { return FEdit->text().toStdString(); }
-void TAdvInplaceEditor::SetText(const std::string& value) { FEdit->setText(QString::fromStdString(value)); }
-int TAdvInplaceEditor::MaxLength() const { return FEdit->maxLength() == 32767 ? 0 : FEdit->maxLength(); }
-int TAdvInplaceEditor::CursorPos() const { return FEdit->cursorPosition(); }
-bool TAdvInplaceEditor::Visible() const { return FEdit->isVisible(); }
-bool TAdvInplaceEditor::ListVisible() const { return FList && FList->isVisible(); }
-int TAdvInplaceEditor::ItemIndex() const { return FList ? FList->currentRow() : -1; }
-int TAdvInplaceEditor::ListWidth() const { return FList ? FList->viewport()->width() : 0; }
-int TAdvInplaceEditor::Width() const { return FEdit->width(); }
+std::string TAdvInplaceEditor::Text() const {
+    return FEdit->text().toStdString();
+}
+void TAdvInplaceEditor::SetText(const std::string& value) {
+    FEdit->setText(QString::fromStdString(value));
+}
+int TAdvInplaceEditor::MaxLength() const {
+    return FEdit->maxLength() == 32767 ? 0 : FEdit->maxLength();
+}
+int TAdvInplaceEditor::CursorPos() const {
+    return FEdit->cursorPosition();
+}
+bool TAdvInplaceEditor::Visible() const {
+    return FEdit->isVisible();
+}
+bool TAdvInplaceEditor::ListVisible() const {
+    return FList && FList->isVisible();
+}
+int TAdvInplaceEditor::ItemIndex() const {
+    return FList ? FList->currentRow() : -1;
+}
+int TAdvInplaceEditor::ListWidth() const {
+    return FList ? FList->viewport()->width() : 0;
+}
+int TAdvInplaceEditor::Width() const {
+    return FEdit->width();
+}
 
 void TAdvInplaceEditor::SetItemIndex(int value) {
     if (FList) FList->setCurrentRow(value);
@@ -118,7 +137,8 @@ void TAdvInplaceEditor::SetItemIndex(int value) {
 
 int TAdvInplaceEditor::PickListWidth(int editorWidth, const std::vector<int>& textWidths) {
     int widest = 0;
-    for (int w : textWidths) widest = std::max(widest, static_cast<int>(std::trunc(w * 1.2)));
+    for (int w : textWidths)
+        widest = std::max(widest, static_cast<int>(std::trunc(w * 1.2)));
     return std::max(editorWidth, widest);
 }
 
@@ -171,11 +191,13 @@ void TAdvInplaceEditor::DropDown() {
     }
     FGrid->EditListGetItems(FGrid->Col(), FGrid->Row(), FPickList);
     FList->clear();
-    for (int i = 0; i < FPickList.Count(); ++i) FList->addItem(QString::fromStdString(FPickList.Get(i)));
+    for (int i = 0; i < FPickList.Count(); ++i)
+        FList->addItem(QString::fromStdString(FPickList.Get(i)));
     FList->setFont(FEdit->font());
     const QFontMetrics fm(FList->font());
     std::vector<int> widths;
-    for (int i = 0; i < FPickList.Count(); ++i) widths.push_back(fm.horizontalAdvance(QString::fromStdString(FPickList.Get(i))));
+    for (int i = 0; i < FPickList.Count(); ++i)
+        widths.push_back(fm.horizontalAdvance(QString::fromStdString(FPickList.Get(i))));
     const int width = PickListWidth(FEdit->width(), widths);
     const int rows = std::max(1, std::min(DropDownRows, FPickList.Count()));
     const QPoint below = FEdit->mapTo(window, QPoint(0, FEdit->height()));
@@ -327,12 +349,14 @@ void TEditGrid::HideEditor() {
 
 void TEditGrid::CloseEditor() {
     if (!FEditorMode || !FEditor || !FEditor->Modified()) return;
-    if (OnSetCellValue) OnSetCellValue(this, Col(), Row(), FEditor->Text(), FEditor->PickList(), FEditor->ItemIndex());
+    if (OnSetCellValue)
+        OnSetCellValue(this, Col(), Row(), FEditor->Text(), FEditor->PickList(), FEditor->ItemIndex());
     FEditor->SetModified(false);
 }
 
 void TEditGrid::DoSetEditText(int col, int row, const std::string& value) {
-    if (OnSetCellValue && FEditor) OnSetCellValue(this, col, row, value, FEditor->PickList(), FEditor->ItemIndex());
+    if (OnSetCellValue && FEditor)
+        OnSetCellValue(this, col, row, value, FEditor->PickList(), FEditor->ItemIndex());
 }
 
 void TEditGrid::AdjustColWidths() {
@@ -340,7 +364,8 @@ void TEditGrid::AdjustColWidths() {
     FFitting = true;
     try {
         int w = ClientEdges().Width();
-        for (int c = 0; c + 1 < ColCount(); ++c) w -= ColWidths(c) + GridLineWidth();
+        for (int c = 0; c + 1 < ColCount(); ++c)
+            w -= ColWidths(c) + GridLineWidth();
         if (w >= 50) SetColWidths(ColCount() - 1, w);
     } catch (...) {
         FFitting = false;
@@ -431,7 +456,8 @@ void TEditGrid::DrawCell(int col, int row, const TEdges& rect, UiKit::TGridDrawS
         }
         if (ImageList)
             for (int i = 0; i < FIcons.GetCount(); ++i) {
-                if (FIcons.GetItem(i) >= 0) ImageList->Draw(c, text.Left - 3, text.Top - 1, FIcons.GetItem(i));
+                if (FIcons.GetItem(i) >= 0)
+                    ImageList->Draw(c, text.Left - 3, text.Top - 1, FIcons.GetItem(i));
                 text.Left += ImageList->Width();
             }
         c.Brush().SetStyle(UiKit::bsClear);

@@ -1,9 +1,9 @@
 #pragma once
 // A virtual editing grid that stores no cell values: row 0 is a title row; every other cell gets its text and
-// icons from callbacks when painted, is edited in place with a plain edit or a drop-down pick list that callbacks
-// fill, and hands the edited value back through a callback when the edit closes. Whole columns and rows can be
-// disabled, moves skip disabled cells, Enter moves on like Tab, and the last column can take the remaining width.
-// No Qt header is needed to use it.
+// icons from callbacks when painted, is edited in place with a plain edit or a drop-down pick list that
+// callbacks fill, and hands the edited value back through a callback when the edit closes. Whole columns and
+// rows can be disabled, moves skip disabled cells, Enter moves on like Tab, and the last column can take the
+// remaining width. No Qt header is needed to use it.
 
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
@@ -83,16 +83,20 @@ using TGetTitleCaptionEvt =
     std::function<void(Rtl::TObject* sender, TImageArray& icons, int col, std::string& value)>;
 using TGetCellValueEvent =
     std::function<void(Rtl::TObject* sender, int col, int row, TImageArray& icons, std::string& value)>;
-using TGetCellCanvasEvent = std::function<void(Rtl::TObject* sender, int col, int row, UiKit::TCanvas& canvas)>;
+using TGetCellCanvasEvent =
+    std::function<void(Rtl::TObject* sender, int col, int row, UiKit::TCanvas& canvas)>;
 using TGetPickListEvent =
     std::function<void(Rtl::TObject* sender, int col, int row, Rtl::TStrings& pickList, int& dropDownRows)>;
-using TPickListItemSelected = std::function<void(Rtl::TObject* sender, int col, int row, Rtl::TStrings& pickList,
-                                                 int pickListIndex, std::string& newValue)>;
-using TSetCellValueEvent = std::function<void(Rtl::TObject* sender, int col, int row, const std::string& value,
-                                              Rtl::TStrings& pickList, int pickListIndex)>;
+using TPickListItemSelected =
+    std::function<void(Rtl::TObject* sender, int col, int row, Rtl::TStrings& pickList, int pickListIndex,
+                       std::string& newValue)>;
+using TSetCellValueEvent =
+    std::function<void(Rtl::TObject* sender, int col, int row, const std::string& value,
+                       Rtl::TStrings& pickList, int pickListIndex)>;
 using TCanEditAcceptKeyEvent = std::function<void(Rtl::TObject* sender, int col, int row, char key,
                                                   const std::string& editText, int cursorPos, bool& accept)>;
-using TCanEditModifyCellEvent = std::function<void(Rtl::TObject* sender, int col, int row, bool& canEditModify)>;
+using TCanEditModifyCellEvent =
+    std::function<void(Rtl::TObject* sender, int col, int row, bool& canEditModify)>;
 using TCanEditShowCellEvent = std::function<void(Rtl::TObject* sender, int col, int row, bool& canEditShow)>;
 using TMaxEditLengthEvent = std::function<void(Rtl::TObject* sender, int col, int row, int& maxLength)>;
 using TCellClickEvent = std::function<void(Rtl::TObject* sender, int col, int row)>;
@@ -114,8 +118,12 @@ public:
     void SetTitleHeight(int value);
     Rtl::TStringList& DisabledCols() { return FDisabledCols; }
     Rtl::TStringList& DisabledRows() { return FDisabledRows; }
-    void SetDisabledCols(const Rtl::TStrings& value) { FDisabledCols.Assign(const_cast<Rtl::TStrings*>(&value)); }
-    void SetDisabledRows(const Rtl::TStrings& value) { FDisabledRows.Assign(const_cast<Rtl::TStrings*>(&value)); }
+    void SetDisabledCols(const Rtl::TStrings& value) {
+        FDisabledCols.Assign(const_cast<Rtl::TStrings*>(&value));
+    }
+    void SetDisabledRows(const Rtl::TStrings& value) {
+        FDisabledRows.Assign(const_cast<Rtl::TStrings*>(&value));
+    }
     UiKit::TImageList* ImageList = nullptr;
     int GetColCount() const { return ColCount(); }
     int GetRowCount() const { return RowCount(); }

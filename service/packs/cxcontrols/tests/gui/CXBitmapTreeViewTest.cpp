@@ -25,7 +25,8 @@ UiKit::TImageList* SquareList() {
     UiKit::TBitmap bmp;
     bmp.SetSize(8, 8, UiKit::clFuchsia);
     for (int y = 2; y < 6; ++y)
-        for (int x = 2; x < 6; ++x) bmp.SetPixel(x, y, UiKit::clBlack);
+        for (int x = 2; x < 6; ++x)
+            bmp.SetPixel(x, y, UiKit::clBlack);
     list->Add(bmp);
     return list;
 }
@@ -107,7 +108,8 @@ TEST(BitmapNodeTests, PurpleAndNoneLeaveTheBackgroundOthersFillIt) {
     TImageLists lists;
     lists.Add(SquareList());
     TCXBitmapNode node;
-    for (int i = 0; i < 3; ++i) node.Bitmaps().Add(new TNodeBitmap(0, 0, i * 20, 0));
+    for (int i = 0; i < 3; ++i)
+        node.Bitmaps().Add(new TNodeBitmap(0, 0, i * 20, 0));
     node.Bitmaps().GetItem(0)->BackgroundColor = UiKit::clPurple;
     node.Bitmaps().GetItem(1)->BackgroundColor = UiKit::clNone;
     node.Bitmaps().GetItem(2)->BackgroundColor = UiKit::clYellow;

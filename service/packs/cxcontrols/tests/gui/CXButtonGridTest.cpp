@@ -56,7 +56,8 @@ struct ButtonGridFixture : ::testing::Test {
         char name = 'a';
         for (int n : groupSizes) {
             const int g = Grid->ButtonList().AddButtons(-1);
-            for (int i = 0; i < n; ++i) Grid->ButtonList().GetButtons(g)->Add(std::string(1, name++), -1, nullptr);
+            for (int i = 0; i < n; ++i)
+                Grid->ButtonList().GetButtons(g)->Add(std::string(1, name++), -1, nullptr);
         }
     }
     UiKit::TForm* Form = nullptr;
@@ -69,7 +70,8 @@ TEST_F(ButtonGridFixture, ColumnsFitTheWidthAndGroupsStartNewRows) {
     EXPECT_EQ(Grid->GetRowCount(), 3);
     EXPECT_EQ(CaptionAt(0, 2), "f"); // the second group's first button
     EXPECT_EQ(CaptionAt(0, 1), "e");
-    for (int c = 1; c < 4; ++c) EXPECT_EQ(CaptionAt(c, 1), "(none)") << c;
+    for (int c = 1; c < 4; ++c)
+        EXPECT_EQ(CaptionAt(c, 1), "(none)") << c;
     EXPECT_EQ(CaptionAt(2, 2), "(none)");
     EXPECT_FALSE(Grid->isValidCell(-1, 0));
     Grid->SetBounds(0, 0, 319, 200);
@@ -148,7 +150,9 @@ TEST_F(ButtonGridFixture, RefusalsDisabledButtonsAndADisabledGrid) {
     TButtons* b = Grid->ButtonList().GetButtons(0);
     int selects = 0;
     std::vector<bool> askedDown;
-    Grid->OnSelect = [&](Rtl::TObject*, const std::string&, bool, Rtl::TObject*, UiKit::TShiftState) { ++selects; };
+    Grid->OnSelect = [&](Rtl::TObject*, const std::string&, bool, Rtl::TObject*, UiKit::TShiftState) {
+        ++selects;
+    };
     Grid->OnCanSelect = [&](Rtl::TObject*, const std::string&, bool down, Rtl::TObject*, UiKit::TShiftState,
                             bool& can) {
         askedDown.push_back(down);
@@ -239,7 +243,8 @@ TEST_F(ButtonGridFixture, AutoSizeTakesWholeButtons) {
     EXPECT_GE(heightChanges, 1);
     // Without a frame the grid keeps its size through its own re-layouts.
     Grid->SetBorderStyle(UiKit::bsNone);
-    for (int i = 0; i < 3; ++i) Grid->UpdateRowColCount();
+    for (int i = 0; i < 3; ++i)
+        Grid->UpdateRowColCount();
     const int w = Grid->Width(), h = Grid->Height();
     Grid->UpdateRowColCount();
     EXPECT_EQ(Grid->Width(), w);

@@ -27,7 +27,9 @@ public:
     explicit TTableSet(Rtl::Intf<Vantor4::ItcDatabase> db) : TCXDataSet(std::move(db)) {}
 
 protected:
-    Rtl::Intf<Vantor4::ItcQuery> OpenCursor() override { return FDatabase->Query("SELECT ID, NAME FROM ITEMS"); }
+    Rtl::Intf<Vantor4::ItcQuery> OpenCursor() override {
+        return FDatabase->Query("SELECT ID, NAME FROM ITEMS");
+    }
 };
 
 struct DBGridFixture : ::testing::Test {
@@ -45,7 +47,7 @@ struct DBGridFixture : ::testing::Test {
     void SetUp() override {
         Rtl::Intf<Vantor4::ItcDatabase>& db = *Db;
         db->Execute("DELETE FROM ITEMS");
-        const std::vector<std::pair<std::string, int>> rows{{"delta", 4}, {"alpha", 9}, {"echo", 1},
+        const std::vector<std::pair<std::string, int>> rows{{"delta", 4}, {"alpha", 9},   {"echo", 1},
                                                             {"bravo", 7}, {"foxtrot", 3}, {"charlie", 5}};
         Rtl::Intf<Vantor4::ItcQuerySetup> setup;
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -80,7 +82,8 @@ struct DBGridFixture : ::testing::Test {
         const UiKit::TEdges r = Grid->CellRect(column + 1, recNo);
         return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }
-    void Mouse(QEvent::Type type, QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    void Mouse(QEvent::Type type, QPoint p, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* w = Grid->Widget();
         QMouseEvent e(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       buttons, mods);
@@ -100,7 +103,10 @@ struct DBGridFixture : ::testing::Test {
     std::vector<int> SelectedIds() {
         std::vector<int> ids;
         for (int i = 0; i < Grid->SelectedRows().Count(); ++i)
-            ids.push_back(Query->FieldValue(Query->FieldIndex("ID"), Query->RecordOfBookmark(Grid->SelectedRows().Items(i))).AsInteger());
+            ids.push_back(Query
+                              ->FieldValue(Query->FieldIndex("ID"),
+                                           Query->RecordOfBookmark(Grid->SelectedRows().Items(i)))
+                              .AsInteger());
         return ids;
     }
     int CurrentId() { return Query->FieldByName("ID").AsInteger(); }
@@ -110,7 +116,8 @@ struct DBGridFixture : ::testing::Test {
     }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (int r = 1; r <= Query->RecordCount(); ++r) names.push_back(Query->FieldText(1, r));
+        for (int r = 1; r <= Query->RecordCount(); ++r)
+            names.push_back(Query->FieldText(1, r));
         return names;
     }
 
@@ -139,7 +146,9 @@ TEST_F(DBGridFixture, AWalkWithoutQueryRunsFromTheLastSelectedAndKeepsThem) {
     Grid->SelectedRows().Clear();
     Query->SetRecNo(3);
     visited.clear();
-    Grid->IterateSelections(nullptr, [&](Rtl::TObject*, TCXDataSet* ds) { visited.push_back(ds->FieldByName("ID").AsInteger()); });
+    Grid->IterateSelections(nullptr, [&](Rtl::TObject*, TCXDataSet* ds) {
+        visited.push_back(ds->FieldByName("ID").AsInteger());
+    });
     EXPECT_EQ(visited, (std::vector<int>{3}));
     EXPECT_EQ(Grid->SelectedRows().Count(), 0);
 }
@@ -151,10 +160,14 @@ TEST_F(DBGridFixture, EachCommandOfTheQueryHandler) {
         int Questions;
     };
     const std::vector<TCase> cases{
-        {Process, {1, 3, 5}, {1, 3, 5}, 3},        {ProcessAll, {5, 3, 1}, {1, 3, 5}, 1},
-        {UnselectAndProcessAll, {5, 3, 1}, {}, 1}, {UnselectAndProcess, {1, 3, 5}, {}, 3},
-        {Skip, {}, {1, 3, 5}, 3},                  {UnselectAndSkip, {}, {}, 3},
-        {Cancel, {}, {1, 3, 5}, 1},                {UnselectAndCancel, {}, {}, 1},
+        {Process, {1, 3, 5}, {1, 3, 5}, 3},
+        {ProcessAll, {5, 3, 1}, {1, 3, 5}, 1},
+        {UnselectAndProcessAll, {5, 3, 1}, {}, 1},
+        {UnselectAndProcess, {1, 3, 5}, {}, 3},
+        {Skip, {}, {1, 3, 5}, 3},
+        {UnselectAndSkip, {}, {}, 3},
+        {Cancel, {}, {1, 3, 5}, 1},
+        {UnselectAndCancel, {}, {}, 1},
     };
     for (const TCase& c : cases) {
         Select({1, 3, 5});
@@ -255,7 +268,7 @@ TEST_F(DBGridFixture, AnOlderOrderByLineIsKeptAndOtherNamesRefused) {
     Grid->SetSortGlyph(1, sgCHOICE);
     SetSortModeAndIcon(Grid, Grid->Column(1));
     EXPECT_EQ(Query->SQL, (std::vector<std::string>{"SELECT ID, NAME, QTY FROM ITEMS", "-- ORDER BY ID",
-                                                   "WHERE QTY > 2", "ORDER BY \"NAME\" DESC"}));
+                                                    "WHERE QTY > 2", "ORDER BY \"NAME\" DESC"}));
     EXPECT_EQ(Query->RecordCount(), 5);
     // A column whose field the set does not have changes nothing.
     Grid->Column(2).FieldName = "QTY; DROP TABLE ITEMS";
@@ -376,7 +389,9 @@ TEST_F(DBGridFixture, TitleClicksNeedTheReleaseOverTheTitles) {
     int titles = 0;
     std::vector<int> drawn;
     Grid->OnTitleClick = [&](Rtl::TObject*, int) { ++titles; };
-    Grid->OnDrawTitle = [&](TCXDBGrid*, UiKit::TCanvas&, UiKit::TEdges, int colNr, TColumn&) { drawn.push_back(colNr); };
+    Grid->OnDrawTitle = [&](TCXDBGrid*, UiKit::TCanvas&, UiKit::TEdges, int colNr, TColumn&) {
+        drawn.push_back(colNr);
+    };
     Mouse(QEvent::MouseButtonPress, At(0, 1), Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, At(3, 1), Qt::NoButton);
     EXPECT_EQ(titles, 0);

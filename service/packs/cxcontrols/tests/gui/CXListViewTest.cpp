@@ -24,11 +24,13 @@ namespace CXListViewTests {
 using namespace CXControls;
 using namespace CxGuiTestAids;
 
-QTreeWidget* TreeOf(TCustomCXListView* v) { return static_cast<QTreeWidget*>(v->Widget()); }
+QTreeWidget* TreeOf(TCustomCXListView* v) {
+    return static_cast<QTreeWidget*>(v->Widget());
+}
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                  Qt::NoModifier);
+    QMouseEvent e(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
@@ -47,21 +49,25 @@ struct ListViewFixture : ::testing::Test {
     }
     void Columns(std::initializer_list<int> widths) {
         int i = 0;
-        for (int w : widths) View->AddColumn("Column " + std::to_string(i++), w);
+        for (int w : widths)
+            View->AddColumn("Column " + std::to_string(i++), w);
     }
     TListItem* Add(const std::string& caption, std::initializer_list<std::string> subs = {}) {
         TListItem* item = View->AddItem(caption);
-        for (const auto& s : subs) item->AddSubItem(s);
+        for (const auto& s : subs)
+            item->AddSubItem(s);
         return item;
     }
     std::vector<std::string> Captions() {
         std::vector<std::string> out;
-        for (int i = 0; i < View->ItemCount(); ++i) out.push_back(View->Item(i)->Caption());
+        for (int i = 0; i < View->ItemCount(); ++i)
+            out.push_back(View->Item(i)->Caption());
         return out;
     }
     std::vector<std::string> Texts(int sub) {
         std::vector<std::string> out;
-        for (int i = 0; i < View->ItemCount(); ++i) out.push_back(View->Item(i)->SubItems().at(sub));
+        for (int i = 0; i < View->ItemCount(); ++i)
+            out.push_back(View->Item(i)->SubItems().at(sub));
         return out;
     }
     void Show() {
@@ -85,7 +91,8 @@ TEST_F(ListViewFixture, ColumnSizesAreSavedJoinedAndReadIntoMoreColumns) {
 
     TCXListView other(nullptr);
     other.SaveSettings()->RegistryKey = "Software\\Test\\List";
-    for (int w : {10, 20, 30, 40}) other.AddColumn("c", w);
+    for (int w : {10, 20, 30, 40})
+        other.AddColumn("c", w);
     ASSERT_TRUE(other.ReadSettings());
     EXPECT_EQ(other.GetCurrentColumnWidth(0), 120);
     EXPECT_EQ(other.GetCurrentColumnWidth(1), 80);
@@ -162,11 +169,13 @@ TEST(ListViewSmartTests, NumbersUnderADotThousandsLocale) {
     TCXListView view(nullptr);
     view.AddColumn("n", 50);
     view.SetAutoColumnSort(acsSort);
-    for (const char* t : {"999", "1.234,5", "10 kg", "abc", "12"}) view.AddItem(t);
+    for (const char* t : {"999", "1.234,5", "10 kg", "abc", "12"})
+        view.AddItem(t);
     view.WindowCreated();
     view.DoSort(0, true);
     std::vector<std::string> order;
-    for (int i = 0; i < view.ItemCount(); ++i) order.push_back(view.Item(i)->Caption());
+    for (int i = 0; i < view.ItemCount(); ++i)
+        order.push_back(view.Item(i)->Caption());
     // Numbers by value; "abc" against a number as texts (digits before letters).
     EXPECT_LT(std::find(order.begin(), order.end(), "999") - order.begin(),
               std::find(order.begin(), order.end(), "1.234,5") - order.begin());
@@ -232,7 +241,8 @@ TEST_F(ListViewFixture, AHandlerChoosesNumericOrderEvenWithTextComparison) {
     Columns({100, 100});
     View->SetAutoSortStyle(assDefault);
     View->WindowCreated();
-    for (const char* t : {"10", "9", "100"}) Add(t, {t});
+    for (const char* t : {"10", "9", "100"})
+        Add(t, {t});
     View->DoSort(1, true);
     EXPECT_EQ(Texts(0), (std::vector<std::string>{"10", "100", "9"}));
     int calls = 0;
@@ -248,7 +258,9 @@ TEST_F(ListViewFixture, AHandlerChoosesNumericOrderEvenWithTextComparison) {
     EXPECT_EQ(Texts(0), (std::vector<std::string>{"100", "10", "9"}));
     // A handler's own result is taken as it is.
     View->OnSortItems = [](Rtl::TObject*, TListItem* a, TListItem* b, int, TSortAs&, int& r) {
-        r = a->Caption().size() < b->Caption().size() ? 1 : a->Caption().size() > b->Caption().size() ? -1 : 0;
+        r = a->Caption().size() < b->Caption().size()   ? 1
+            : a->Caption().size() > b->Caption().size() ? -1
+                                                        : 0;
     };
     View->DoSort(0, true);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"100", "10", "9"}));
@@ -264,7 +276,8 @@ TEST_F(ListViewFixture, UpdatesMergeResortsIntoOne) {
     int sorts = 0;
     View->OnSortBegin = [&](Rtl::TObject*, int, bool) { ++sorts; };
     View->BeginUpdate();
-    for (const char* t : {"c", "a", "b"}) Add(t);
+    for (const char* t : {"c", "a", "b"})
+        Add(t);
     EXPECT_EQ(sorts, 0);
     EXPECT_TRUE(View->SortPending());
     View->EndUpdate();
@@ -279,7 +292,8 @@ TEST_F(ListViewFixture, UpdatesMergeResortsIntoOne) {
 TEST_F(ListViewFixture, TypeAheadWithinASecondAndAfterAPause) {
     Columns({100, 100});
     View->ColumnSearch = true;
-    for (const char* t : {"xa", "Bx", "ABC", "bcd", "Abd"}) Add(t, {t});
+    for (const char* t : {"xa", "Bx", "ABC", "bcd", "Abd"})
+        Add(t, {t});
     View->SetLastColumnClicked(0);
     Show();
     std::int64_t now = 10000;
@@ -315,7 +329,8 @@ TEST_F(ListViewFixture, TypeAheadWithinASecondAndAfterAPause) {
 
 TEST_F(ListViewFixture, MoveItemKeepsTheFocus) {
     Columns({100});
-    for (const char* t : {"0", "1", "2", "3", "4"}) Add(t);
+    for (const char* t : {"0", "1", "2", "3", "4"})
+        Add(t);
     View->Item(0)->SetFocused(true);
     View->Item(0)->SetDropHighlighted(true);
     View->MoveItem(0, 3);
@@ -346,8 +361,10 @@ TEST_F(ListViewFixture, HelpComesFromTheItemsImage) {
     View->OnHelp = [&](int context) { asked.push_back(context); };
     QTreeWidget* w = TreeOf(View);
     const QRect r0 = w->visualItemRect(w->topLevelItem(0)), r1 = w->visualItemRect(w->topLevelItem(1));
-    View->HelpRequest(w->viewport()->mapToGlobal(r0.center()).x(), w->viewport()->mapToGlobal(r0.center()).y());
-    View->HelpRequest(w->viewport()->mapToGlobal(r1.center()).x(), w->viewport()->mapToGlobal(r1.center()).y());
+    View->HelpRequest(w->viewport()->mapToGlobal(r0.center()).x(),
+                      w->viewport()->mapToGlobal(r0.center()).y());
+    View->HelpRequest(w->viewport()->mapToGlobal(r1.center()).x(),
+                      w->viewport()->mapToGlobal(r1.center()).y());
     EXPECT_EQ(asked, (std::vector<int>{4711, 5}));
     EXPECT_EQ(View->HelpContext, 5);
     View->SetSmallImages(nullptr);
@@ -367,7 +384,8 @@ TEST(ListViewDrawTests, ArrowSizesFollowTheTextHeight) {
     ASSERT_NE(view.SortBitmap(0), nullptr);
     EXPECT_EQ(view.SortBitmap(0)->Width(), h);
     EXPECT_EQ(view.SortBitmap(1)->Height(), h);
-    const UiKit::TColor shadow = UiKit::ColorToRGB(UiKit::clBtnShadow), face = UiKit::ColorToRGB(UiKit::clBtnFace);
+    const UiKit::TColor shadow = UiKit::ColorToRGB(UiKit::clBtnShadow),
+                        face = UiKit::ColorToRGB(UiKit::clBtnFace);
     // Ascending shows the downward triangle (its top edge in shadow), descending the upward one.
     EXPECT_EQ(view.SortBitmap(0)->Pixel(1, 0), shadow);
     EXPECT_EQ(view.SortBitmap(1)->Pixel(1, 0), face);
@@ -382,7 +400,8 @@ TEST(ListViewDrawTests, ArrowSizesFollowTheTextHeight) {
 TEST_F(ListViewFixture, OwnerDrawnRowsTakeTheTextOrImageHeight) {
     Columns({100});
     // A font whose "Wy" is 16 pixels high where there is one.
-    for (int size = 6; size < 30 && View->TextHeightOfFont() != 16; ++size) View->Font()->SetSize(size);
+    for (int size = 6; size < 30 && View->TextHeightOfFont() != 16; ++size)
+        View->Font()->SetSize(size);
     const int text = View->TextHeightOfFont();
     View->SetStyle(lvOwnerDrawFixed);
     EXPECT_TRUE(View->HasDrawCanvas());
@@ -483,7 +502,8 @@ TEST_F(ListViewFixture, SelectionBarsAndShortRows) {
             unitEmpty = unitEmpty && image.pixelColor(x, yy) == window;
         }
     for (int x = 151; x < 249; ++x)
-        for (int yy = r1.top(); yy <= r1.bottom(); ++yy) valueDrawn = valueDrawn || image.pixelColor(x, yy) != window;
+        for (int yy = r1.top(); yy <= r1.bottom(); ++yy)
+            valueDrawn = valueDrawn || image.pixelColor(x, yy) != window;
     EXPECT_TRUE(unitEmpty);
     EXPECT_TRUE(valueDrawn);
     Shot(w, "listview_bar");

@@ -32,9 +32,13 @@ struct EditGridFixture : ::testing::Test {
             v = "r" + std::to_string(r) + "c" + std::to_string(c);
             if (c == 1 && r == 1) v = Value;
         };
-        Grid->OnGetTilteCaption = [](Rtl::TObject*, TImageArray&, int c, std::string& v) { v = "Title " + std::to_string(c); };
-        Grid->OnSetCellValue = [this](Rtl::TObject*, int c, int r, const std::string& v, Rtl::TStrings&, int index) {
-            Sets.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + v + "#" + std::to_string(index));
+        Grid->OnGetTilteCaption = [](Rtl::TObject*, TImageArray&, int c, std::string& v) {
+            v = "Title " + std::to_string(c);
+        };
+        Grid->OnSetCellValue = [this](Rtl::TObject*, int c, int r, const std::string& v, Rtl::TStrings&,
+                                      int index) {
+            Sets.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + v + "#" +
+                           std::to_string(index));
         };
     }
     void TearDown() override { delete Form; }
@@ -48,9 +52,11 @@ struct EditGridFixture : ::testing::Test {
     }
     void Click(QPoint p) {
         QWidget* w = Grid->Widget();
-        QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(w, &release);
     }
     QWidget* EditorWidget() { return Grid->GetInplaceEditor()->Edit(); }
@@ -80,7 +86,8 @@ TEST_F(EditGridFixture, ADisabledColumnIsSkippedByTabAndCannotBeChosen) {
     Key(Grid->Widget(), Qt::Key_Return);
     EXPECT_EQ(Grid->Col(), 3);
     // With every column disabled the moves end.
-    for (const char* c : {"0", "1", "3", "4"}) Grid->DisabledCols().Add(c);
+    for (const char* c : {"0", "1", "3", "4"})
+        Grid->DisabledCols().Add(c);
     Key(Grid->Widget(), Qt::Key_Tab);
     EXPECT_EQ(Grid->Col(), 3);
     // Scrolled to the right, the rows are still painted (their text is dark).
@@ -89,7 +96,8 @@ TEST_F(EditGridFixture, ADisabledColumnIsSkippedByTabAndCannotBeChosen) {
     const QImage image = Grid->Widget()->grab().toImage();
     bool text = false;
     for (int x = r1.Left; x < r1.Right; ++x)
-        for (int y = r1.Top; y < r1.Bottom; ++y) text = text || qGray(image.pixel(x, y)) < 100;
+        for (int y = r1.Top; y < r1.Bottom; ++y)
+            text = text || qGray(image.pixel(x, y)) < 100;
     EXPECT_TRUE(text);
     Shot(Grid->Widget(), "editgrid");
 }
@@ -98,7 +106,8 @@ TEST_F(EditGridFixture, AtLeastTwoRowsAndTheLastColumnFitsTheRoom) {
     Grid->SetRowCount(1);
     EXPECT_EQ(Grid->GetRowCount(), 2);
     Grid->SetColCount(3);
-    for (int c = 0; c < 3; ++c) Grid->SetColWidths(c, 100);
+    for (int c = 0; c < 3; ++c)
+        Grid->SetColWidths(c, 100);
     Show();
     const int frame = Grid->Width() - Grid->ClientEdges().Width();
     Grid->SetBounds(0, 0, 400 + frame, 200);
@@ -145,7 +154,8 @@ TEST_F(EditGridFixture, EnterSetsTheValueOnceEscNever) {
 TEST_F(EditGridFixture, PickListsEmptyOrChosen) {
     std::vector<std::string> items;
     Grid->OnGetPickList = [&](Rtl::TObject*, int, int, Rtl::TStrings& list, int& rows) {
-        for (const auto& i : items) list.Add(i);
+        for (const auto& i : items)
+            list.Add(i);
         rows = 3;
     };
     Show();
@@ -162,7 +172,8 @@ TEST_F(EditGridFixture, PickListsEmptyOrChosen) {
     EXPECT_EQ(editor->DropDownRows, 3);
     const QFontMetrics fm(editor->Edit()->font());
     std::vector<int> widths;
-    for (const auto& i : items) widths.push_back(fm.horizontalAdvance(QString::fromStdString(i)));
+    for (const auto& i : items)
+        widths.push_back(fm.horizontalAdvance(QString::fromStdString(i)));
     EXPECT_EQ(editor->ListWidth(), TAdvInplaceEditor::PickListWidth(editor->Width(), widths));
     EXPECT_GT(editor->ListWidth(), editor->Width());
     editor->SetItemIndex(0); // the current text
@@ -186,8 +197,12 @@ TEST_F(EditGridFixture, PickListsEmptyOrChosen) {
 
 TEST_F(EditGridFixture, TitleClicksAreNotCellClicks) {
     std::vector<std::string> clicks;
-    Grid->OnTitleClick = [&](Rtl::TObject*, int c, int r) { clicks.push_back("title " + std::to_string(c) + "," + std::to_string(r)); };
-    Grid->OnCellClick = [&](Rtl::TObject*, int c, int r) { clicks.push_back("cell " + std::to_string(c) + "," + std::to_string(r)); };
+    Grid->OnTitleClick = [&](Rtl::TObject*, int c, int r) {
+        clicks.push_back("title " + std::to_string(c) + "," + std::to_string(r));
+    };
+    Grid->OnCellClick = [&](Rtl::TObject*, int c, int r) {
+        clicks.push_back("cell " + std::to_string(c) + "," + std::to_string(r));
+    };
     Grid->SetColCount(2);
     Show();
     Click(Centre(1, 0));
