@@ -234,6 +234,7 @@ public:
     }
     bool operator<(const QTreeWidgetItem& other) const override {
         auto& s = SortState();
+        if (!s.Compare) return QTreeWidgetItem::operator<(other);
         return s.Compare(Item, static_cast<const TListRow&>(other).Item) < 0;
     }
     TListItem* Item;
