@@ -7,11 +7,9 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>

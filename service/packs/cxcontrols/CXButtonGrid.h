@@ -170,7 +170,6 @@ private:
     friend class TButtons;
     friend class TButtonList;
     int Frame() const;
-    void InvalidateCell() { Invalidate(); }
     void SetHint(const std::string& value);
     struct TSorted {
         std::string Caption;

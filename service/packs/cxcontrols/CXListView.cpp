@@ -454,7 +454,6 @@ protected:
         const int handle = HandleAt(e->pos().x());
         if (handle >= 0 && !FOwner->FNoColumnResize) {
             // A double click on a divider fits the column, and the control keeps the width it now has.
-            FOwner->Widget();
             static_cast<QTreeView*>(parentWidget())->resizeColumnToContents(handle);
             if (handle < FOwner->ColumnCount()) FOwner->Column(handle).Width = sectionSize(handle);
             return;

@@ -156,9 +156,7 @@ void TAdvInplaceEditor::Hide() {
 
 void TAdvInplaceEditor::UpdateContents() {
     // The platform's update: the cell's text and style, the pick list.
-    FSetting = true;
     SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
-    FSetting = false;
     FModified = false;
     EditStyle = FGrid->GetEditStyle(FGrid->Col(), FGrid->Row());
     int maxLength = 0;

@@ -76,7 +76,6 @@ private:
     QListWidget* FList = nullptr;
     Rtl::TStringList FPickList;
     bool FModified = false;
-    bool FSetting = false;
 };
 
 using TGetTitleCaptionEvt =
