@@ -1146,10 +1146,13 @@ int TCustomCXListView::TextHeightOfFont() {
     return fm.boundingRect(QStringLiteral("Wy")).height();
 }
 
+int TCustomCXListView::RowHeightFor(int textHeight, int smallImageHeight) {
+    return smallImageHeight > textHeight ? smallImageHeight : textHeight + 1;
+}
+
 int TCustomCXListView::RowHeight() {
-    const int text = TextHeightOfFont();
-    unsigned height = static_cast<unsigned>(
-        FSmallImages && FSmallImages->Height() > text ? FSmallImages->Height() : text + 1);
+    unsigned height =
+        static_cast<unsigned>(RowHeightFor(TextHeightOfFont(), FSmallImages ? FSmallImages->Height() : 0));
     MeasureItem(height);
     return static_cast<int>(height);
 }

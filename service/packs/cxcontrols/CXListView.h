@@ -232,6 +232,8 @@ public:
     // Where the sort arrow of the section went in the last header paint (empty when none was drawn).
     UiKit::TEdges LastArrowRect() const { return FLastArrowRect; }
     virtual void InvalidateColumnHeader(int index);
+    // The row height for a text height and a small images' height (0: none), before OnMeasureItem.
+    static int RowHeightFor(int textHeight, int smallImageHeight);
     // The side of the square sort arrows for a text height (0: none).
     static int SortArrowSize(int textHeight);
 

@@ -399,9 +399,18 @@ TEST(ListViewDrawTests, ArrowSizesFollowTheTextHeight) {
 
 TEST_F(ListViewFixture, OwnerDrawnRowsTakeTheTextOrImageHeight) {
     Columns({100});
-    // A font whose "Wy" is 16 pixels high where there is one.
-    for (int size = 6; size < 30 && View->TextHeightOfFont() != 16; ++size)
-        View->Font()->SetSize(size);
+    // A font whose "Wy" is 16 pixels high where there is one, else the tallest below 19.
+    int best = -8, bestHeight = 0;
+    for (int pixels = 6; pixels < 20; ++pixels) {
+        View->Font()->SetHeight(-pixels);
+        const int h = View->TextHeightOfFont();
+        if (bestHeight != 16 && h < 19 && (h == 16 || h > bestHeight)) {
+            best = -pixels;
+            bestHeight = h;
+        }
+    }
+    View->Font()->SetHeight(best);
+    ASSERT_LT(View->TextHeightOfFont(), 19);
     const int text = View->TextHeightOfFont();
     View->SetStyle(lvOwnerDrawFixed);
     EXPECT_TRUE(View->HasDrawCanvas());
@@ -409,9 +418,10 @@ TEST_F(ListViewFixture, OwnerDrawnRowsTakeTheTextOrImageHeight) {
     Add("two");
     Show();
     EXPECT_EQ(View->RowHeight(), text + 1);
-    if (text == 16) {
-        EXPECT_EQ(View->RowHeight(), 17);
-    }
+    // "Wy" of 16 pixels gives rows of 17, 20-pixel small images rows of 20.
+    EXPECT_EQ(TCustomCXListView::RowHeightFor(16, 0), 17);
+    EXPECT_EQ(TCustomCXListView::RowHeightFor(16, 20), 20);
+    EXPECT_EQ(TCustomCXListView::RowHeightFor(16, 16), 17);
     QTreeWidget* w = TreeOf(View);
     EXPECT_EQ(w->visualItemRect(w->topLevelItem(1)).height(), text + 1);
     UiKit::TImageList images(nullptr);
