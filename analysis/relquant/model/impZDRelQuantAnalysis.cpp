@@ -719,7 +719,7 @@ Intf<IRelQuantSampleInfoList> TRelQuantAnalysis::GetSamplesInPairing(IRelQuantPa
             Intf<IRelQuantData> data = FData->GetData(index);
             Intf<IAnalysisSampleList> samples = data->GetQuant()->GetSampleList();
             Intf<IIntegerList> positions = data->GetReplicatePositions(entry->GetBasePosition(), true);
-            for (std::int32_t k = 0; k < AnlsCountOf(positions.get()); ++k) {
+            for (std::int32_t k = 0; positions && k < positions->GetCount(); ++k) {
                 const std::int32_t at = samples->IndexOfPosition(positions->GetItems(k));
                 if (at >= 0) list->AddSample(data->GetSample(at).get(), data.get(), index);
             }
@@ -815,11 +815,6 @@ std::string TRelQuantAnalysis::CommaText(Rtl::TStrings* list) {
         text += item.empty() ? std::string("\"\"") : item;
     }
     return text;
-}
-
-void TRelQuantAnalysis::AutoPair() {
-    if (FPairings->GetCount() > 0)
-        throw EBaseAnalysis("Cannot auto pair when the analysis has pairings.", 7152, NelkoES_Warning);
 }
 
 // ---- Results, report sets and calibrators
@@ -972,7 +967,7 @@ void TRelQuantAnalysis::SetupStdCurve(IRelQuantData* data) {
     double efficiency = 2.0;
     Intf<IGeneInfo> gene = data->GetGeneInfo();
     Intf<IIntegerList> positions = gene->GetSamplePositions();
-    if (FMultiTarget && AnlsCountOf(positions.get()) > 0) {
+    if (FMultiTarget && positions && positions->GetCount() > 0) {
         Intf<ISubsetAnalysis> own = SubsetAnalysisOf(data);
         Intf<IExperimentDataSource> source = gene->GetExternalData() && own ? own->GetExpData() : GetExpData();
         Intf<IAnlsAndSampleInfo> infos = source ? source->GetAnlsAndSampleInfo() : nullptr;

@@ -589,4 +589,211 @@ TEST_F(RelQuantAnalysisTest, CommaTextWritesEmptyItemsAsTwoQuotes) {
     EXPECT_EQ(TRelQuantAnalysis::CommaText(&list), "A, \"\", B");
 }
 
+// ---- Automatic pairing
+
+class RelQuantAutoPairTest : public RelQuantAnalysisTest {
+protected:
+    void SetUp() override {
+        TKitRun::Channels = 3;
+        RelQuantDataTest::SetUp();
+        E = NewExperiment(12);
+        Nelko()->GetPublisher()->Subscribe("RelQuant", "PairWarnings", Handler());
+        for (std::int32_t p = 0; p < 12; ++p) Rtl::As<IRelQuantTargetTypeProperty>(Property(E, p, "Target Type", 0))->SetTargetType(dtNone);
+    }
+    void TearDown() override {
+        Nelko()->GetPublisher()->Unsubscribe("RelQuant", "PairWarnings", Handler());
+        RelQuantAnalysisTest::TearDown();
+    }
+    TArticleHandler Handler() { return TArticleHandler::Bind<&RelQuantAutoPairTest::OnWarning>(this); }
+    void OnWarning(IPubArticle* article) {
+        Intf<IRelQuantAutoPairWarning> w = Rtl::Supports<IRelQuantAutoPairWarning>(article);
+        ASSERT_TRUE(w);
+        Warnings.push_back(w->GetErrorDescription());
+    }
+    // A well of a target (or reference) unknown of that name and sample name in channel 0.
+    void Well(std::int32_t p, TRelQuantDataType type, const std::string& target, const std::string& sample,
+              TQuantSampleType kind = qsUnknown) {
+        Role(p, type, kind, target);
+        Property(E, p, "Sample Name", -1)->SetAsString(sample);
+    }
+    // An analysis of the wells made so far, with that rule, paired automatically.
+    TRelQuantAnalysis* Paired(TPairingRule rule) {
+        TRelQuantAnalysis* a = NewAnalysis();
+        Intf<IRelQuantSetup> setup = SetupOf(E);
+        setup->SetReferenceType(rtInternal);
+        setup->SetPairingRule(rule);
+        setup->SetSkipAutoPair(true);
+        a->Initialize(setup.get());
+        Warnings.clear();
+        a->AutoPair();
+        return a;
+    }
+    // The base positions of one side of a pairing, in list order.
+    static std::vector<std::int32_t> Bases(const Intf<IPairingSampleInfoList>& list) {
+        std::vector<std::int32_t> bases;
+        for (std::int32_t i = 0; i < Count(list.get()); ++i) bases.push_back(list->GetPairingSampleInfo(i)->GetBasePosition());
+        return bases;
+    }
+    using V = std::vector<std::int32_t>;
+    std::vector<std::string> Warnings;
+};
+
+TEST_F(RelQuantAutoPairTest, NamedOneToOnePairsBySampleNameAndListsWhatIsMissing) {
+    Well(0, dtTarget, "A", "S1");
+    Well(1, dtTarget, "A", "S2");
+    Well(4, dtReference, "B", "S1");
+    Well(5, dtReference, "B", "S2");
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 2);
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{0});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetReferences()), V{4});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(1)->GetTargets()), V{1});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(1)->GetReferences()), V{5});
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_GT(a->GetResults()->GetCount(), 0);
+    // Pairing again while pairings exist is refused, also for an empty one.
+    EXPECT_EQ(ErrorNoOf([&] { a->AutoPair(); }), 7152);
+    a->ClearPairs();
+    a->NewBlankPairing();
+    EXPECT_EQ(ErrorNoOf([&] { a->AutoPair(); }), 7152);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 1);
+}
+
+TEST_F(RelQuantAutoPairTest, ASampleOnOneSideOnlyIsNamedInTheLastWarning) {
+    Well(0, dtTarget, "A", "S1");
+    Well(1, dtTarget, "A", "S2");
+    Well(2, dtTarget, "A", "S3");
+    Well(4, dtReference, "B", "S1");
+    Well(5, dtReference, "B", "S2");
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 2);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_EQ(Warnings[0], "Pairs were not created for the following target/sample name combinations because either "
+                           "target or reference unknowns are missing:\r\nB/S3");
+}
+
+TEST_F(RelQuantAutoPairTest, OneToOneWithUnequalTargetCountsPairsNothing) {
+    Well(0, dtTarget, "A", "S1");
+    Well(1, dtTarget, "C", "S1");
+    Well(4, dtReference, "B", "S1");
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 0);
+    EXPECT_TRUE(Warnings.empty());
+    // All-to-all pairs each target with the reference.
+    TRelQuantAnalysis* all = Paired(prAllToAll);
+    EXPECT_EQ(all->GetPairings()->GetCount(), 2);
+    EXPECT_EQ(Paired(prNone)->GetPairings()->GetCount(), 0);
+}
+
+TEST_F(RelQuantAutoPairTest, AllToMeanTakesEveryReferenceAndCalibratorsOnlyWhenAllHaveOne) {
+    Well(0, dtTarget, "A", "S1");
+    Well(1, dtReference, "B", "S1");
+    Well(2, dtReference, "C", "S1");
+    Well(3, dtTarget, "A", "S2");
+    Well(5, dtReference, "B", "S2");
+    Well(6, dtReference, "C", "S2");
+    TRelQuantAnalysis* plain = Paired(prAllToMean);
+    ASSERT_EQ(plain->GetPairings()->GetCount(), 2);
+    EXPECT_EQ(Bases(plain->GetPairings()->GetPairing(0)->GetTargets()), V{0});
+    EXPECT_EQ(Bases(plain->GetPairings()->GetPairing(0)->GetReferences()), (V{1, 2}));
+    // Calibrators for A and B, none for C: no pairing gets calibrators; C is named as without one.
+    Well(8, dtTarget, "A", "Cal", qsPosCalibrator);
+    Well(9, dtReference, "B", "Cal", qsPosCalibrator);
+    TRelQuantAnalysis* a = Paired(prAllToMean);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Count(a->GetPairings()->GetPairing(i)->GetCalibratorTargets().get()), 0) << i;
+        EXPECT_EQ(Count(a->GetPairings()->GetPairing(i)->GetCalibratorReferences().get()), 0) << i;
+    }
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_EQ(Warnings[0], "There are no calibrators for the following targets:\r\nC.\r\nPairs with these targets will not have calibrators added.");
+    // With C's calibrator as well, both pairings take A's calibrator and the two reference calibrators.
+    Well(10, dtReference, "C", "Cal", qsPosCalibrator);
+    TRelQuantAnalysis* calibrated = Paired(prAllToMean);
+    ASSERT_EQ(calibrated->GetPairings()->GetCount(), 2);
+    EXPECT_EQ(Bases(calibrated->GetPairings()->GetPairing(1)->GetCalibratorTargets()), V{8});
+    EXPECT_EQ(Bases(calibrated->GetPairings()->GetPairing(1)->GetCalibratorReferences()), (V{9, 10}));
+    EXPECT_TRUE(Warnings.empty());
+}
+
+TEST_F(RelQuantAutoPairTest, TwoCalibratorWellsOfATargetGiveNoCalibrator) {
+    Well(0, dtTarget, "A", "S1");
+    Well(4, dtReference, "B", "S1");
+    Well(8, dtTarget, "A", "Cal", qsPosCalibrator);
+    Well(9, dtTarget, "A", "Cal", qsPosCalibrator);
+    Well(10, dtReference, "B", "Cal", qsPosCalibrator);
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 1);
+    EXPECT_EQ(Count(a->GetPairings()->GetPairing(0)->GetCalibratorTargets().get()), 0);
+    ASSERT_FALSE(Warnings.empty());
+    EXPECT_EQ(Warnings[0], "There are multiple calibrators for the following targets:\r\nA\r\nPairs with these targets will not have calibrators.");
+}
+
+TEST_F(RelQuantAutoPairTest, NamesWithoutSharedSamplesOrSharedSamplesWithoutNamesPairNothing) {
+    Well(0, dtTarget, "A", "S1");
+    Well(4, dtReference, "B", "S2");
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 0);
+    EXPECT_EQ(Warnings, std::vector<std::string>{"There are target names defined but no duplicate sample names - no pairs were created."});
+    // Without target names one sample name in two target wells is a duplicate.
+    Well(0, dtTarget, "", "X");
+    Well(1, dtTarget, "", "X");
+    Well(4, dtReference, "", "Y");
+    Well(5, dtReference, "", "Z");
+    TRelQuantAnalysis* b = Paired(prOneToOne);
+    EXPECT_EQ(b->GetPairings()->GetCount(), 0);
+    EXPECT_EQ(Warnings, std::vector<std::string>{"There are duplicate sample names defined but no target names - no pairs were created."});
+}
+
+TEST_F(RelQuantAutoPairTest, OneUnnamedTargetPairsWithEveryReferenceGroup) {
+    Well(0, dtTarget, "", "X");
+    for (std::int32_t p = 1; p <= 8; ++p) Well(p, dtReference, "", "R" + std::to_string(p));
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 8);
+    for (std::int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(Bases(a->GetPairings()->GetPairing(i)->GetTargets()), V{0}) << i;
+        EXPECT_EQ(Bases(a->GetPairings()->GetPairing(i)->GetReferences()), V{i + 1}) << i;
+    }
+}
+
+TEST_F(RelQuantAutoPairTest, UnnamedBlocksOfTheSameLayoutPairInPlateOrder) {
+    // Targets in 0/1 and 2/3, references in 6/7 and 8/9, duplicates each.
+    const std::pair<std::int32_t, TRelQuantDataType> wells[] = {{0, dtTarget}, {2, dtTarget}, {6, dtReference}, {8, dtReference}};
+    int n = 0;
+    for (auto [p, type] : wells) {
+        Well(p, type, "", "N" + std::to_string(++n));
+        Well(p + 1, type, "", "N" + std::to_string(n));
+        Rtl::As<IGeneralReplicateProperty>(Property(E, p + 1, "Replicate of", -1))->SetReplOf(p);
+    }
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 2);
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{0});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetReferences()), V{6});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(1)->GetTargets()), V{2});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(1)->GetReferences()), V{8});
+    // A different layout on one side: nothing, silently.
+    Rtl::As<IGeneralReplicateProperty>(Property(E, 9, "Replicate of", -1))->SetReplOf(-1);
+    Well(9, dtReference, "", "N9");
+    TRelQuantAnalysis* b = Paired(prOneToOne);
+    EXPECT_EQ(b->GetPairings()->GetCount(), 0);
+    EXPECT_TRUE(Warnings.empty());
+}
+
+TEST_F(RelQuantAutoPairTest, ATargetNameOnBothSidesStopsPairing7178AndInitializeReportsIt7163) {
+    // Types follow their target within a channel: the conflict comes from another channel.
+    Well(0, dtTarget, "A", "S1");
+    Role(4, dtReference, qsUnknown, "A", 1);
+    TRelQuantAnalysis* a = NewAnalysis();
+    Intf<IRelQuantSetup> setup = SetupOf(E);
+    setup->SetReferenceType(rtInternal);
+    setup->SetPairingRule(prOneToOne);
+    Framework.Errors->Reports.clear();
+    a->Initialize(setup.get());
+    EXPECT_EQ(Occurrences(7163), 1);
+    EXPECT_EQ(ErrorText(7163), "Auto-Pair error prevented auto-pair from completing.");
+    EXPECT_EQ(Count(a->GetData().get()), 2);
+    EXPECT_EQ(ErrorNoOf([&] { a->AutoPair(); }), 7178);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 0);
+}
+
 } // namespace RelQuantTests
