@@ -817,6 +817,81 @@ std::string TRelQuantAnalysis::CommaText(Rtl::TStrings* list) {
     return text;
 }
 
+// ---- The calculation
+
+void TRelQuantAnalysis::DoCalculate() {
+    TProgramAnalysis::DoCalculate();
+    FAutoCalc = false;
+    if (FManualPairing) {
+        bool allValid = true;
+        for (std::int32_t i = 0; allValid && i < FPairings->GetCount(); ++i) allValid = FPairings->GetPairing(i)->IsValid();
+        if (!allValid) {
+            auto* made = Rtl::New<TRelQuantInvalidPairingsArticle>(Author, "InvalidPairings", 0);
+            Intf<IPubArticle> article(static_cast<IPubArticle*>(made));
+            made->SetAnalysis(this);
+            PublishOnMain(article.get());
+            if (!made->GetHandled() || !made->GetOkayToDelete()) {
+                SetCalculationState(csAborted);
+                return;
+            }
+            DeleteInvalidPairings();
+        }
+    } else {
+        ClearPairs();
+        AutoPair();
+    }
+    if (!FMultiTarget)
+        for (std::int32_t i = 0; i < GeneCount(); ++i)
+            if (FData->GetData(i)->HasMultiTargetInternalStandard()) {
+                PublishStdWarning();
+                break;
+            }
+    for (std::int32_t i = 0; i < GeneCount(); ++i) {
+        Intf<IBaseQuantAnalysis> quant = FData->GetData(i)->GetQuant();
+        if (quant->GetCalculated()) {
+            Intf<IAnalysisSampleList> samples = quant->GetSampleList();
+            for (std::int32_t k = 0; k < AnlsCountOf(samples.get()); ++k)
+                if (quant->GetQuantSample(k)->GetCall() == pdcNotCalculated) {
+                    quant->InvalidateCalculation();
+                    break;
+                }
+        }
+        quant->Calculate(true);
+        if (quant->GetCalculationState() == csError) {
+            SetCalculationState(csError);
+            AddError("Error occurred calculating subordinate analysis");
+            Rtl::TStrings* errors = quant->GetErrorList();
+            for (std::int32_t k = 0; errors && k < errors->Count(); ++k) AddError(errors->Strings(k));
+            break;
+        }
+    }
+    if (GetCalculationState() == csError) return;
+
+    auto* negatives = Rtl::New<TRelQuantNegativeFailureArticle>(Author, "InvalidNegatives", 0);
+    Intf<IPubArticle> negativeArticle(static_cast<IPubArticle*>(negatives));
+    negatives->SetAnalysis(this);
+    for (std::int32_t g = 0; g < GeneCount(); ++g) {
+        Intf<IRelQuantData> data = FData->GetData(g);
+        for (std::int32_t k = 0; k < data->GetSampleCount(); ++k) {
+            Intf<IRelQuantSample> sample = data->GetSample(k);
+            if (sample->IsInvalidNegative()) negatives->GetSampleInfo()->AddSample(g, sample->GetQuantSample()->GetPosition());
+        }
+    }
+    if (negatives->GetSampleInfo()->GetCount() > 0) PublishOnMain(negativeArticle.get());
+
+    FResultContainer->Calculate();
+
+    auto* warning = Rtl::New<TRelQuantStdCurveWarning>(Author, "Warnings", 0);
+    Intf<IPubArticle> warningArticle(static_cast<IPubArticle*>(warning));
+    for (std::int32_t g = 0; g < GeneCount(); ++g) {
+        Intf<IBaseQuantAnalysis> quant = FData->GetData(g)->GetQuant();
+        Intf<IStdCurve> curve = quant->GetStandardCurve();
+        if (curve && curve->GetState() != scsValid)
+            warning->GetQuantNames()->Add(Rtl::As<IEMNamedObject>(quant)->GetName());
+    }
+    if (warning->GetQuantNames()->Count() > 0) PublishOnMain(warningArticle.get());
+}
+
 // ---- Results, report sets and calibrators
 
 void TRelQuantAnalysis::AddPairToResults(IRelQuantPairing* pairing) { FResultContainer->AddPairing(pairing, true); }
@@ -926,7 +1001,7 @@ void TRelQuantAnalysis::FillCalibratorInfo(IEMList* list, IExperimentDataSource*
 }
 
 Intf<IEMList> TRelQuantAnalysis::GetCalibratorInfo() {
-    Intf<IEMList> list = Rtl::As<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantCalibratorList", nullptr, ""));
+    Intf<IEMList> list = Rtl::As<IEMList>(Schema()->CreateObject(&TRelQuantCalibratorList::StaticClass(), nullptr, ""));
     FillCalibratorInfo(list.get(), GetExpData().get(), GetSubset().get(),
                        FExtRef ? TRelQuantDataTypeSet{dtTarget} : TRelQuantDataTypeSet{dtTarget, dtReference}, false);
     if (!FExtRef) return list;

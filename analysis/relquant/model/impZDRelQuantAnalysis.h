@@ -125,6 +125,7 @@ protected:
     void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
                     BaseModel::TModificationType type) override;
     void DoInvalidateCalculation() override;
+    void DoCalculate() override;
     bool CanChangeCC() override { return !FExtRef; }
     void DoCCChanged() override;
     void DoReportSubsetChanged() override;
