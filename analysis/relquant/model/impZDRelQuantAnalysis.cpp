@@ -190,13 +190,6 @@ void TRelQuantAnalysis::BeforeDestruction() {
     TProgramAnalysis::BeforeDestruction();
 }
 
-void TRelQuantAnalysis::HandleBatchAction(IPubArticle* article) {
-    Intf<IVodRoot> root = article ? Rtl::Supports<IVodRoot>(article) : nullptr;
-    auto* batch = root ? dynamic_cast<TBatchActionArticle*>(root->GetObject()) : nullptr;
-    if (!batch) return;
-    FBatchActive = batch->GetActionType() == baBegin;
-}
-
 // ---- Settings
 
 Intf<IObjectClass> TRelQuantAnalysis::GetQuantType() {
@@ -1032,28 +1025,6 @@ void TRelQuantAnalysis::VisitData(IRelQuantDataVisitor* visitor, IPairingSampleI
         throw;
     }
     visitor->AfterVisit(this);
-}
-
-// ---- Standard curves of the genes
-
-void TRelQuantAnalysis::SetupStdCurve(IRelQuantData* data) {
-    Intf<IBaseQuantAnalysis> quant = data ? data->GetQuant() : nullptr;
-    if (!quant) return;
-    double efficiency = 2.0;
-    Intf<IGeneInfo> gene = data->GetGeneInfo();
-    Intf<IIntegerList> positions = gene->GetSamplePositions();
-    if (FMultiTarget && positions && positions->GetCount() > 0) {
-        Intf<ISubsetAnalysis> own = SubsetAnalysisOf(data);
-        Intf<IExperimentDataSource> source = gene->GetExternalData() && own ? own->GetExpData() : GetExpData();
-        Intf<IAnlsAndSampleInfo> infos = source ? source->GetAnlsAndSampleInfo() : nullptr;
-        const std::string text = AnlsTextOf(infos.get(), positions->GetItems(0), "Efficiency", data->GetChannelIndex());
-        double value = 0;
-        if (Rtl::TryStrToFloat(text, value)) efficiency = value;
-    }
-    if (FManualPairing && quant->StandardConcentrationCount() >= 3)
-        quant->UseInRunCurve();
-    else
-        quant->UseStandardEfficiency(efficiency, true);
 }
 
 namespace {

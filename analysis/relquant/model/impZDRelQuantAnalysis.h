@@ -107,7 +107,15 @@ public:
     Rtl::Intf<BaseStore::IEMList> GetCalibratorInfo() override;
     void PublishStdWarning();
     void VisitData(IRelQuantDataVisitor* visitor, IPairingSampleInfoList* samples) override;
-    void UpdateSubordinateAnalyses() override {}
+    // The queued sample-editor changes, regrouped; from the message window on the main thread.
+    void UpdateSubordinateAnalyses() override;
+    // Moves the (position, channel) entries to the genes their target name and type now name; fromQueue moves
+    // whole replicate groups.
+    void UpdateSubordinateAnalyses(const std::vector<std::int32_t>& positions, const std::vector<std::int32_t>& channels,
+                                   bool fromQueue);
+    void SetupStdCurve(IRelQuantData* data);
+    std::int32_t PendingUpdateCount() { return FPendingUpdates->GetPairCount(); }
+    bool GetBatchActive() const { return FBatchActive; }
 
     // The framework
     std::uint16_t GetClassVersion() override { return 13; }
@@ -129,6 +137,8 @@ protected:
     bool CanChangeCC() override { return !FExtRef; }
     void DoCCChanged() override;
     void DoReportSubsetChanged() override;
+    void HandleSampleInfoModified(Rtl::TObject* sender, BaseModel::IEMRoot* root, const std::string& propertyName,
+                                  BaseModel::TModificationType type) override;
 
 private:
     void Announce(const std::string& name) { Modified(AsEMRoot(), name, BaseModel::mtUpdate); }
@@ -138,7 +148,12 @@ private:
     void FillCalibratorInfo(BaseStore::IEMList* list, BaseModel::IExperimentDataSource* data,
                             BaseModel::ISampleSubset* subset, TRelQuantDataTypeSet types, bool external);
     void SetInConversionAll(Rtl::TObject* context, bool value);
-    void SetupStdCurve(IRelQuantData* data);
+    void PostSubordinateUpdate();
+    void QueueChange(std::int32_t position, std::int32_t channel);
+    void HandleChangedObject(BaseModel::IEMRoot* object, const std::string& name);
+    void AssignGene(const std::string& target, std::int32_t channel, const std::vector<std::int32_t>& positions,
+                    TRelQuantDataType type);
+    Rtl::Intf<QuantModel::IStdCurve> FindStoredCurve(IRelQuantData* data);
     std::int32_t GeneCount();
 
     bool FManualPairing = false;

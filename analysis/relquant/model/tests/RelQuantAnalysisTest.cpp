@@ -796,4 +796,134 @@ TEST_F(RelQuantAutoPairTest, ATargetNameOnBothSidesStopsPairing7178AndInitialize
     EXPECT_EQ(a->GetPairings()->GetCount(), 0);
 }
 
+// ---- Sample-editor changes
+
+class RelQuantSubordinateTest : public RelQuantAnalysisTest {
+protected:
+    std::vector<std::int32_t> Positions(TRelQuantAnalysis* a, std::int32_t gene) {
+        Intf<IIntegerList> list = a->GetGeneInfo()->GetGeneInfo(gene)->GetSamplePositions();
+        std::vector<std::int32_t> v;
+        for (std::int32_t i = 0; i < list->GetCount(); ++i) v.push_back(list->GetItems(i));
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    std::vector<std::string> Targets(TRelQuantAnalysis* a) {
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < Count(a->GetGeneInfo().get()); ++i) names.push_back(a->GetGeneInfo()->GetGeneInfo(i)->GetTargetName());
+        return names;
+    }
+    using V = std::vector<std::int32_t>;
+};
+
+TEST_F(RelQuantSubordinateTest, ARenamedTargetIsQueuedPostedOnceAndMovesItsGroup) {
+    TwoGenes();
+    Rtl::As<IGeneralReplicateProperty>(Property(E, 1, "Replicate of", -1))->SetReplOf(0);
+    TRelQuantAnalysis* a = Initialised();
+    ASSERT_EQ(Positions(a, 0), (V{0, 2}));
+    ASSERT_EQ(a->PendingUpdateCount(), 0);
+    Property(E, 0, "Target Name", 0)->SetAsString("recA");
+    ASSERT_GT(a->PendingUpdateCount(), 0);
+    // Posted, not run: the regrouping waits for the main loop.
+    EXPECT_TRUE(Core::HasMessage(a->MessageWindow()->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE));
+    EXPECT_EQ(Targets(a), (std::vector<std::string>{"adk", "gyrB"}));
+    a->SetCalculatedForTest();
+    Core::processPending();
+    EXPECT_EQ(a->PendingUpdateCount(), 0);
+    EXPECT_FALSE(a->GetCalculated());
+    ASSERT_EQ(Targets(a), (std::vector<std::string>{"adk", "gyrB", "recA"}));
+    EXPECT_EQ(Positions(a, 0), V{2});
+    EXPECT_EQ(Positions(a, 2), (V{0, 1}));
+    EXPECT_EQ(a->GetData()->GetData(2)->GetSampleCount(), 2);
+    EXPECT_EQ(a->GetData()->GetData(0)->GetSampleCount(), 1);
+}
+
+TEST_F(RelQuantSubordinateTest, EditsInsideABatchGiveOneRegroupingAtItsEnd) {
+    TwoGenes();
+    TRelQuantAnalysis* a = Initialised();
+    impDUDuvModel::RunBatch(a->AsEMRoot(), [&] {
+        EXPECT_TRUE(a->GetBatchActive());
+        for (std::int32_t p : {0, 1, 2}) Property(E, p, "Target Name", 0)->SetAsString("recA");
+        EXPECT_GT(a->PendingUpdateCount(), 0);
+        EXPECT_FALSE(Core::HasMessage(a->MessageWindow()->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE));
+    });
+    EXPECT_FALSE(a->GetBatchActive());
+    EXPECT_TRUE(Core::HasMessage(a->MessageWindow()->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE));
+    // One message however many edits: processing it once empties the queue.
+    Core::processPending();
+    EXPECT_EQ(a->PendingUpdateCount(), 0);
+    EXPECT_FALSE(Core::HasMessage(a->MessageWindow()->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE));
+    // adk lost every sample: gone, and recA took its wells.
+    EXPECT_EQ(Targets(a), (std::vector<std::string>{"gyrB", "recA"}));
+    EXPECT_EQ(Positions(a, 1), (V{0, 1, 2}));
+    EXPECT_EQ(Count(a->GetData().get()), 2);
+}
+
+TEST_F(RelQuantSubordinateTest, AnEmptiedGeneGoesAndPairingsAreRenumbered) {
+    TwoGenes();
+    TRelQuantAnalysis* a = Initialised();
+    a->AddPairing(Pair(a).get(), true, true);
+    Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
+    ASSERT_EQ(p->GetReferences()->GetPairingSampleInfo(0)->GetDataIndex(), 1);
+    const std::vector<std::int32_t> positions{0, 1, 2}, channels{0, 0, 0};
+    for (std::int32_t w : positions) Property(E, w, "Target Name", 0)->SetAsString("recA");
+    Core::processPending();
+    ASSERT_EQ(Targets(a), (std::vector<std::string>{"gyrB", "recA"}));
+    // The reference entries point at gyrB's new index, the targets at recA's.
+    EXPECT_EQ(p->GetReferences()->GetPairingSampleInfo(0)->GetDataIndex(), 0);
+    EXPECT_EQ(p->GetTargets()->GetPairingSampleInfo(0)->GetDataIndex(), 1);
+    // The results were made again from the pairings.
+    EXPECT_GT(a->GetResults()->GetCount(), 0);
+    EXPECT_EQ(a->GetResults()->IndexOfPairing(p.get()) >= 0, true);
+}
+
+TEST_F(RelQuantSubordinateTest, WithoutMultiTargetNameEditsAreIgnored) {
+    TwoGenes();
+    TRelQuantAnalysis* a = Initialised(false);
+    Property(E, 0, "Target Name", 0)->SetAsString("recA");
+    EXPECT_EQ(a->PendingUpdateCount(), 0);
+    EXPECT_FALSE(Core::HasMessage(a->MessageWindow()->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE));
+}
+
+TEST_F(RelQuantSubordinateTest, CpRangeEditsOfStandardsAndEfficiencyEditsOfEfficiencyCurves) {
+    TwoGenes();
+    Role(3, dtTarget, qsStandard, "adk");
+    TRelQuantAnalysis* a = Initialised();
+    struct Case {
+        std::int32_t well;
+        bool invalidates;
+    };
+    for (const Case& c : {Case{3, true}, Case{0, false}}) {
+        a->SetCalculatedForTest();
+        Rtl::As<IQuantCpRangeProperty>(Property(E, c.well, "Cp High", 0))->SetCp(33);
+        EXPECT_EQ(!a->GetCalculated(), c.invalidates) << c.well;
+    }
+    // The target gene is on an efficiency curve: an efficiency edit reaches it.
+    Intf<IBaseQuantAnalysis> adk = a->GetData()->GetData(0)->GetQuant();
+    ASSERT_EQ(adk->GetStandardCurve()->GetCurveType(), ctEfficiency);
+    Rtl::As<IRelQuantEfficiencyProperty>(Property(E, 0, "Efficiency", 0))->SetEfficiency(1.8);
+    EXPECT_NEAR(adk->GetStandardCurve()->GetEfficiency(), 1.8, 1e-9);
+    // On an in-run curve it does not.
+    adk->UseInRunCurve();
+    Rtl::As<IRelQuantEfficiencyProperty>(Property(E, 0, "Efficiency", 0))->SetEfficiency(1.6);
+    EXPECT_EQ(adk->GetStandardCurve()->GetCurveType(), ctInternal);
+}
+
+TEST_F(RelQuantSubordinateTest, StandardCurvesOfNewGenes7238And7239) {
+    TwoGenes();
+    // One standard concentration with a manual set-up: a stored curve is looked for, but there is no query tool.
+    Role(3, dtTarget, qsStandard, "adk");
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Initialised();
+    EXPECT_EQ(Occurrences(7238), 1);
+    EXPECT_EQ(ErrorText(7238), "No Std Curve Query Tool is available.");
+    EXPECT_EQ(a->GetData()->GetData(0)->GetQuant()->GetStandardCurve()->GetCurveType(), ctEfficiency);
+    // Without genes and with a type description no type has, a new target finds no subordinate type.
+    TRelQuantAnalysis* empty = NewAnalysis();
+    Framework.Errors->Reports.clear();
+    empty->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+    empty->UpdateSubordinateAnalyses({0}, {0}, false);
+    EXPECT_EQ(Occurrences(7239), 1);
+    EXPECT_EQ(Count(empty->GetData().get()), 0);
+}
+
 } // namespace RelQuantTests
