@@ -18,6 +18,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace AnalysisModel;
@@ -105,6 +106,21 @@ std::int32_t ActiveChannelsOf(IExperimentDataSource* data) {
 }
 
 Intf<ISampleList> SamplesOf(ISampleSubset* subset) { return subset ? subset->GetSampleList() : nullptr; }
+} // namespace
+
+// The positions a subset names, ascending; also for a subset read from a template, which has no samples.
+std::vector<std::int32_t> SubsetPositionsOf(ISampleSubset* subset) {
+    std::vector<std::int32_t> positions;
+    if (!subset) return positions;
+    auto* set = Rtl::New<TIntegerSet>();
+    Intf<IIntegerList> keep(static_cast<IIntegerList*>(set));
+    subset->GetSamplePositions(set);
+    for (std::int32_t i = 0; i < set->GetCount(); ++i) positions.push_back(set->GetItems(i));
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+namespace {
 
 TRelQuantDataTypeSet AcceptedTypes(bool extRef, bool external) {
     if (!extRef) return {dtTarget, dtReference};
@@ -590,11 +606,8 @@ Intf<IGeneInfoList> TRelQuantAnalysis::CreateGeneInfo(IExperimentDataSource* dat
     Intf<IDetectionFormat> format = AnlsFormatOf(GetExpData().get());
     const std::int32_t channels = ActiveChannelsOf(GetExpData().get());
     Intf<IAnlsAndSampleInfo> infos = data ? data->GetAnlsAndSampleInfo() : nullptr;
-    Intf<ISampleList> samples = SamplesOf(subset);
-    if (!infos || !samples) return list;
-    std::vector<std::int32_t> positions = samples->GetSamplePositions();
-    std::sort(positions.begin(), positions.end());
-    for (std::int32_t p : positions)
+    if (!infos) return list;
+    for (std::int32_t p : SubsetPositionsOf(subset))
         for (std::int32_t c = 0; c < channels; ++c) {
             const TRelQuantDataType type = TargetTypeOf(infos.get(), p, c);
             if (!types.Contains(type)) continue;
@@ -645,6 +658,10 @@ void TRelQuantAnalysis::FillPairable(IRelQuantSampleInfoList* list, TRelQuantDat
         throw;
     }
     items->EndUpdate();
+}
+
+std::int32_t TRelQuantAnalysis::AnlsPairableCount() {
+    return AnlsCountOf(FPairableReferenceSamples.get()) + AnlsCountOf(FPairableTargetSamples.get());
 }
 
 void TRelQuantAnalysis::CreatePairableSamples() {

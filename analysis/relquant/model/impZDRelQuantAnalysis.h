@@ -10,6 +10,7 @@
 #include "model/impDataStruct.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct IRelQuantAnalysisTestAccess : Rtl::IInterface {
 };
 
 using TRelQuantDataTypeSet = Rtl::TSet<TRelQuantDataType>;
+
+std::vector<std::int32_t> SubsetPositionsOf(BaseModel::ISampleSubset* subset);
 
 // The quantification sample type a relative-quantification sample type stands for.
 QuantModel::TQuantSampleType SampleTypeToSampleType(TRQSampleType type);
@@ -126,6 +129,10 @@ public:
     void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
     std::string GetInformation() override;
     bool ValidProgram(BaseModel::IEMRunProgram* program) override;
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    void BeforeApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    void AfterApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    bool CanChangeCCForTest() { return CanChangeCC(); }
     TRelQuantMessageHandler* MessageWindow() const { return FMessageWindow.get(); }
 
 protected:
@@ -154,6 +161,10 @@ private:
     void AssignGene(const std::string& target, std::int32_t channel, const std::vector<std::int32_t>& positions,
                     TRelQuantDataType type);
     Rtl::Intf<QuantModel::IStdCurve> FindStoredCurve(IRelQuantData* data);
+    bool CheckTemplateLocations(IPairingSampleInfoList* locations, QuantModel::TQuantSampleType expectedKind,
+                                TRelQuantDataType expectedType, const std::string& pairing,
+                                const std::set<std::int32_t>& subsetPositions, Rtl::TStrings* messages);
+    std::int32_t AnlsPairableCount();
     std::int32_t GeneCount();
 
     bool FManualPairing = false;

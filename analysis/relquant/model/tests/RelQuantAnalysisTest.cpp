@@ -426,6 +426,7 @@ TEST_F(RelQuantAnalysisTest, GenesPerTargetCountBaseSamplesOnly) {
     EXPECT_EQ(a->GetPairings()->GetCount(), 0);
     EXPECT_FALSE(a->GetAutoCalc());
     EXPECT_EQ(a->GetPairingRule(), prOneToOne);
+    intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Rel. Quant. Analysis", "Quantification Analysis");
 }
 
 TEST_F(RelQuantAnalysisTest, GenesPerFilterCombinationSkipChannelsWithoutAType) {
@@ -924,6 +925,183 @@ TEST_F(RelQuantSubordinateTest, StandardCurvesOfNewGenes7238And7239) {
     empty->UpdateSubordinateAnalyses({0}, {0}, false);
     EXPECT_EQ(Occurrences(7239), 1);
     EXPECT_EQ(Count(empty->GetData().get()), 0);
+}
+
+// ---- Templates
+
+class RelQuantTemplateTest : public RelQuantAnalysisTest {
+protected:
+    Intf<IEMTemplate> TemplateOf(IEMRoot* source) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, "Tpl");
+        Keep.push_back(root);
+        Intf<IEMTemplate> tpl = Rtl::As<IEMTemplate>(root);
+        tpl->ExtractFrom(source, "Kit");
+        return tpl;
+    }
+    std::vector<std::string> Reasons(TRelQuantAnalysis* a, IEMTemplate* tpl, bool& ok) {
+        Rtl::TStringList reasons;
+        ok = a->CanApplyTemplate(tpl, &reasons);
+        std::vector<std::string> v;
+        for (std::int32_t i = 0; i < reasons.Count(); ++i) v.push_back(reasons.Strings(i));
+        return v;
+    }
+    // A second experiment with the same layout as TwoGenes, an analysis on it to apply templates to.
+    TRelQuantAnalysis* OnOther(TKitExperiment*& other) {
+        other = NewExperiment();
+        std::swap(E, other);
+        TwoGenes();
+        TRelQuantAnalysis* a = NewAnalysis();
+        std::swap(E, other);
+        return a;
+    }
+
+public:
+    void OnPublished(IPubArticle* article) {
+        ++SelectRequests;
+        Intf<IRQExternalRefArticle> choice = Rtl::Supports<IRQExternalRefArticle>(article);
+        if (!choice || !Answer) return;
+        choice->SetHandled(true);
+        choice->SetSelected(Answer);
+        choice->SetSubset(AnswerSubset.get());
+        choice->SetProgramNo(AnswerProgram);
+    }
+    int SelectRequests = 0;
+    IEMExperiment* Answer = nullptr;
+    Intf<ISampleSubset> AnswerSubset;
+    std::int32_t AnswerProgram = 0;
+};
+
+TEST_F(RelQuantTemplateTest, ATemplateOfAnotherAnalysisIsRefused7160) {
+    TRelQuantAnalysis* a = NewAnalysis();
+    Intf<IEMRoot> otherRoot = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitProgramAnalysis", nullptr, "Other");
+    Keep.push_back(otherRoot);
+    Intf<IEMTemplate> tpl = TemplateOf(otherRoot.get());
+    bool ok = true;
+    EXPECT_EQ(Reasons(a, tpl.get(), ok), std::vector<std::string>{"Template does not support the IRelQuantAnalysis interface"});
+    EXPECT_FALSE(ok);
+    try {
+        a->BeforeApplyTemplate(tpl.get());
+        FAIL() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7160);
+        EXPECT_EQ(std::string(x.Message()),
+                  "Template passed to TRelQuantAnalysis.BeforeApplyTemplate does not support the IRelQuantAnalysis interface.");
+    }
+}
+
+TEST_F(RelQuantTemplateTest, TheTemplatesGenesMustBeTheExperimentsUnlessPerFilterCombination) {
+    TwoGenes();
+    TRelQuantAnalysis* source = Initialised();
+    TKitExperiment* other = nullptr;
+    TRelQuantAnalysis* a = OnOther(other);
+    bool ok = false;
+    std::vector<std::string> reasons = Reasons(a, TemplateOf(source->AsEMRoot()).get(), ok);
+    EXPECT_TRUE(ok) << (reasons.empty() ? "" : reasons.back());
+    // gyrB is called otherwise in the other experiment.
+    for (std::int32_t p : {4, 5, 6}) Property(other, p, "Target Name", 0)->SetAsString("rpoD");
+    reasons = Reasons(a, TemplateOf(source->AsEMRoot()).get(), ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[0], "The list of target names or types in the template do not match the target names or types in the "
+                          "sample editor.  The following target names are incorrect:");
+    EXPECT_EQ(reasons[1], "gyrB");
+    // Per filter combination nothing is compared.
+    TRelQuantAnalysis* perFilter = Initialised(false);
+    reasons = Reasons(a, TemplateOf(perFilter->AsEMRoot()).get(), ok);
+    EXPECT_TRUE(ok) << (reasons.empty() ? "" : reasons.back());
+}
+
+TEST_F(RelQuantTemplateTest, AManualTemplatesPairingsMustFitTheSampleTypes) {
+    TwoGenes();
+    TRelQuantAnalysis* source = Initialised();
+    source->AddPairing(Pair(source, true).get(), true, true);
+    TKitExperiment* other = nullptr;
+    TRelQuantAnalysis* a = OnOther(other);
+    bool ok = false;
+    Reasons(a, TemplateOf(source->AsEMRoot()).get(), ok);
+    EXPECT_TRUE(ok);
+    // The calibrator well of adk holds an unknown in the other experiment.
+    Rtl::As<IQuantSampleTypeProperty>(Property(other, 2, "Quantification Sample Type", 0))->SetSampleType(qsUnknown);
+    std::vector<std::string> reasons = Reasons(a, TemplateOf(source->AsEMRoot()).get(), ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(reasons.size(), 3u);
+    EXPECT_EQ(reasons[0], "At least one result set cannot be created because the sample type in the template does not "
+                          "match the sample type in the sample editor:");
+    EXPECT_EQ(reasons[1].rfind("Position ", 0), 0u) << reasons[1];
+    EXPECT_NE(reasons[1].find(" should be a Calibrator but is a "), std::string::npos) << reasons[1];
+    EXPECT_EQ(reasons[2], "Other positions with errors may exist.");
+}
+
+TEST_F(RelQuantTemplateTest, AnAutomaticTemplatePairsAgainAfterItIsApplied) {
+    TwoGenes();
+    for (std::int32_t p : {0, 4}) Property(E, p, "Sample Name", -1)->SetAsString("S1");
+    for (std::int32_t p : {1, 5}) Property(E, p, "Sample Name", -1)->SetAsString("S2");
+    TRelQuantAnalysis* source = NewAnalysis();
+    Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject("EasyRelQuantSetup", nullptr, ""));
+    Intf<IAnalysisType> type = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+        AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+    setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(E)), type.get());
+    setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetAnalysisType(type.get());
+    setup->SetPairingRule(prOneToOne);
+    source->Initialize(setup.get());
+    ASSERT_EQ(source->GetPairings()->GetCount(), 0);
+    // Applied to an analysis of the same experiment: rebuilt from an easy set-up, paired afterwards. The set-up
+    // is made for the analysis type of the template's class, which the test registers.
+    intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("Rel. Quant. Analysis").get(),
+                                                             "Quantification Analysis", "AnlsKitExperiment",
+                                                             {"RelQuantSetup", "EasyRelQuantSetup"});
+    TRelQuantAnalysis* a = NewAnalysis();
+    Intf<IEMTemplate> tpl = TemplateOf(source->AsEMRoot());
+    bool ok = false;
+    std::vector<std::string> reasons = Reasons(a, tpl.get(), ok);
+    ASSERT_TRUE(ok) << (reasons.empty() ? "" : reasons.back());
+    a->ApplyTemplate(tpl.get());
+    EXPECT_FALSE(a->GetManualPairing());
+    EXPECT_EQ(Count(a->GetData().get()), 2);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 2);
+    EXPECT_EQ(a->GetPairingRule(), prOneToOne);
+    intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Rel. Quant. Analysis", "Quantification Analysis");
+}
+
+TEST_F(RelQuantTemplateTest, AnExternalReferenceIsAskedForAndMustBeChosen7153To7155) {
+    // The reference experiment holds gyrB; this one adk.
+    TKitExperiment* reference = NewExperiment();
+    for (std::int32_t p : {0, 1}) Role(p, dtTarget, qsUnknown, "adk");
+    std::swap(E, reference);
+    for (std::int32_t p : {4, 5}) Role(p, dtReference, qsUnknown, "gyrB");
+    std::swap(E, reference);
+    TRelQuantAnalysis* source = NewAnalysis();
+    Intf<IRelQuantSetup> setup = SetupOf(E);
+    setup->SetReferenceType(rtExternal);
+    setup->SetReferenceData(reference);
+    setup->SetReferenceSubset(reference->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetReferenceProgramNo(0);
+    setup->SetSkipAutoPair(true);
+    source->Initialize(setup.get());
+    ASSERT_TRUE(source->GetExtRef());
+    ASSERT_EQ(Count(source->GetGeneInfo().get()), 2);
+    EXPECT_FALSE(source->CanChangeCCForTest());
+    TRelQuantAnalysis* a = NewAnalysis();
+    Intf<IEMTemplate> tpl = TemplateOf(source->AsEMRoot());
+    Nelko()->GetPublisher()->Subscribe("RelQuant", "SelectRefExp", TArticleHandler::Bind<&RelQuantTemplateTest::OnPublished>(this));
+    struct Case {
+        bool answer;
+        bool subset;
+        std::int32_t program;
+        std::int32_t error;
+    };
+    for (const Case& c : {Case{false, false, 0, 7155}, Case{true, false, 0, 7154}, Case{true, true, -1, 7153}}) {
+        Answer = c.answer ? static_cast<IEMExperiment*>(reference) : nullptr;
+        AnswerSubset = c.subset ? reference->SampleSubsets()->GetDefaultSubset() : nullptr;
+        AnswerProgram = c.program;
+        const int before = SelectRequests;
+        EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), c.error);
+        EXPECT_EQ(SelectRequests, before + 1);
+    }
+    Nelko()->GetPublisher()->Unsubscribe("RelQuant", "SelectRefExp", TArticleHandler::Bind<&RelQuantTemplateTest::OnPublished>(this));
+    // Nobody answers at all: no experiment.
+    EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7155);
 }
 
 } // namespace RelQuantTests
