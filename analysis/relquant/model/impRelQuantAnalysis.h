@@ -52,6 +52,8 @@ public:
     static std::uint16_t StaticClassVersion() { return 2; }
     std::uint16_t GetClassVersion() override { return 2; }
     void Constructed() override;
+    // The gene's analysis leaves its data source while the source still lives.
+    void BeforeDestruction() override;
 
     // IRelQuantData
     std::int32_t GetChannelIndex() override;

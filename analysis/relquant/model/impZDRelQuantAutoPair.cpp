@@ -103,7 +103,8 @@ void TAutoPairRun::AddReplicateGroup(IRelQuantPairing* pairing, std::int32_t bas
 void TAutoPairRun::Offer(IRelQuantPairing* pairing) {
     std::string message;
     if (pairing->IsValid(message)) {
-        FAnalysis->AddPairing(pairing, true, true);
+        // Just checked: adding need not check it again.
+        FAnalysis->AddPairing(pairing, false, true);
         return;
     }
     const std::string name = Rtl::As<IEMNamedObject>(Intf<IRelQuantPairing>(pairing))->GetName();

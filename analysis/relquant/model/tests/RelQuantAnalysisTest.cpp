@@ -857,6 +857,10 @@ TEST_F(RelQuantSubordinateTest, EditsInsideABatchGiveOneRegroupingAtItsEnd) {
     EXPECT_EQ(Targets(a), (std::vector<std::string>{"gyrB", "recA"}));
     EXPECT_EQ(Positions(a, 1), (V{0, 1, 2}));
     EXPECT_EQ(Count(a->GetData().get()), 2);
+    // The removed gene's analysis no longer listens: later edits reach only the living genes.
+    for (std::int32_t p : {0, 1, 2}) Property(E, p, "Target Name", 0)->SetAsString("adk");
+    Core::processPending();
+    EXPECT_EQ(Targets(a), (std::vector<std::string>{"gyrB", "adk"}));
 }
 
 TEST_F(RelQuantSubordinateTest, AnEmptiedGeneGoesAndPairingsAreRenumbered) {
