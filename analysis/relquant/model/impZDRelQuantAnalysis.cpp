@@ -38,10 +38,6 @@ IQblStreamable* AnlsStreamableOf(Rtl::IInterface* x) {
     return s.get(); // held by the caller's reference to x
 }
 
-std::int32_t AnlsCountOf(Rtl::IInterface* list) {
-    Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
-    return items ? items->GetCount() : 0;
-}
 
 Intf<IEMList> ListOf(Rtl::IInterface* list) { return list ? Rtl::Supports<IEMList>(list) : nullptr; }
 
@@ -52,10 +48,6 @@ bool AnlsEquivalent(Rtl::IInterface* a, Rtl::IInterface* b) {
     return x->EquivalentTo(y.get());
 }
 
-void ReportSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity, const std::string& text) {
-    if (!NelkoInstalled()) return; // a tool or test without the framework: nothing to record it in
-    if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) handler->SilentError(errorNo, severity, text, 0);
-}
 
 Intf<IPublisher> Publisher() { return NelkoInstalled() ? Nelko()->GetPublisher() : nullptr; }
 
@@ -107,6 +99,16 @@ std::int32_t ActiveChannelsOf(IExperimentDataSource* data) {
 
 Intf<ISampleList> SamplesOf(ISampleSubset* subset) { return subset ? subset->GetSampleList() : nullptr; }
 } // namespace
+
+std::int32_t ItemCountOf(Rtl::IInterface* list) {
+    Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
+    return items ? items->GetCount() : 0;
+}
+
+void ReportSilently(std::uint32_t errorNo, TNelkoExceptionSeverity severity, const std::string& text) {
+    if (!NelkoInstalled()) return; // a tool or test without the framework: nothing to record it in
+    if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) handler->SilentError(errorNo, severity, text, 0);
+}
 
 // The positions a subset names, ascending; also for a subset read from a template, which has no samples.
 std::vector<std::int32_t> SubsetPositionsOf(ISampleSubset* subset) {
@@ -216,7 +218,7 @@ Intf<IObjectClass> TRelQuantAnalysis::GetQuantType() {
 
 Intf<IRelQuantResultList> TRelQuantAnalysis::GetResults() { return FResultContainer->GetList(); }
 
-std::int32_t TRelQuantAnalysis::GeneCount() { return AnlsCountOf(FData.get()); }
+std::int32_t TRelQuantAnalysis::GeneCount() { return ItemCountOf(FData.get()); }
 
 void TRelQuantAnalysis::SetDisplayOptions(TRQDisplayOptionsSet value) {
     if (value == FDisplayOptions) return;
@@ -397,7 +399,7 @@ void TRelQuantAnalysis::SetInConversionAll(Rtl::TObject* context, bool value) {
     SetInConversion(value);
     Intf<IEMExperiment> experiment = context ? context->GetInterface<IEMExperiment>() : nullptr;
     Intf<ICoreAnalysisList> analyses = experiment ? experiment->GetAnalyses() : nullptr;
-    for (std::int32_t i = 0; i < AnlsCountOf(analyses.get()); ++i)
+    for (std::int32_t i = 0; i < ItemCountOf(analyses.get()); ++i)
         if (Intf<IRelQuantAnalysis> other = Rtl::Supports<IRelQuantAnalysis>(analyses->GetAnalyses(i)))
             other->SetInConversion(value);
 }
@@ -479,7 +481,7 @@ void TRelQuantAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner,
             Intf<IRelQuantPairing> pairing = FPairings->GetPairing(i);
             for (const Intf<IPairingSampleInfoList>& list : {pairing->GetCalibratorReferences(), pairing->GetCalibratorTargets(),
                                                              pairing->GetReferences(), pairing->GetTargets()})
-                for (std::int32_t k = 0; k < AnlsCountOf(list.get()); ++k) {
+                for (std::int32_t k = 0; k < ItemCountOf(list.get()); ++k) {
                     Intf<IPairingSampleInfo> info = list->GetPairingSampleInfo(k);
                     const std::int32_t index = info->GetDataIndex();
                     if (index >= 0 && index < GeneCount()) info->SetChannelIndex(FData->GetData(index)->GetChannelIndex());
@@ -543,7 +545,7 @@ void TRelQuantAnalysis::Initialize(Rtl::IInterface* setupInfo) {
     Intf<IEMList> dataList = ListOf(FData.get());
     dataList->BeginUpdate();
     try {
-        for (std::int32_t i = 0; i < AnlsCountOf(FGeneInfo.get()); ++i) {
+        for (std::int32_t i = 0; i < ItemCountOf(FGeneInfo.get()); ++i) {
             const std::int32_t at = FData->AddData(setup.get(), FGeneInfo->GetGeneInfo(i).get());
             SetupStdCurve(FData->GetData(at).get());
         }
@@ -571,7 +573,7 @@ void TRelQuantAnalysis::DiscoverGenes(IExperimentDataSource* data, ISampleSubset
     const TRelQuantDataTypeSet accepted = AcceptedTypes(FExtRef, external);
     Intf<IDetectionFormat> format = AnlsFormatOf(data);
     const std::int32_t channels = ActiveChannelsOf(data);
-    const std::int32_t count = AnlsCountOf(samples.get());
+    const std::int32_t count = ItemCountOf(samples.get());
     std::vector<std::int32_t> bases;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t p = samples->GetSampleItems(i)->GetPosition();
@@ -620,7 +622,7 @@ Intf<IGeneInfoList> TRelQuantAnalysis::CreateGeneInfo(IExperimentDataSource* dat
 bool TRelQuantAnalysis::TargetsSame(IGeneInfoList* a, IGeneInfoList* b, Rtl::TStrings* errors,
                                     TRelQuantDataTypeSet types, bool external) {
     bool same = true;
-    for (std::int32_t i = 0; i < AnlsCountOf(a); ++i) {
+    for (std::int32_t i = 0; i < ItemCountOf(a); ++i) {
         Intf<IGeneInfo> gene = a->GetGeneInfo(i);
         if (gene->GetExternalData() != external || !types.Contains(gene->GetDataType())) continue;
         Intf<IChannelRatio> ratio = gene->GetChannelRatio();
@@ -661,7 +663,7 @@ void TRelQuantAnalysis::FillPairable(IRelQuantSampleInfoList* list, TRelQuantDat
 }
 
 std::int32_t TRelQuantAnalysis::AnlsPairableCount() {
-    return AnlsCountOf(FPairableReferenceSamples.get()) + AnlsCountOf(FPairableTargetSamples.get());
+    return ItemCountOf(FPairableReferenceSamples.get()) + ItemCountOf(FPairableTargetSamples.get());
 }
 
 void TRelQuantAnalysis::CreatePairableSamples() {
@@ -675,12 +677,12 @@ void TRelQuantAnalysis::ClearPairableSamples() {
 }
 
 Intf<IEMList> TRelQuantAnalysis::GetPairableReferenceSamples() {
-    if (AnlsCountOf(FPairableReferenceSamples.get()) == 0) CreatePairableSamples();
+    if (ItemCountOf(FPairableReferenceSamples.get()) == 0) CreatePairableSamples();
     return ListOf(FPairableReferenceSamples.get());
 }
 
 Intf<IEMList> TRelQuantAnalysis::GetPairableTargetSamples() {
-    if (AnlsCountOf(FPairableTargetSamples.get()) == 0) CreatePairableSamples();
+    if (ItemCountOf(FPairableTargetSamples.get()) == 0) CreatePairableSamples();
     return ListOf(FPairableTargetSamples.get());
 }
 
@@ -722,7 +724,7 @@ Intf<IRelQuantSampleInfoList> TRelQuantAnalysis::GetSamplesInPairing(IRelQuantPa
     if (!pairing) return list;
     for (const Intf<IPairingSampleInfoList>& entries : {pairing->GetTargets(), pairing->GetReferences(),
                                                         pairing->GetCalibratorTargets(), pairing->GetCalibratorReferences()})
-        for (std::int32_t i = 0; i < AnlsCountOf(entries.get()); ++i) {
+        for (std::int32_t i = 0; i < ItemCountOf(entries.get()); ++i) {
             Intf<IPairingSampleInfo> entry = entries->GetPairingSampleInfo(i);
             const std::int32_t index = entry->GetDataIndex();
             if (index < 0 || index >= GeneCount()) continue;
@@ -860,7 +862,7 @@ void TRelQuantAnalysis::DoCalculate() {
         Intf<IBaseQuantAnalysis> quant = FData->GetData(i)->GetQuant();
         if (quant->GetCalculated()) {
             Intf<IAnalysisSampleList> samples = quant->GetSampleList();
-            for (std::int32_t k = 0; k < AnlsCountOf(samples.get()); ++k)
+            for (std::int32_t k = 0; k < ItemCountOf(samples.get()); ++k)
                 if (quant->GetQuantSample(k)->GetCall() == pdcNotCalculated) {
                     quant->InvalidateCalculation();
                     break;
@@ -926,7 +928,7 @@ void TRelQuantAnalysis::CreateReportPairingsResults() {
     if (subset)
         for (std::int32_t p : SamplesOf(subset.get())->GetSamplePositions()) positions.insert(p);
     auto inSubset = [&](IPairingSampleInfoList* list) {
-        for (std::int32_t i = 0; i < AnlsCountOf(list); ++i)
+        for (std::int32_t i = 0; i < ItemCountOf(list); ++i)
             if (positions.count(list->GetPairingSampleInfo(i)->GetBasePosition())) return true;
         return false;
     };
@@ -993,7 +995,7 @@ void TRelQuantAnalysis::FillCalibratorInfo(IEMList* list, IExperimentDataSource*
     if (!infos || !samples) return;
     const std::int32_t channels = ActiveChannelsOf(data);
     for (std::int32_t c = 0; c < channels; ++c)
-        for (std::int32_t i = 0; i < AnlsCountOf(samples.get()); ++i) {
+        for (std::int32_t i = 0; i < ItemCountOf(samples.get()); ++i) {
             const std::int32_t p = samples->GetSampleItems(i)->GetPosition();
             Intf<IProperty> kind = PropertyOf(infos.get(), p, "Quantification Sample Type", c);
             Intf<IQuantSampleTypeProperty> type = kind ? Rtl::Supports<IQuantSampleTypeProperty>(kind) : nullptr;

@@ -24,6 +24,10 @@ struct IRelQuantAnalysisTestAccess : Rtl::IInterface {
 using TRelQuantDataTypeSet = Rtl::TSet<TRelQuantDataType>;
 
 std::vector<std::int32_t> SubsetPositionsOf(BaseModel::ISampleSubset* subset);
+// The item count of a model list; 0 for nil or what is no list.
+std::int32_t ItemCountOf(Rtl::IInterface* list);
+// Recorded through the error handler without a dialog; nothing without the framework.
+void ReportSilently(std::uint32_t errorNo, BaseRuntime::TNelkoExceptionSeverity severity, const std::string& text);
 
 // The quantification sample type a relative-quantification sample type stands for.
 QuantModel::TQuantSampleType SampleTypeToSampleType(TRQSampleType type);

@@ -35,18 +35,11 @@ public:
 private:
     using TNames = std::set<std::string, TAutoPairNameOrder>;
 
-    static std::int32_t Count(Rtl::IInterface* list) {
-        Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
-        return items ? items->GetCount() : 0;
-    }
+    static std::int32_t Count(Rtl::IInterface* list) { return ItemCountOf(list); }
     static Intf<ISampleGroupingList> Groupings(ITargetGrouping* g) { return g->GetSampleGroupings(); }
     static std::int32_t GroupingCount(ITargetGrouping* g) { return Count(Groupings(g).get()); }
 
     void Warn(const std::string& message) { FAnalysis->PublishPairWarning(message); }
-    void Silent(std::uint32_t number, TNelkoExceptionSeverity severity, const std::string& text) {
-        if (!NelkoInstalled()) return;
-        if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) handler->SilentError(number, severity, text, 0);
-    }
     std::string CommaText(const TNames& names) {
         Rtl::TStringList list;
         for (const std::string& n : names) list.Add(n);
@@ -108,7 +101,7 @@ void TAutoPairRun::Offer(IRelQuantPairing* pairing) {
         return;
     }
     const std::string name = Rtl::As<IEMNamedObject>(Intf<IRelQuantPairing>(pairing))->GetName();
-    Silent(300, NelkoES_Info, "Unable to add pair \"" + name + "\":  " + message);
+    ReportSilently(300, NelkoES_Info, "Unable to add pair \"" + name + "\":  " + message);
 }
 
 void TAutoPairRun::CheckMultipleCalibrators(ITargetGroupingList* list) {
@@ -119,7 +112,7 @@ void TAutoPairRun::CheckMultipleCalibrators(ITargetGroupingList* list) {
         if (n == 1) {
             if (Count(Groupings(g.get())->GetSampleGrouping(0)->GetSampleLocations().get()) > 1) M.insert(g->GetTargetName());
         } else if (n >= 2) {
-            Silent(307, NelkoES_Warning, "An error occurred getting calibrator information for auto pairing.");
+            ReportSilently(307, NelkoES_Warning, "An error occurred getting calibrator information for auto pairing.");
         }
     }
 }

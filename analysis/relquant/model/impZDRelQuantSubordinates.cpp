@@ -30,16 +30,6 @@ using Rtl::Intf;
 namespace RelQuantModel {
 
 namespace {
-std::int32_t SubordinateCount(Rtl::IInterface* list) {
-    Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
-    return items ? items->GetCount() : 0;
-}
-
-void SubordinateSilent(std::uint32_t number, const std::string& text) {
-    if (!NelkoInstalled()) return;
-    if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) handler->SilentError(number, NelkoES_Warning, text, 0);
-}
-
 Intf<IProperty> SubordinateProperty(IExperimentDataSource* data, std::int32_t position, const std::string& name, std::int32_t channel) {
     Intf<IAnlsAndSampleInfo> infos = data ? data->GetAnlsAndSampleInfo() : nullptr;
     Intf<ISampleInfo> info = infos ? infos->GetSampleInfo(position) : nullptr;
@@ -173,7 +163,7 @@ void TRelQuantAnalysis::UpdateSubordinateAnalyses() {
 
 void TRelQuantAnalysis::UpdateSubordinateAnalyses(const std::vector<std::int32_t>& positions,
                                                   const std::vector<std::int32_t>& channels, bool fromQueue) {
-    if (SubordinateCount(FData.get()) != SubordinateCount(FGeneInfo.get()))
+    if (ItemCountOf(FData.get()) != ItemCountOf(FGeneInfo.get()))
         throw Rtl::EAssertionFailed("Gene Info and Subordinate Analyses have a different count");
     ClearPairableSamples();
     IExperimentDataSource* data = GetExpData().get();
@@ -194,7 +184,7 @@ void TRelQuantAnalysis::UpdateSubordinateAnalyses(const std::vector<std::int32_t
                 for (std::int32_t i = 0; i < group->GetCount(); ++i) moves[k].push_back(group->GetItems(i));
             } else if (gene < 0 && fromQueue) {
                 const std::int32_t head = GroupHeadOf(data, positions[k]);
-                for (std::int32_t i = 0; i < SubordinateCount(subsetSamples.get()); ++i) {
+                for (std::int32_t i = 0; i < ItemCountOf(subsetSamples.get()); ++i) {
                     const std::int32_t p = subsetSamples->GetSampleItems(i)->GetPosition();
                     if (p == head || GroupHeadOf(data, p) == head) moves[k].push_back(p);
                 }
@@ -251,10 +241,10 @@ void TRelQuantAnalysis::UpdateSubordinateAnalyses(const std::vector<std::int32_t
     Intf<IEMList> pairings = FPairings->GetEMList();
     pairings->BeginUpdate();
     try {
-        for (std::int32_t g = SubordinateCount(FData.get()) - 1; g >= 0; --g) {
+        for (std::int32_t g = ItemCountOf(FData.get()) - 1; g >= 0; --g) {
             Intf<ISampleSubset> own = Rtl::As<ISubsetAnalysis>(FData->GetData(g)->GetQuant())->GetSubset();
-            if (SubordinateCount(own->GetSampleList().get()) > 0) continue;
-            for (std::int32_t j = g; j < SubordinateCount(FData.get()); ++j)
+            if (ItemCountOf(own->GetSampleList().get()) > 0) continue;
+            for (std::int32_t j = g; j < ItemCountOf(FData.get()); ++j)
                 for (std::int32_t i = 0; i < FPairings->GetCount(); ++i) FPairings->GetPairing(i)->UpdateDataIndex(j, j - 1);
             dataList->Delete(g, true);
             Rtl::As<IEMList>(FGeneInfo)->Delete(g, true);
@@ -279,13 +269,13 @@ void TRelQuantAnalysis::AssignGene(const std::string& target, std::int32_t chann
                                    TRelQuantDataType type) {
     Intf<IAnalysisTypeList> types = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes();
     Intf<IAnalysisType> own, subordinate;
-    for (std::int32_t i = 0; types && i < SubordinateCount(types.get()); ++i) {
+    for (std::int32_t i = 0; types && i < ItemCountOf(types.get()); ++i) {
         Intf<IAnalysisType> t = types->GetItemsImpl(i);
         Intf<IObjectClass> cls = t ? t->GetAnalysisClass() : nullptr;
         if (!cls) continue;
         if (!own && cls->GetNativeClass() == &StaticClass()) own = t;
         if (subordinate) continue;
-        if (SubordinateCount(FData.get()) > 0) {
+        if (ItemCountOf(FData.get()) > 0) {
             Intf<IEMRoot> first = Rtl::As<IEMRoot>(FData->GetData(0)->GetQuant());
             Intf<IObjectClass> firstClass = first->GetObjectClass();
             if (firstClass && cls->GetNativeClass() == firstClass->GetNativeClass()) subordinate = t;
@@ -294,7 +284,7 @@ void TRelQuantAnalysis::AssignGene(const std::string& target, std::int32_t chann
         }
     }
     if (!subordinate) {
-        SubordinateSilent(7239, "Unable to find subordinate analysis type, can't update subordinate analyses after sample editor changes.");
+        ReportSilently(7239, NelkoES_Warning, "Unable to find subordinate analysis type, can't update subordinate analyses after sample editor changes.");
         return;
     }
     const std::int32_t existing = FGeneInfo->IndexOfGeneInfo(target, channel, type, false);
@@ -322,7 +312,7 @@ void TRelQuantAnalysis::AssignGene(const std::string& target, std::int32_t chann
     setup->SetProgramNo(GetProgramInfo()->GetSelectedProgram());
     setup->SetAnalysisType(subordinate.get());
     if (Intf<IProgramSetupInfo> analysisSetup = setup->GetAnalysisSetup())
-        if (SubordinateCount(FData.get()) > 0)
+        if (ItemCountOf(FData.get()) > 0)
             if (auto* target = dynamic_cast<Rtl::TPersistent*>(analysisSetup.get()))
                 if (auto* source = dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(FData->GetData(0)->GetQuant())->GetObject()))
                     target->Assign(source);
@@ -345,7 +335,7 @@ Intf<IStdCurve> TRelQuantAnalysis::FindStoredCurve(IRelQuantData* data) {
         tool = nullptr; // the schema knows no such tool: the same as none
     }
     if (!tool) {
-        SubordinateSilent(7238, "No Std Curve Query Tool is available.");
+        ReportSilently(7238, NelkoES_Warning, "No Std Curve Query Tool is available.");
         return nullptr;
     }
     Intf<IBaseQuantAnalysis> quant = data->GetQuant();
@@ -374,7 +364,7 @@ Intf<IStdCurve> TRelQuantAnalysis::FindStoredCurve(IRelQuantData* data) {
         ConversionManager()->Convert(cls, "StdCurve", loaded.get(), converted);
         if (Intf<IStdCurve> found = converted ? Rtl::Supports<IStdCurve>(converted) : nullptr) return found;
     }
-    SubordinateSilent(7237, "Std CurveQuery Query returned an item of class \"" + cls + "\" that does not support the IStdCurve interface");
+    ReportSilently(7237, NelkoES_Warning, "Std CurveQuery Query returned an item of class \"" + cls + "\" that does not support the IStdCurve interface");
     return nullptr;
 }
 

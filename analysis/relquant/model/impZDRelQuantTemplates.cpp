@@ -30,11 +30,6 @@ constexpr const char* TargetsDiffer =
     "The list of target names or types in the template do not match the target names or types in the sample editor.  "
     "The following target names are incorrect:";
 
-std::int32_t TemplateCount(Rtl::IInterface* list) {
-    Intf<IEMList> items = list ? Rtl::Supports<IEMList>(list) : nullptr;
-    return items ? items->GetCount() : 0;
-}
-
 Intf<IRelQuantAnalysis> StoredAnalysisOf(IEMTemplate* aTemplate) {
     Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
     return object ? Rtl::Supports<IRelQuantAnalysis>(object) : nullptr;
@@ -67,7 +62,7 @@ bool TRelQuantAnalysis::CheckTemplateLocations(IPairingSampleInfoList* locations
     Intf<IBaseRunProgramList> programs = RunProgramsOf(GetExpData().get());
     Intf<IChannelList> channels = programs ? Rtl::Supports<IChannelList>(programs->GetDetectionFormat()) : nullptr;
     bool ok = true;
-    for (std::int32_t i = 0; i < TemplateCount(locations); ++i) {
+    for (std::int32_t i = 0; i < ItemCountOf(locations); ++i) {
         Intf<IPairingSampleInfo> location = locations->GetPairingSampleInfo(i);
         Intf<ISampleInfo> info = infos ? infos->GetSampleInfo(location->GetBasePosition()) : nullptr;
         if (!info) continue;
@@ -114,7 +109,7 @@ bool TRelQuantAnalysis::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* 
     }
     Intf<IRelQuantDataList> storedData = stored->GetData();
     Rtl::TStringList ignored;
-    for (std::int32_t g = TemplateCount(storedData.get()) - 1; g >= 0; --g)
+    for (std::int32_t g = ItemCountOf(storedData.get()) - 1; g >= 0; --g)
         if (!IsTemplateChannelRatioValid(storedData->GetData(g)->GetQuant()->GetChannelRatio().get(), &ignored)) {
             reasons->Add("Filter combinations in the current experiment do not match the template");
             return false;
@@ -226,7 +221,7 @@ void TRelQuantAnalysis::BeforeApplyTemplate(IEMTemplate* aTemplate) {
     Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(
         Schema()->CreateObject(stored->GetManualPairing() ? "RelQuantSetup" : "EasyRelQuantSetup", nullptr, ""));
     setup->Initialize(static_cast<Rtl::IInterface*>(GetExpData().get()), type.get());
-    if (TemplateCount(stored->GetData().get()) > 0) {
+    if (ItemCountOf(stored->GetData().get()) > 0) {
         Intf<IObjectClass> quantClass = stored->GetQuantType();
         setup->SetAnalysisType(quantClass ? types->FindAnalysisType(quantClass->GetName()).get() : nullptr);
         if (Intf<IProgramSetupInfo> analysisSetup = setup->GetAnalysisSetup())
@@ -275,7 +270,7 @@ void TRelQuantAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
     Intf<IRelQuantAnalysis> stored = StoredAnalysisOf(aTemplate);
     if (!stored) return;
     Intf<IRelQuantDataList> storedData = stored->GetData();
-    for (std::int32_t g = 0; g < TemplateCount(storedData.get()); ++g) {
+    for (std::int32_t g = 0; g < ItemCountOf(storedData.get()); ++g) {
         Intf<IRelQuantData> source = storedData->GetData(g);
         Intf<IGeneInfo> gene = source->GetGeneInfo();
         Intf<IChannelRatio> ratio = gene->GetChannelRatio();
