@@ -925,8 +925,7 @@ void TRelQuantAnalysis::CreateReportPairingsResults() {
     }
     Intf<ISampleSubset> subset = GetReportSubset();
     std::set<std::int32_t> positions;
-    if (subset)
-        for (std::int32_t p : SamplesOf(subset.get())->GetSamplePositions()) positions.insert(p);
+    for (std::int32_t p : SubsetPositionsOf(subset.get())) positions.insert(p);
     auto inSubset = [&](IPairingSampleInfoList* list) {
         for (std::int32_t i = 0; i < ItemCountOf(list); ++i)
             if (positions.count(list->GetPairingSampleInfo(i)->GetBasePosition())) return true;

@@ -780,6 +780,34 @@ TEST_F(RelQuantAutoPairTest, UnnamedBlocksOfTheSameLayoutPairInPlateOrder) {
     EXPECT_TRUE(Warnings.empty());
 }
 
+TEST_F(RelQuantAutoPairTest, MeanToAllPairsEachReferenceWithEveryTarget) {
+    Well(0, dtTarget, "A", "S1");
+    Well(3, dtTarget, "A", "S2");
+    Well(1, dtReference, "B", "S1");
+    Well(5, dtReference, "B", "S2");
+    Well(2, dtReference, "C", "S1");
+    Well(6, dtReference, "C", "S2");
+    TRelQuantAnalysis* a = Paired(prMeanToAll);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 4);
+    // B's groups first, each against A's group of its sample name.
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetReferences()), V{1});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{0});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(3)->GetReferences()), V{6});
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(3)->GetTargets()), V{3});
+}
+
+TEST_F(RelQuantAutoPairTest, UnnamedTargetsInTwoFilterCombinationsCannotBePairedByLayout) {
+    Well(0, dtTarget, "", "X");
+    Role(1, dtTarget, qsUnknown, "", 1);
+    Property(E, 1, "Sample Name", -1)->SetAsString("Y");
+    Well(4, dtReference, "", "Z");
+    Well(5, dtReference, "", "W");
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    EXPECT_EQ(a->GetPairings()->GetCount(), 0);
+    EXPECT_EQ(Warnings, std::vector<std::string>{"Target samples are found in more than one filter combination, unable to "
+                                                 "auto pair without target names and sample names."});
+}
+
 TEST_F(RelQuantAutoPairTest, ATargetNameOnBothSidesStopsPairing7178AndInitializeReportsIt7163) {
     // Types follow their target within a channel: the conflict comes from another channel.
     Well(0, dtTarget, "A", "S1");
@@ -1106,6 +1134,28 @@ TEST_F(RelQuantTemplateTest, AnExternalReferenceIsAskedForAndMustBeChosen7153To7
     Nelko()->GetPublisher()->Unsubscribe("RelQuant", "SelectRefExp", TArticleHandler::Bind<&RelQuantTemplateTest::OnPublished>(this));
     // Nobody answers at all: no experiment.
     EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7155);
+
+    // With the reference outside the run only target-side samples put a pairing into the report sets: well 4 of
+    // this experiment is not the reference's well 4.
+    Intf<IRelQuantPairing> pairing = source->CreatePairing("");
+    for (std::int32_t g = 0; g < 2; ++g) {
+        Intf<IRelQuantData> data = source->GetData()->GetData(g);
+        for (std::int32_t k = 0; k < data->GetSampleCount(); ++k) pairing->AddSample(data->GetSample(k).get(), g);
+    }
+    source->AddPairing(pairing.get(), true, true);
+    ASSERT_TRUE(source->GetData()->GetData(1)->GetGeneInfo()->GetExternalData());
+    ASSERT_EQ(Count(source->GetResults().get()) > 0, true);
+    struct SubsetCase {
+        std::int32_t well;
+        std::int32_t pairings;
+    };
+    for (const SubsetCase& c : {SubsetCase{4, 0}, SubsetCase{0, 1}}) {
+        Intf<ISampleSubset> only = E->SampleSubsets()->AddNewItem("Only " + std::to_string(c.well), true, true, false);
+        for (std::int32_t p : SubsetPositionsOf(only.get())) only->RemoveSample(p);
+        only->AddSample(c.well, true);
+        source->SetReportSubset(only.get());
+        EXPECT_EQ(source->GetReportPairings()->GetCount(), c.pairings) << c.well;
+    }
 }
 
 } // namespace RelQuantTests

@@ -233,7 +233,7 @@ TEST_F(RelQuantCalculationTest, AnAutomaticAnalysisPairsAtEveryCalculation) {
     Intf<ISampleSubset> first =
         Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(Root)->GetSubsets())->AddNewItem("First", true, true, false);
     first->AddSample(0, true);
-    ASSERT_EQ(first->GetSampleList()->GetSamplePositions(), std::vector<std::int32_t>{0});
+    ASSERT_EQ(SubsetPositionsOf(first.get()), std::vector<std::int32_t>{0});
     a->SetReportSubset(first.get());
     ASSERT_EQ(a->GetReportPairings()->GetCount(), 1);
     EXPECT_EQ(a->GetReportPairings()->GetPairing(0)->GetTargets()->GetPairingSampleInfo(0)->GetBasePosition(), 0);
