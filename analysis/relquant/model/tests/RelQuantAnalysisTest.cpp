@@ -941,6 +941,16 @@ TEST_F(RelQuantSubordinateTest, CpRangeEditsOfStandardsAndEfficiencyEditsOfEffic
     EXPECT_EQ(adk->GetStandardCurve()->GetCurveType(), ctInternal);
 }
 
+TEST_F(RelQuantSubordinateTest, JoiningAnotherTargetsReplicateGroupRegroupsAtOnce) {
+    TwoGenes();
+    TRelQuantAnalysis* a = Initialised();
+    ASSERT_EQ(Positions(a, 0), (V{0, 1, 2}));
+    // Well 1 becomes a replicate of gyrB's well 4: moved before the main loop runs.
+    Rtl::As<IGeneralReplicateProperty>(Property(E, 1, "Replicate of", -1))->SetReplOf(4);
+    EXPECT_EQ(Positions(a, 0), (V{0, 2}));
+    EXPECT_EQ(Positions(a, 1), (V{1, 4, 5, 6}));
+}
+
 TEST_F(RelQuantSubordinateTest, StandardCurvesOfNewGenes7238And7239) {
     TwoGenes();
     // One standard concentration with a manual set-up: a stored curve is looked for, but there is no query tool.
