@@ -1106,6 +1106,31 @@ TEST_F(RelQuantTemplateTest, AnAutomaticTemplatePairsAgainAfterItIsApplied) {
     intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Rel. Quant. Analysis", "Quantification Analysis");
 }
 
+TEST_F(RelQuantTemplateTest, ATemplateSubsetThatCannotBeAddedStopsTheApplication7159) {
+    TwoGenes();
+    TRelQuantAnalysis* source = NewAnalysis();
+    Intf<ISampleSubset> chosen = E->SampleSubsets()->AddNewItem("Chosen", true, true, false);
+    for (std::int32_t w : {0, 1, 2, 4, 5, 6}) chosen->AddSample(w, true);
+    Intf<IRelQuantSetup> setup = SetupOf(E);
+    setup->SetSubset(chosen.get());
+    setup->SetReferenceType(rtInternal);
+    setup->SetSkipAutoPair(true);
+    source->Initialize(setup.get());
+    // The other experiment has a subset of that name with other samples.
+    TKitExperiment* other = nullptr;
+    TRelQuantAnalysis* a = OnOther(other);
+    Intf<ISampleSubset> clash = other->SampleSubsets()->AddNewItem("Chosen", true, true, false);
+    clash->AddSample(3, true);
+    Intf<IEMTemplate> tpl = TemplateOf(source->AsEMRoot());
+    try {
+        a->BeforeApplyTemplate(tpl.get());
+        FAIL() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7159);
+        EXPECT_EQ(std::string(x.Message()).rfind("Error applying template.  \"", 0), 0u) << x.Message();
+    }
+}
+
 TEST_F(RelQuantTemplateTest, AnExternalReferenceIsAskedForAndMustBeChosen7153To7155) {
     // The reference experiment holds gyrB; this one adk.
     TKitExperiment* reference = NewExperiment();
@@ -1140,6 +1165,18 @@ TEST_F(RelQuantTemplateTest, AnExternalReferenceIsAskedForAndMustBeChosen7153To7
         const int before = SelectRequests;
         EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), c.error);
         EXPECT_EQ(SelectRequests, before + 1);
+    }
+    // A reference experiment without the template's reference gene.
+    Answer = E;
+    AnswerSubset = E->SampleSubsets()->GetDefaultSubset();
+    AnswerProgram = 0;
+    try {
+        a->BeforeApplyTemplate(tpl.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7158);
+        EXPECT_EQ(std::string(x.Message()), "The list of target names or types in the template do not match the target names or "
+                                            "types in the sample editor.  The following target names are incorrect:gyrB");
     }
     Nelko()->GetPublisher()->Unsubscribe("RelQuant", "SelectRefExp", TArticleHandler::Bind<&RelQuantTemplateTest::OnPublished>(this));
     // Nobody answers at all: no experiment.
