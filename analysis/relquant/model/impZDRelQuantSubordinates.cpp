@@ -62,7 +62,6 @@ void TRelQuantAnalysis::PostSubordinateUpdate() {
 }
 
 void TRelQuantAnalysis::QueueChange(std::int32_t position, std::int32_t channel) {
-    Intf<ISubsetAnalysis> self = Rtl::As<ISubsetAnalysis>(Intf<IEMRoot>(AsEMRoot()));
     Intf<ISampleSubset> subset = GetSubset();
     Intf<ISampleList> samples = subset ? subset->GetSampleList() : nullptr;
     if (!samples || samples->IndexOfPosition(position) < 0) return;
