@@ -4,30 +4,14 @@
 // and the unsupported method and noise mode (7245, 7248).
 
 #include "analysis/quantification/fitpoints/tests/FitPointsTestKit.h"
-#include "model/samples/intMatLabService.h"
 #include "platform/testsupport/Raises.h"
 
 #include <cmath>
 
 namespace FitPointsTests {
 
-// The standard lines run on the fit library through the matrix bridge.
-class PipelineTest : public QuantModelTest {
+class PipelineTest : public FitLibraryTest {
 protected:
-    void SetUp() override {
-        QuantModelTest::SetUp();
-        ResetMathBridgeForTests();
-        Framework.Manager->SetUsePackages(true);
-        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
-        Framework.Manager->SetUsePackages(false);
-        ASSERT_TRUE(Bridge);
-    }
-    void TearDown() override {
-        Bridge = nullptr;
-        ResetMathBridgeForTests();
-        QuantModelTest::TearDown();
-    }
     // A pipeline as the fit-points calculator sets it up.
     static Intf<Ttn3_Quantification> Pipeline(const TCurves& curves, const std::vector<double>& conc, double band,
                                               double threshold, std::int32_t n, bool automatic = false) {
@@ -56,7 +40,6 @@ protected:
             y[i] = start * std::pow(factor, static_cast<double>(i));
         return y;
     }
-    Intf<IMatLabService> Bridge;
 };
 
 TEST_F(PipelineTest, TheNoiseBandKeepsEachCurvesLastStretchAtOrAboveIt) {

@@ -1,12 +1,18 @@
 #pragma once
-// What the fit-points tests share: curves as data sets, the figures the Octave scripts of tests/data wrote, and
+// What the fit-points tests share: the framework with the matrix bridge, curves as data sets, the figures the Octave scripts of tests/data wrote, and
 // the relative comparison with them.
 
 #include "analysis/quantification/fitpoints/uTN3QuantAnalysis.h"
-#include "analysis/quantification/quant/tests/QuantTestKit.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/intMatLabService.h"
+#include "platform/core/MainLoop.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,8 +20,23 @@
 
 namespace FitPointsTests {
 
+using namespace AnalysisModel;
+using namespace BaseModel;
+using namespace BaseRuntime;
 using namespace FitPointsModel;
-using namespace QuantTests;
+using Rtl::Intf;
+
+// The error number of what the call raises (an ENelkoException), 0 for none, -1 for another exception.
+inline std::int64_t ErrorNoOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ENelkoException& e) {
+        return e.ErrorNo();
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
 
 using TCurves = std::vector<std::vector<double>>;
 
@@ -62,5 +83,25 @@ inline void ExpectRelative(double actual, double expected, double tolerance = 1e
     EXPECT_LE(std::fabs(actual - expected), tolerance * std::max(std::fabs(expected), 1e-300))
         << actual << " vs " << expected;
 }
+
+// The framework with the matrix bridge package, over which the standard lines run on the fit library.
+class FitLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+    }
+    void TearDown() override {
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IMatLabService> Bridge;
+};
 
 } // namespace FitPointsTests
