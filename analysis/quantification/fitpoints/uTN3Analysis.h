@@ -11,6 +11,10 @@ namespace FitPointsModel {
 
 enum Ttn3_XAxis : std::uint8_t { xaTime, xaTemperature, xaCycles, xaCalculated, xaNothing, xaUnknown };
 
+// The x and y values of curve Index of the set, as copies.
+void CurveOf(BaseRuntime::ItcDataSet* set, std::int32_t index, BaseRuntime::TtcDoubleArray& x,
+             BaseRuntime::TtcDoubleArray& y);
+
 class Ttn3_TNAnalysis : public Rtl::TInterfacedObject {
     TN_CLASS(Ttn3_TNAnalysis, Rtl::TInterfacedObject)
 public:

@@ -64,14 +64,10 @@ void Ttn3_QuantBaseLine::Calc() {
     }
     FDSOut = CotcDataSet::CreateInstance();
     for (std::int32_t s = 0; s < FDSIn->GetSize(); ++s) {
-        Intf<ItcVecFloatPair> pair;
-        FDSIn->GetItem(s, pair);
-        Intf<ItcVecFloat> xv, yv;
-        pair->GetX(xv);
-        pair->GetY(yv);
-        std::vector<double> x = Values(xv), y = Values(yv);
+        TtcDoubleArray x, y;
+        CurveOf(FDSIn.get(), s, x, y);
         double base = 0;
-        if (y.size() >= 7) {
+        if (y.Length() >= 7) {
             for (std::size_t i = 1; i <= 5; ++i)
                 base += y[i];
             base /= 5;
@@ -92,7 +88,7 @@ void Ttn3_QuantBaseLine::Calc() {
                 v -= base;
                 top = std::max(top, v);
             }
-            const double scale = top != 0 && !y.empty() ? ScaleValue / top : ScaleValue;
+            const double scale = top != 0 && !y.Empty() ? ScaleValue / top : ScaleValue;
             for (double& v : y)
                 v *= scale;
             break;
@@ -125,15 +121,11 @@ void Ttn3_QuantHorizontalNoiseBand::Calc() {
     }
     FDSOut = CotcDataSet::CreateInstance();
     for (std::int32_t s = 0; s < FDSIn->GetSize(); ++s) {
-        Intf<ItcVecFloatPair> pair;
-        FDSIn->GetItem(s, pair);
-        Intf<ItcVecFloat> xv, yv;
-        pair->GetX(xv);
-        pair->GetY(yv);
-        const std::vector<double> x = Values(xv), y = Values(yv);
+        TtcDoubleArray x, y;
+        CurveOf(FDSIn.get(), s, x, y);
         std::int32_t start = -1;
-        for (std::int32_t i = static_cast<std::int32_t>(y.size()) - 1; i >= 0; --i) {
-            if (y[static_cast<std::size_t>(i)] >= NoiseBand)
+        for (std::int32_t i = y.High(); i >= 0; --i) {
+            if (y[i] >= NoiseBand)
                 start = i;
             else if (start >= 0)
                 break;
@@ -141,7 +133,7 @@ void Ttn3_QuantHorizontalNoiseBand::Calc() {
         Intf<ItcVecFloatPair> kept = CotcVecFloatPair::CreateInstance();
         if (start >= 0) {
             const auto from = static_cast<std::size_t>(start);
-            kept->AppendArray(std::span<const double>(x).subspan(from), std::span<const double>(y).subspan(from));
+            kept->AppendArray(x.Span().subspan(from), y.Span().subspan(from));
             kept->Compact();
         }
         FDSOut->Append(kept.get());
@@ -212,15 +204,9 @@ bool Ttn3_QuantFirstNPoints::Prepare() {
     const auto n = static_cast<std::size_t>(NumFitPoints);
     std::vector<double> x(n), y(n);
     for (std::int32_t s = 0; s < NumSamples; ++s) {
-        Intf<ItcVecFloatPair> pair;
-        FDSIn->GetItem(s, pair);
-        if (pair->GetSize() < NumFitPoints) continue;
-        Intf<ItcVecFloat> xv, yv;
-        pair->GetX(xv);
-        pair->GetY(yv);
         TtcDoubleArray xs, ys;
-        xv->GetData(xs);
-        yv->GetData(ys);
+        CurveOf(FDSIn.get(), s, xs, ys);
+        if (xs.Length() < NumFitPoints) continue;
         for (std::size_t i = 0; i < n; ++i) {
             x[i] = xs[static_cast<std::ptrdiff_t>(i)];
             y[i] = Log10OrFloor(ys[static_cast<std::ptrdiff_t>(i)]);

@@ -69,14 +69,8 @@ void ReplaceEdges(TtcDoubleArray& d1) {
 void Ttn3_QuantThreshold::Calc() {
     InitCrossingPoints(CrossingPoints, FDSIn->GetSize());
     for (std::int32_t s = 0; s < FDSIn->GetSize(); ++s) {
-        Intf<ItcVecFloatPair> pair;
-        FDSIn->GetItem(s, pair);
-        Intf<ItcVecFloat> xv, yv;
-        pair->GetX(xv);
-        pair->GetY(yv);
         TtcDoubleArray x, y;
-        xv->GetData(x);
-        yv->GetData(y);
+        CurveOf(FDSIn.get(), s, x, y);
         for (std::int32_t j = 0; j + 1 < x.Length(); ++j) {
             const std::int32_t s1 = tcUtil::Sgn(Threshold - y[j]), s2 = tcUtil::Sgn(Threshold - y[j + 1]);
             if (s1 * s2 > 0 || (s1 == 0 && s2 == 0) || x[j] == x[j + 1]) continue;
@@ -99,14 +93,8 @@ void Ttn3_QuantFitRegion::Calc() {
     if (FY2 < FY1) std::swap(FY1, FY2);
     InitCrossingPoints(CrossingPoints, FDSIn->GetSize());
     for (std::int32_t s = 0; s < FDSIn->GetSize(); ++s) {
-        Intf<ItcVecFloatPair> pair;
-        FDSIn->GetItem(s, pair);
-        Intf<ItcVecFloat> xv, yv;
-        pair->GetX(xv);
-        pair->GetY(yv);
         TtcDoubleArray x, y;
-        xv->GetData(x);
-        yv->GetData(y);
+        CurveOf(FDSIn.get(), s, x, y);
         const std::int32_t n = x.Length();
         std::int32_t start = -1;
         for (std::int32_t i = 0; i < n - 1 && start < 0; ++i)
@@ -225,15 +213,9 @@ void Ttn3_QuantDerivativeCache::Prepare() {
     Stats->SetNumSamples(count);
     Records.assign(static_cast<std::size_t>(count), {});
     for (std::int32_t s = 0; s < count; ++s) {
-        Intf<ItcVecFloatPair> pair;
-        FSamples->GetItem(s, pair);
-        Stats->SetNumPoints(s, pair->GetSize());
-        Intf<ItcVecFloat> xv, yv;
-        pair->GetX(xv);
-        pair->GetY(yv);
         TtcDoubleArray x, y;
-        xv->GetData(x);
-        yv->GetData(y);
+        CurveOf(FSamples.get(), s, x, y);
+        Stats->SetNumPoints(s, x.Length());
         Stats->X[static_cast<std::size_t>(s)] = x;
         Stats->Y[static_cast<std::size_t>(s)] = y;
         Estimate(s, true);
