@@ -27,8 +27,6 @@ TLoaderUnit& Unit() {
     return unit;
 }
 
-bool Blank(const std::string& s) { return Rtl::Trim(s).empty(); }
-
 // Whether the package's file is in the process already (the program links it, or someone loaded it).
 // The file of a package name as the start-up XML writes it; the library's own name when there is none, so that
 // loading it reports the system loader's reason.
@@ -44,14 +42,14 @@ bool AlreadyLoaded(const std::string& file) {
     return true;
 }
 
-void Progress(const std::string& text) {
-    LoaderSubject()->Notify("LoadingState", Rtl::Variant(text));
-    ProcessMessages();
-}
-
 } // namespace
 
 MediatorKit::TSubject* LoaderSubject() { return &Unit().Subject; }
+
+void LoaderProgress(const std::string& name, const std::string& text) {
+    LoaderSubject()->Notify(name, Rtl::Variant(text));
+    ProcessMessages();
+}
 
 void ProcessMessages() {
     if (Core::isMainThread()) Core::processPending();
@@ -79,9 +77,15 @@ void TPackageLoader::LoadPackages(const std::string& path, const std::string& fi
     if (!std::filesystem::is_regular_file(fileName, ec)) throw EXMLFileFailed("Could not load XML File: " + fileName);
     try {
         FMapper.LoadFile(fileName);
-        FMapper.BuildTree("DOM", FTree.get());
-        LoadPackageAttributes(FTree.get());
-        LoadPackages(path, checkVersion, FPackages);
+        // Only this file's packages are read and loaded; its tree is then kept with the earlier ones.
+        std::unique_ptr<Rtl::TStringList> tree(NewTreeList());
+        FMapper.BuildTree("DOM", tree.get());
+        const std::size_t first = FPackages.size();
+        LoadPackageAttributes(tree.get());
+        for (int i = 0; i < tree->Count(); ++i) FTree->AddObject(tree->Get(i), tree->Objects(i));
+        tree->SetOwnsObjects(false);
+        TPackageList added(FPackages.begin() + static_cast<std::ptrdiff_t>(first), FPackages.end());
+        LoadPackages(path, checkVersion, added);
     } catch (const EVersionCheckFailed& e) {
         throw EVersionCheckFailed(e.Message());
     } catch (const ELoadPackage& e) {
@@ -91,15 +95,12 @@ void TPackageLoader::LoadPackages(const std::string& path, const std::string& fi
     } catch (const std::exception&) {
         // Anything else is not the start-up's concern: the packages that loaded stay.
     }
-    Progress("Startup Application");
+    LoaderProgress("LoadingState", "Startup Application");
 }
 
 void TPackageLoader::LoadPackageAttributes(Rtl::TStrings* list) {
     for (int i = 0; i < list->Count(); ++i) {
-        const std::string entry = list->Get(i);
-        const std::size_t eq = entry.find('=');
-        std::string name = eq == std::string::npos ? entry : entry.substr(0, eq);
-        if (Blank(name)) name = entry;
+        const std::string name = TreeEntryName(list->Get(i));
         auto* sub = dynamic_cast<Rtl::TStrings*>(list->Objects(i));
         if (name == "Attributes" && sub) {
             TPackageItem* item = new TPackageItem;
@@ -113,10 +114,10 @@ void TPackageLoader::LoadPackageAttributes(Rtl::TStrings* list) {
 
 void TPackageLoader::ReadPackageAttributes(TPackageItem*& item, bool& listed, const std::string& name,
                                            const std::string& value) {
-    if (Blank(name) || Blank(value)) return;
+    if (IsBlank(name) || IsBlank(value)) return;
     if (name == "Version") item->Version = value;
     if (name == "PackageName") item->PackageName = value;
-    if (!listed && !Blank(item->PackageName)) {
+    if (!listed && !IsBlank(item->PackageName)) {
         FPackages.push_back(item);
         listed = true;
     }
@@ -125,9 +126,9 @@ void TPackageLoader::ReadPackageAttributes(TPackageItem*& item, bool& listed, co
 void TPackageLoader::LoadPackages(const std::string&, bool checkVersion, TPackageList& list) {
     FVersionFailed = false;
     for (TPackageItem* item : list) {
-        if (Blank(item->PackageName)) continue;
+        if (IsBlank(item->PackageName)) continue;
         try {
-            Progress(Rtl::Format("Load Package: %s", item->PackageName));
+            LoaderProgress("LoadingState", Rtl::Format("Load Package: %s", item->PackageName));
             const std::string file = PackageFile(item->PackageName);
             const bool before = AlreadyLoaded(file);
             Rtl::HMODULE module = Rtl::LoadPackage(file);

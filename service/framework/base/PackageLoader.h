@@ -31,6 +31,8 @@ using TPackageList = std::vector<TPackageItem*>;
 
 // Notified with ("LoadingState", progress text) and ("ProductVersion", text); the splash view observes it.
 MediatorKit::TSubject* LoaderSubject();
+// Notifies the loader subject, then lets pending main-loop work run.
+void LoaderProgress(const std::string& name, const std::string& text);
 // Lets pending main-loop work run (the splash screen repaints); nothing off the main thread.
 void ProcessMessages();
 

@@ -1,6 +1,7 @@
 #include "service/framework/base/XMLDataMapper.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -137,11 +138,19 @@ std::vector<xmlNodePtr> Nodes(const std::vector<void*>& found) {
 
 Rtl::TStringList* NewTreeList() { return new Rtl::TStringList(true); }
 
+bool IsBlank(const std::string& text) { return Rtl::Trim(text).empty(); }
+
+std::string TreeEntryName(const std::string& entry) {
+    const std::size_t eq = entry.find('=');
+    const std::string name = eq == std::string::npos ? entry : entry.substr(0, eq);
+    return IsBlank(name) ? entry : name;
+}
+
 TXMLDataMapper::TXMLDataMapper() = default;
 TXMLDataMapper::~TXMLDataMapper() = default;
 
 void TXMLDataMapper::LoadFile(const std::string& fileName) {
-    if (fileName.find_first_not_of(" \t") == std::string::npos) return;
+    if (IsBlank(fileName)) return;
     FStream.LoadXMLFile(fileName);
 }
 

@@ -59,5 +59,8 @@ private:
 
 // A new list for a tree entry: it owns the lists of its own entries.
 Rtl::TStringList* NewTreeList();
+// The name of a tree entry: the part before "=", or the whole entry when that part is blank.
+std::string TreeEntryName(const std::string& entry);
+bool IsBlank(const std::string& text);
 
 } // namespace AppFrameBase
