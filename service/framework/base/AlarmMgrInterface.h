@@ -42,6 +42,8 @@ public:
     // "TAlarmMgrBO", made on the first request; null while its package is not loaded.
     static TAlarmMgr* GetInstance();
     static void FreeInstance();
+    // The kept manager, without making one.
+    static TAlarmMgr* Kept();
 };
 
 } // namespace AppFrameBase

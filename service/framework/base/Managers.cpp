@@ -38,6 +38,7 @@ MediatorKit::TSubject* SubjectConfirmedAlarms() { return &AlarmSubjects().Confir
 
 TAlarmMgr* TAlarmMgr::GetInstance() { return AlarmMgr.Get(); }
 void TAlarmMgr::FreeInstance() { AlarmMgr.Free(); }
+TAlarmMgr* TAlarmMgr::Kept() { return AlarmMgr.Kept(); }
 TAlarmMgrUIIF* TAlarmMgrUIIF::GetInstance() { return AlarmMgrUI.Get(); }
 void TAlarmMgrUIIF::FreeInstance() { AlarmMgrUI.Free(); }
 TFormMgrInterface* TFormMgrInterface::GetInstance() { return FormMgr.Get(); }

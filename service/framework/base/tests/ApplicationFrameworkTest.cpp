@@ -153,6 +153,17 @@ struct TAliasRegistration {
     Rtl::TClass Previous = nullptr;
 };
 
+// A registered class out of the registry while it lives (a manager made absent).
+struct TStepAside {
+    explicit TStepAside(const char* name) : Previous(Rtl::GetClass(name)) {
+        if (Previous) Rtl::UnRegisterClass(*Previous);
+    }
+    ~TStepAside() {
+        if (Previous) Rtl::RegisterClass(*Previous);
+    }
+    Rtl::TClass Previous;
+};
+
 class TPageControlProbe : public TFramePageControl {
     TN_CLASS(TPageControlProbe, TFramePageControl)
 public:
@@ -173,8 +184,10 @@ protected:
         Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
         Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
         UiLog().clear();
+        TAlarmMgr::FreeInstance();
     }
     void TearDown() override {
+        TAlarmMgr::FreeInstance();
         Registrations.clear();
         TSettingsManagerIF::FreeInstance();
         for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine}) Settings::SetFolder(root, "");
@@ -232,6 +245,7 @@ TEST_F(ApplicationFrameworkTest, ManagersAreCreatedOnceAndFreedOnceInTheControll
 }
 
 TEST_F(ApplicationFrameworkTest, AbsentManagersGiveTheTablesResults) {
+    std::optional<TStepAside> noAlarms(std::in_place, "TAlarmMgrBO");
     AppFrameBase::TApplicationFrameworkService facade;
     EXPECT_EQ(TnTest::MessageOf<EApplicationFrameworkStartupFailed>([&] { facade.AddApplicationTraceEntry(0, "t", "s", 1); }),
               "No Application Tracer available");
@@ -244,6 +258,7 @@ TEST_F(ApplicationFrameworkTest, AbsentManagersGiveTheTablesResults) {
     EXPECT_EQ(TnTest::MessageOf<ESettingsNotFound>([&] { delete facade.GetConfigurationSettings("ApplicationFramework"); }),
               "Could not find ApplicationFramework Settings");
     EXPECT_TRUE(UiLog().empty());
+    noAlarms.reset();
     // With the managers there, the calls reach them.
     RegisterAll();
     TAlarmAction actions;
@@ -285,7 +300,8 @@ TEST_F(ApplicationFrameworkTest, InitializeUserInterfaceWiresTheManagersAndBuild
     framework.MainForm = &mainForm;
     EXPECT_EQ(TnTest::MessageOf<EApplicationFrameworkStartupFailed>([&] { framework.InitializeUserInterface(); }),
               "Error Could not create User Interface [InitializeUserInterface]");
-    RegisterAll(false); // the tracers are not needed here
+    framework.ShutDown(); // lets go of the managers that were there
+    RegisterAll(false);   // the tracers are not needed here
     UiLog().clear();
     framework.InitializeUserInterface(); // no "pnlMain": nothing is built, no error
     EXPECT_TRUE(LogWithout("new ").empty());
