@@ -110,14 +110,14 @@ void TAlarmMgrBO::NewAlarm(const std::string& source, std::uint32_t alarmNo, con
     InsertAlarm(text, additionalText, source, severity, alarmNo);
 }
 
-void TAlarmMgrBO::PrepareAlarmActions(std::string& text, const std::string& additionalText, TMsgDlgType,
+void TAlarmMgrBO::PrepareAlarmActions(std::string& text, const std::string& additionalText, TMsgDlgType dialogType,
                                       TAlarmAction actions) {
     if (text.empty() || actions.Contains(actShowAdditionalText)) text += additionalText;
     if (actions.Contains(actSoundBeep)) BaseRuntime::tcGUI::GuiHost().MessageBeep(0);
     if (actions.Contains(actShowMsgBox)) {
         const TMsgDlgButtons buttons{mbOK, mbAbort};
         if (OnShowAlarmDialog) {
-            OnShowAlarmDialog(this, text, mtError, buttons);
+            OnShowAlarmDialog(this, text, dialogType, buttons);
         } else if (MessageDialog()) {
             MessageDialog()(text, mtError, buttons);
         } else {

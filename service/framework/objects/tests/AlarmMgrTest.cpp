@@ -176,13 +176,15 @@ TEST_F(AlarmMgrTest, ActionsAndSenders) {
     manager->RaiseAlarm(&panel, 650000001u, {}, " version");
     manager->RaiseAlarm(nullptr, 650000001u, {}, "");
     manager->RaiseAlarm(std::string("Program"), 650000001u, {}, ""); // does nothing
+    manager->RaiseAlarm(650000004, TSeverity::Warning, TAlarmAction{actShowMsgBox}, "p", {}, ""); // the host sees mtWarning
     manager->RaiseAlarm(650000003, TSeverity::Info, TAlarmAction{actAnalyzerLampOn, actAnalyzerLampFlash}, "p", {}, "");
-    EXPECT_EQ(dialogs.Shown, (std::vector<std::string>{"TAlarmMgrBO|650000001|1|20", "TAlarmMgrBO|650000001|1|20"}));
+    EXPECT_EQ(dialogs.Shown, (std::vector<std::string>{"TAlarmMgrBO|650000001|1|20", "TAlarmMgrBO|650000001|1|20",
+                                                        "TAlarmMgrBO|650000004|0|20"}));
     EXPECT_EQ(platformDialog.size(), 1u);
     EXPECT_EQ(host.Beeps.size(), 1u);
     Rtl::TList alarms;
     manager->GetNewAlarmList(&alarms);
-    ASSERT_EQ(alarms.Count(), 4);
+    ASSERT_EQ(alarms.Count(), 5);
     EXPECT_EQ(static_cast<TAlarm*>(alarms.Items(1))->Source, "TComponent (pnlCheck)");
     EXPECT_EQ(static_cast<TAlarm*>(alarms.Items(1))->Severity, TSeverity::Error);
     EXPECT_EQ(static_cast<TAlarm*>(alarms.Items(2))->Source, "");
