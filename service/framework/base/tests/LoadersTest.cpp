@@ -1,6 +1,7 @@
 #include "service/framework/base/InstanceLoader.h"
 #include "service/framework/base/PackageLoader.h"
 
+#include "objectserver/testsupport/StoreTestSupport.h"
 #include "platform/rtl/Forms.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/Raises.h"
@@ -366,5 +367,19 @@ TEST_F(InstanceLoaderTest, TheDatabaseWaitIsForTheOperatorOnly) {
         EXPECT_TRUE(loading.Has("LoadingState=Could not Start Oracle Service"));
         EXPECT_FALSE(loading.Has("LoadingState=Connect Oracle Database..."));
         loader.ShutDown();
+    }
+    {
+        // A database of another version: refused when the check is on, taken when it is off.
+        auto check = StoreTest::NewConnection(Temp.File("service.fdb"));
+        check->SetConnected(true);
+        check->Execute("UPDATE DBVersion SET ver_Version = '0.9'");
+        check = nullptr;
+        Store(StartUpSettingsKey, "OperatorAccount", "NOT-THIS-USER");
+        TInstanceLoader checking(Temp.File("none.ini"));
+        EXPECT_EQ(TnTest::MessageOf<EDBCheckFailed>([&] { checking.StartUp(xml); }), "DB Version: 0.9 not valid");
+        checking.ShutDown();
+        TInstanceLoader unchecked(LinkIni("[Settings]\nVersionCheck=0\n"));
+        unchecked.StartUp(xml);
+        unchecked.ShutDown();
     }
 }
