@@ -1,0 +1,216 @@
+// The entry-field package: the date field under a day-first locale, its errors and range messages, the mask
+// translation of the kit's masked edit.
+#include "service/packs/cxfields/CXOvcPictureFields.h"
+
+#include "service/packs/cxcontrols/CXMessages.h"
+
+#include "foundation/util/system/tcGUI.h"
+#include "platform/rtl/DateTimeFormat.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/uikit/Controls.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace CXFields;
+using namespace CXControls;
+
+namespace FieldsTests {
+
+class TBeepHost : public BaseRuntime::tcGUI::THeadlessGuiHost {
+public:
+    void MessageBeep(std::uint32_t sound) override { Sounds.push_back(sound); }
+    std::vector<std::uint32_t> Sounds;
+};
+
+struct DateEditFixture : ::testing::Test {
+    void SetUp() override {
+        Saved = DateLocale();
+        TDateLocale l = MakeDateLocale("dd.MM.yyyy");
+        l.LongDateFormat = "d. mmmm yyyy";
+        SetDateLocale(l);
+        Previous = BaseRuntime::tcGUI::SetGuiHost(&Host);
+        PreviousHook = SetModalShownHook([this](TCXModalForm* f) {
+            auto* box = dynamic_cast<TCXMessageForm*>(f);
+            ASSERT_NE(box, nullptr);
+            Messages.push_back(box->MessageLabel()->Caption());
+            Captions.push_back(box->Caption());
+            for (TCXButton* b : box->Buttons())
+                if (b->Kind() == abOK) b->Click();
+        });
+        Form = Rtl::New<UiKit::TForm>();
+        Form->SetBounds(100, 100, 300, 200);
+        Edit = Rtl::New<TCXDateEdit>(Form);
+        Edit->SetParent(Form);
+        Edit->SetBounds(8, 8, 120, 21);
+        Edit->Loaded();
+    }
+    void TearDown() override {
+        delete Form;
+        SetModalShownHook(PreviousHook);
+        BaseRuntime::tcGUI::SetGuiHost(Previous);
+        SetDateLocale(Saved);
+        QApplication::processEvents();
+    }
+    // Types the text into the field and leaves it.
+    void Leave(const std::string& text) {
+        Edit->SetEditText(text);
+        Edit->SetModified(true);
+        Edit->DoExit();
+    }
+    std::string Text() { return Edit->Text(); }
+    TDateLocale Saved;
+    TBeepHost Host;
+    BaseRuntime::tcGUI::TGuiHost* Previous = nullptr;
+    TModalShownHook PreviousHook;
+    UiKit::TForm* Form = nullptr;
+    TCXDateEdit* Edit = nullptr;
+    std::vector<std::string> Messages, Captions;
+};
+
+} // namespace FieldsTests
+using FieldsTests::DateEditFixture;
+
+TEST(MaskEdit, ClassicMasksBecomeLineEditMasks) {
+    struct {
+        const char* Classic;
+        const char* Qt;
+    } const cases[] = {{"!90.90.9900;1; ", "09.09.0099; "},
+                       {"!90/90/9900;1;_", "09/09/0099;_"},
+                       {"LlAaCc#;0", "AaNnXx#; "},
+                       {">LL<>l;1;*", ">AA!a;*"},
+                       {"\\A-0_9", "\\A-9 0; "},
+                       {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(UiKit::QtInputMask(c.Classic), c.Qt) << c.Classic;
+}
+
+TEST_F(DateEditFixture, MasksFollowTheLocaleOrder) {
+    EXPECT_EQ(Edit->PictureMask(), "DD.MM.YYYY");
+    EXPECT_EQ(Edit->DateEditMask(), "!90.90.9900;1; ");
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    SetDateLocale(MakeDateLocale("M/d/yy"));
+    Edit->DateFormatChanged();
+    EXPECT_EQ(Edit->Text(), "03/05/2004");
+    EXPECT_EQ(Edit->PictureMask(), "MM/DD/YYYY");
+    EXPECT_EQ(Edit->DateEditMask(), "!90/90/9900;1; ");
+}
+
+TEST_F(DateEditFixture, EpochCompletesTwoDigitYears) {
+    struct {
+        int Year, Epoch, Expected;
+    } const cases[] = {{79, 1980, 2079}, {80, 1980, 1980}, {5, 1980, 2005}, {99, 1980, 1999},
+                       {0, 1980, 2000},  {1985, 1980, 1985}, {49, 1950, 2049}, {50, 1950, 1950}};
+    for (const auto& c : cases) EXPECT_EQ(TCXDateEdit::ResolveEpoch(c.Year, c.Epoch), c.Expected) << c.Year;
+    EXPECT_TRUE(TCXDateEdit::IsValidDate(38000));
+    EXPECT_FALSE(TCXDateEdit::IsValidDate(38000.1));
+}
+
+TEST_F(DateEditFixture, TypedDatesAreCompletedOnLeaving) {
+    struct {
+        const char* Typed;
+        const char* Shown;
+    } const cases[] = {{"5.3.04", "05.03.2004"}, {"5.3.85", "05.03.1985"}, {"0.3.2004", "01.03.2004"},
+                       {"31.12.79", "31.12.2079"}};
+    for (const auto& c : cases) {
+        Leave(c.Typed);
+        EXPECT_EQ(Text(), c.Shown) << c.Typed;
+    }
+    EXPECT_EQ(Edit->AsDate(), Rtl::EncodeDate(2079, 12, 31));
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Host.Sounds.empty());
+}
+
+TEST_F(DateEditFixture, ImpossibleDateIsReportedAndLeftAsTyped) {
+    Leave("31.02.2004");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Value is not a valid date");
+    ASSERT_FALSE(Host.Sounds.empty()); // the field's beep, then the box's own
+    EXPECT_EQ(Host.Sounds[0], 0u);
+    EXPECT_EQ(Rtl::Trim(Edit->EditText()), "31.02.2004");
+    EXPECT_FALSE(Edit->ShowingError());
+}
+
+TEST_F(DateEditFixture, EmptyFieldIsSilent) {
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    Leave("");
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Host.Sounds.empty());
+    EXPECT_EQ(Rtl::Trim(Edit->Text()), "..");
+    EXPECT_FALSE(TCXDateEdit::IsValidDate(Edit->AsDate()));
+    EXPECT_EQ(Edit->AsDate(), Edit->MinDate + 0.1);
+    EXPECT_FALSE(Edit->Modified());
+}
+
+TEST_F(DateEditFixture, RangeMessagesUseLongAndShortFormats) {
+    Edit->MinDate = Rtl::EncodeDate(2004, 1, 1);
+    Edit->MaxDate = Rtl::EncodeDate(2004, 12, 31);
+    Leave("1.1.2005");
+    Leave("31.12.2003");
+    Leave("31.12.2004"); // the limits themselves are inside
+    Leave("1.1.2004");
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[0], "Value is not within required Range:\r\n1. January 2004..31. December 2004");
+    EXPECT_EQ(Messages[1], "Value is not within required Range:\r\n01.01.2004..31.12.2004");
+    EXPECT_EQ(Captions[0].rfind(RSCXMsgError, 0), 0u);
+    EXPECT_EQ(Text(), "01.01.2004");
+}
+
+TEST_F(DateEditFixture, MaxDateZeroHasNoUpperCheck) {
+    Edit->MaxDate = 0;
+    Leave("1.1.9999");
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Text(), "01.01.9999");
+    Leave("31.12.1699");
+    EXPECT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(DateEditFixture, HandlingOnErrorKeepsTheBoxAway) {
+    std::vector<TDateEditError> errors;
+    bool handle = true;
+    Edit->OnError = [&](Rtl::TObject* sender, TDateEditError e, bool& handled) {
+        EXPECT_EQ(sender, Edit);
+        EXPECT_TRUE(handled);
+        errors.push_back(e);
+        handled = handle;
+    };
+    Edit->MaxDate = Rtl::EncodeDate(2004, 12, 31);
+    Leave("31.02.2004");
+    Leave("1.1.2005");
+    Leave("1.1.1600");
+    EXPECT_EQ(errors, (std::vector<TDateEditError>{deInvalidData, deOverFlow, deUnderFlow}));
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Host.Sounds.empty());
+    handle = false; // not handled: the standard report follows
+    Leave("31.02.2004");
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_FALSE(Host.Sounds.empty());
+}
+
+TEST_F(DateEditFixture, EnablingSwitchesColours) {
+    Edit->SetColor(UiKit::clYellow);
+    Edit->SetDisabledColor(UiKit::clSilver);
+    Edit->SetEditEnabled(false);
+    EXPECT_EQ(Edit->TCustomEdit::Color(), UiKit::clSilver);
+    EXPECT_EQ(Edit->CanvasFontColor(), UiKit::clGrayText);
+    Edit->SetEditEnabled(true);
+    EXPECT_EQ(Edit->TCustomEdit::Color(), UiKit::clYellow);
+    EXPECT_EQ(Edit->CanvasFontColor(), Edit->Font()->Color());
+}
+
+TEST_F(DateEditFixture, ButtonIsTheSquareAtTheRightEnd) {
+    Edit->SetShowCalendar(true);
+    const UiKit::TEdges r = Edit->ButtonRect();
+    EXPECT_EQ(r.Right, 120);
+    EXPECT_EQ(r.Width(), r.Height());
+    EXPECT_EQ(r.Height(), 21);
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    Form->Show();
+    QApplication::processEvents();
+    const QImage shot = Edit->Widget()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+}
