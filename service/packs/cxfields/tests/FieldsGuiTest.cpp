@@ -1,6 +1,7 @@
 // The entry-field package: the date field under a day-first locale, its errors and range messages, the mask
 // translation of the kit's masked edit.
 #include "service/packs/cxfields/CXOvcPictureFields.h"
+#include "service/packs/cxfields/CXCalendarDlg.h"
 
 #include "service/packs/cxcontrols/CXMessages.h"
 
@@ -11,9 +12,12 @@
 #include "platform/ui/uikit/Controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -213,4 +217,192 @@ TEST_F(DateEditFixture, ButtonIsTheSquareAtTheRightEnd) {
     QApplication::processEvents();
     const QImage shot = Edit->Widget()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
+}
+
+// ---- Calendar drop-down
+
+namespace FieldsTests {
+
+struct CalendarFixture : DateEditFixture {
+    void SetUp() override {
+        DateEditFixture::SetUp();
+        SavedOpen = TCXDateEdit::OpenCalendar;
+        Form->Show();
+        QApplication::processEvents();
+    }
+    TCXCalendar* Open() {
+        TCXCalendar* c = nullptr;
+        TCXDateEdit::OpenCalendar = [&c](TCXDateEdit* e) { c = Rtl::New<TCXCalendar>(e); };
+        Press(Edit->ButtonRect().Left + 2, 5);
+        return c;
+    }
+    void Press(int x, int y) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Edit->Widget(), &press);
+    }
+    void TearDown() override {
+        TCXDateEdit::OpenCalendar = SavedOpen;
+        DateEditFixture::TearDown();
+    }
+    std::function<void(TCXDateEdit*)> SavedOpen;
+    static Rtl::TDateTime Today() { return std::floor(Rtl::Now()); }
+};
+
+} // namespace FieldsTests
+using FieldsTests::CalendarFixture;
+
+TEST_F(CalendarFixture, OpensUnderTheFieldLaidOutAsItsForm) {
+    Edit->SetShowCalendar(true);
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    int opened = 0;
+    TCXDateEdit::OpenCalendar = [&opened](TCXDateEdit*) { ++opened; };
+    Press(Edit->ButtonRect().Left - 3, 5); // beside the button: no drop-down
+    EXPECT_EQ(opened, 0);
+    Press(Edit->ButtonRect().Left, 5);
+    EXPECT_EQ(opened, 1);
+    TCXCalendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Widget()->isVisible());
+    EXPECT_TRUE(c->Widget()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(c->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(c->ClientWidth(), 181);
+    EXPECT_EQ(c->ClientHeight(), 150);
+    const QPoint origin = Edit->Widget()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(c->Left(), origin.x());
+    EXPECT_EQ(c->Top(), origin.y() + Edit->Height());
+    EXPECT_EQ(c->calCalendar->Date(), Rtl::EncodeDate(2004, 3, 5));
+    EXPECT_EQ(c->lblMonth->Caption(), "Mar");
+    EXPECT_EQ(c->numYear->Text(), "2004");
+    EXPECT_EQ(c->numYear->RangeLo(), "1700");
+    EXPECT_EQ(c->numYear->RangeHi(), "2199");
+    EXPECT_EQ(c->mnuMonth->Count(), 12);
+    EXPECT_EQ(c->mnuMonth->Items(0).Caption, "January");
+    EXPECT_EQ(c->mnuToday->Items(0).Caption, "Go to today");
+    EXPECT_EQ(c->tmrButton->Interval(), 700);
+    EXPECT_FALSE(c->tmrButton->Enabled());
+    struct {
+        UiKit::TControl* Control;
+        UiKit::TRect Bounds;
+    } const layout[] = {{c->pnlHeader, {5, 7, 171, 26}},     {c->btnPrevYear, {6, 2, 19, 16}},
+                        {c->btnPrevMonth, {25, 2, 19, 16}},  {c->lblMonth, {48, 4, 41, 13}},
+                        {c->numYear, {88, 4, 30, 15}},       {c->btnNextMonth, {128, 2, 19, 16}},
+                        {c->btnNextYear, {147, 2, 19, 16}}};
+    for (const auto& l : layout) EXPECT_EQ(l.Control->BoundsRect(), l.Bounds);
+    c->Widget()->grab().save(QStringLiteral("screenshots/cxcalendar.png"));
+    c->Close();
+}
+
+TEST_F(CalendarFixture, HeldStepButtonRepeatsFaster) {
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+    c->StepMouseDown(c->btnNextMonth);
+    std::vector<int> intervals{c->tmrButton->Interval()};
+    for (int i = 0; i < 12; ++i) {
+        c->tmrButton->Tick();
+        intervals.push_back(c->tmrButton->Interval());
+    }
+    EXPECT_EQ(intervals, (std::vector<int>{500, 500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 1, 1}));
+    EXPECT_EQ(c->calCalendar->Date(), Rtl::EncodeDate(2005, 3, 5)); // twelve steps of a month
+    c->StepMouseUp();
+    EXPECT_FALSE(c->tmrButton->Enabled());
+    c->btnPrevYear->Click();
+    EXPECT_EQ(c->calCalendar->Date(), Rtl::EncodeDate(2004, 3, 5));
+    c->btnPrevMonth->Click();
+    EXPECT_EQ(c->lblMonth->Caption(), "Feb");
+    c->MonthMenuClick(11);
+    EXPECT_EQ(c->calCalendar->Date(), Rtl::EncodeDate(2004, 12, 5));
+    c->numYear->SetText("1999");
+    EXPECT_EQ(c->calCalendar->Date(), Rtl::EncodeDate(1999, 12, 5));
+    c->Close();
+}
+
+TEST_F(CalendarFixture, StepsStopAtTheLimits) {
+    Edit->MinDate = Rtl::EncodeDate(2004, 3, 1);
+    Edit->MaxDate = Rtl::EncodeDate(2004, 4, 30);
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+    c->btnNextYear->Click();
+    EXPECT_EQ(c->calCalendar->Date(), Edit->MaxDate); // a year on lands beyond: the upper limit
+    c->btnNextMonth->Click();
+    EXPECT_EQ(c->calCalendar->Date(), Edit->MaxDate);
+    c->btnPrevYear->Click();
+    EXPECT_EQ(c->calCalendar->Date(), Edit->MinDate);
+    c->btnPrevMonth->Click();
+    EXPECT_EQ(c->calCalendar->Date(), Edit->MinDate);
+    c->Close();
+}
+
+TEST_F(CalendarFixture, GoToTodayIsClampedToTheRange) {
+    const Rtl::TDateTime today = Today();
+    struct {
+        Rtl::TDateTime Min, Max, Expected;
+    } const cases[] = {{today - 400, today - 100, today - 100},
+                       {today + 100, today + 400, today + 100},
+                       {today - 10, today + 10, today}};
+    for (const auto& k : cases) {
+        Edit->MinDate = k.Min;
+        Edit->MaxDate = k.Max;
+        Edit->SetAsDate(k.Min + 1);
+        TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+        c->mnuToday->Click(0);
+        EXPECT_EQ(c->calCalendar->Date(), k.Expected);
+        c->Close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(CalendarFixture, KeysCloseOrPassThrough) {
+    const Rtl::TDateTime start = Rtl::EncodeDate(2004, 3, 5);
+    struct {
+        std::uint16_t Key;
+        bool Closes, Takes;
+    } const cases[] = {{27, true, false}, {'A', true, false}, {'Z', true, false}, {13, true, true},
+                       {37, false, false}, {'5', false, false}, {100, false, false}, {46, false, false}};
+    for (const auto& k : cases) {
+        Edit->SetAsDate(start);
+        TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+        c->calCalendar->SetDate(start + 3);
+        EXPECT_EQ(c->FormKeyDown(k.Key), k.Closes) << k.Key;
+        EXPECT_EQ(c->Closed() || !c->Widget()->isVisible(), k.Closes) << k.Key;
+        EXPECT_EQ(Edit->AsDate(), k.Takes ? start + 3 : start) << k.Key;
+        if (!k.Closes) c->Close();
+        QApplication::processEvents();
+    }
+    // A real Escape typed in the calendar reaches the form first.
+    Edit->SetAsDate(start);
+    TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+    c->calCalendar->SetDate(start + 1);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(c->calCalendar->Widget(), &esc);
+    EXPECT_FALSE(c->Widget()->isVisible());
+    EXPECT_EQ(Edit->AsDate(), start);
+    QApplication::processEvents();
+}
+
+TEST_F(CalendarFixture, ClickingADayTakesIt) {
+    Edit->SetAsDate(Rtl::EncodeDate(2004, 3, 5));
+    TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+    c->calCalendar->SetDate(Rtl::EncodeDate(2004, 3, 20));
+    c->calCalendarClick();
+    EXPECT_EQ(Edit->AsDate(), Rtl::EncodeDate(2004, 3, 20));
+    EXPECT_FALSE(c->Widget()->isVisible());
+    QApplication::processEvents();
+}
+
+TEST_F(CalendarFixture, OwnerWithoutDateOpensOnToday) {
+    Edit->SetAsDate(Edit->MinDate + 0.1);
+    TCXCalendar* c = Rtl::New<TCXCalendar>(Edit);
+    EXPECT_EQ(c->calCalendar->Date(), Today());
+    // 29 February into a year without it leaves the calendar where it was, with a beep.
+    c->calCalendar->SetDate(Rtl::EncodeDate(2004, 2, 29));
+    Host.Sounds.clear();
+    c->numYear->SetText("2005");
+    EXPECT_EQ(c->calCalendar->Date(), Rtl::EncodeDate(2004, 2, 29));
+    EXPECT_EQ(Host.Sounds.size(), 1u);
+    c->Close();
+    // An owner that is no date field gets the form unshown.
+    auto* plain = Rtl::New<TCXCalendar>(Form);
+    EXPECT_FALSE(plain->Widget()->isVisible());
+    delete plain;
 }
