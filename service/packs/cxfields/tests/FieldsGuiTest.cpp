@@ -2,6 +2,8 @@
 // translation of the kit's masked edit.
 #include "service/packs/cxfields/CXOvcPictureFields.h"
 #include "service/packs/cxfields/CXCalendarDlg.h"
+#include "service/packs/cxfields/CXExtOrpheusReg.h"
+#include "service/packs/cxfields/CXOvcTable.h"
 
 #include "service/packs/cxcontrols/CXMessages.h"
 
@@ -12,6 +14,7 @@
 #include "platform/ui/uikit/Controls.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -405,4 +408,73 @@ TEST_F(CalendarFixture, OwnerWithoutDateOpensOnToday) {
     auto* plain = Rtl::New<TCXCalendar>(Form);
     EXPECT_FALSE(plain->Widget()->isVisible());
     delete plain;
+}
+
+// ---- Table
+
+TEST(CXOvcTable, AppearanceOptionsAndPens) {
+    UiKit::TForm form;
+    auto* t = Rtl::New<TCXOvcTable>(&form);
+    EXPECT_EQ(t->Color(), UiKit::clWindow);
+    EXPECT_EQ(t->ScrollBars(), UiKit::ssNone);
+    EXPECT_EQ(t->TableOptions, 0x19Eu);
+    for (int ordinal : {1, 2, 3, 4, 7, 8}) EXPECT_TRUE(t->HasOption(ordinal)) << ordinal;
+    for (int ordinal : {0, 5, 6, 9}) EXPECT_FALSE(t->HasOption(ordinal)) << ordinal;
+    using P = UiKit::TTableColorPair;
+    EXPECT_EQ(t->Colors.ActiveFocused, (P{UiKit::clWindow, UiKit::clWindowText}));
+    EXPECT_EQ(t->Colors.ActiveUnfocused, (P{UiKit::clWindow, UiKit::clWindowText}));
+    EXPECT_EQ(t->Colors.Locked, (P{UiKit::clBtnFace, UiKit::clWindowText}));
+    EXPECT_EQ(t->Colors.Editing, (P{UiKit::clWindow, UiKit::clWindowText}));
+    EXPECT_EQ(t->Colors.Selected, (P{UiKit::clHighlight, UiKit::clHighlightText}));
+    using G = UiKit::TGridPen;
+    const std::array<G, 4> pens{G{UiKit::clSilver, 0xC0C0C0, UiKit::psSolid, 3},
+                                G{UiKit::clWindowText, UiKit::clWindow, UiKit::psSolid, 4},
+                                G{UiKit::clGrayText, UiKit::clBtnHighlight, UiKit::psDot, 3},
+                                G{UiKit::clBlack, UiKit::clBtnHighlight, UiKit::psClear, 3}};
+    EXPECT_EQ(t->GridPens, pens);
+}
+
+TEST(CXOvcTable, AutoSizeCountsShownColumnsAndRows) {
+    UiKit::TForm form;
+    auto* t = Rtl::New<TCXOvcTable>(&form);
+    t->SetParent(&form);
+    t->SetColCount(4);
+    t->SetRowCount(3);
+    const int widths[] = {30, 40, 50, 60};
+    const int heights[] = {20, 21, 22};
+    for (int c = 0; c < 4; ++c) t->SetColWidths(c, widths[c]);
+    for (int r = 0; r < 3; ++r) t->SetRowHeights(r, heights[r]);
+    t->SetColHidden(2, true);
+    t->SetRowHidden(1, true);
+    AutoSizeOvcTable(t, 7, 9);
+    EXPECT_EQ(t->BoundsRect(), (UiKit::TRect{7, 9, 30 + 40 + 60 + 4, 20 + 22 + 4}));
+    t->SetColHidden(2, false);
+    AutoSizeOvcTable(t, 0, 0);
+    EXPECT_EQ(t->Width(), 184);
+}
+
+TEST(CXOvcTable, ClipboardMessagesWorkOnTheCurrentCell) {
+    UiKit::TForm form;
+    auto* t = Rtl::New<TCXOvcTable>(&form);
+    t->SetParent(&form);
+    t->SetColCount(3);
+    t->SetRowCount(3);
+    t->SetCol(1);
+    t->SetRow(1);
+    t->SetCells(1, 1, "alpha");
+    t->WMCopy();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "alpha");
+    t->WMCut();
+    EXPECT_EQ(t->Cells(1, 1), "");
+    t->SetRow(2);
+    t->WMPaste();
+    EXPECT_EQ(t->Cells(1, 2), "alpha");
+}
+
+TEST(CXExtOrpheusReg, RegistersBothOnThePage) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+    Register([&](const std::string& page, const std::vector<std::string>& classes) { calls.emplace_back(page, classes); });
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, "Veltra");
+    EXPECT_EQ(calls[0].second, (std::vector<std::string>{"TCXDateEdit", "TCXOvcTable"}));
 }
