@@ -264,6 +264,7 @@ void TCXDateEdit::SetShowCalendar(bool value) {
 }
 
 void TCXDateEdit::Loaded() {
+    TCustomMaskEdit::Loaded();
     const QRect r = Widget()->rect();
     FButtonRect = {r.right() + 1 - r.height(), r.top(), r.right() + 1, r.bottom() + 1};
     FSavedCursor = Widget()->cursor().shape();

@@ -73,7 +73,7 @@ public:
     static int ResolveEpoch(int year, int epoch);
 
     // After the form was read: the button square at the right end and the cursor in effect are kept.
-    void Loaded();
+    void Loaded() override;
     // The locale's date formats changed: the masks are made again and the date shown in the new ones.
     void DateFormatChanged();
     // The focus left the field (normalises, checks the range, then the masked edit's own handling).

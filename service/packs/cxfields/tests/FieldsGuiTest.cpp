@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -292,7 +293,8 @@ TEST_F(CalendarFixture, OpensUnderTheFieldLaidOutAsItsForm) {
                         {c->numYear, {88, 4, 30, 15}},       {c->btnNextMonth, {128, 2, 19, 16}},
                         {c->btnNextYear, {147, 2, 19, 16}}};
     for (const auto& l : layout) EXPECT_EQ(l.Control->BoundsRect(), l.Bounds);
-    c->Widget()->grab().save(QStringLiteral("screenshots/cxcalendar.png"));
+    QDir().mkpath(QStringLiteral("screenshots/cxfields"));
+    c->Widget()->grab().save(QStringLiteral("screenshots/cxfields/calendar-drop-down.png"));
     c->Close();
 }
 
