@@ -4,6 +4,7 @@
 
 #include "foundation/base/objects/QblForms.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <algorithm>
 #include <cstring>

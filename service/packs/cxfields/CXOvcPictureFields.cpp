@@ -6,6 +6,7 @@
 #include "foundation/util/system/tcGUI.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variant.h"
 
 #include <QWidget>
