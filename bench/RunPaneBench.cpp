@@ -2,7 +2,8 @@
 // the Data tab open and the charts' refresh rate set to the run's acquisition interval, on Qt's offscreen platform
 // over a Vantor4 in the benchmark's process. A thread posts a probe to the main loop every 5 ms while the run
 // cycles; the counters give the probes' latency (aim: p99 at most 16 ms) and whether the pane raised its refresh
-// rate (aim: never, "rate_raised" 0).
+// rate (aim: never, "rate_raised" 0), with the charts' rebuilds while cycling, the slowest of them and the most
+// points the three charts held. Qt's event loop drives the main loop, as in the program.
 
 #include "app/application/impZDApplication.h"
 #include "instrument/carousel/impTNExpModel.h"
@@ -13,19 +14,26 @@
 #include "model/testsupport/StoreHarness.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/Controls.h"
-#include "qt/forms/QblFormsQt.h"
+#include "qt/apphost/AppHostQt.h"
+#include "ui/charts/uZDDesignedChart.h"
+#include "ui/shell/samples/uEMTableBroker.h"
 #include "ui/instrument/fATRunPane.h"
+#include "ui/instrument/views/impChartTempHx.h"
+#include "ui/instrument/views/impCurFluor.h"
+#include "ui/instrument/views/impRunCharts.h"
 #include "ui/viewkit/CUIControls.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QMetaObject>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -65,7 +73,29 @@ public:
         }
         if (SetRate > 0) HighestRate = std::max(HighestRate, GetRefreshRate());
     }
-    int Acquisitions = 0, SetRate = 0, HighestRate = 0;
+    // The charts' rebuilds while the run cycles, the slowest of them, and the points the three charts show.
+    void RecreateCharts(bool force, bool onlyIfShown) override {
+        const auto start = Clock::now();
+        TATRunPane::RecreateCharts(force, onlyIfShown);
+        if (GetTBRunState() != trCycling) return;
+        ++Rebuilds;
+        SlowestRebuild = std::max(SlowestRebuild, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        MostPoints = std::max(MostPoints, Points());
+    }
+    // All samples chosen in the Data tab, as the experiment window's sample grid has them.
+    void SelectAllSamples(int samples) {
+        BaseViews::ISelectionList* selection = GetAnalysisInfoObjectSource()->GetSelectedSampleInfo();
+        selection->UpdateDimensions(samples, selection->GetZItemCount());
+        selection->SelectAll(BaseViews::sdX);
+    }
+    int Points() const {
+        int points = 0;
+        for (const auto* chart : {TopChart, LeftChart, RightChart})
+            for (int i = 0; i < chart->SeriesCount(); ++i) points += chart->Series(i)->Count();
+        return points;
+    }
+    int Acquisitions = 0, SetRate = 0, HighestRate = 0, Rebuilds = 0, MostPoints = 0;
+    double SlowestRebuild = 0;
     Clock::time_point FirstAcquisition;
 };
 
@@ -126,7 +156,20 @@ TRig& Rig() {
     return *RigHolder();
 }
 
-// A stored, write-locked carousel experiment of eight samples and one quantification program of 20 cycles.
+// Qt's event loop, which drives the main loop as in the program, until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done() || Clock::now() >= deadline) loop.quit();
+    });
+    look.start(10);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// A stored, write-locked carousel experiment of eight samples and one quantification program of 40 cycles.
 Intf<BaseStore::IEMRoot> MakeExperiment(TRig& rig, int number) {
     Intf<BaseStore::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
         "TNExperiment", nullptr, "Bench run " + std::to_string(number));
@@ -143,7 +186,7 @@ Intf<BaseStore::IEMRoot> MakeExperiment(TRig& rig, int number) {
     Rtl::As<BaseModel::IEMNamedObject>(program)->SetName("Amplification");
     list->Add(Rtl::As<BaseStore::IEMRoot>(program).get(), false);
     program->SetAnalysisMode("Quantification");
-    program->SetCycles(20);
+    program->SetCycles(40);
     Intf<AT::IATRunSegment> segment = Rtl::As<AT::IATRunSegment>(program->GetSegments()->GetSegments(0));
     segment->SetTarget(60);
     segment->SetHold(1);
@@ -173,13 +216,20 @@ void BM_CarouselRunWithTheDataTabOpen(benchmark::State& state) {
         pane->SetViApplication(static_cast<BaseViews::IEMApplication*>(rig.App.get()));
         pane->SetEMRoot(Rtl::Supports<BaseStore::IEMRoot>(run).get());
         pane->SetTemplateObject(Rtl::Supports<BaseStore::IEMRoot>(run->GetProtocol()->GetPrograms()).get());
+        pane->SelectAllSamples(8);
         pane->Initialize();
-        Core::processPending();
+        form->Show();
+        PumpUntil([] { return !Core::hasPending(); }, 1000);
         for (int i = 0; i < pane->cobInstruments->ItemCount(); ++i)
             if (pane->cobInstruments->Items(i) == pane->FormatComboItem(rig.Known.get())) pane->cobInstruments->SetItemIndex(i);
 
         // Probes posted from a thread every 5 ms; only those handled while the run cycles count.
-        std::vector<double> latencies;
+        struct TProbes {
+            std::vector<double> Latencies;
+            TBenchRunPane* Pane = nullptr;
+        };
+        auto probes = std::make_shared<TProbes>();
+        probes->Pane = pane;
         std::atomic<bool> probing{true};
         std::thread prober([&] {
             auto next = Clock::now();
@@ -187,22 +237,22 @@ void BM_CarouselRunWithTheDataTabOpen(benchmark::State& state) {
                 next += std::chrono::milliseconds(5);
                 std::this_thread::sleep_until(next);
                 const auto posted = Clock::now();
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [&, posted] {
-                        if (pane->GetTBRunState() == trCycling)
-                            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
-                    },
-                    Qt::QueuedConnection);
+                Core::post([probes, posted] {
+                    if (probes->Pane && probes->Pane->GetTBRunState() == trCycling)
+                        probes->Latencies.push_back(
+                            std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                });
             }
         });
         pane->aclRun->UpdateActions();
         pane->actRunStart->Execute();
         const bool dataTab = pane->Pages->ActivePageIndex() == 1;
-        const bool ended = Core::pumpUntil([&] { return pane->GetTBRunState() == trDone; }, 120000);
+        const bool ended = PumpUntil([&] { return pane->GetTBRunState() == trDone; }, 120000);
         probing = false;
         prober.join();
-        Core::processPending();
+        PumpUntil([] { return !Core::hasPending(); }, 1000);
+        probes->Pane = nullptr;
+        std::vector<double>& latencies = probes->Latencies;
 
         std::sort(latencies.begin(), latencies.end());
         auto at = [&](double q) {
@@ -213,10 +263,12 @@ void BM_CarouselRunWithTheDataTabOpen(benchmark::State& state) {
         state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
         state.counters["probes"] = double(latencies.size());
         state.counters["refresh_ms"] = pane->SetRate;
+        state.counters["rebuilds"] = pane->Rebuilds;
+        state.counters["slowest_rebuild_ms"] = pane->SlowestRebuild;
+        state.counters["chart_points"] = pane->MostPoints;
         state.counters["rate_raised"] = pane->HighestRate > std::max(pane->SetRate, 1) ? 1 : 0;
         state.counters["data_tab"] = dataTab ? 1 : 0;
         state.counters["completed"] = ended && Rtl::As<Instr::IEMRun>(run)->GetState() == BaseModel::rsCompleted ? 1 : 0;
-        Core::processPending();
         form->Free();
         rig.Store.Mgr->UnlockObject(Rtl::As<BaseModel::IBasePersistenceCapable>(experiment).get());
         try {
@@ -232,8 +284,7 @@ BENCHMARK(BM_CarouselRunWithTheDataTabOpen)->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QblFormsQt::TQtFormHost host;
-    BaseRuntime::QblForms::TFormHostRegistration registration{&host};
+    AppHostQt::TQtApplicationHost host;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

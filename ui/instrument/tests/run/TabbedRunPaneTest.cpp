@@ -47,6 +47,8 @@ public:
     void AfterStartRun(bool failed) override {
         StateBeforeAfterStart = GetTBRunState();
         PageBeforeAfterStart = Pages->ActivePageIndex();
+        ChartsLiveBeforeAfterStart =
+            CurFluorDesigner->GetActive() && FluorHistDesigner->GetActive() && TempHistDesigner->GetActive();
         bool canClose = true;
         CloseQuery(nullptr, canClose);
         CouldCloseWhileStarting = canClose;
@@ -56,6 +58,7 @@ public:
     int Rebuilds = 0;
     TTBRunState StateBeforeAfterStart = trNotStarted;
     int PageBeforeAfterStart = -1;
+    bool ChartsLiveBeforeAfterStart = false;
     bool CouldCloseWhileStarting = true;
 };
 
@@ -274,6 +277,7 @@ TEST_F(TabbedRunPane, AStartShowsTheDataTabRefusesToCloseAndAFailedOneGoesBack) 
     EXPECT_THROW(Pane->StartRun(nullptr, false), std::exception) << "no instrument is known";
     EXPECT_EQ(Pane->StateBeforeAfterStart, trPreparing);
     EXPECT_EQ(Pane->PageBeforeAfterStart, 1) << "the Data tab";
+    EXPECT_TRUE(Pane->ChartsLiveBeforeAfterStart) << "the Data tab's charts follow the run";
     EXPECT_FALSE(Pane->CouldCloseWhileStarting);
     EXPECT_EQ(Pane->GetTBRunState(), trNotStarted);
     EXPECT_EQ(Pane->StageManager()->Stage, Pane->NotStartedStage);
@@ -288,6 +292,7 @@ TEST_F(TabbedRunPane, AStartShowsTheDataTabRefusesToCloseAndAFailedOneGoesBack) 
         Pane->AfterStartRun(true);
     }
     EXPECT_EQ(Pane->Pages->ActivePageIndex(), 0);
+    EXPECT_FALSE(Pane->FluorHistDesigner->GetActive()) << "the protocol shows no live chart";
 
     Pane->SetTBRunState(trCycling);
     Pane->DoBeforeAbortRun();
