@@ -1019,6 +1019,32 @@ TEST_F(TabbedRunPane, ACalibrationStoredInVantor4AndChosenInDatabaseCompensatesT
     const BaseStore::TFloatCube before = cubeOf(provider.get());
     ASSERT_EQ(before.size(), amounts.size()) << "the history reads the run's readings";
 
+    // The Data tab shown with every sample chosen; program 0 acquires, so its history lists it. The history's
+    // lines are the readings of the ratio's numerator channel as they are (no baseline taken off).
+    Rtl::As<DeviceModel::intATInstrument::IATRunSegment>(Programs->GetPrograms(0)->GetSegments()->GetSegments(0))->SetAcquisitionMode(1);
+    BaseViews::ISelectionList* selection = Pane->GetAnalysisInfoObjectSource()->GetSelectedSampleInfo();
+    selection->UpdateDimensions(static_cast<std::int32_t>(amounts.size()), selection->GetZItemCount());
+    selection->SelectAll(BaseViews::sdX);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Intf<BaseViews::IDesignerLink> history = Pane->TopChart->GetActiveLink();
+    ASSERT_EQ(Pane->TopChart->GetActiveDesigner().get(),
+              static_cast<BaseViews::IChartDesigner*>(Pane->FluorHistDesigner));
+    history->GetSettings()->SetUseBaseLine(false);
+    Pane->FluorHistDesigner->DisplayAllDesigns();
+    auto expectDrawn = [&](const BaseStore::TFloatCube& cube, const char* what) {
+        Intf<BaseViews::IChannelRatio> ratio = history->GetSettings()->GetChannelRatio();
+        const auto numerator = static_cast<std::size_t>(std::max(0, ratio ? ratio->GetNumeratorIndex() : 0));
+        ASSERT_EQ(Pane->TopChart->SeriesCount(), static_cast<int>(cube.size())) << what;
+        for (std::size_t s = 0; s < cube.size(); ++s) {
+            ChartKit::TChartSeries* line = Pane->TopChart->Series(static_cast<int>(s));
+            ASSERT_EQ(line->Count(), static_cast<int>(cube[s].size())) << what << " " << s;
+            for (std::size_t a = 0; a < cube[s].size(); ++a)
+                EXPECT_DOUBLE_EQ(line->YValue(static_cast<int>(a)), cube[s][a][numerator]) << what << " " << s << " " << a;
+        }
+    };
+    expectDrawn(before, "raw");
+
     // "In Database" through the database dialog; the user's pick is the calibration read back by another session.
     int asked = 0;
     Pane->ChooseCCInDatabase = [&](BaseStore::IEMList* list, IBaseRun* r, BaseModel::ISampleSubset* subset,
@@ -1069,10 +1095,13 @@ TEST_F(TabbedRunPane, ACalibrationStoredInVantor4AndChosenInDatabaseCompensatesT
                     << s << " " << a << " " << d;
             }
     }
+    expectDrawn(after, "compensated, redrawn by the choice");
+    Shoot(Form, "tabbedrunpane-stored-cc");
     // Switched off, the history reads the store again.
     Pane->actColorCompOff->Execute();
     EXPECT_FALSE(provider->GetCC());
     EXPECT_EQ(cubeOf(provider.get()), before);
+    expectDrawn(before, "raw again");
 }
 
 } // namespace RunPaneTests
