@@ -18,9 +18,6 @@
 #include "ui/charts/uZDDesignedChart.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 #include "ui/instrument/fATRunPane.h"
-#include "ui/instrument/views/impChartTempHx.h"
-#include "ui/instrument/views/impCurFluor.h"
-#include "ui/instrument/views/impRunCharts.h"
 #include "ui/viewkit/CUIControls.h"
 
 #include <benchmark/benchmark.h>
