@@ -209,6 +209,9 @@ void TATRunPane::Initialize() {
         designer->SetPrograms(Rtl::Supports<IBaseRunProgramList>(GetPrograms()).get());
         if (Intf<BaseViews::IChartDesigner> d = Rtl::Supports<BaseViews::IChartDesigner>(designer)) d->SetActive(true);
     }
+    // The list changes only post a rebuild; a pane opened after the computer knows its instruments would
+    // otherwise offer none of them until the list changes again.
+    RebuildInstrumentComboBox();
 }
 
 void TATRunPane::BeforeStartRun() {

@@ -207,6 +207,27 @@ TEST_F(ATRunPane, TheInstrumentChoiceKeepsItsIndexAndTheCyclingCommandsAskFirst)
     Pane->cobInstruments->SetItemIndex(-1);
     EXPECT_FALSE(Pane->GetSelectedKnown());
 
+    // Nothing selected: the rebuild falls back to the active instrument, without one to the first entry.
+    Intf<Instr::IEMKnownInstrument> secondKnown = computer->GetKnownInstruments()->GetKnownItems(1);
+    computer->SetActiveKnownInstrument(secondKnown.get());
+    Pane->RebuildInstrumentComboBox();
+    EXPECT_EQ(Pane->cobInstruments->ItemIndex(), 1) << "the active instrument";
+    // A pane opened after the instruments are known lists them at once, at the active one.
+    auto* window = Rtl::New<UiKit::TForm>();
+    auto* opened = Rtl::New<TTestATRunPane>(window);
+    opened->SetParent(window);
+    opened->SetViApplication(static_cast<BaseViews::IEMApplication*>(App.get()));
+    opened->SetEMRoot(Rtl::Supports<BaseStore::IEMRoot>(Run).get());
+    opened->SetTemplateObject(Rtl::Supports<BaseStore::IEMRoot>(Run->GetProtocol()->GetPrograms()).get());
+    opened->Initialize();
+    EXPECT_EQ(opened->cobInstruments->ItemCount(), count);
+    EXPECT_EQ(opened->cobInstruments->ItemIndex(), 1);
+    window->Free();
+    computer->SetActiveKnownInstrument(nullptr);
+    Pane->cobInstruments->SetItemIndex(-1);
+    Pane->RebuildInstrumentComboBox();
+    EXPECT_EQ(Pane->cobInstruments->ItemIndex(), 0) << "no active instrument: the first";
+
     Pane->SetTBRunState(trNotStarted);
     Pane->EvaluateAccessRights();
     Pane->actViewInstruments->Update();
