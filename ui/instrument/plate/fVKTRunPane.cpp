@@ -24,6 +24,7 @@
 #include "platform/ui/uikit/PageControl.h"
 #include "platform/ui/uikit/StdCtrls.h"
 #include "platform/ui/uikit/TreeList.h"
+#include "ui/instrument/fATRunPane.h"
 #include "ui/instrument/plate/impVKTChart.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 #include "ui/shell/intZDNavigator.h"
@@ -545,44 +546,9 @@ void TVKTRunPane::ArticleHandlerDispatcherEvents(BaseRuntime::IPubArticle* artic
     Intf<Instr::IEMInstrument> instrument = run->GetInstrument();
     if (!event || !instrument || Rtl::Supports<Rtl::IInterface>(event->Sender).get() != Rtl::Supports<Rtl::IInterface>(instrument).get())
         return;
-    char text[320];
-    auto show = [this](const std::string& caption) {
-        lblThisStage->SetCaption(caption);
-        lblThisStage->Repaint();
-    };
-    if (auto* temperature = dynamic_cast<Instr::TEMTemperatureEventObject*>(event)) {
-        if (temperature->EventCode != "SE_ADJUST_TEMP") return;
-        std::snprintf(text, sizeof text, "Temperature: %.1f °C", temperature->Temperature);
-        show(text);
-        pbThisStage->SetPosition(static_cast<int>(std::trunc(temperature->Temperature)));
-    } else if (auto* seek = dynamic_cast<AT::TATSampleSeekEventObject*>(event)) {
-        pbThisStage->SetPosition(seek->Position + 1);
-        std::string name = "sample";
-        if (BaseModel::IExperimentDataSource* data = ExperimentData())
-            if (Intf<BaseStore::IEMList> samples = data->GetSamples())
-                for (std::int32_t i = 0; i < samples->GetCount(); ++i)
-                    if (Intf<BaseModel::IEMSamplePosition> s = Rtl::Supports<BaseModel::IEMSamplePosition>(samples->GetItems(i));
-                        s && s->GetPosition() == seek->Position) {
-                        name = s->GetName();
-                        break;
-                    }
-        std::snprintf(text, sizeof text, seek->Found ? "Position %d of %d: found \"%s\"" : "Position %d of %d: *** \"%s\" not found ***",
-                      pbThisStage->Position(), pbThisStage->Max(), name.c_str());
-        show(text);
-    } else if (auto* results = dynamic_cast<AT::TATSeekResultsEventObject*>(event)) {
-        if (results->Results && !results->Results->empty()) {
-            show("");
-            std::string line = "Sample positions found:";
-            for (std::uint8_t p : *results->Results) line += " " + std::to_string(p + 1);
-            AddMessage(line);
-        } else {
-            AddMessage("No samples found!!!");
-        }
-    } else if (auto* led = dynamic_cast<AT::TLEDHeatingEventObject*>(event)) {
-        std::snprintf(text, sizeof text, "Time: %.1f", led->Value);
-        show(text);
-        pbThisStage->SetPosition(static_cast<int>(std::trunc(led->Value)));
-    }
+    // The status event shows nothing here.
+    BaseModel::IExperimentDataSource* data = ExperimentData();
+    DevicePanes::ShowInstrumentEvent(*this, event, data ? data->GetSamples().get() : nullptr);
 }
 
 void TVKTRunPane::DoDisplayRunOverviewChart() {
