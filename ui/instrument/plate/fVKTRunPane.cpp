@@ -363,10 +363,9 @@ Intf<Rtl::IInterface> TVKTRunPane::ExperimentOf() {
     return run ? Intf<Rtl::IInterface>(run->GetExperiment()) : nullptr;
 }
 
-BaseModel::IExperimentDataSource* TVKTRunPane::ExperimentData() {
+Intf<BaseModel::IExperimentDataSource> TVKTRunPane::ExperimentData() {
     Intf<Rtl::IInterface> experiment = ExperimentOf();
-    Intf<BaseModel::IExperimentDataSource> data = experiment ? Rtl::Supports<BaseModel::IExperimentDataSource>(experiment) : nullptr;
-    return data.get();
+    return experiment ? Rtl::Supports<BaseModel::IExperimentDataSource>(experiment) : nullptr;
 }
 
 Intf<BaseRuntime::IVodConfigFolder> TVKTRunPane::FamilyConfiguration() {
@@ -430,7 +429,7 @@ void TVKTRunPane::Initialize() {
         if (index >= 0) dlcAcqPerDegree->Setup(dxtlTemps->Column(index));
     }
     // The tray: the run's samples on the block's layout (by the well count without one).
-    BaseModel::IExperimentDataSource* data = ExperimentData();
+    Intf<BaseModel::IExperimentDataSource> data = ExperimentData();
     TrayCurFluorDesigner->SetSamples(data ? Rtl::Supports<BaseModel::ISampleList>(data->GetSamples()).get() : nullptr);
     Intf<VE::IVKTBlockType> block = GetVKTPrograms() ? GetVKTPrograms()->GetBlockType() : nullptr;
     if (block) {
@@ -547,7 +546,7 @@ void TVKTRunPane::ArticleHandlerDispatcherEvents(BaseRuntime::IPubArticle* artic
     if (!event || !instrument || Rtl::Supports<Rtl::IInterface>(event->Sender).get() != Rtl::Supports<Rtl::IInterface>(instrument).get())
         return;
     // The status event shows nothing here.
-    BaseModel::IExperimentDataSource* data = ExperimentData();
+    Intf<BaseModel::IExperimentDataSource> data = ExperimentData();
     DevicePanes::ShowInstrumentEvent(*this, event, data ? data->GetSamples().get() : nullptr);
 }
 
@@ -663,7 +662,7 @@ void TVKTRunPane::aclVKTRunUpdate() {
     btnCustomize->SetEnabled(list && list->GetVKTDetectionFormat());
 }
 
-void TVKTRunPane::actProgramAddExecute(Rtl::TObject* sender) { actProgramAdd->Execute(), (void)sender; }
+void TVKTRunPane::actProgramAddExecute(Rtl::TObject*) { actProgramAdd->Execute(); }
 
 void TVKTRunPane::actVKTRunStartExecute(Rtl::TObject* sender) {
     if (setPlateID()) actRunStartExecute(sender);

@@ -167,7 +167,7 @@ public:
 private:
     Rtl::Intf<BaseRuntime::IVodConfigFolder> FamilyConfiguration();
     Rtl::Intf<VKTModel::intVKTExpModel::IVKTInstrument> ActivePlate();
-    BaseModel::IExperimentDataSource* ExperimentData();
+    Rtl::Intf<BaseModel::IExperimentDataSource> ExperimentData();
     Rtl::Intf<Rtl::IInterface> ExperimentOf();
     void SetBarcodeHandler(bool on);
     void BuildForm();
