@@ -461,6 +461,9 @@ void TVKTRunPane::Initialize() {
     ProgramsBroker_Impl->Refresh();
     RunPreviewDesigner->SetPrograms(Rtl::Supports<BaseModel::IBaseRunProgramList>(GetPrograms()).get());
     RunPreviewDesigner->SetActive(true);
+    // The taller setup box squeezed the program grid while the pane had no size yet: the designed split again.
+    ProgramsTempsRatio = 140.0 / 360.0;
+    pnlProgramsTempsResize(this);
 }
 
 void TVKTRunPane::EMRootChanged(BaseStore::IEMRoot* object) {
