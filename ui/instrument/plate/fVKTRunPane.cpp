@@ -461,6 +461,9 @@ void TVKTRunPane::Initialize() {
     ProgramsBroker_Impl->Refresh();
     RunPreviewDesigner->SetPrograms(Rtl::Supports<BaseModel::IBaseRunProgramList>(GetPrograms()).get());
     RunPreviewDesigner->SetActive(true);
+    // The first program's segments are shown until the user focuses another program.
+    if (ProgramCursor() && ProgramCursor()->CurrentRow() < 0 && ProgramsSource->GetRowCount() > 0)
+        ProgramCursor()->SetCurrentRow(0);
     // The taller setup box squeezed the program grid while the pane had no size yet: the designed split again.
     ProgramsTempsRatio = 140.0 / 360.0;
     pnlProgramsTempsResize(this);
