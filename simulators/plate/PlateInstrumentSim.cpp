@@ -56,6 +56,10 @@ struct Options {
     std::string AppVersion = "1.0.0.0001";
     // The instrument's serial number in its states (resource 48).
     std::string Serial = "SN-100";
+    // The bar code data 1151 answers as read from the plate.
+    std::string Barcode = "VALUE-42";
+    // Idle, the instrument reports that it is prepared to run (else standby).
+    bool PrepareRun = false;
     // An emission filter place without a filter (wavelength 0) after the emission filter.
     bool EmptyFilter = false;
     // Counters that start at a value of their own (index, value).
@@ -1059,7 +1063,7 @@ bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
 
 // The instrument's states (resource 48) as the run leaves them.
 std::string RunStates() {
-    return std::to_string(gRunActive ? 7 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
+    return std::to_string(gRunActive ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
            std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42";
 }
 
@@ -1141,7 +1145,7 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         switch (type) {
         case 1102: reply = code; break;
         case 1103: reply = code + "3\n1\n16"; break;
-        case 1151: reply = code + "BC-ID 7\nVALUE-42"; break;
+        case 1151: reply = code + "BC-ID 7\n" + gOpt.Barcode; break;
         case 1200: reply = std::to_string(gPlate); break;
         case 1201: gPlate = body.size() >= 4 ? body[3] - '0' : gPlate; reply = ""; break;
         default: reply = code; break;
@@ -1748,6 +1752,9 @@ a pseudo-terminal whose slave path it prints.
 beside the control channel: the message channel takes the clock from the first frame and then sends numbered
 frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
 sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+--barcode TEXT is the bar code data 1151 reports read from the plate ("VALUE-42"); --plate-type N the plate type
+data 1200 reports until data 1201 sets another (1, a clear plate, whose run the computer warns of; 0 white);
+--prepare-run makes the idle run states report the instrument prepared to run (10) rather than standby (6);
 --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
 --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
 TYPE=N replace a reply or its code line; --exerun-delay TYPE=MS holds the exe-run replies of a type back MS
@@ -1808,6 +1815,9 @@ int main(int argc, char** argv) {
         else if (a == "--access-error") gOpt.AccessError = true;
         else if (a == "--app-version") gOpt.AppVersion = next();
         else if (a == "--serial") gOpt.Serial = next();
+        else if (a == "--barcode") gOpt.Barcode = next();
+        else if (a == "--prepare-run") gOpt.PrepareRun = true;
+        else if (a == "--plate-type") gPlate = std::atoi(next().c_str());
         else if (a == "--empty-filter") gOpt.EmptyFilter = true;
         else if (a == "--counter") {
             // "--counter N=V": counter N (0 to 24) starts at V.

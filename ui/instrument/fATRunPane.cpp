@@ -422,6 +422,47 @@ void TATRunPane::WMRebuildInstrumentList() {
 
 // ---- Dispatcher events
 
+bool ShowInstrumentEvent(TTabbedRunPane& pane, Instr::TEMInstrumentEventObject* event, BaseStore::IEMList* samples) {
+    char text[320];
+    auto show = [&pane](const std::string& caption) {
+        pane.lblThisStage->SetCaption(caption);
+        pane.lblThisStage->Repaint();
+    };
+    if (auto* temperature = dynamic_cast<Instr::TEMTemperatureEventObject*>(event)) {
+        if (temperature->EventCode != "SE_ADJUST_TEMP") return true;
+        std::snprintf(text, sizeof text, "Temperature: %.1f °C", temperature->Temperature);
+        show(text);
+        pane.pbThisStage->SetPosition(static_cast<int>(std::trunc(temperature->Temperature)));
+    } else if (auto* seek = dynamic_cast<AT::TATSampleSeekEventObject*>(event)) {
+        pane.pbThisStage->SetPosition(seek->Position + 1);
+        std::string name = "sample";
+        for (std::int32_t i = 0; samples && i < samples->GetCount(); ++i)
+            if (Intf<IEMSamplePosition> s = Rtl::Supports<IEMSamplePosition>(samples->GetItems(i)); s && s->GetPosition() == seek->Position) {
+                name = s->GetName();
+                break;
+            }
+        std::snprintf(text, sizeof text, seek->Found ? "Position %d of %d: found \"%s\"" : "Position %d of %d: *** \"%s\" not found ***",
+                      pane.pbThisStage->Position(), pane.pbThisStage->Max(), name.c_str());
+        show(text);
+    } else if (auto* results = dynamic_cast<AT::TATSeekResultsEventObject*>(event)) {
+        if (results->Results && !results->Results->empty()) {
+            show("");
+            std::string line = "Sample positions found:";
+            for (std::uint8_t p : *results->Results) line += " " + std::to_string(p + 1);
+            pane.AddMessage(line);
+        } else {
+            pane.AddMessage("No samples found!!!");
+        }
+    } else if (auto* led = dynamic_cast<AT::TLEDHeatingEventObject*>(event)) {
+        std::snprintf(text, sizeof text, "Time: %.1f", led->Value);
+        show(text);
+        pane.pbThisStage->SetPosition(static_cast<int>(std::trunc(led->Value)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool TATRunPane::FromRunInstrument(Instr::TEMInstrumentEventObject* event) {
     Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(GetEMRoot());
     Intf<Instr::IEMInstrument> instrument = run ? run->GetInstrument() : nullptr;
@@ -446,58 +487,18 @@ void TATRunPane::ArticleHandlerDispatcherEvents(BaseRuntime::IPubArticle* articl
     Intf<Rtl::IInterface> object = carrier ? carrier->GetEventObject() : nullptr;
     auto* event = dynamic_cast<Instr::TEMInstrumentEventObject*>(static_cast<Rtl::IInterface*>(object.get()));
     if (!FromRunInstrument(event)) return;
-    char text[320];
-    auto show = [this](const std::string& caption) {
-        lblThisStage->SetCaption(caption);
-        lblThisStage->Repaint();
-    };
-    if (auto* temperature = dynamic_cast<Instr::TEMTemperatureEventObject*>(event)) {
-        if (temperature->EventCode != "SE_ADJUST_TEMP") return;
-        std::snprintf(text, sizeof text, "Temperature: %.1f °C", temperature->Temperature);
-        show(text);
-        pbThisStage->SetPosition(static_cast<int>(std::trunc(temperature->Temperature)));
-    } else if (auto* seek = dynamic_cast<AT::TATSampleSeekEventObject*>(event)) {
-        pbThisStage->SetPosition(seek->Position + 1);
-        std::string name = "sample";
-        auto* runObject = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
-        Intf<BaseModel::IExperimentDataSource> data =
-            runObject ? Rtl::Supports<BaseModel::IExperimentDataSource>(Intf<Rtl::IInterface>(runObject->GetExperiment()))
-                      : nullptr;
-        if (data)
-            if (Intf<BaseStore::IEMList> samples = data->GetSamples())
-                for (std::int32_t i = 0; i < samples->GetCount(); ++i)
-                    if (Intf<IEMSamplePosition> s = Rtl::Supports<IEMSamplePosition>(samples->GetItems(i));
-                        s && s->GetPosition() == seek->Position) {
-                        name = s->GetName();
-                        break;
-                    }
-        if (seek->Found)
-            std::snprintf(text, sizeof text, "Position %d of %d: found \"%s\"", pbThisStage->Position(), pbThisStage->Max(),
-                          name.c_str());
-        else
-            std::snprintf(text, sizeof text, "Position %d of %d: *** \"%s\" not found ***", pbThisStage->Position(),
-                          pbThisStage->Max(), name.c_str());
-        show(text);
-    } else if (auto* results = dynamic_cast<AT::TATSeekResultsEventObject*>(event)) {
-        if (results->Results && !results->Results->empty()) {
-            show("");
-            std::string line = "Sample positions found:";
-            for (std::uint8_t p : *results->Results) line += " " + std::to_string(p + 1);
-            AddMessage(line);
-        } else {
-            AddMessage("No samples found!!!");
-        }
-    } else if (auto* status = dynamic_cast<AT::TATStatusEventObject*>(event)) {
+    auto* runObject = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    Intf<BaseModel::IExperimentDataSource> data =
+        runObject ? Rtl::Supports<BaseModel::IExperimentDataSource>(Intf<Rtl::IInterface>(runObject->GetExperiment()))
+                  : nullptr;
+    if (ShowInstrumentEvent(*this, event, data ? data->GetSamples().get() : nullptr)) return;
+    if (auto* status = dynamic_cast<AT::TATStatusEventObject*>(event)) {
         if (status->EventCode == "SE_ADJUST_TEMP")
             SetStatusStage(SettingSeekTempStage, *status);
         else if (status->EventCode == "SE_WARMUP_LED")
             SetStatusStage(LEDWarmupStage, *status);
         else if (status->EventCode == "SE_SEEK_BEGIN")
             SetStatusStage(SeekingSamplesStage, *status);
-    } else if (auto* led = dynamic_cast<AT::TLEDHeatingEventObject*>(event)) {
-        std::snprintf(text, sizeof text, "Time: %.1f", led->Value);
-        show(text);
-        pbThisStage->SetPosition(static_cast<int>(std::trunc(led->Value)));
     }
 }
 
