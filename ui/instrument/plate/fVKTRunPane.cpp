@@ -25,6 +25,7 @@
 #include "platform/ui/uikit/StdCtrls.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/instrument/fATRunPane.h"
+#include "ui/instrument/plate/fDetectionFormats.h"
 #include "ui/instrument/plate/impVKTChart.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 #include "ui/shell/intZDNavigator.h"
@@ -642,6 +643,7 @@ void TVKTRunPane::SetBarcodeHandler(bool on) {
 
 void TVKTRunPane::AfterStartRun(bool failed) {
     DevicePanes::TTabbedRunPane::AfterStartRun(failed);
+    // The family's charts follow the tab the start left shown.
     PagesChange(this);
 }
 
@@ -677,7 +679,11 @@ void TVKTRunPane::actVKTRunStartExecute(Rtl::TObject* sender) {
 void TVKTRunPane::btnCustomizeClick(Rtl::TObject*) {
     VR::TVKTRunProgramList* list = ProgramList();
     Intf<VE::IVKTDetectionFormat> format = list ? list->GetVKTDetectionFormat() : nullptr;
-    if (ExecuteDetectionFormats) ExecuteDetectionFormats(format.get(), Locked());
+    if (!format) return;
+    if (ExecuteDetectionFormats)
+        ExecuteDetectionFormats(format.get(), Locked());
+    else
+        TfrmDetectionFormats::Execute(format.get(), Locked());
     LoadDetectionFormats();
 }
 

@@ -77,7 +77,7 @@ public:
     void UpdateToolbarStatus(UiKit::TPanel* sheet) override;
     bool RunStarted() override;
     bool RunStartable() override;
-    // Inherited (which shows the Data tab without telling the tabs' change), then the charts follow the tab.
+    // Inherited, then the family's charts follow the tab the start left shown.
     void AfterStartRun(bool failed) override;
     void actRunAdd10CyclesExecute(Rtl::TObject* sender) override;
     void actRunNextProgramExecute(Rtl::TObject* sender) override;
@@ -120,8 +120,8 @@ public:
     void HandleInstrumentWarnings(BaseRuntime::IPubArticle* article);
     // Starts the other analysis program with the exported file: {path, "New", file}, no shell.
     void StartQuorsel(const std::string& path, const std::string& file);
-    // The dialog that customises the program list's detection format (read-only when locked); nil keeps the
-    // format as it is (no such dialog in the program). Tests may put one in.
+    // The dialog that customises the program list's detection format (read-only when locked); nil shows the
+    // family's detection-formats dialog. Tests may put another in.
     std::function<void(VKTModel::intVKTExpModel::IVKTDetectionFormat* format, bool readOnly)> ExecuteDetectionFormats;
     // The file the open dialog chose for the other program (tests may answer it).
     std::function<bool(std::string& fileName)> ChooseQuorselProgram;

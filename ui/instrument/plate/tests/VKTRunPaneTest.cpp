@@ -9,6 +9,7 @@
 #include "instrument/plate/impVKTExpModel.h"
 #include "instrument/plate/impVKTInstrument.h"
 #include "qt/forms/QblFormsQt.h"
+#include "ui/instrument/plate/fDetectionFormats.h"
 #include "ui/instrument/plate/fVKTRunPane.h"
 #include "ui/instrument/plate/impVKTChart.h"
 #include "ui/instrument/testsupport/InstrumentPaneHarness.h"
@@ -21,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -41,6 +46,7 @@ namespace Instr = DeviceModel::intZDInstrument;
 namespace QF = BaseRuntime::QblForms;
 namespace VR = VKTModel::impVKTRun;
 namespace VE = VKTModel::intVKTExpModel;
+namespace VD = VKTModel::intVKTDevice;
 
 // Message boxes noted and answered in turn (nobody's answer when none is left).
 class TAnswers : public QF::THeadlessFormHost {
@@ -453,6 +459,37 @@ TEST_F(VKTRunPane, APlateRunSetUpInThePaneRunsOnTheSimulatorEndToEnd) {
     EXPECT_EQ(Store.Framework.ConfigFolder("VKT_Experiment_Model")->DefaultValueByName("DefaultFormatName", ""),
               "Two channels");
     Pane->cbxDetectFormat->SelectItem(Pane->cbxDetectFormat->IndexOf("Green only"));
+    // Customize: the user switches the format to manual integration times and types 0.29 s for the active channel.
+    int customized = -1;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = modal ? dynamic_cast<VKTPanes::TfrmDetectionFormats*>(UiKit::TControl::FromWidget(modal)) : nullptr;
+        if (!dialog || !dialog->Widget()->isVisible()) return;
+        answer.stop();
+        dialog->SetMeasuringMode(VD::hmmManual);
+        dialog->rgMode->OnClick(dialog->rgMode);
+        EXPECT_EQ(dialog->GetMeasuringMode(), VD::hmmManual);
+        const auto& rows = dialog->Rows();
+        for (std::size_t i = 0; i < rows.size() && customized < 0; ++i)
+            if (rows[i].Active) customized = static_cast<int>(i);
+        UiKit::TTreeList* grid = dialog->dxtlFilterCombos;
+        if (customized >= 0 && grid->EditCell(customized, VKTPanes::TfrmDetectionFormats::colIntegrationTime)) {
+            if (auto* line = qobject_cast<QLineEdit*>(grid->ActiveEditor())) line->setText("0.29");
+            else if (auto* spin = qobject_cast<QDoubleSpinBox*>(grid->ActiveEditor())) spin->setValue(0.29);
+            grid->PostEditor();
+        }
+        dialog->ClickOK();
+    });
+    answer.start();
+    ASSERT_TRUE(Pane->btnCustomize->Enabled());
+    Pane->btnCustomize->Click();
+    ASSERT_GE(customized, 0) << "the dialog was shown with an active channel";
+    Intf<VE::IVKTDetectionFormat> customizedFormat = Programs->GetVKTDetectionFormat();
+    ASSERT_TRUE(customizedFormat);
+    EXPECT_EQ(customizedFormat->GetMeasuringMode(), VD::hmmManual);
+    EXPECT_EQ(customizedFormat->GetVKTChannelItems(customized)->GetIntegrationTime(), 290) << "0.29 s kept as 290 ms";
     // The simulator reports the plate's bar code (the pane hears of it once its start was looked at): the empty
     // plate ID takes it.
     Pane->RunStartable();
