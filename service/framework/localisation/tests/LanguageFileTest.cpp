@@ -1,4 +1,5 @@
-#include "service/framework/localisation/XMLObject.h"
+#include "service/framework/localisation/LanguageManager.h"
+#include "service/framework/localisation/tests/LanguageFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,70 @@ TEST(LanguageFileParser, FindStringAndCursor) {
     list.Add(t);
     EXPECT_EQ(list.Find("GRÜßE"), s.get()); // simple case mapping of the decoded text
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+namespace {
+
+std::vector<std::string> Languages(TMLFLanguageManager& manager) {
+    std::vector<std::string> out;
+    auto list = manager.GetAvailableLanguages();
+    if (!list) return {"none"};
+    for (int i = 0; i < list->GetCount(); ++i) out.push_back(list->Summary(i)->LanguageEn);
+    return out;
+}
+
+} // namespace
+
+TEST(LanguageManager, EmptyFolderListsNothingAndLoadRaises) {
+    LanguageFolder folder;
+    folder.Write("notes.txt", LanguageFile("German", "DE", "M", "S", "a", "b"));
+    TMLFLanguageManager manager;
+    manager.SetXMLLocation(folder.Path());
+    EXPECT_EQ(Languages(manager), std::vector<std::string>{"none"});
+    EXPECT_THROW(manager.SetLanguage("German"), ELanguageFileError);
+    EXPECT_EQ(manager.GetCurrentLanguage()->GetCount(), 0);
+}
+
+TEST(LanguageManager, FilesOfOneLanguageInNameOrder) {
+    LanguageFolder folder;
+    folder.Write("b.xml", LanguageFile("German", "DE", "M", "S", "a", "zweite"));
+    folder.Write("a.xml", LanguageFile("German", "DE", "M", "S", "a", "erste") +
+                              "<SET NAME=\"T\"/><ENTRY ID=\"p\"/>");
+    // Claims the language by its abbreviation only; carries on the set left open by a.xml.
+    folder.Write("c.xml", "<LANGATTRIB LANGUAGEEN=\"Deutsch\" LANGUAGEABB=\"German\"/>"
+                          "<FILEATTRIB TITLE=\"M\"/><SET NAME=\"S\"/><ENTRY ID=\"c\" VALUE=\"dritte\"/>");
+    // No LANGATTRIB: loaded with the language met before it.
+    folder.Write("d.xml", "<FILEATTRIB TITLE=\"M\"/><SET NAME=\"S\"/><ENTRY ID=\"d\" VALUE=\"vierte\"/>");
+    folder.Write("e.xml", LanguageFile("French", "FR", "M", "S", "a", "premier"));
+    TMLFLanguageManager manager;
+    manager.SetXMLLocation(folder.Path().substr(0, folder.Path().size() - 1)); // no trailing delimiter
+    EXPECT_EQ(Languages(manager), (std::vector<std::string>{"German", "Deutsch", "French"}));
+    manager.SetLanguage("German");
+    TMLFLanguage* language = manager.GetCurrentLanguage();
+    ASSERT_EQ(language->GetCount(), 1);
+    TMLFModule* module = language->Module(0);
+    ASSERT_TRUE(module->Find("S"));
+    TMLFSet* set = module->GetMLFSet();
+    ASSERT_EQ(set->GetCount(), 3);
+    EXPECT_EQ(set->Entry(0)->Value, "erste"); // first file in name order wins
+    EXPECT_EQ(set->Entry(1)->ID, "c");
+    EXPECT_EQ(set->Entry(2)->ID, "d");
+    ASSERT_TRUE(language->Summary);
+    EXPECT_EQ(language->Summary->LanguageEn, "Deutsch"); // the last file that matched
+    // Differing only in case loads nothing.
+    manager.SetLanguage("german");
+    EXPECT_EQ(manager.GetCurrentLanguage()->GetCount(), 0);
+}
+
+TEST(LanguageManager, FileWithoutLanguageBeforeAMatchingOneIsSkipped) {
+    LanguageFolder folder;
+    folder.Write("a.xml", "<FILEATTRIB TITLE=\"M\"/><SET NAME=\"S\"/><ENTRY ID=\"x\" VALUE=\"1\"/>");
+    folder.Write("b.xml", LanguageFile("German", "DE", "M", "S", "a", "b"));
+    TMLFLanguageManager manager;
+    manager.SetXMLLocation(folder.Path());
+    EXPECT_EQ(Languages(manager), std::vector<std::string>{"German"});
+    manager.SetLanguage("DE");
+    ASSERT_EQ(manager.GetCurrentLanguage()->GetCount(), 1);
+    ASSERT_TRUE(manager.GetCurrentLanguage()->Module(0)->Find("S"));
+    EXPECT_EQ(manager.GetCurrentLanguage()->Module(0)->GetMLFSet()->GetCount(), 1);
 }
