@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace LanguageKit;
 
 namespace {
@@ -181,6 +183,29 @@ TEST(LanguageFileParser, FindStringAndCursor) {
     list.Add(t);
     EXPECT_EQ(list.Find("GRÜßE"), s.get()); // simple case mapping of the decoded text
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST(LanguageFileParser, ArbitraryBytesEndCleanly) {
+    // Pieces of the format in random order and random bytes: every parse ends, with a known code.
+    const char* pieces[] = {"<", ">", "/>", "</a>", "<a>", "\"", " ", "=", "<SET NAME=\"S\"/>", "<ENTRY ID=\"i\"",
+                            " VALUE=\"v\"", "<FILEATTRIB TITLE=\"M\">", "<!--", "\t", "x"};
+    std::mt19937 random(152);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 4 == 0) text += static_cast<char>(random() % 256);
+            else text += pieces[random() % std::size(pieces)];
+        }
+        Parsed p;
+        p.Run(text, TXMLParseMode::Summary);
+        try {
+            p.Run(text);
+        } catch (const ELanguageFileError&) {
+        }
+        EXPECT_GE(p.Parser.ErrorCode, 0);
+        EXPECT_LE(p.Parser.ErrorCode, 6);
+    }
 }
 
 namespace {
