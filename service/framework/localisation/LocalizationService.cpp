@@ -1,0 +1,88 @@
+#include "service/framework/localisation/LocalizationService.h"
+
+#include "platform/rtl/Forms.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <memory>
+
+namespace LanguageKit {
+
+namespace {
+const Rtl::TClassRegistrar ServiceClass(TLocalizationService::StaticClass());
+} // namespace
+
+TLocalizationService::TLocalizationService()
+    : FTranslator(Rtl::New<TTranslator>(nullptr)), FDictionaries(Rtl::New<TDictionaries>(nullptr)) {}
+
+TLocalizationService::~TLocalizationService() {
+    FTranslator->Free();
+    FDictionaries->Free();
+}
+
+TLocalizationService* TLocalizationService::Instance() {
+    static TLocalizationService* instance = Rtl::New<TLocalizationService>();
+    return instance;
+}
+
+void TLocalizationService::StartUp(Rtl::TStrings* settings) {
+    try {
+        Instance()->Initialize(settings);
+    } catch (const EXMLFileLocationNotFound& e) {
+        throw EXMLFileLocationNotFound(e.what());
+    } catch (const ENoLanguageLoaded& e) {
+        throw ENoLanguageLoaded(e.what());
+    } catch (const std::exception& e) {
+        throw Rtl::Exception(e.what());
+    }
+}
+
+void TLocalizationService::Initialize(Rtl::TStrings* settings) {
+    if (!FTranslator || !FDictionaries || !settings) return;
+    try {
+        const std::string location = settings->Values("RessourceLocation");
+        const std::string trace = settings->Values("TraceFileLocation");
+        const std::string language = settings->Values("Language");
+        const std::string module = settings->Values("ModuleName");
+        if (!Rtl::Trim(language).empty() && !Rtl::Trim(trace).empty() && !Rtl::Trim(location).empty()) {
+            FDictionaries->SetSourceLocation(location);
+            FDictionaries->SetLanguages(language);
+            FDictionaries->SetModules(module);
+        }
+        if (!FDictionaries->CurrentModule()) throw ENoLanguageLoaded("Language: " + language + " not found");
+        FTranslator->CurrentModule = FDictionaries->CurrentModule();
+    } catch (const EXMLFileLocationNotFound&) {
+        throw;
+    } catch (const ENoLanguageLoaded&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+void TLocalizationService::TranslateApplication(Rtl::TComponent* component) {
+    if (!dynamic_cast<Rtl::TApplication*>(component)) return;
+    for (int i = 0; i < component->ComponentCount(); ++i)
+        if (auto* window = dynamic_cast<UiKit::TWinControl*>(component->Components(i)))
+            FTranslator->BuildTranslationList(window);
+    FTranslator->DoTranslate();
+}
+
+void TLocalizationService::TranslateWindow(Rtl::TComponent* component) {
+    auto* window = dynamic_cast<UiKit::TWinControl*>(component);
+    if (!window) throw Rtl::EInvalidCast("Invalid class typecast");
+    FTranslator->BuildTranslationList(window);
+    FTranslator->DoTranslate();
+}
+
+std::string TLocalizationService::TranslateMessage(std::uint32_t messageNo) {
+    std::string result;
+    FTranslator->GetMLFString(std::to_string(messageNo), result);
+    return result;
+}
+
+std::string TLocalizationService::TranslateString(const std::string& text) {
+    std::string result;
+    FTranslator->GetMLFString(text, result);
+    return result;
+}
+
+} // namespace LanguageKit

@@ -1,0 +1,175 @@
+#include "service/framework/localisation/LocalizationService.h"
+#include "service/framework/localisation/tests/LanguageFolder.h"
+
+#include "platform/ui/uikit/Buttons.h"
+#include "platform/ui/uikit/Graphics.h"
+#include "platform/ui/uikit/Memo.h"
+
+#include <gtest/gtest.h>
+
+using namespace LanguageKit;
+
+namespace {
+
+class TProbeFrame : public UiKit::TFrame {
+    TN_CLASS(TProbeFrame, UiKit::TFrame)
+public:
+    explicit TProbeFrame(Rtl::TComponent* owner) : UiKit::TFrame(owner) {
+        SetName("Frame1");
+        Inner = Rtl::New<UiKit::TLabel>(this);
+        Inner->SetName("Inner");
+        Inner->SetParent(this);
+    }
+    UiKit::TLabel* Inner;
+};
+
+class TProbeForm : public UiKit::TForm {
+    TN_CLASS(TProbeForm, UiKit::TForm)
+public:
+    TProbeForm() : UiKit::TForm(nullptr) {
+        Title = Rtl::New<UiKit::TLabel>(this);
+        Title->SetName("Title");
+        Title->SetParent(this);
+        Button = Rtl::New<UiKit::TBitBtn>(this);
+        Button->SetName("OkButton");
+        Button->SetParent(this);
+        Memo = Rtl::New<UiKit::TCustomMemo>(this);
+        Memo->SetName("Memo");
+        Memo->SetParent(this);
+        Memo->Lines()->SetCommaText("one,two,three");
+        Frame = Rtl::New<TProbeFrame>(this);
+        Frame->SetParent(this);
+    }
+    UiKit::TLabel* Title;
+    UiKit::TBitBtn* Button;
+    UiKit::TCustomMemo* Memo;
+    TProbeFrame* Frame;
+};
+
+const Rtl::TClassRegistrar FormClass(TProbeForm::StaticClass());
+
+std::unique_ptr<TMLFModule> Module(std::initializer_list<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sets) {
+    auto module = std::make_unique<TMLFModule>("Service");
+    for (const auto& [name, entries] : sets) {
+        auto set = std::make_unique<TMLFSet>(name);
+        for (const auto& [id, value] : entries) set->Add(std::make_unique<TMLFEntry>(id, value));
+        module->Add(std::move(set));
+    }
+    return module;
+}
+
+} // namespace
+
+TEST(Translator, FormsFramesAndProperties) {
+    auto module = Module({{"TProbeFrame", {{"Inner.Caption", "Innen"}}},
+                          {"TProbeForm",
+                           {{"Title.Caption", "Titel"},
+                            {"okbutton.Caption", "Gut"},        // the case-insensitive fallback among owned components
+                            {"OkButton.Enabled", "FALSE"},
+                            {"Memo.Lines.Strings[1]", "zwei"},
+                            {"Memo.Font.Color", "clRed"},
+                            {"Memo.Nothing", "x"},
+                            {"Memo.Lines.Strings[9]", "bad"},  // ends the run
+                            {"Title.Hint", "never"}}}});
+    TProbeForm* form = Rtl::New<TProbeForm>();
+    TProbeForm* second = Rtl::New<TProbeForm>();
+    TTranslator translator;
+    translator.CurrentModule = module.get();
+    translator.BuildTranslationList(form);
+    translator.BuildTranslationList(second);
+    EXPECT_EQ(translator.TranslationCount(), 2); // the form's class and the frame's class
+    EXPECT_THROW(translator.DoTranslate(), Rtl::Exception);
+    EXPECT_EQ(form->Frame->Inner->Caption(), "Innen");
+    EXPECT_EQ(form->Title->Caption(), "Titel");
+    EXPECT_EQ(form->Button->Caption(), "Gut");
+    EXPECT_FALSE(form->Button->Enabled());
+    EXPECT_EQ(form->Memo->Lines()->CommaText(), "one,zwei,three");
+    EXPECT_EQ(form->Memo->Font()->Color(), UiKit::clRed);
+    EXPECT_EQ(second->Title->Caption(), ""); // a second form of one class stays untouched
+    // A destroyed window leaves the list: a later window of its class registers.
+    form->Free();
+    EXPECT_EQ(translator.TranslationWindow("TProbeForm"), nullptr);
+    translator.BuildTranslationList(second);
+    EXPECT_EQ(translator.TranslationWindow("TProbeForm"), second);
+    second->Free();
+}
+
+TEST(Translator, DataHandlerValues) {
+    TProbeForm* form = Rtl::New<TProbeForm>();
+    TMLFDataHandler handler;
+    handler.SetDataBuffer("Caption");
+    EXPECT_EQ(handler.GetComponentName(), "");
+    EXPECT_EQ(handler.GetPropertyName(), "Caption");
+    struct Case {
+        std::string Value;
+        bool Enabled;
+    } cases[] = {{"false", false}, {"True", true}, {"False", false}, {"1", true}, {"0", false}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(handler.SetProperty(form->Button, "Enabled", c.Value));
+        EXPECT_EQ(form->Button->Enabled(), c.Enabled) << c.Value;
+    }
+    EXPECT_TRUE(handler.SetProperty(form->Memo, "Font.Color", "clBlue"));
+    EXPECT_EQ(form->Memo->Font()->Color(), UiKit::clBlue);
+    EXPECT_TRUE(handler.SetProperty(form->Memo, "Font.Color", "255"));
+    EXPECT_EQ(form->Memo->Font()->Color(), 255);
+    EXPECT_FALSE(handler.SetProperty(form->Memo, "Font.Color", ""));
+    EXPECT_THROW(handler.SetProperty(form->Memo, "Lines.Strings[x]", "v"), Rtl::EConvertError);
+    form->Free();
+}
+
+TEST(Translator, DictionaryFirstSetWins) {
+    auto module = Module({{"A", {{"Hello", "Hallo"}}}, {"B", {{"Hello", "Servus"}, {"123456789", "Alarm"}}}});
+    TTranslator translator;
+    std::string result = "kept";
+    translator.GetMLFString("Hello", result);
+    EXPECT_EQ(result, "kept");
+    translator.CurrentModule = module.get();
+    translator.GetMLFString("Hello", result);
+    EXPECT_EQ(result, "Hallo");
+    translator.GetMLFString("hello", result);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(translator.CurrentSet()->Name, "B");
+}
+
+TEST(LocalizationService, StartUpAndTranslation) {
+    LanguageFolder folder;
+    folder.Write("a.xml", LanguageFile("German", "DE", "Service", "TProbeForm", "Title.Caption", "Titel") +
+                              "<FILEATTRIB TITLE=\"Service\"/><SET NAME=\"Alarms\"/>"
+                              "<ENTRY ID=\"123456789\" VALUE=\"Alarmtext\"/>");
+    auto settings = [&](const std::string& language, const std::string& module) {
+        auto s = std::make_unique<Rtl::TStringList>();
+        s->Add("RessourceLocation=" + folder.Path());
+        s->Add("TraceFileLocation=" + folder.Path());
+        s->Add("Language=" + language);
+        s->Add("ModuleName=" + module);
+        return s;
+    };
+    auto message = [](auto&& action) -> std::string {
+        try {
+            action();
+        } catch (const ENoLanguageLoaded& e) {
+            return e.what();
+        }
+        return "no exception";
+    };
+    TLocalizationService service;
+    EXPECT_EQ(message([&] { service.StartUp(settings("No Language", "Service").get()); }),
+              "Language: No Language not found");
+    EXPECT_EQ(message([&] { service.StartUp(settings("", "Service").get()); }), "Language:  not found");
+    EXPECT_EQ(message([&] { service.StartUp(settings("German", "Missing").get()); }), "Language: German not found");
+    EXPECT_EQ(service.TranslateString("Title.Caption"), "");
+    EXPECT_EQ(message([&] { service.StartUp(settings("German", "Service").get()); }), "no exception");
+    TLocalizationService* shared = TLocalizationService::Instance();
+    EXPECT_EQ(shared->TranslateMessage(123456789u), "Alarmtext");
+    EXPECT_EQ(shared->TranslateMessage(12345678u), "");
+    TProbeForm* form = Rtl::New<TProbeForm>();
+    shared->TranslateWindow(form);
+    EXPECT_EQ(form->Title->Caption(), "Titel");
+    form->Title->SetCaption("again");
+    shared->TranslateWindow(form);
+    EXPECT_EQ(form->Title->Caption(), "Titel");
+    EXPECT_THROW(shared->TranslateWindow(shared->Dictionaries()), Rtl::EInvalidCast);
+    shared->TranslateApplication(form); // not the application object: nothing
+    form->Free();
+    EXPECT_EQ(ServiceDefinitions::TLocalizationServiceIF::GetInstance(), shared);
+}
