@@ -64,6 +64,7 @@ TEST(Translator, FormsFramesAndProperties) {
     auto module = Module({{"TProbeFrame", {{"Inner.Caption", "Innen"}}},
                           {"TProbeForm",
                            {{"Title.Caption", "Titel"},
+                            {"Inner.Caption", "Durch"},          // inside the frame, through the parent search
                             {"okbutton.Caption", "Gut"},        // the case-insensitive fallback among owned components
                             {"OkButton.Enabled", "FALSE"},
                             {"Memo.Lines.Strings[1]", "zwei"},
@@ -79,7 +80,7 @@ TEST(Translator, FormsFramesAndProperties) {
     translator.BuildTranslationList(second);
     EXPECT_EQ(translator.TranslationCount(), 2); // the form's class and the frame's class
     EXPECT_THROW(translator.DoTranslate(), Rtl::Exception);
-    EXPECT_EQ(form->Frame->Inner->Caption(), "Innen");
+    EXPECT_EQ(form->Frame->Inner->Caption(), "Durch"); // the frame's own set first, then the form's
     EXPECT_EQ(form->Title->Caption(), "Titel");
     EXPECT_EQ(form->Button->Caption(), "Gut");
     EXPECT_FALSE(form->Button->Enabled());
