@@ -186,6 +186,50 @@ struct IRQSampleData : Rtl::IInterface {
     virtual void SetSampleType(std::int32_t channel, TRQSampleType value) = 0;
 };
 
+// One sample of a group: its roles (a set of sample types), inclusion, replicate link and matching value.
+struct IRQSample : Rtl::IInterface {
+    TN_INTERFACE(IRQSample, "{84C4CA4C-C98F-4DEF-A3D9-8674E7060ABB}");
+    virtual std::int32_t GetBasePosition() = 0;
+    virtual std::string GetErrorMsg() = 0;
+    virtual bool GetHasError() = 0;
+    virtual bool GetIsIncluded() = 0;
+    virtual bool GetIsCalibrator() = 0;
+    virtual bool GetIsNegativeControl() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual std::string GetMatchingValue() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetPosAsStr() = 0;
+    virtual std::int32_t GetPosition() = 0;
+    virtual std::int32_t GetReplicateOf() = 0;
+    virtual std::int32_t GetSampleNo() = 0;
+    virtual TRQSampleTypeSet GetSampleType() = 0;
+    virtual void SetIsIncluded(bool value) = 0;
+    virtual void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types) = 0;
+    virtual void Invalidate(bool announce) = 0;
+    virtual std::string SampleTypeSetToStr() = 0;
+    virtual void SetMatchingValue(const std::string& value) = 0;
+    virtual void SetReplicateOf(std::int32_t value) = 0;
+    virtual void SetSampleType(const TRQSampleTypeSet& value) = 0;
+};
+
+// The samples of a group, kept sorted by position with duplicate positions refused.
+struct IRQSampleList : Rtl::IInterface {
+    TN_INTERFACE(IRQSampleList, "{891DD577-9E7F-47F1-B239-10228B105F27}");
+    virtual std::int32_t GetCalibratorCount() = 0;
+    virtual Rtl::Intf<IRQSample> GetSample(std::int32_t index) = 0;
+    virtual std::int32_t GetSampleCount() = 0;
+    virtual void AddSample(IRQSample* sample, bool announce) = 0;
+    virtual void GetReplicateGroup(std::int32_t position, bool onlyIncluded, Rtl::Intf<IRQSampleList>& list) = 0;
+    virtual void GetReplicateInfo(Rtl::TStrings* info) = 0;
+    virtual bool GetSamplesWithMatchingValue(const std::string& value, Rtl::Intf<IRQSampleList>& list) = 0;
+    virtual bool HasMatchingValues() = 0;
+    virtual bool HasStandardSamples() = 0;
+    virtual std::int32_t IndexOfPosition(std::int32_t position) = 0;
+    virtual bool UpdateSampleInformation(IRQSampleData* sampleData, const Rtl::Variant& position,
+                                         const Rtl::Variant& value, TRQSampleProperty property) = 0;
+    virtual void UpdateSampleTypes(const TRQSampleTypeSet& types) = 0;
+};
+
 // ---- Free routines
 
 // Splits a set into its one target and one reference type (rtInvalid where none); EBaseAnalysis 7185 or 7186

@@ -26,6 +26,12 @@ using namespace RelQuantModel;
 using Rtl::Intf;
 using TnTest::ErrorNoOf;
 
+inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
+    TRQSampleTypeSet s;
+    for (TRQSampleType t : types) s.Include(t);
+    return s;
+}
+
 template <class T>
 T* ObjectOf(const Intf<IEMRoot>& root) {
     return root ? dynamic_cast<T*>(root->GetObject()) : nullptr;

@@ -13,12 +13,6 @@ namespace RelQuantTransferTests {
 
 namespace {
 
-TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
-    TRQSampleTypeSet s;
-    for (TRQSampleType t : types) s.Include(t);
-    return s;
-}
-
 Intf<ItcVecFloat> Vector(const std::vector<double>& values) {
     Intf<ItcVecFloat> v = CotcVecFloat::CreateInstance();
     v->AppendArray(values);
