@@ -439,6 +439,128 @@ void TRQSampleList::UpdateSampleTypes(const TRQSampleTypeSet& types) {
         if (Intf<IRQSampleImpl> impl = Rtl::Supports<IRQSampleImpl>(GetItems(i))) impl->SetSampleType(types);
 }
 
+// ---- TRQStandard
+
+TRQCurveType TRQStandard::GetCurveType() {
+    switch (FStandardType) {
+    case rstCurve: return rctQuant;
+    case rstCOF: return rctCof;
+    default: return rctNone;
+    }
+}
+
+bool TRQStandard::GetIsExternalCurve() {
+    Rtl::Assert(false, std::string(ClassName()) + " must implement GetIsExternalCurve", __FILE__);
+    return false;
+}
+
+bool TRQStandard::DoIsCurveValid() {
+    Rtl::Assert(false, std::string(ClassName()) + " does not implement DoIsCurveValid", __FILE__);
+    return false;
+}
+
+void TRQStandard::SetInternal() {
+    Rtl::Assert(false, std::string(ClassName()) + " must override SetInternal", __FILE__);
+}
+
+bool TRQStandard::GetIsValid() {
+    switch (FStandardType) {
+    case rstEfficiency: return true;
+    case rstCurve: return IsCurveValid();
+    case rstCOF: return true;
+    default: return false;
+    }
+}
+
+bool TRQStandard::IsCurveValid() { return FStandardType == rstCurve && DoIsCurveValid(); }
+
+void TRQStandard::SetMaxCycle(std::int32_t maxCycle) {
+    if (FStandardType == rstCOF) DoSetMaxCycle(maxCycle);
+}
+
+void TRQStandard::SetStandardType(TRQStandardType value) {
+    if (value == FStandardType) return;
+    BeforeSetStandardType();
+    FStandardType = value;
+    if (value == rstEfficiency) Modified(AsEMRoot(), "RQStandardType", mtUpdate);
+    AfterSetStandardType();
+}
+
+void TRQStandard::BeforeImportStdCurve() { SetStandardType(rstNone); }
+
+void TRQStandard::AfterImportStdCurve() {
+    SetStandardType(rstCurve);
+    Modified(AsEMRoot(), "RQGroupDataStandard", mtUpdate);
+}
+
+void TRQStandard::ResetCurveAfterChange() {
+    SetStandardType(rstEfficiency);
+    Modified(AsEMRoot(), "CurveInvalidated", mtUpdate);
+}
+
+void TRQStandard::Assign(Rtl::TPersistent* source) {
+    TEMRoot::Assign(source);
+    if (auto* standard = dynamic_cast<TRQStandard*>(source)) FStandardType = standard->FStandardType;
+}
+
+void TRQStandard::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    std::uint8_t type = FStandardType;
+    const std::uint8_t current = type;
+    reader->Read(&type, 1, "RQStandardType", &current);
+    if (type > rstNone) BadStoredValue(std::string(ClassName()), "standard type", type, rstNone);
+    FStandardType = static_cast<TRQStandardType>(type);
+}
+
+void TRQStandard::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    const std::uint8_t type = FStandardType;
+    writer->Write(&type, 1, "RQStandardType");
+}
+
+// ---- TRQPairingList
+
+void TRQPairingList::BeforeDestruction() {
+    if (GetOwnsItems())
+        for (std::int32_t i = 0; i < GetCount(); ++i)
+            if (Intf<IRQPairingGroupLink> link = Rtl::Supports<IRQPairingGroupLink>(GetItems(i))) link->SetRQGroup(nullptr);
+    TEMList::BeforeDestruction();
+}
+
+Intf<IEMNamedObject> TRQPairingList::GetPairing(std::int32_t index) {
+    return Rtl::Supports<IEMNamedObject>(GetItems(index));
+}
+
+void TRQPairingList::SetPairing(std::int32_t index, IEMNamedObject* value) { SetItems(index, value); }
+
+std::string TRQPairingList::NewPairingName() {
+    std::string candidate = "Pairing " + std::to_string(FResultSetCount + 1);
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IEMNamedObject> pairing = GetPairing(i);
+        if (pairing && pairing->GetName() == candidate) {
+            ++FResultSetCount;
+            candidate = "Pairing " + std::to_string(FResultSetCount + 1);
+        }
+    }
+    ++FResultSetCount;
+    return candidate;
+}
+
+void TRQPairingList::DoClear(bool notify, bool deep) {
+    TEMList::DoClear(notify, deep);
+    FResultSetCount = 0;
+}
+
+void TRQPairingList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMList::LoadFromStream(reader, owner, version);
+    FResultSetCount = reader->ReadInteger("RQGroupResultSetCount", FResultSetCount);
+}
+
+void TRQPairingList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMList::SaveToStream(writer, owner);
+    writer->WriteInteger(FResultSetCount, "RQGroupResultSetCount");
+}
+
 namespace impZDRelQuantAnalysis {
 
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index) {
@@ -454,6 +576,8 @@ namespace {
 const Rtl::TClassRegistrar RegisterSampleData(TRQSampleData::StaticClass());
 const Rtl::TClassRegistrar RegisterSample(TRQSample::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleList(TRQSampleList::StaticClass());
+const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
+const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
 const TModelClassIdsRegistrar ClassIds({
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},
 });

@@ -180,6 +180,60 @@ private:
     Rtl::Intf<IRQSampleList> NewSharingList();
 };
 
+class TRQStandard : public BaseModel::TEMRoot, public IRQStandard {
+    TN_CLASS(TRQStandard, BaseModel::TEMRoot, IRQStandard)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    TRQCurveType GetCurveType() override;
+    bool GetIsExternalCurve() override;
+    bool GetIsValid() override;
+    TRQStandardType GetStandardType() override { return FStandardType; }
+    void SetMaxCycle(std::int32_t maxCycle) override;
+    void SetStandardType(TRQStandardType value) override;
+    std::string ErrorMessage() override { return {}; }
+    void ResetCurveAfterChange() override;
+    void SetInternal() override;
+    void VerifyCurveAfterCC(bool, Rtl::IInterface*) override {}
+
+    bool IsCurveValid();
+    void BeforeImportStdCurve();
+    void AfterImportStdCurve();
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    virtual void AfterSetStandardType() {}
+    virtual void BeforeSetStandardType() {}
+    virtual bool DoIsCurveValid();
+    virtual void DoSetMaxCycle(std::int32_t) {}
+
+    TRQStandardType FStandardType = rstEfficiency;
+};
+
+class TRQPairingList : public BaseModel::TEMList, public IRQPairingList {
+    TN_CLASS(TRQPairingList, BaseModel::TEMList, IRQPairingList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    void BeforeDestruction() override;
+
+    Rtl::Intf<BaseStore::IEMNamedObject> GetPairing(std::int32_t index) override;
+    void SetPairing(std::int32_t index, BaseStore::IEMNamedObject* value) override;
+    std::string NewPairingName() override;
+    std::int32_t GetResultSetCount() override { return FResultSetCount; }
+    std::string GetSummaryRoot() override { return "Pairings"; }
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    std::int32_t FResultSetCount = 0;
+};
+
 namespace impZDRelQuantAnalysis {
 // The name of the experiment's run program at the index; empty without an experiment, "Invalid program number"
 // outside its programs.

@@ -230,6 +230,36 @@ struct IRQSampleList : Rtl::IInterface {
     virtual void UpdateSampleTypes(const TRQSampleTypeSet& types) = 0;
 };
 
+// Whether a group's ratios use efficiencies, a standard curve or a COF standard.
+struct IRQStandard : Rtl::IInterface {
+    TN_INTERFACE(IRQStandard, "{F3C6C4F0-156E-46D1-A4E9-9BF5B015212E}");
+    virtual TRQCurveType GetCurveType() = 0;
+    virtual bool GetIsExternalCurve() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual TRQStandardType GetStandardType() = 0;
+    virtual void SetMaxCycle(std::int32_t maxCycle) = 0;
+    virtual void SetStandardType(TRQStandardType value) = 0;
+    virtual std::string ErrorMessage() = 0;
+    virtual void ResetCurveAfterChange() = 0;
+    virtual void SetInternal() = 0;
+    virtual void VerifyCurveAfterCC(bool flag, Rtl::IInterface* cc) = 0;
+};
+
+// The pairings of a group; items answer the pairing interface and their names.
+struct IRQPairingList : Rtl::IInterface {
+    TN_INTERFACE(IRQPairingList, "{D1F9C39C-D918-4437-BFCF-1480B5E3EAAA}");
+    virtual Rtl::Intf<BaseStore::IEMNamedObject> GetPairing(std::int32_t index) = 0;
+    virtual void SetPairing(std::int32_t index, BaseStore::IEMNamedObject* value) = 0;
+    virtual std::string NewPairingName() = 0;
+    virtual std::int32_t GetResultSetCount() = 0;
+};
+
+// What the pairing list needs of a pairing before the list goes: leaving its group.
+struct IRQPairingGroupLink : Rtl::IInterface {
+    TN_INTERFACE(IRQPairingGroupLink, "{B54E0F27-6C19-4A3D-8E72-D0A94C61F35B}");
+    virtual void SetRQGroup(Rtl::IInterface* group) = 0;
+};
+
 // ---- Free routines
 
 // Splits a set into its one target and one reference type (rtInvalid where none); EBaseAnalysis 7185 or 7186
