@@ -578,7 +578,7 @@ const Rtl::TClassRegistrar RegisterSample(TRQSample::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleList(TRQSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
-const TModelClassIdsRegistrar ClassIds({
+const TModelClassIdsRegistrar SampleDataClassIds({
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},
 });
 } // namespace
