@@ -534,12 +534,18 @@ Intf<IEMNamedObject> TRQPairingList::GetPairing(std::int32_t index) {
 void TRQPairingList::SetPairing(std::int32_t index, IEMNamedObject* value) { SetItems(index, value); }
 
 std::string TRQPairingList::NewPairingName() {
+    // Passes repeat until one meets no pairing of the candidate's name: a single pass could answer a name that
+    // an earlier pairing of the list carries, and pairings are found by name.
     std::string candidate = "Pairing " + std::to_string(FResultSetCount + 1);
-    for (std::int32_t i = 0; i < GetCount(); ++i) {
-        Intf<IEMNamedObject> pairing = GetPairing(i);
-        if (pairing && pairing->GetName() == candidate) {
-            ++FResultSetCount;
-            candidate = "Pairing " + std::to_string(FResultSetCount + 1);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::int32_t i = 0; i < GetCount(); ++i) {
+            Intf<IEMNamedObject> pairing = GetPairing(i);
+            if (pairing && pairing->GetName() == candidate) {
+                ++FResultSetCount;
+                candidate = "Pairing " + std::to_string(FResultSetCount + 1);
+                changed = true;
+            }
         }
     }
     ++FResultSetCount;

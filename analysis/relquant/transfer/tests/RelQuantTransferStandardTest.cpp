@@ -154,10 +154,10 @@ TEST_F(RelQuantStandardTest, NewPairingNamesSkipTakenNames) {
     EXPECT_EQ(list->NewPairingName(), "Pairing 3");
     EXPECT_EQ(list->GetResultSetCount(), 3);
     EXPECT_EQ(list->NewPairingName(), "Pairing 4");
-    // Names are visited once in list order: a taken name earlier in the list is not seen again.
+    // A name taken by an earlier pairing of the list is still seen: the new name is free.
     Intf<IRQPairingList> unordered = PairingList({"Pairing 2", "Pairing 1"});
-    EXPECT_EQ(unordered->NewPairingName(), "Pairing 2");
-    EXPECT_EQ(unordered->GetResultSetCount(), 2);
+    EXPECT_EQ(unordered->NewPairingName(), "Pairing 3");
+    EXPECT_EQ(unordered->GetResultSetCount(), 3);
     Rtl::As<IEMRoot>(list)->Clear(false, true);
     EXPECT_EQ(list->GetResultSetCount(), 0);
     EXPECT_EQ(list->NewPairingName(), "Pairing 1");
