@@ -32,6 +32,13 @@ inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
     return s;
 }
 
+// The names of the changes a model object announces.
+struct TAnnounced {
+    std::vector<std::string> Names;
+    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
+    TModificationEvent Handler() { return TModificationEvent::Bind<&TAnnounced::Handle>(this); }
+};
+
 template <class T>
 T* ObjectOf(const Intf<IEMRoot>& root) {
     return root ? dynamic_cast<T*>(root->GetObject()) : nullptr;

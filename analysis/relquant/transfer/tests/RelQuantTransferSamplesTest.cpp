@@ -11,13 +11,6 @@ namespace RelQuantTransferTests {
 
 namespace {
 
-// The names of the changes a model object announces.
-struct TAnnounced {
-    std::vector<std::string> Names;
-    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
-    TModificationEvent Handler() { return TModificationEvent::Bind<&TAnnounced::Handle>(this); }
-};
-
 // An output record of a calculation for a position, with an error text.
 class TOutput : public TEMRoot, public IBaseOutputData {
     TN_CLASS(TOutput, TEMRoot, IBaseOutputData)

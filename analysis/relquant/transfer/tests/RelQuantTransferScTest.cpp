@@ -139,19 +139,14 @@ TEST_F(RelQuantScTest, ResultsComeFromTheCalculatorOutputAndDisplayCpsFollowTheC
 TEST_F(RelQuantScTest, SampleSettersAnnounceAndStreamsLeaveResultsOutOfTemplates) {
     TRQSCSample* s = Sample(2, SetOf({rtTargetStandard}), pdcPositive, 21.25, 100);
     s->SetIncomplete(true);
-    std::vector<std::string> names;
-    struct TRec {
-        std::vector<std::string>* Names;
-        void Handle(Rtl::TObject*, IEMRoot*, const std::string& n, TModificationType) { Names->push_back(n); }
-    } rec{&names};
-    const TModificationEvent handler = TModificationEvent::Bind<&TRec::Handle>(&rec);
-    s->AddModifiedHandler(handler);
+    TAnnounced announced;
+    s->AddModifiedHandler(announced.Handler());
     s->SetConcentration(100);
     s->SetConcentration(50);
     s->SetIncomplete(true);
     s->SetIncomplete(false);
-    EXPECT_EQ(names, (std::vector<std::string>{"Concentration", "Incomplete"}));
-    s->RemoveModifiedHandler(handler);
+    EXPECT_EQ(announced.Names, (std::vector<std::string>{"Concentration", "Incomplete"}));
+    s->RemoveModifiedHandler(announced.Handler());
     s->SetIncomplete(true);
 
     const std::string xml = Xml(s->AsEMRoot());

@@ -6,12 +6,6 @@ namespace RelQuantTransferTests {
 
 namespace {
 
-struct TAnnouncedNames {
-    std::vector<std::string> Names;
-    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
-    TModificationEvent Handler() { return TModificationEvent::Bind<&TAnnouncedNames::Handle>(this); }
-};
-
 // A standard with a curve that is valid when told so, counting what the base class calls.
 class TCountingStandard : public TRQStandard {
     TN_CLASS(TCountingStandard, TRQStandard)
@@ -89,7 +83,7 @@ TEST_F(RelQuantStandardTest, StandardTypeGivesCurveTypeAndValidity) {
 
 TEST_F(RelQuantStandardTest, SettingTheTypeAnnouncesOnlyEfficiency) {
     auto* standard = New<TCountingStandard>();
-    TAnnouncedNames announced;
+    TAnnounced announced;
     standard->AddModifiedHandler(announced.Handler());
     standard->SetStandardType(rstEfficiency);
     EXPECT_EQ(standard->Before, 0) << "the current type again does nothing";
