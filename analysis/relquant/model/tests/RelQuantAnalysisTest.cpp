@@ -660,6 +660,30 @@ TEST_F(RelQuantAutoPairTest, NamedOneToOnePairsBySampleNameAndListsWhatIsMissing
     EXPECT_EQ(a->GetPairings()->GetCount(), 1);
 }
 
+TEST_F(RelQuantAutoPairTest, APairingWithAnExcludedTargetIsReportedAndLeftOut300) {
+    Well(0, dtTarget, "A", "S1");
+    Well(1, dtTarget, "A", "S2");
+    Well(4, dtReference, "B", "S1");
+    Well(5, dtReference, "B", "S2");
+    TRelQuantAnalysis* a = Paired(prOneToOne);
+    ASSERT_EQ(a->GetPairings()->GetCount(), 2);
+    const std::string name = NameOf(a->GetPairings()->GetPairing(0).get());
+    // Well 0 still names its sample, but its only replicate no longer counts.
+    Intf<IBaseQuantAnalysis> targets = a->GetData()->GetData(0)->GetQuant();
+    const std::int32_t at = targets->GetSampleList()->IndexOfPosition(0);
+    ASSERT_GE(at, 0);
+    targets->GetQuantSample(at)->SetIsIncluded(false);
+    a->ClearPairs();
+    Framework.Errors->Reports.clear();
+    a->AutoPair();
+    ASSERT_EQ(a->GetPairings()->GetCount(), 1);
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{1});
+    ASSERT_EQ(ErrorNumbers(), std::vector<std::uint32_t>{300});
+    EXPECT_EQ(Framework.Errors->Reports[0].Severity, NelkoES_Info);
+    EXPECT_EQ(ErrorText(300), "Unable to add pair \"" + name + "\":  There are no Target unknowns samples.");
+    EXPECT_TRUE(Warnings.empty());
+}
+
 TEST_F(RelQuantAutoPairTest, ASampleOnOneSideOnlyIsNamedInTheLastWarning) {
     Well(0, dtTarget, "A", "S1");
     Well(1, dtTarget, "A", "S2");
@@ -1181,6 +1205,19 @@ TEST_F(RelQuantTemplateTest, AnExternalReferenceIsAskedForAndMustBeChosen7153To7
     Nelko()->GetPublisher()->Unsubscribe("RelQuant", "SelectRefExp", TArticleHandler::Bind<&RelQuantTemplateTest::OnPublished>(this));
     // Nobody answers at all: no experiment.
     EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7155);
+    // A reference chosen before is loaded by its path, which needs a persistence manager: a kit experiment has none.
+    Intf<ISamplePropertyType> extRefType = intDUDuvModelSvc::ExpModelSchema()->CreatePropertyType("RelQuantExtRefProperty", "SamplePropType");
+    extRefType->SetName("ExtRef");
+    Intf<IProperty> chosen = Rtl::As<IProperty>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantExtRefProperty", nullptr, ""));
+    chosen->SetPropertyType(extRefType.get());
+    Intf<IPropertyList> experimentProperties = E->GetAnlsAndSampleInfo()->GetAnalysisProperties();
+    experimentProperties->AddProperty(chosen.get());
+    ASSERT_EQ(experimentProperties->GetValues("ExtRef"), chosen);
+    Rtl::As<IExtExpProperty>(chosen)->SetExtExpPath("References/Run 1");
+    const int asked = SelectRequests;
+    EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7157);
+    EXPECT_EQ(SelectRequests, asked);
+    experimentProperties->RemoveProperty(chosen.get());
 
     // With the reference outside the run only target-side samples put a pairing into the report sets: well 4 of
     // this experiment is not the reference's well 4.
