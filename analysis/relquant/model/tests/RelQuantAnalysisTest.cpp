@@ -294,6 +294,15 @@ TEST_F(RelQuantAnalysisTest, OlderStreams7164And7165) {
     ASSERT_NE(v7, Xml(a));
     // Without a context object: too old.
     EXPECT_EQ(ErrorNoOf([&] { Loaded(v7, false); }), 7164);
+    // A template of that age (read under the template option) is too old also with a context object.
+    const std::string t7 =
+        FirstReplaced(BaseStore::uZDXML::ObjectToXMLString(a->AsEMRoot(), false, true, true, 0), "version=\"13\"", "version=\"7\"");
+    Framework.Errors->Reports.clear();
+    EXPECT_EQ(ErrorNoOf([&] {
+                  BaseStore::uZDXML::XMLStringToObject(t7, NewAnalysis()->AsEMRoot(), dynamic_cast<Rtl::TObject*>(E), true, true, true);
+              }),
+              7164);
+    EXPECT_EQ(Occurrences(7165), 0);
     // No converter: 7165 once, the fields stay, the flag is reset on every analysis.
     Framework.Errors->Reports.clear();
     TRelQuantAnalysis* unconverted = Loaded(v7);
