@@ -638,6 +638,14 @@ protected:
         a->AutoPair();
         return a;
     }
+    // Targets A and references B in wells 0, 1 and 4, 5, samples S1 and S2 on each side, paired one to one.
+    TRelQuantAnalysis* TwoNamedPairs() {
+        Well(0, dtTarget, "A", "S1");
+        Well(1, dtTarget, "A", "S2");
+        Well(4, dtReference, "B", "S1");
+        Well(5, dtReference, "B", "S2");
+        return Paired(prOneToOne);
+    }
     // The base positions of one side of a pairing, in list order.
     static std::vector<std::int32_t> Bases(const Intf<IPairingSampleInfoList>& list) {
         std::vector<std::int32_t> bases;
@@ -649,11 +657,7 @@ protected:
 };
 
 TEST_F(RelQuantAutoPairTest, NamedOneToOnePairsBySampleNameAndListsWhatIsMissing) {
-    Well(0, dtTarget, "A", "S1");
-    Well(1, dtTarget, "A", "S2");
-    Well(4, dtReference, "B", "S1");
-    Well(5, dtReference, "B", "S2");
-    TRelQuantAnalysis* a = Paired(prOneToOne);
+    TRelQuantAnalysis* a = TwoNamedPairs();
     ASSERT_EQ(a->GetPairings()->GetCount(), 2);
     EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{0});
     EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetReferences()), V{4});
@@ -670,11 +674,7 @@ TEST_F(RelQuantAutoPairTest, NamedOneToOnePairsBySampleNameAndListsWhatIsMissing
 }
 
 TEST_F(RelQuantAutoPairTest, APairingWithAnExcludedTargetIsReportedAndLeftOut300) {
-    Well(0, dtTarget, "A", "S1");
-    Well(1, dtTarget, "A", "S2");
-    Well(4, dtReference, "B", "S1");
-    Well(5, dtReference, "B", "S2");
-    TRelQuantAnalysis* a = Paired(prOneToOne);
+    TRelQuantAnalysis* a = TwoNamedPairs();
     ASSERT_EQ(a->GetPairings()->GetCount(), 2);
     const std::string name = NameOf(a->GetPairings()->GetPairing(0).get());
     // Well 0 still names its sample, but its only replicate no longer counts.
