@@ -1,6 +1,8 @@
 # Source files that a unity build compiles alone, as "target|path from the project root": a file whose file-local
-# names clash with a batch neighbour's waits here until they are renamed. Every file joins its batch today.
+# names clash with a batch neighbour's waits here until they are renamed.
 set(TN_UNITY_APART
+  # Opens the instrument model's namespace at file level, which the run panes' names collide with.
+  "DevicePanes|ui/instrument/fManageInstruments.cpp"
 )
 
 if(TN_UNITY)

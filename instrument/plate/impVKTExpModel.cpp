@@ -132,6 +132,21 @@ static void ChangeChannel(TVKTChannel* channel, T& field, const T& value, const 
     channel->Modified(channel->AsEMRoot(), name, mtUpdate);
 }
 
+const Rtl::TPropertyTable& TVKTChannel::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TVKTChannel>()
+            .Property("IntegrationTime", [](TVKTChannel& c) { return c.GetIntegrationTime(); },
+                      [](TVKTChannel& c, std::int32_t v) { c.SetIntegrationTime(v); })
+            .Property("MaxIntegrationTime", [](TVKTChannel& c) { return c.GetMaxIntegrationTime(); },
+                      [](TVKTChannel& c, std::int32_t v) { c.SetMaxIntegrationTime(v); })
+            .Property("MeltFactor", [](TVKTChannel& c) { return c.GetMeltFactor(); },
+                      [](TVKTChannel& c, double v) { c.SetMeltFactor(v); })
+            .Property("QuantFactor", [](TVKTChannel& c) { return c.GetQuantFactor(); },
+                      [](TVKTChannel& c, double v) { c.SetQuantFactor(v); })
+            .Build();
+    return table;
+}
+
 void TVKTChannel::SetIntegrationTime(std::int32_t value) { ChangeChannel(this, FIntegrationTime, value, "IntgrTime"); }
 void TVKTChannel::SetMaxIntegrationTime(std::int32_t value) {
     ChangeChannel(this, FMaxIntegrationTime, value, "MaxIntgrTime");

@@ -72,6 +72,8 @@ class TVKTChannel : public BaseModel::TChannel, public IVKTChannel {
     TN_FORWARD_IINTERFACE(BaseModel::TChannel)
 public:
     static std::uint16_t StaticClassVersion() { return 2; }
+    // IntegrationTime, MaxIntegrationTime (ms), MeltFactor, QuantFactor: what the channel grids bind by name.
+    static const Rtl::TPropertyTable& PublishedProperties();
     void AssignTo(Rtl::TPersistent* dest) override;
     void Assign(Rtl::TPersistent* source) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;

@@ -9,6 +9,7 @@
 #include "ui/shell/intZDApplication.h"
 
 #include <string>
+#include <vector>
 
 namespace Rtl {
 class TComponent;
@@ -56,6 +57,9 @@ struct ISelectDlg : Rtl::IInterface {
 };
 struct ISelectOneOfManyDlg : ISelectDlg {
     TN_INTERFACE(ISelectOneOfManyDlg, "{F20DF430-DF2B-4EEF-A85A-0DFC1D914389}");
+    // Asks for one of the items under the caption and prompt: the index chosen, -1 when cancelled.
+    virtual std::int32_t SelectOne(const std::string& caption, const std::string& prompt,
+                                   const std::vector<std::string>& items) = 0;
 };
 struct ISelectManyOfManyDlg : ISelectDlg {
     TN_INTERFACE(ISelectManyOfManyDlg, "{DF6DC017-74E1-4F15-8865-73D29A2A07A5}");

@@ -219,9 +219,19 @@ void TCUIRadioGroup::SetItems(const std::vector<std::string>& items) {
 }
 
 void TCUIRadioGroup::Arrange() {
-    const int width = std::max(0, Width() - 2 * RadioLeft);
-    for (std::size_t i = 0; i < FButtons.size(); ++i)
-        FButtons[i]->setGeometry(RadioLeft, RadioTop + static_cast<int>(i) * RadioLine, width, RadioLine - 2);
+    // Items fill the columns row by row, as many rows as the columns need.
+    const int columns = std::max(1, FColumns);
+    const int width = std::max(0, Width() - 2 * RadioLeft) / columns;
+    for (std::size_t i = 0; i < FButtons.size(); ++i) {
+        const int row = static_cast<int>(i) / columns, column = static_cast<int>(i) % columns;
+        FButtons[i]->setGeometry(RadioLeft + column * width, RadioTop + row * RadioLine, width, RadioLine - 2);
+    }
+}
+
+void TCUIRadioGroup::SetColumns(int value) {
+    if (value == FColumns) return;
+    FColumns = value;
+    Arrange();
 }
 
 void TCUIRadioGroup::Resized() {

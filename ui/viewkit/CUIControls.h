@@ -145,6 +145,9 @@ public:
     void ClickItem(int index);
     // The button of an item (for placing and tests).
     QWidget* ItemButton(int index);
+    // The number of columns the items stand in (1 at first).
+    int Columns() const { return FColumns; }
+    void SetColumns(int value);
     UiKit::TNotifyEvent OnClick;
 
 protected:
@@ -153,6 +156,7 @@ protected:
 
 private:
     void Arrange();
+    int FColumns = 1;
     std::vector<std::string> FItems;
     std::vector<QWidget*> FButtons;
 };

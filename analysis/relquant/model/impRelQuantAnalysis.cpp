@@ -52,6 +52,14 @@ Intf<IEMRoot> RootOf(Rtl::IInterface* x) { return x ? Rtl::Supports<IEMRoot>(x) 
 
 // ---- TRelQuantSample
 
+void TRelQuantData::BeforeDestruction() {
+    // The analysis holds its source by a plain reference and listens to the experiment's samples through it:
+    // it must stop listening before the source goes, or a later sample edit calls a freed analysis.
+    if (Intf<IExpDataAware> aware = FQuant ? Rtl::Supports<IExpDataAware>(FQuant) : nullptr) aware->SetExpData(nullptr);
+    FQuant = nullptr;
+    TEMRoot::BeforeDestruction();
+}
+
 void TRelQuantSample::BeforeDestruction() {
     FTargetProp = nullptr;
     FQuantSample = nullptr;

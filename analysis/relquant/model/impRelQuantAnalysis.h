@@ -52,6 +52,8 @@ public:
     static std::uint16_t StaticClassVersion() { return 2; }
     std::uint16_t GetClassVersion() override { return 2; }
     void Constructed() override;
+    // The gene's analysis leaves its data source while the source still lives.
+    void BeforeDestruction() override;
 
     // IRelQuantData
     std::int32_t GetChannelIndex() override;
@@ -489,6 +491,10 @@ public:
     void SetAnalysis(IRelQuantAnalysis* analysis) { FAnalysis = analysis; }
     // Queues the update for the main loop; false when it could not be queued.
     bool PostDelayedUpdate() { return Core::PostMessage(Handle(), WM_DELAYED_SUBORDINATE_UPDATE, 0, 0); }
+    // Queues the update only while none is pending, so that a burst of edits gives one update.
+    bool PostSingleMessage() {
+        return Core::HasMessage(Handle(), WM_DELAYED_SUBORDINATE_UPDATE) || PostDelayedUpdate();
+    }
     void HandleMessage(const Core::TMessage& message) override;
 
 private:

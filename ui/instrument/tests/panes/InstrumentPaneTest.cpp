@@ -24,6 +24,8 @@
 #include "platform/testsupport/TestData.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/instrument/fATInstrumentPane.h"
+#include "ui/instrument/fEMDetectionFormatEditor.h"
+#include "ui/instrument/fManageDetectionFormats.h"
 #include "ui/instrument/fManageInstruments.h"
 #include "ui/instrument/impInstrumentUIService.h"
 #include "ui/instrument/testsupport/InstrumentPaneHarness.h"
@@ -598,13 +600,6 @@ TEST_F(ManageInstruments, TheOverviewPageAndTheEditor) {
 
 // ---- The package's tool service
 
-// The tests' own stand-in for the detection-format management form, of the class name that form has.
-class TfrmManageDetectionFormats : public UiKit::TForm {
-    TN_CLASS(TfrmManageDetectionFormats, UiKit::TForm)
-public:
-    using UiKit::TForm::TForm;
-};
-
 class InstrumentUIService : public ManageInstruments {
 protected:
     void SetUp() override {
@@ -672,20 +667,23 @@ TEST_F(InstrumentUIService, TheFactoriesMakeTheFormsWithTheOwnerAndNoParent) {
     EXPECT_EQ(form->Parent(), nullptr);
     EXPECT_EQ(Rtl::As<BaseStore::IEMList>(form->GetInstrumentList())->GetCount(), 1);
     form->Free();
-    // The detection formats' form comes from the package that registers it.
-    const BaseModelSupport::TFormFactory formats = commands->GetCommand(1)->GetFormFactory();
-    EXPECT_EQ(formats(ControlOf(Owner), ControlOf(host)), nullptr);
-    static const UiKit::TComponentClassInfo standIn{&TfrmManageDetectionFormats::StaticClass(),
-                                                    [](Rtl::TComponent* owner) -> UiKit::TUiComponent* {
-                                                        return Rtl::New<TfrmManageDetectionFormats>(owner);
-                                                    }};
-    struct TRegistered {
-        TRegistered() { UiKit::RegisterComponentClass(&standIn); }
-        ~TRegistered() { UiKit::UnregisterComponentClass(&standIn); }
-    } registered;
+    // The detection formats' form is the package's own, made by its class name; the plate family's formats
+    // get the generic editor here (the family's panes package is not loaded).
     ASSERT_EQ(std::string(ManageDetectionFormatsFormClass), "TfrmManageDetectionFormats");
+    struct TRegistered {
+        TRegistered() {
+            BaseViews::PaneFactory().RegisterPaneClass(UiKit::ComponentClass<TEMDetectionFormatEditor>(),
+                                                       "VKTDetectionFormat", "");
+        }
+        ~TRegistered() {
+            BaseViews::PaneFactory().UnregisterPaneClass(UiKit::ComponentClass<TEMDetectionFormatEditor>(),
+                                                         "VKTDetectionFormat");
+        }
+    } registered;
+    const BaseModelSupport::TFormFactory formats = commands->GetCommand(1)->GetFormFactory();
     UiKit::TControl* other = Made(formats(ControlOf(Owner), ControlOf(host)));
     ASSERT_NE(dynamic_cast<TfrmManageDetectionFormats*>(other), nullptr);
+    EXPECT_GT(dynamic_cast<TfrmManageDetectionFormats*>(other)->GetCount(), 0);
     EXPECT_EQ(other->Owner(), Owner);
     EXPECT_EQ(other->Parent(), nullptr);
 }
