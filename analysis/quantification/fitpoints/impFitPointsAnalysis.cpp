@@ -339,8 +339,10 @@ void TFitPointsAnalysis::SetBackgroundOffsetStop(std::int32_t value) {
 
 void TFitPointsAnalysis::SetBackgroundOffset(std::int32_t start, std::int32_t stop) {
     if (start >= stop) RaiseBackgroundOffset(7080);
-    const std::int32_t clampedStop = std::max(std::min(stop, MaxBackgroundOffset()), start);
-    const std::int32_t clampedStart = std::min(start, clampedStop - 1);
+    // The stop stays within the analysed cycles and the start at 0 or after, as with the single setters: with too
+    // few cycles (or none known yet) nothing is left.
+    const std::int32_t clampedStop = std::min(std::max(stop, start), MaxBackgroundOffset());
+    const std::int32_t clampedStart = std::max(std::min(start, clampedStop - 1), 0);
     if (clampedStart >= clampedStop) RaiseBackgroundOffset(7081);
     if (start == FBackgroundOffsetStart && stop == FBackgroundOffsetStop) return;
     FBackgroundOffsetStart = clampedStart;
@@ -357,7 +359,7 @@ void TFitPointsAnalysis::SetDelayStdDevCalc(bool value) {
 }
 
 void TFitPointsAnalysis::CalculateStdDev() {
-    if (!FDelayStdDevCalc) DoCalculateStdDev();
+    if (!FDelayStdDevCalc && !FLoading) DoCalculateStdDev();
 }
 
 // ---- Cycle count and background statistics
@@ -511,6 +513,12 @@ double TFitPointsAnalysis::DefaultThreshold() {
     Intf<IFitPointsOutput> fit = output ? Rtl::Supports<IFitPointsOutput>(output) : nullptr;
     if (fit && fit->GetThreshold() > 0) result = fit->GetThreshold();
     return result;
+}
+
+void TFitPointsAnalysis::DoSetEfficiency() {
+    // Turning the curve into an efficiency curve clears it, its method with it: the curve keeps this analysis's.
+    if (Intf<IStdCurve> curve = GetStandardCurve()) curve->SetMethod(GetCurveMethod());
+    RefreshAutoThreshold();
 }
 
 void TFitPointsAnalysis::RefreshAutoThreshold() {
@@ -704,8 +712,14 @@ void TFitPointsAnalysis::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* ow
     writer->WriteDouble(FZeroAdjust, "ZeroAdjust");
 }
 
+void TFitPointsAnalysis::BeforeLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    FLoading = true;
+    TBaseQuantAnalysis::BeforeLoad(reader, owner, version);
+}
+
 void TFitPointsAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TBaseQuantAnalysis::AfterLoad(reader, owner, version);
+    FLoading = false;
     if (ExpData()) CalcCycleCount();
     if (version < 2) {
         if (FNoiseBand == 0) FNoiseBand = 1.0;

@@ -115,6 +115,7 @@ public:
     void SetCycleCount(std::int32_t value) override { FCycleCount = value; }
     void SetStdDev(double value) override { FStdDev = value; }
 
+    double GetZeroAdjust() const { return FZeroAdjust; }
     void SetBackgroundOffsetStart(std::int32_t value);
     void SetBackgroundOffsetStop(std::int32_t value);
     void CalculateStdDev();
@@ -125,6 +126,7 @@ public:
     void Initialize(Rtl::IInterface* setupInfo) override;
     std::string GetSampleClass() override { return "FitPointsSample"; }
     bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void BeforeLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
@@ -139,7 +141,7 @@ protected:
     bool UpdateCurveTargets(std::uint16_t version) override { return version < 5; }
     void BeforeCalculate() override;
     void DoApplyExternalStdCurve() override { RefreshAutoThreshold(); }
-    void DoSetEfficiency() override { RefreshAutoThreshold(); }
+    void DoSetEfficiency() override;
     void DoSetInternalCurve() override { RefreshAutoThreshold(); }
     void DoSampleIncludedChanged(BaseModel::IEMRoot* sample) override;
     void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
@@ -179,6 +181,8 @@ private:
     double FZeroAdjust = 0;
     std::int32_t FCycleCount = 0;
     bool FDelayStdDevCalc = false;
+    // While a stream is read the statistics wait for all of it: the loading decides whether to keep them.
+    bool FLoading = false;
 };
 
 class TBackFluorNoisebandWarningArticle : public BaseRuntime::TPubArticle, public IBackFluorNoisebandWarningArticle {

@@ -49,6 +49,8 @@ void TFitPointsService::UnregisterAnalysisProperties() {
 }
 
 void TFitPointsService::RegisterAnalysis() {
+    // The inherited registration files the quantification properties, whose classes must be there first.
+    RegisterCommonClasses();
     TBaseAnalysisService::RegisterAnalysis();
     Intf<IObjectClass> analysisClass = SchemaRegistry()->RegisterObjectClass(
         AnalysisName, Description, &TFitPointsAnalysis::StaticClass(), "Analysis", false, std::string());
@@ -57,7 +59,6 @@ void TFitPointsService::RegisterAnalysis() {
                                                             {"ProgramSetup"});
     const std::string className(TFitPointsAnalysis::StaticClass().ClassName());
     RegisterExportXSL(className, HeaderSheet(), BaseQuantBatchXSL(className));
-    RegisterCommonClasses();
 }
 
 void TFitPointsService::UnregisterAnalysis() {
