@@ -349,3 +349,64 @@ TEST_F(FitPointsAnalysisTest, TheSamplesKeepTheirFitPointsAndBackground) {
 }
 
 } // namespace FitPointsTests
+
+namespace FitPointsTests {
+
+// Gathers the noise-band warnings: the positions they name and whether they arrived on the main thread.
+class FitPointsWarningTest : public FitPointsAnalysisTest {
+protected:
+    void SetUp() override {
+        FitPointsAnalysisTest::SetUp();
+        Nelko()->GetPublisher()->Subscribe("FitPoints", "NoiseBandFluor", Handler());
+    }
+    void TearDown() override {
+        Nelko()->GetPublisher()->Unsubscribe("FitPoints", "NoiseBandFluor", Handler());
+        FitPointsAnalysisTest::TearDown();
+    }
+    TArticleHandler Handler() { return TArticleHandler::Bind<&FitPointsWarningTest::OnWarning>(this); }
+    void OnWarning(IPubArticle* article) {
+        Intf<IBackFluorNoisebandWarningArticle> w = Rtl::Supports<IBackFluorNoisebandWarningArticle>(article);
+        ASSERT_TRUE(w);
+        OnMain.push_back(Core::isMainThread());
+        Analyses.push_back(w->GetAnalysis());
+        std::vector<std::int32_t> positions;
+        Intf<IEMList> list = Rtl::As<IEMList>(w->GetSampleList());
+        for (std::int32_t i = 0; i < list->GetCount(); ++i)
+            positions.push_back(w->GetSampleList()->GetSample(i)->GetPosition());
+        Positions.push_back(positions);
+    }
+    std::vector<bool> OnMain;
+    std::vector<Intf<IFitPointsAnalysis>> Analyses;
+    std::vector<std::vector<std::int32_t>> Positions;
+};
+
+TEST_F(FitPointsWarningTest, BackgroundAboveTheNoiseBandIsAnnouncedOnTheMainThreadAndTheCalculationGoesOn) {
+    // Sample 1's background is flat, so only sample 0's background (9 .. 5 above its adjustment) can reach a band.
+    TFitPointsAnalysis* a = AddAnalysis(NewExperiment(3, [](std::int32_t s, std::int32_t c) {
+        return s == 1 ? (c < 10 ? 200.0 : 200.0 + 10 * (c - 9)) : Falling(s == 2 ? 1 : 0, c);
+    }));
+    // The automatic band lies above every background: no warning.
+    a->Calculate(false);
+    ASSERT_TRUE(a->GetCalculated());
+    EXPECT_TRUE(Positions.empty());
+    // The check starts at the cycle value (counted from 0) of the background start, 2: sample 0 reads 97 there, 8
+    // above its adjustment of 89, and sample 1 stays 7 above its own. A band of 7 is reached by samples 0 and 2.
+    a->SetNoiseBand(7);
+    a->Calculate(false);
+    EXPECT_TRUE(a->GetCalculated());
+    ASSERT_EQ(Positions.size(), 1u);
+    EXPECT_EQ(Positions[0], (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(Analyses[0].get(), static_cast<IFitPointsAnalysis*>(a));
+    EXPECT_TRUE(OnMain[0]);
+    // On the calculation thread: handed to the main thread, which is waiting for the calculation.
+    a->SetUseBackgroundCalculation(true);
+    a->InvalidateCalculation();
+    a->Calculate(false);
+    a->WaitForCalculation(true);
+    EXPECT_TRUE(a->GetCalculated());
+    ASSERT_EQ(Positions.size(), 2u);
+    EXPECT_EQ(Positions[1], (std::vector<std::int32_t>{0, 2}));
+    EXPECT_TRUE(OnMain[1]);
+}
+
+} // namespace FitPointsTests
