@@ -139,8 +139,8 @@ void TFitPointsSample::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owne
     tcStream::TDoubleMatrix points;
     for (std::ptrdiff_t i = 0; i < FFitPoints.Length(); ++i)
         points.emplace_back(FFitPoints[i].begin(), FFitPoints[i].end());
-    // Exponent 0 keeps the doubles themselves.
-    tcStream::WriteMatrix("FitPoints", points, 0, writer);
+    // The doubles themselves, not rounded to a power of ten: the points come back as they were found.
+    tcStream::WriteMatrix("FitPoints", points, tcStream::RawExponent, writer);
     writer->WriteDouble(FBaselineAdjust, "BaselineAdjust");
 }
 
@@ -506,12 +506,18 @@ double TFitPointsAnalysis::DefaultThreshold() {
     Intf<ICalculatorMgr> manager = aware ? aware->GetCalculatorMgr() : nullptr;
     Intf<ICalculator> calculator = manager ? manager->GetCalculator(GetCalculatorName()) : nullptr;
     if (!calculator) return result;
-    Intf<ICalcInput> input = calculator->CreateInput();
-    SetCalcInputs(input.get());
-    Rtl::As<IFitPointsInput>(input)->SetAutoFitThreshold(true);
-    Intf<ICalcOutput> output = calculator->Calculate(input.get());
-    Intf<IFitPointsOutput> fit = output ? Rtl::Supports<IFitPointsOutput>(output) : nullptr;
-    if (fit && fit->GetThreshold() > 0) result = fit->GetThreshold();
+    // The search runs inside setters and while the analysis is set up (before its background is known): a
+    // search that fails leaves the noise band, and its reason goes to the error log instead of undoing the change.
+    try {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        SetCalcInputs(input.get());
+        Rtl::As<IFitPointsInput>(input)->SetAutoFitThreshold(true);
+        Intf<ICalcOutput> output = calculator->Calculate(input.get());
+        Intf<IFitPointsOutput> fit = output ? Rtl::Supports<IFitPointsOutput>(output) : nullptr;
+        if (fit && fit->GetThreshold() > 0) result = fit->GetThreshold();
+    } catch (const ENelkoException& e) {
+        ReportSilently(static_cast<std::uint32_t>(e.ErrorNo()), e.what());
+    }
     return result;
 }
 
