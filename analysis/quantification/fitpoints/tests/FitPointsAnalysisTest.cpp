@@ -328,6 +328,64 @@ TEST_F(FitPointsAnalysisTest, StreamsCarryTheSettingsAndTemplatesNoStatistics) {
     EXPECT_EQ(keysAfterStatMethod(tpl, ">qsMean<"), 1u + 10u);
 }
 
+TEST_F(FitPointsAnalysisTest, ABackgroundBeyondTheDataIsReportedSilentlyAndTheRestCounts) {
+    TFitPointsAnalysis* a = AddAnalysis(NewExperiment(1, Falling));
+    Framework.Errors->Reports.clear();
+    // A stored background of cycles 37 to 43 over 40 cycles, without statistics: recomputed on loading.
+    Read(a, WithValue(WithValue(WithValue(XmlOf(a), "BackgroundStart", "36"), "BackgroundStop", "42"), "StdDev", "0"));
+    ASSERT_EQ(a->GetBackgroundRange(), "37-43");
+    std::size_t silent = 0;
+    for (const auto& report : Framework.Errors->Reports) {
+        if (report.ErrorNo != 7219) continue;
+        ++silent;
+        EXPECT_EQ(report.Severity, NelkoES_Info);
+        EXPECT_EQ(report.Message, "tried to get the fluoresence for an acquisition index not in the acquisition "
+                                  "table.DoCalculateStdDev TFitPointsAnalysis");
+    }
+    EXPECT_EQ(silent, 3u);
+    // The four cycles there (37 .. 40 read 360 .. 390 around their mean 375): deviation of 15, 5, -5, -15.
+    EXPECT_NEAR(a->GetStandardDeviation(), std::sqrt(500.0 / 3), 1e-9);
+}
+
+TEST_F(FitPointsAnalysisTest, TheDiagnosticDumpListsTheSettingsAndTheSamples) {
+    TFitPointsAnalysis* a = AddAnalysis(NewExperiment(2, Falling, 12));
+    a->SetThreshold(30);
+    Rtl::TStringList settings, samples;
+    a->DataForTesting(&settings, &samples);
+    ASSERT_EQ(settings.Count(), 2);
+    EXPECT_EQ(settings.Strings(0), "First Cycle  Last Cycle  BackgroundStart  BackgroundStop  CycleCount  Threshold  "
+                                   "Noiseband  StdDevMult  ThresholdAuto");
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "1 12 2 6 12 30 %.4g 12  1", a->GetNoiseBand());
+    EXPECT_EQ(settings.Strings(1), expected);
+    ASSERT_EQ(samples.Count(), 3);
+    EXPECT_EQ(samples.Strings(0).rfind("SamplePos    Cycle01    Cycle02 ", 0), 0u) << samples.Strings(0);
+    EXPECT_NE(samples.Strings(0).find(" FP1  Cycle      Fluor     FP2  Cycle      Fluor        Cp  Std  Included"),
+              std::string::npos)
+        << samples.Strings(0);
+    EXPECT_EQ(samples.Strings(1).rfind("0            99.0000 98.0000 ", 0), 0u) << samples.Strings(1);
+}
+
+TEST_F(FitPointsAnalysisTest, ATemplateWithAnEmptyBackgroundCannotBeApplied) {
+    TKitExperiment* e = NewExperiment(1, Falling);
+    TFitPointsAnalysis* a = AddAnalysis(e);
+    TFitPointsAnalysis* source = AddAnalysis(e);
+    auto templateOf = [&](TFitPointsAnalysis* from) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, "Tpl");
+        Experiments.push_back(root);
+        Intf<IEMTemplate> tpl = Rtl::As<IEMTemplate>(root);
+        tpl->ExtractFrom(from->AsEMRoot(), "Kit");
+        return tpl;
+    };
+    Rtl::TStringList reasons;
+    EXPECT_TRUE(a->CanApplyTemplate(templateOf(source).get(), &reasons));
+    Read(source, WithValue(WithValue(XmlOf(source), "BackgroundStart", "5"), "BackgroundStop", "5"));
+    ASSERT_EQ(source->GetBackgroundOffsetStart(), 5);
+    EXPECT_FALSE(a->CanApplyTemplate(templateOf(source).get(), &reasons));
+    ASSERT_EQ(reasons.Count(), 1);
+    EXPECT_EQ(reasons.Strings(0), "BackgroundOffsetStart is >= BackgroundOffsetStop");
+}
+
 TEST_F(FitPointsAnalysisTest, TheSamplesKeepTheirFitPointsAndBackground) {
     TFitPointsAnalysis* a = AddAnalysis(NewExperiment(1, Falling));
     Intf<IFitPointsSample> sample = a->GetFitPointsSample(0);
