@@ -78,6 +78,17 @@ std::string Formatted(const char* format, auto... values) {
     return buffer;
 }
 
+// The ends of the cycle range move each other at most twice (first, last, first again): a run shorter than the
+// minimum range cannot satisfy both, and the two would otherwise go on moving each other without end.
+constexpr int MaxRangeAdjustments = 2;
+struct TRangeAdjustment {
+    explicit TRangeAdjustment(int& depth) : Depth(depth) { ++Depth; }
+    ~TRangeAdjustment() { --Depth; }
+    TRangeAdjustment(const TRangeAdjustment&) = delete;
+    TRangeAdjustment& operator=(const TRangeAdjustment&) = delete;
+    int& Depth;
+};
+
 [[noreturn]] void RaiseBackgroundOffset(std::int32_t errorNo) {
     throw EBaseAnalysis("BackgroundOffsetStart must be < BackgroundOffsetStop", errorNo, NelkoES_Warning);
 }
@@ -299,7 +310,10 @@ void TFitPointsAnalysis::SetFirstCycle(std::int32_t value) {
         InvalidateCalculation();
         Announce("FirstCycle");
     }
-    if (FLastCycle - range < FFirstCycle) SetLastCycle(FFirstCycle + range);
+    if (FRangeAdjustments < MaxRangeAdjustments && FLastCycle - range < FFirstCycle) {
+        TRangeAdjustment adjusting(FRangeAdjustments);
+        SetLastCycle(FFirstCycle + range);
+    }
     CalculateStdDev();
 }
 
@@ -315,7 +329,10 @@ void TFitPointsAnalysis::SetLastCycle(std::int32_t value) {
         InvalidateCalculation();
         Announce("LastCycle");
     }
-    if (FLastCycle < FFirstCycle + range) SetFirstCycle(FLastCycle - range);
+    if (FRangeAdjustments < MaxRangeAdjustments && FLastCycle < FFirstCycle + range) {
+        TRangeAdjustment adjusting(FRangeAdjustments);
+        SetFirstCycle(FLastCycle - range);
+    }
     CalculateStdDev();
 }
 

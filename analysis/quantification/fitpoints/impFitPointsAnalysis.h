@@ -183,6 +183,7 @@ private:
     bool FDelayStdDevCalc = false;
     // While a stream is read the statistics wait for all of it: the loading decides whether to keep them.
     bool FLoading = false;
+    int FRangeAdjustments = 0;
 };
 
 class TBackFluorNoisebandWarningArticle : public BaseRuntime::TPubArticle, public IBackFluorNoisebandWarningArticle {

@@ -211,6 +211,18 @@ TEST_F(FitPointsAnalysisTest, TheBackgroundStatisticsAdjustEachSampleAndLiftTheC
     EXPECT_EQ(XmlOf(a).find("inf"), std::string::npos);
 }
 
+TEST_F(FitPointsAnalysisTest, ARunShorterThanTheMinimumRangeSettlesItsCycleRange) {
+    // Eight cycles cannot hold the eleven-cycle minimum: each end moves the other once and the range stays.
+    TFitPointsAnalysis* a = AddAnalysis(NewExperiment(1, Falling, 8));
+    EXPECT_EQ(a->GetCycleCount(), 8);
+    EXPECT_EQ(a->GetFirstCycle(), 1);
+    EXPECT_EQ(a->GetLastCycle(), 11);
+    a->SetFirstCycle(3);
+    EXPECT_EQ(a->GetFirstCycle(), 1);
+    a->SetLastCycle(5);
+    EXPECT_EQ(a->GetLastCycle(), 11);
+}
+
 TEST_F(FitPointsAnalysisTest, OneBackgroundValueHasNoDeviation) {
     TFitPointsAnalysis* a = AddAnalysis(NewExperiment(1, Falling));
     a->SetBackgroundOffset(1, 2);
