@@ -78,6 +78,8 @@ void TRelQuantTargetTypeImporter::FillEnumStrings(std::vector<std::string>& stri
     for (std::int64_t value = dtTarget; value <= dtNone && word(value, text); ++value) strings.push_back(text);
 }
 
+const char* const TRelQuantService::ColumnCaptions[3] = {"Target Type", "Efficiency", "Combined Sample/Target type"};
+
 void TRelQuantService::AfterConstruction() {
     TBaseAnalysisService::AfterConstruction();
     FVersionDescription = "KORAL Relative Quantification Analysis Modules";
@@ -127,8 +129,7 @@ void TRelQuantService::UnregisterAnalysis() {
     }
     // The column objects are this package's code: they go with it, so that the sample editor never calls into
     // an unloaded library and loading the package again files them once.
-    for (const char* caption : {TRelQuantTargetTypeImporter::ColumnCaption, TRelQuantEfficiencyImporter::ColumnCaption,
-                                TRelQuantCombinedTypeImporter::ColumnCaption}) {
+    for (const char* caption : ColumnCaptions) {
         const std::string column = std::string(ColumnPrefix) + ":" + caption;
         ColumnExporterRegistry()->UnregisterExporter(SampleEditorExporterType, column);
         ColumnImporterRegistry()->UnregisterImporter(SampleEditorImporterType, column);

@@ -5,6 +5,7 @@
 // property and the two style sheets of the text export; at unloading it takes them back.
 
 #include "analysis/framework/impBaseAnalysisService.h"
+#include "analysis/quantification/quant/impBaseQuantProperties.h"
 #include "analysis/relquant/model/intRelQuantAnalysis.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "model/samples/impSampleEditorImpExp.h"
@@ -14,23 +15,11 @@
 
 namespace RelQuantModel {
 
-// A sample-editor column titled by its analysis type's prefix, a colon and its caption.
-#define TN_RELQUANT_COLUMN(Caption, Property)                                                              \
-public:                                                                                                    \
-    static constexpr const char* ColumnCaption = Caption;                                                  \
-    std::string GetColumnName() override { return FColumnPrefix + ":" + Caption; }                         \
-    std::string GetPropertyName() override { return Property; }                                            \
-    std::string GetColumnPrefix() override { return FColumnPrefix; }                                       \
-    void SetColumnPrefix(const std::string& value) override { FColumnPrefix = value; }                     \
-                                                                                                           \
-private:                                                                                                   \
-    std::string FColumnPrefix;
-
 class TRelQuantTargetTypeImporter : public BaseModel::TChannelEnumPropertyImporter,
                                     public AnalysisModel::IColumnPrefixAware {
     TN_CLASS(TRelQuantTargetTypeImporter, BaseModel::TChannelEnumPropertyImporter, AnalysisModel::IColumnPrefixAware)
     TN_FORWARD_IINTERFACE(BaseModel::TChannelEnumPropertyImporter)
-    TN_RELQUANT_COLUMN("Target Type", "Target Type")
+    TN_QUANT_COLUMN("Target Type", "Target Type")
 public:
     Rtl::PTypeInfo GetEnumTypeInfo() override { return Rtl::TypeInfo<TRelQuantDataType>(); }
     // The words a file holds ("Target", "Reference", "Unassigned"), not the names of the code.
@@ -40,27 +29,27 @@ public:
 class TRelQuantTargetTypeExporter : public BaseModel::TPropertyBaseExporter, public AnalysisModel::IColumnPrefixAware {
     TN_CLASS(TRelQuantTargetTypeExporter, BaseModel::TPropertyBaseExporter, AnalysisModel::IColumnPrefixAware)
     TN_FORWARD_IINTERFACE(BaseModel::TPropertyBaseExporter)
-    TN_RELQUANT_COLUMN("Target Type", "Target Type")
+    TN_QUANT_COLUMN("Target Type", "Target Type")
 };
 
 class TRelQuantEfficiencyImporter : public BaseModel::TChannelDoublePropertyImporter,
                                     public AnalysisModel::IColumnPrefixAware {
     TN_CLASS(TRelQuantEfficiencyImporter, BaseModel::TChannelDoublePropertyImporter, AnalysisModel::IColumnPrefixAware)
     TN_FORWARD_IINTERFACE(BaseModel::TChannelDoublePropertyImporter)
-    TN_RELQUANT_COLUMN("Efficiency", "Efficiency")
+    TN_QUANT_COLUMN("Efficiency", "Efficiency")
 };
 
 class TRelQuantEfficiencyExporter : public BaseModel::TPropertyBaseExporter, public AnalysisModel::IColumnPrefixAware {
     TN_CLASS(TRelQuantEfficiencyExporter, BaseModel::TPropertyBaseExporter, AnalysisModel::IColumnPrefixAware)
     TN_FORWARD_IINTERFACE(BaseModel::TPropertyBaseExporter)
-    TN_RELQUANT_COLUMN("Efficiency", "Efficiency")
+    TN_QUANT_COLUMN("Efficiency", "Efficiency")
 };
 
 class TRelQuantCombinedTypeImporter : public BaseModel::TChannelPropertyImporter,
                                       public AnalysisModel::IColumnPrefixAware {
     TN_CLASS(TRelQuantCombinedTypeImporter, BaseModel::TChannelPropertyImporter, AnalysisModel::IColumnPrefixAware)
     TN_FORWARD_IINTERFACE(BaseModel::TChannelPropertyImporter)
-    TN_RELQUANT_COLUMN("Combined Sample/Target type", "Combined Sample and Target Type")
+    TN_QUANT_COLUMN("Combined Sample/Target type", "Combined Sample and Target Type")
 public:
     // Before the other columns, so that the separate type columns of the same file have the last word.
     std::int32_t GetImportOrder() override { return 10; }
@@ -69,10 +58,8 @@ public:
 class TRelQuantCombinedTypeExporter : public BaseModel::TPropertyBaseExporter, public AnalysisModel::IColumnPrefixAware {
     TN_CLASS(TRelQuantCombinedTypeExporter, BaseModel::TPropertyBaseExporter, AnalysisModel::IColumnPrefixAware)
     TN_FORWARD_IINTERFACE(BaseModel::TPropertyBaseExporter)
-    TN_RELQUANT_COLUMN("Combined Sample/Target type", "Combined Sample and Target Type")
+    TN_QUANT_COLUMN("Combined Sample/Target type", "Combined Sample and Target Type")
 };
-
-#undef TN_RELQUANT_COLUMN
 
 class TRelQuantService : public AnalysisModel::TBaseAnalysisService, public IRelQuantService {
     TN_CLASS(TRelQuantService, AnalysisModel::TBaseAnalysisService, IRelQuantService)
@@ -83,6 +70,8 @@ public:
     static constexpr const char* Category = "Quantification Analysis";
     static constexpr const char* PropertyGroup = "Relative Quantification";
     static constexpr const char* ColumnPrefix = "Rel Quant";
+    // The captions after the prefix and colon: "Target Type", "Efficiency", "Combined Sample/Target type".
+    static const char* const ColumnCaptions[3];
     void AfterConstruction() override;
     static void GetAnalysisNames(std::vector<std::string>& names);
     // The text export's header line (fifteen titles) and its rows (one line per ratio result).
