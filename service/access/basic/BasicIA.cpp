@@ -66,6 +66,13 @@ bool TBasicIA::GetOwnInterface(const Rtl::TGUID& iid, void** obj) {
     return TAggObjOrNot::GetOwnInterface(iid, obj);
 }
 
+std::string TBasicIA::SenderClassName(void* sender) {
+    if (sender == static_cast<void*>(this)) return AccessClassName();
+    if (sender == static_cast<void*>(FHandler)) return "TIaConnectionHandler";
+    if (FEventThread && sender == static_cast<void*>(FEventThread)) return std::string(FEventThread->ClassName());
+    return {};
+}
+
 // ---- settings passed to the handler
 
 void TBasicIA::SetInstrRQCPUType(ControllerAccess::TIaRQCPUType value) { FHandler->InstrRQCPUType = value; }

@@ -83,6 +83,10 @@ public:
 
 protected:
     bool GetOwnInterface(const Rtl::TGUID& iid, void** obj) override;
+    // The class of what reported an error: this object, its connection handler or its event thread; empty for
+    // anything else.
+    std::string SenderClassName(void* sender);
+    virtual const char* AccessClassName() const { return "TBasicIA"; }
     void DoOnConnectionStatusChanged(ControllerAccess::TIaCHThread* thread,
                                      ControllerAccess::TIaCHConnectionStatus previous,
                                      ControllerAccess::TIaCHConnectionStatus status);
