@@ -896,6 +896,13 @@ void SendEvent(int nr, const std::string& params) {
     }
 }
 
+// The general state a mode command put the application in (-1: none yet), and its state event.
+int gModeState = -1;
+void SendStateMessage(int state) {
+    gModeState = state;
+    SendEvent(11, std::to_string(state));
+}
+
 void FlushPendingEvents(Chan& c) {
     while (!gPendingEvents.empty()) {
         c.Out.push_back(gPendingEvents.front());
@@ -1132,6 +1139,9 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
             return true;
         }
         SendFrame(c.Fd, type, reply);
+        // The mode commands switch the general state, which the application reports as event 11.
+        if ((type >= 111 && type <= 114) || type == 963)
+            SendStateMessage(type == 111 || type == 963 ? 1 : type == 113 ? 9 : 6);
         return true;
     }
     const bool data = c.Kind == 5;
@@ -1152,7 +1162,9 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         }
     } else {
         switch (type) {
-        case 47: reply = gOpt.Run && gRunActive ? "7 run" : "6 standby"; break;
+        case 47:
+            reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && gRunActive ? "7 run" : "6 standby";
+            break;
         case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
             for (int v : gCounters) reply += std::to_string(v) + "\n";
@@ -1751,7 +1763,8 @@ a pseudo-terminal whose slave path it prints.
 --channels adds the application's message (5101), exe-run (5102), data (5104) and resource (5105) channels
 beside the control channel: the message channel takes the clock from the first frame and then sends numbered
 frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
-sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+sequence ids (the mode orders 111 to 114 and 963 are followed by event 11 with the new state: 1, 6, 9, 6, 1);
+resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
 --barcode TEXT is the bar code data 1151 reports read from the plate ("VALUE-42"); --plate-type N the plate type
 data 1200 reports until data 1201 sets another (1, a clear plate, whose run the computer warns of; 0 white);
 --prepare-run makes the idle run states report the instrument prepared to run (10) rather than standby (6);
