@@ -4,7 +4,7 @@
 
 namespace LanguageKit {
 
-bool SameKey(std::string_view a, std::string_view b) { return Sys::AnsiSameText(a, b); }
+std::string FoldKey(std::string_view key) { return Sys::AnsiUpperCase(key); }
 
 bool TMLFLanguage::SetMLFModule(std::string_view title) {
     if (!Find(title)) return false;

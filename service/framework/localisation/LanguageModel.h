@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace LanguageKit {
@@ -36,11 +37,14 @@ public:
     T* Item(int index) const { return FItems[index].get(); }
     void RemoveAll() {
         FItems.clear();
+        FIndex.clear();
         FCursor = -1;
     }
 
 private:
     std::vector<std::unique_ptr<T>> FItems;
+    // Folded key to position: lookups stay constant-time in sets of thousands of entries.
+    std::unordered_map<std::string, int> FIndex;
     int FCursor = -1;
 };
 
@@ -140,7 +144,8 @@ private:
     std::string FXMLLocation;
 };
 
-bool SameKey(std::string_view a, std::string_view b);
+// Two keys are the same when their folded forms are equal.
+std::string FoldKey(std::string_view key);
 inline const std::string& KeyOf(const TMLFEntry& item) { return item.ID; }
 inline const std::string& KeyOf(const TMLFSet& item) { return item.Name; }
 inline const std::string& KeyOf(const TMLFModule& item) { return item.Name; }
@@ -149,19 +154,16 @@ inline const std::string& KeyOf(const TMLFSummaryItem& item) { return item.Summa
 template <class T>
 void TMLFList<T>::Add(std::unique_ptr<T> item) {
     if (!item) return;
-    for (const auto& held : FItems)
-        if (SameKey(KeyOf(*held), KeyOf(*item))) return;
+    if (!FIndex.emplace(FoldKey(KeyOf(*item)), static_cast<int>(FItems.size())).second) return;
     FItems.push_back(std::move(item));
 }
 
 template <class T>
 bool TMLFList<T>::FindKey(std::string_view key) {
-    for (std::size_t i = 0; i < FItems.size(); ++i)
-        if (SameKey(KeyOf(*FItems[i]), key)) {
-            FCursor = static_cast<int>(i);
-            return true;
-        }
-    return false;
+    const auto found = FIndex.find(FoldKey(key));
+    if (found == FIndex.end()) return false;
+    FCursor = found->second;
+    return true;
 }
 
 // The parse context shared by all files of one loading run.
