@@ -760,6 +760,39 @@ TEST_F(TabbedRunPane, TheChartsLinksAndTheirProportionsKeptOnResize) {
 }
 
 
+TEST_F(TabbedRunPane, AForcedRebuildKeepsAUserRatioUntilTheFormatsChannelsChange) {
+    Intf<BaseModel::IDetectionFormat> added = Programs->GetDetectionFormats()->AddNewFormat("Three dyes");
+    Programs->GetDetectionFormats()->SetDefaultFormat(added.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(added);
+    for (std::uint32_t wl : {450u, 530u, 580u}) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Dye " + std::to_string(wl));
+        ch->SetActive(true);
+        ch->SetExcitationWL(wl);
+        ch->SetEmissionWL(wl + 30);
+    }
+    Intf<BaseModel::IDetectionFormat> format = Programs->GetDetectionFormat();
+    ASSERT_TRUE(format);
+    ASSERT_EQ(Rtl::As<BaseModel::IChannelList>(format)->GetActiveCount(), 3);
+    format->SetDefaultChannelIndex(0);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Pane->RecreateCharts(true, false);
+    Intf<BaseViews::IChannelRatio> ratio = Pane->TopChart->GetActiveLink()->GetSettings()->GetChannelRatio();
+    ASSERT_TRUE(ratio);
+    ASSERT_EQ(ratio->GetNumeratorIndex(), format->GetActiveDefaultChannelIndex());
+
+    // The user's numerator survives forced rebuilds while the format's default channels stay.
+    ratio->SetNumeratorIndex(2);
+    Pane->RecreateCharts(true, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 2) << "the same channels: the user's ratio kept";
+    format->SetDefaultChannelIndex(1);
+    Pane->RecreateCharts(false, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 2) << "a rebuild not forced leaves the ratio";
+    Pane->RecreateCharts(true, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), format->GetActiveDefaultChannelIndex()) << "another default channel";
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+}
+
 // ---- Colour compensation's choice
 
 TEST_F(TabbedRunPane, TheColourCompensationFaceTheListAndAChoiceThatDoesNotCalculate) {
