@@ -10,6 +10,7 @@
 #include "analysis/quantification/quant/impStdCurveSampleSource.h"
 #include "analysis/quantification/quant/intStdCurveQuery.h"
 #include "persistence/intZDFolders.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "foundation/framework/services/intQblPublisher.h"
@@ -390,6 +391,63 @@ TEST_F(RelQuantCalculationTest, AStoredCurveWithoutDatesIsStillApplied) {
     Intf<IStdCurve> applied = after->GetStandardCurve();
     ASSERT_EQ(applied->GetCurveType(), ctExternal);
     EXPECT_EQ(Rtl::As<IEMNamedObject>(applied)->GetName(), "Undated");
+}
+
+TEST_F(RelQuantCalculationTest, AStoredReferencePathThatFindsNoExperimentStopsTheTemplate7156) {
+    // A template of an analysis whose reference genes come from a second run, filed in the store.
+    Intf<IEMRoot> reference = PlateRunKit::NewAmplificationExperiment("Reference run", "SYBR", static_cast<int>(Curves.Curves[0].size()));
+    Kept.push_back(reference);
+    PlateRunKit::WriteAmplificationReadings(reference.get(), {Curves.Curves[0], Curves.Curves[1]});
+    Info = Rtl::As<IEMExperiment>(reference)->GetAnalysisAndSampleInfo();
+    for (std::int32_t w = 2; w < 96; ++w)
+        Rtl::As<IRelQuantTargetTypeProperty>(Info->GetSampleInfo(w)->PropertyByType("Target Type", 0))->SetTargetType(RelQuantModel::dtNone);
+    Role(0, dtReference, qsUnknown, "recA", "S1");
+    Role(1, dtReference, qsUnknown, "recA", "S2");
+    Info = Rtl::As<IEMExperiment>(Root)->GetAnalysisAndSampleInfo();
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(reference.get(), "made"));
+    Intf<IEMExperiment> run = Rtl::As<IEMExperiment>(Root);
+    TRelQuantAnalysis* source = NewAnalysis();
+    Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+    setup->Initialize(static_cast<Rtl::IInterface*>(run.get()), QuantType().get());
+    Intf<ISampleSubset> all = Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(Root)->GetSubsets())->GetDefaultSubset();
+    setup->SetSubset(all.get());
+    setup->SetProgramNo(0);
+    setup->SetAnalysisType(QuantType().get());
+    setup->SetReferenceType(rtExternal);
+    setup->SetReferenceData(Rtl::As<IExperimentDataSource>(reference).get());
+    setup->SetReferenceSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(reference)->GetSubsets())->GetDefaultSubset().get());
+    setup->SetReferenceProgramNo(0);
+    setup->SetSkipAutoPair(true);
+    source->Initialize(setup.get());
+    ASSERT_TRUE(source->GetExtRef());
+    Intf<IEMRoot> tplRoot = intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, "Tpl");
+    Kept.push_back(tplRoot);
+    Intf<IEMTemplate> tpl = Rtl::As<IEMTemplate>(tplRoot);
+    tpl->ExtractFrom(source->AsEMRoot(), "Store");
+    // The run names its reference by a path.
+    Intf<ISamplePropertyType> extRefType =
+        intDUDuvModelSvc::ExpModelSchema()->CreatePropertyType("RelQuantExtRefProperty", "SamplePropType");
+    extRefType->SetName("ExtRef");
+    Intf<IProperty> where = Rtl::As<IProperty>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantExtRefProperty", nullptr, ""));
+    where->SetPropertyType(extRefType.get());
+    Intf<IPropertyList> properties = Info->GetAnalysisProperties();
+    properties->AddProperty(where.get());
+    // The analysis the template is applied to is the store's, as one loaded from it.
+    TRelQuantAnalysis* a = NewAnalysis();
+    Rtl::As<IBasePCImpl>(Kept.back())->SetPersistenceMgr(Store.Mgr.get());
+    ASSERT_TRUE(a->GetPersistenceMgr());
+    Rtl::As<IExtExpProperty>(where)->SetExtExpPath("Data/Work/No such run");
+    try {
+        a->BeforeApplyTemplate(tpl.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7156);
+        EXPECT_EQ(std::string(x.Message()), "Didn't find an experiment named \"Data/Work/No such run\".");
+    }
+    // The path of the filed reference run is found: the template gets past the reference.
+    Rtl::As<IExtExpProperty>(where)->SetExtExpPath("Data/Work/Reference run");
+    EXPECT_NE(TnTest::ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7156);
+    properties->RemoveProperty(where.get());
 }
 
 } // namespace RelQuantCalculationTests
