@@ -80,6 +80,8 @@ struct Options {
     // The plate run (--run): programs loaded by 301-306 run one segment step every StepMs.
     bool Run = false;
     int StepMs = 5;
+    // The block type code the instrument's states report (3: 96 wells of the five-channel cycler, 2: 384 wells).
+    int BlockType = 3;
     int Wells = 96;
     int ValuesPerPacket = 96;
     int DrawerMs = 5;
@@ -1071,7 +1073,7 @@ bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
 // The instrument's states (resource 48) as the run leaves them.
 std::string RunStates() {
     return std::to_string(gRunActive ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
-           std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42";
+           std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n" + std::to_string(gOpt.BlockType) + "\n42";
 }
 
 // Exe-run replies held back (--exerun-delay), in the order they fall due; a reply whose channel closed meanwhile
@@ -1776,7 +1778,7 @@ by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n e
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
 --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
---step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
+--step-ms N (5) per segment step, --block-type N (3) in the states, --wells N (96) values per acquisition in packets of --values-per-packet N
 (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
 parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
 while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
@@ -1853,6 +1855,7 @@ int main(int argc, char** argv) {
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
+        else if (a == "--block-type") gOpt.BlockType = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
         else if (a == "--drawer-ms") gOpt.DrawerMs = std::atoi(next().c_str());
         else if (a == "--exerun-delay") {
