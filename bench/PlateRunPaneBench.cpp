@@ -9,6 +9,7 @@
 #include "ui/instrument/plate/fVKTSampleSelector.h"
 
 #include "app/application/impZDApplication.h"
+#include "bench/MainLoopProbes.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "instrument/intZDInstrument.h"
@@ -33,21 +34,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -260,19 +257,6 @@ std::unique_ptr<TPlateRig>& RigHolder() {
     return rig;
 }
 
-// Qt's event loop, which drives the main loop as in the program, until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done() || Clock::now() >= deadline) loop.quit();
-    });
-    look.start(10);
-    if (!done()) loop.exec();
-    return done();
-}
-
 // A filed, write-locked plate experiment of 384 wells, six channels and one amplification of 200 cycles.
 Intf<IEMRoot> MakePlateExperiment(TPlateRig& rig, int number) {
     Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Bench run " + std::to_string(number), "Six", 200, 0);
@@ -324,47 +308,18 @@ void BM_Plate384Wells6ChannelRunWithTheDataTabOpen(benchmark::State& state) {
         pane->LeftChart->SetActiveDesigner(pane->TrayCurFluorDesigner);
         pane->RightChart->SetActiveDesigner(pane->ExposureHxDesigner);
         form->Show();
-        PumpUntil([] { return !Core::hasPending(); }, 1000);
+        BenchSupport::PumpUntil([] { return !Core::hasPending(); }, 1000);
 
-        struct TProbes {
-            std::vector<double> Latencies;
-            TBenchRunPane* Pane = nullptr;
-        };
-        auto probes = std::make_shared<TProbes>();
-        probes->Pane = pane;
-        std::atomic<bool> probing{true};
-        std::thread prober([&] {
-            auto next = Clock::now();
-            while (probing) {
-                next += std::chrono::milliseconds(5);
-                std::this_thread::sleep_until(next);
-                const auto posted = Clock::now();
-                Core::post([probes, posted] {
-                    if (probes->Pane && probes->Pane->GetTBRunState() == DevicePanes::trCycling)
-                        probes->Latencies.push_back(
-                            std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
-                });
-            }
-        });
+        BenchSupport::TMainLoopProbes probes([pane] { return pane->GetTBRunState() == DevicePanes::trCycling; });
         pane->RunStartable();
         pane->aclRun->UpdateActions();
         pane->actRunStart->Execute();
         const bool dataTab = pane->Pages->ActivePageIndex() == 1;
-        const bool ended = PumpUntil([&] { return pane->GetTBRunState() == DevicePanes::trDone; }, 300000);
-        probing = false;
-        prober.join();
-        PumpUntil([] { return !Core::hasPending(); }, 1000);
-        probes->Pane = nullptr;
-        std::vector<double>& latencies = probes->Latencies;
-        std::sort(latencies.begin(), latencies.end());
-        auto at = [&](double q) {
-            return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * double(latencies.size())))];
-        };
+        const bool ended = BenchSupport::PumpUntil([&] { return pane->GetTBRunState() == DevicePanes::trDone; }, 300000);
+        probes.Stop();
+        BenchSupport::PumpUntil([] { return !Core::hasPending(); }, 1000);
         pane->ExposureHxDesigner->DisplayAllDesigns();
-        state.counters["p50_ms"] = at(0.50);
-        state.counters["p99_ms"] = at(0.99);
-        state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
-        state.counters["probes"] = double(latencies.size());
+        probes.Report(state);
         state.counters["refresh_ms"] = pane->SetRate;
         state.counters["acquisitions"] = pane->Acquisitions;
         state.counters["rebuilds"] = pane->Rebuilds;
