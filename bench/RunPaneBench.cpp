@@ -6,6 +6,7 @@
 // points the three charts held. Qt's event loop drives the main loop, as in the program.
 
 #include "app/application/impZDApplication.h"
+#include "bench/MainLoopProbes.h"
 #include "instrument/carousel/impTNExpModel.h"
 #include "instrument/carousel/impTNFirmware.h"
 #include "instrument/carousel/testsupport/CarouselTestKit.h"
@@ -23,16 +24,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -153,19 +150,6 @@ TRig& Rig() {
     return *RigHolder();
 }
 
-// Qt's event loop, which drives the main loop as in the program, until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done() || Clock::now() >= deadline) loop.quit();
-    });
-    look.start(10);
-    if (!done()) loop.exec();
-    return done();
-}
-
 // A stored, write-locked carousel experiment of eight samples and one quantification program of 40 cycles.
 Intf<BaseStore::IEMRoot> MakeExperiment(TRig& rig, int number) {
     Intf<BaseStore::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
@@ -216,49 +200,19 @@ void BM_CarouselRunWithTheDataTabOpen(benchmark::State& state) {
         pane->SelectAllSamples(8);
         pane->Initialize();
         form->Show();
-        PumpUntil([] { return !Core::hasPending(); }, 1000);
+        BenchSupport::PumpUntil([] { return !Core::hasPending(); }, 1000);
         for (int i = 0; i < pane->cobInstruments->ItemCount(); ++i)
             if (pane->cobInstruments->Items(i) == pane->FormatComboItem(rig.Known.get())) pane->cobInstruments->SetItemIndex(i);
 
         // Probes posted from a thread every 5 ms; only those handled while the run cycles count.
-        struct TProbes {
-            std::vector<double> Latencies;
-            TBenchRunPane* Pane = nullptr;
-        };
-        auto probes = std::make_shared<TProbes>();
-        probes->Pane = pane;
-        std::atomic<bool> probing{true};
-        std::thread prober([&] {
-            auto next = Clock::now();
-            while (probing) {
-                next += std::chrono::milliseconds(5);
-                std::this_thread::sleep_until(next);
-                const auto posted = Clock::now();
-                Core::post([probes, posted] {
-                    if (probes->Pane && probes->Pane->GetTBRunState() == trCycling)
-                        probes->Latencies.push_back(
-                            std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
-                });
-            }
-        });
+        BenchSupport::TMainLoopProbes probes([pane] { return pane->GetTBRunState() == trCycling; });
         pane->aclRun->UpdateActions();
         pane->actRunStart->Execute();
         const bool dataTab = pane->Pages->ActivePageIndex() == 1;
-        const bool ended = PumpUntil([&] { return pane->GetTBRunState() == trDone; }, 120000);
-        probing = false;
-        prober.join();
-        PumpUntil([] { return !Core::hasPending(); }, 1000);
-        probes->Pane = nullptr;
-        std::vector<double>& latencies = probes->Latencies;
-
-        std::sort(latencies.begin(), latencies.end());
-        auto at = [&](double q) {
-            return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * double(latencies.size())))];
-        };
-        state.counters["p50_ms"] = at(0.50);
-        state.counters["p99_ms"] = at(0.99);
-        state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
-        state.counters["probes"] = double(latencies.size());
+        const bool ended = BenchSupport::PumpUntil([&] { return pane->GetTBRunState() == trDone; }, 120000);
+        probes.Stop();
+        BenchSupport::PumpUntil([] { return !Core::hasPending(); }, 1000);
+        probes.Report(state);
         state.counters["refresh_ms"] = pane->SetRate;
         state.counters["rebuilds"] = pane->Rebuilds;
         state.counters["slowest_rebuild_ms"] = pane->SlowestRebuild;

@@ -679,7 +679,8 @@ void CompressStream(Rtl::TStream* source, Rtl::TStream* dest) {
     deflateEnd(&z);
 }
 
-void DecompressStream(Rtl::TStream* source, Rtl::TStream* dest) {
+void DecompressStream(Rtl::TStream* source, Rtl::TStream* dest, std::int64_t maxBytes) {
+    std::int64_t written = 0;
     source->SetPosition(0);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -699,7 +700,13 @@ void DecompressStream(Rtl::TStream* source, Rtl::TStream* dest) {
                 rc = inflate(&z, Z_NO_FLUSH);
                 if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                     throw EEMException("The compressed acquisition data are damaged.", 1000, NelkoES_Warning);
-                dest->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size() - z.avail_out));
+                const auto produced = static_cast<std::int64_t>(out.size() - z.avail_out);
+                written += produced;
+                if (maxBytes >= 0 && written > maxBytes)
+                    throw EEMException("The compressed data inflate to more than " + std::to_string(maxBytes) +
+                                           " bytes.",
+                                       1000, NelkoES_Warning);
+                dest->WriteBuffer(out.data(), produced);
                 if (rc == Z_BUF_ERROR && z.avail_out != 0) break;
             }
         }

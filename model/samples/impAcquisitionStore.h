@@ -366,8 +366,10 @@ protected:
 namespace impAcquisitionStore {
 // Compresses the source from its position to its end into dest as one zlib stream at zlib's default level.
 void CompressStream(Rtl::TStream* source, Rtl::TStream* dest);
-// Rewinds the source and inflates it into dest; a damaged stream raises EEMException.
-void DecompressStream(Rtl::TStream* source, Rtl::TStream* dest);
+// Rewinds the source and inflates it into dest; a damaged stream raises EEMException. With a bound of 0 or more,
+// inflating more than that many bytes raises EEMException before they are written (stored blocks are outside
+// input, and a small block can inflate to any size).
+void DecompressStream(Rtl::TStream* source, Rtl::TStream* dest, std::int64_t maxBytes = -1);
 } // namespace impAcquisitionStore
 
 } // namespace BaseModel

@@ -157,6 +157,10 @@ TATRunPane::TATRunPane(Rtl::TComponent* owner) : TTabbedRunPane(owner) {
     mode.FieldName = "AcquisitionMode";
     mode.Editor = UiKit::ekPick;
     dxtlTemps->AddColumn(mode);
+    // The segments grid edits the mode by name, and the ramp-rate check below finds it by its index.
+    std::vector<std::string> segmentNames = SegmentsSource->PropertyNames();
+    segmentNames.push_back("AcquisitionMode");
+    SegmentsSource->SetPropertyNames(segmentNames);
 
     RunPreviewFacade = Rtl::New<DeviceViews::TEMRunPreviewFacade>(this);
     RunPreviewFacade->SetName("RunPreviewFacade");
@@ -366,26 +370,22 @@ bool TATRunPane::SegmentsSourceValidateUpdate(Rtl::TObject*, int row, const std:
 }
 
 void TATRunPane::SegmentsSourceSourceChanged(Rtl::TObject*, int kind, int row, const std::string& property) {
-    if (kind != ViewKit::sckValue) return;
-    if (property == "AcquisitionMode" && SlopeCheckPending) {
-        UpdateSegmentInfo(-1);
-        // The ramp rate as the acquisition mode allows it.
-        Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
-        if (segment) {
-            const double slope = std::clamp(segment->GetSlope(), segment->GetMinSlope(), segment->GetMaxSlope());
-            if (slope != segment->GetSlope()) SegmentsSource->UpdateValue(this, row, "Slope", Rtl::Variant(slope));
-        }
-        SlopeCheckPending = false;
-    } else if (property == "Slope" && SlopeCheckPending) {
-        Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "The ramp rate has been updated to fit within the allowed range for this acquisition "
-                      "mode!\r\nOld value = %f, new value = %f.",
-                      OldSlope, segment ? segment->GetSlope() : 0.0);
-        LastSlopeMessage = text;
-        ViewKit::CUIShowMessage(text);
-    }
+    if (kind != ViewKit::sckValue || property != "AcquisitionMode" || !SlopeCheckPending) return;
+    SlopeCheckPending = false;
+    UpdateSegmentInfo(-1);
+    // The ramp rate as the acquisition mode allows it; the family may have moved it already.
+    Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
+    if (!segment) return;
+    const double slope = std::clamp(segment->GetSlope(), segment->GetMinSlope(), segment->GetMaxSlope());
+    if (slope != segment->GetSlope()) SegmentsSource->UpdateValue(this, row, "Slope", Rtl::Variant(slope));
+    if (segment->GetSlope() == OldSlope) return;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The ramp rate has been updated to fit within the allowed range for this acquisition "
+                  "mode!\r\nOld value = %f, new value = %f.",
+                  OldSlope, segment->GetSlope());
+    LastSlopeMessage = text;
+    ViewKit::CUIShowMessage(text);
 }
 
 // ---- Known instruments

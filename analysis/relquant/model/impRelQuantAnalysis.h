@@ -11,10 +11,26 @@
 #include "platform/core/MessageTarget.h"
 
 #include <array>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace RelQuantModel {
+
+// While one lives on a thread, every gene answers GetReplicatePositions from its replicate groups as they were at
+// their first use in the pass, instead of walking all its samples for each group. Only for passes that read the
+// groups many times and edit no sample: automatic pairing and the ratios. Passes nest.
+class TReplicateGroupsHeld {
+public:
+    TReplicateGroupsHeld();
+    ~TReplicateGroupsHeld();
+    TReplicateGroupsHeld(const TReplicateGroupsHeld&) = delete;
+    TReplicateGroupsHeld& operator=(const TReplicateGroupsHeld&) = delete;
+    // The pass running on this thread; 0 outside one.
+    static std::uint64_t Current();
+};
 
 // What the tests reach of a gene beyond its interface.
 struct IRelQuantDataTestAccess : Rtl::IInterface {
@@ -104,6 +120,15 @@ private:
                                                                         IRelQuantSetup* setup);
     Rtl::Intf<QuantModel::IStdCurve> Curve();
     Rtl::Intf<Rtl::IInterface> CpCalculation(double cp);
+
+    struct TReplicate {
+        std::int32_t Position;
+        bool Included;
+    };
+    // The replicate groups by base position, as read in the pass FHeldPass.
+    std::mutex FHeldLock;
+    std::uint64_t FHeldPass = 0;
+    std::unordered_map<std::int32_t, std::vector<TReplicate>> FHeldGroups;
 
     Rtl::Intf<QuantModel::IBaseQuantAnalysis> FQuant;
     Rtl::Intf<BaseStore::IEMList> FSamples;

@@ -423,6 +423,7 @@ void TAutoPairRun::Run() {
 void TRelQuantAnalysis::AutoPair() {
     if (FPairings->GetCount() > 0)
         throw EBaseAnalysis("Cannot auto pair when the analysis has pairings.", 7152, NelkoES_Warning);
+    TReplicateGroupsHeld held;
     TAutoPairRun(this).Run();
 }
 

@@ -348,7 +348,8 @@ Intf<IStdCurve> TRelQuantAnalysis::FindStoredCurve(IRelQuantData* data) {
     double newest = 0;
     for (std::int32_t i = 0; hits && i < hits->GetCount(); ++i) {
         Intf<IPersistentProxy> hit = hits->GetItems(i);
-        if (hit && hit->GetCreated() > newest) {
+        // The newest by creation date; hits without dates still give the first one rather than none.
+        if (hit && (!chosen || hit->GetCreated() > newest)) {
             newest = hit->GetCreated();
             chosen = hit;
         }

@@ -1085,6 +1085,18 @@ TEST_F(AcquisitionStoreTest, TheRunsCompressedFormIsOneZlibStreamAtTheDefaultLev
     Rtl::TStringStream damaged(bad), cut(packed.DataString().substr(0, 20)), out1, out2;
     EXPECT_THROW(impAcquisitionStore::DecompressStream(&damaged, &out1), EEMException);
     EXPECT_THROW(impAcquisitionStore::DecompressStream(&cut, &out2), EEMException);
+    // A bound on what inflating may write: the exact size passes, one byte less fails before writing past it.
+    Rtl::TStringStream bounded, refused;
+    impAcquisitionStore::DecompressStream(&packed, &bounded, static_cast<std::int64_t>(xml.size()));
+    EXPECT_EQ(bounded.DataString(), xml);
+    std::string message;
+    try {
+        impAcquisitionStore::DecompressStream(&packed, &refused, static_cast<std::int64_t>(xml.size()) - 1);
+    } catch (const EEMException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "The compressed data inflate to more than " + std::to_string(xml.size() - 1) + " bytes.");
+    EXPECT_LE(refused.Size(), static_cast<std::int64_t>(xml.size()) - 1);
 }
 
 // ---- the acquisition provider

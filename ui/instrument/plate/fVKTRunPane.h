@@ -8,6 +8,7 @@
 
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "platform/ui/uikit/TreeList.h"
 #include "ui/instrument/fTabbedRunPane.h"
 
 #include <atomic>

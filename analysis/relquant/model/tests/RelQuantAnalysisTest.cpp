@@ -294,6 +294,15 @@ TEST_F(RelQuantAnalysisTest, OlderStreams7164And7165) {
     ASSERT_NE(v7, Xml(a));
     // Without a context object: too old.
     EXPECT_EQ(ErrorNoOf([&] { Loaded(v7, false); }), 7164);
+    // A template of that age (read under the template option) is too old also with a context object.
+    const std::string t7 =
+        FirstReplaced(BaseStore::uZDXML::ObjectToXMLString(a->AsEMRoot(), false, true, true, 0), "version=\"13\"", "version=\"7\"");
+    Framework.Errors->Reports.clear();
+    EXPECT_EQ(ErrorNoOf([&] {
+                  BaseStore::uZDXML::XMLStringToObject(t7, NewAnalysis()->AsEMRoot(), dynamic_cast<Rtl::TObject*>(E), true, true, true);
+              }),
+              7164);
+    EXPECT_EQ(Occurrences(7165), 0);
     // No converter: 7165 once, the fields stay, the flag is reset on every analysis.
     Framework.Errors->Reports.clear();
     TRelQuantAnalysis* unconverted = Loaded(v7);
@@ -629,6 +638,14 @@ protected:
         a->AutoPair();
         return a;
     }
+    // Targets A and references B in wells 0, 1 and 4, 5, samples S1 and S2 on each side, paired one to one.
+    TRelQuantAnalysis* TwoNamedPairs() {
+        Well(0, dtTarget, "A", "S1");
+        Well(1, dtTarget, "A", "S2");
+        Well(4, dtReference, "B", "S1");
+        Well(5, dtReference, "B", "S2");
+        return Paired(prOneToOne);
+    }
     // The base positions of one side of a pairing, in list order.
     static std::vector<std::int32_t> Bases(const Intf<IPairingSampleInfoList>& list) {
         std::vector<std::int32_t> bases;
@@ -640,11 +657,7 @@ protected:
 };
 
 TEST_F(RelQuantAutoPairTest, NamedOneToOnePairsBySampleNameAndListsWhatIsMissing) {
-    Well(0, dtTarget, "A", "S1");
-    Well(1, dtTarget, "A", "S2");
-    Well(4, dtReference, "B", "S1");
-    Well(5, dtReference, "B", "S2");
-    TRelQuantAnalysis* a = Paired(prOneToOne);
+    TRelQuantAnalysis* a = TwoNamedPairs();
     ASSERT_EQ(a->GetPairings()->GetCount(), 2);
     EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{0});
     EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetReferences()), V{4});
@@ -658,6 +671,26 @@ TEST_F(RelQuantAutoPairTest, NamedOneToOnePairsBySampleNameAndListsWhatIsMissing
     a->NewBlankPairing();
     EXPECT_EQ(ErrorNoOf([&] { a->AutoPair(); }), 7152);
     EXPECT_EQ(a->GetPairings()->GetCount(), 1);
+}
+
+TEST_F(RelQuantAutoPairTest, APairingWithAnExcludedTargetIsReportedAndLeftOut300) {
+    TRelQuantAnalysis* a = TwoNamedPairs();
+    ASSERT_EQ(a->GetPairings()->GetCount(), 2);
+    const std::string name = NameOf(a->GetPairings()->GetPairing(0).get());
+    // Well 0 still names its sample, but its only replicate no longer counts.
+    Intf<IBaseQuantAnalysis> targets = a->GetData()->GetData(0)->GetQuant();
+    const std::int32_t at = targets->GetSampleList()->IndexOfPosition(0);
+    ASSERT_GE(at, 0);
+    targets->GetQuantSample(at)->SetIsIncluded(false);
+    a->ClearPairs();
+    Framework.Errors->Reports.clear();
+    a->AutoPair();
+    ASSERT_EQ(a->GetPairings()->GetCount(), 1);
+    EXPECT_EQ(Bases(a->GetPairings()->GetPairing(0)->GetTargets()), V{1});
+    ASSERT_EQ(ErrorNumbers(), std::vector<std::uint32_t>{300});
+    EXPECT_EQ(Framework.Errors->Reports[0].Severity, NelkoES_Info);
+    EXPECT_EQ(ErrorText(300), "Unable to add pair \"" + name + "\":  There are no Target unknowns samples.");
+    EXPECT_TRUE(Warnings.empty());
 }
 
 TEST_F(RelQuantAutoPairTest, ASampleOnOneSideOnlyIsNamedInTheLastWarning) {
@@ -1181,6 +1214,19 @@ TEST_F(RelQuantTemplateTest, AnExternalReferenceIsAskedForAndMustBeChosen7153To7
     Nelko()->GetPublisher()->Unsubscribe("RelQuant", "SelectRefExp", TArticleHandler::Bind<&RelQuantTemplateTest::OnPublished>(this));
     // Nobody answers at all: no experiment.
     EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7155);
+    // A reference chosen before is loaded by its path, which needs a persistence manager: a kit experiment has none.
+    Intf<ISamplePropertyType> extRefType = intDUDuvModelSvc::ExpModelSchema()->CreatePropertyType("RelQuantExtRefProperty", "SamplePropType");
+    extRefType->SetName("ExtRef");
+    Intf<IProperty> chosen = Rtl::As<IProperty>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantExtRefProperty", nullptr, ""));
+    chosen->SetPropertyType(extRefType.get());
+    Intf<IPropertyList> experimentProperties = E->GetAnlsAndSampleInfo()->GetAnalysisProperties();
+    experimentProperties->AddProperty(chosen.get());
+    ASSERT_EQ(experimentProperties->GetValues("ExtRef"), chosen);
+    Rtl::As<IExtExpProperty>(chosen)->SetExtExpPath("References/Run 1");
+    const int asked = SelectRequests;
+    EXPECT_EQ(ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7157);
+    EXPECT_EQ(SelectRequests, asked);
+    experimentProperties->RemoveProperty(chosen.get());
 
     // With the reference outside the run only target-side samples put a pairing into the report sets: well 4 of
     // this experiment is not the reference's well 4.

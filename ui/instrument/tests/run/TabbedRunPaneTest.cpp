@@ -760,6 +760,39 @@ TEST_F(TabbedRunPane, TheChartsLinksAndTheirProportionsKeptOnResize) {
 }
 
 
+TEST_F(TabbedRunPane, AForcedRebuildKeepsAUserRatioUntilTheFormatsChannelsChange) {
+    Intf<BaseModel::IDetectionFormat> added = Programs->GetDetectionFormats()->AddNewFormat("Three dyes");
+    Programs->GetDetectionFormats()->SetDefaultFormat(added.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(added);
+    for (std::uint32_t wl : {450u, 530u, 580u}) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Dye " + std::to_string(wl));
+        ch->SetActive(true);
+        ch->SetExcitationWL(wl);
+        ch->SetEmissionWL(wl + 30);
+    }
+    Intf<BaseModel::IDetectionFormat> format = Programs->GetDetectionFormat();
+    ASSERT_TRUE(format);
+    ASSERT_EQ(Rtl::As<BaseModel::IChannelList>(format)->GetActiveCount(), 3);
+    format->SetDefaultChannelIndex(0);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Pane->RecreateCharts(true, false);
+    Intf<BaseViews::IChannelRatio> ratio = Pane->TopChart->GetActiveLink()->GetSettings()->GetChannelRatio();
+    ASSERT_TRUE(ratio);
+    ASSERT_EQ(ratio->GetNumeratorIndex(), format->GetActiveDefaultChannelIndex());
+
+    // The user's numerator survives forced rebuilds while the format's default channels stay.
+    ratio->SetNumeratorIndex(2);
+    Pane->RecreateCharts(true, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 2) << "the same channels: the user's ratio kept";
+    format->SetDefaultChannelIndex(1);
+    Pane->RecreateCharts(false, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 2) << "a rebuild not forced leaves the ratio";
+    Pane->RecreateCharts(true, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), format->GetActiveDefaultChannelIndex()) << "another default channel";
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+}
+
 // ---- Colour compensation's choice
 
 TEST_F(TabbedRunPane, TheColourCompensationFaceTheListAndAChoiceThatDoesNotCalculate) {
@@ -1102,6 +1135,78 @@ TEST_F(TabbedRunPane, ACalibrationStoredInVantor4AndChosenInDatabaseCompensatesT
     EXPECT_FALSE(provider->GetCC());
     EXPECT_EQ(cubeOf(provider.get()), before);
     expectDrawn(before, "raw again");
+}
+
+
+// ---- The current fluorescence follows the newest acquisition of a running run, and only then
+
+// A family's store whose every cycle is one logical acquisition (the plain store numbers none).
+class TOnePerCycleStore : public BaseModel::TFloatAcquisitionStore {
+    TN_CLASS(TOnePerCycleStore, BaseModel::TFloatAcquisitionStore)
+    TN_FORWARD_IINTERFACE(BaseModel::TFloatAcquisitionStore)
+public:
+    std::int32_t GetLogicalAcquisitionCount() override { return GetCycleCount(); }
+};
+
+Intf<BaseModel::IAcquisitionStore> OnePerCycle() {
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::As<BaseModel::IAcquisitionStore>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TOnePerCycleStore::StaticClass(), nullptr, ""));
+    store->Initialize(2, StoredCC::Dyes);
+    return store;
+}
+
+TEST_F(TabbedRunPane, TheCurrentFluorescenceIsLeftAloneUntilARunningRunHasAnAcquisition) {
+    StoredCC::ThreeDyes(Experiment.get(), 2);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    ASSERT_TRUE(Pane->CurFluorDesigner->GetActive());
+    std::vector<Intf<DeviceViews::IChartCurFluorSettings>> settings;
+    for (auto* chart : {Pane->TopChart, Pane->LeftChart, Pane->RightChart}) {
+        BaseViews::TDesignerLinkList& links = chart->DesignerLinks();
+        for (std::int32_t i = 0; i < links.Count(); ++i)
+            if (auto s = Rtl::Supports<DeviceViews::IChartCurFluorSettings>(links.Items(i)->GetSettings())) {
+                s->SetAcquisitionCount(7);
+                s->SetAcqNumber(5);
+                settings.push_back(s);
+            }
+    }
+    ASSERT_EQ(settings.size(), 3u);
+    auto expectLeft = [&](const char* when) {
+        for (auto& s : settings) {
+            EXPECT_EQ(s->GetAcqNumber(), 5) << when;
+            EXPECT_EQ(s->GetAcquisitionCount(), 7) << when;
+        }
+    };
+    // The run takes a store only when it has ended and has none with data; it is made to run after.
+    auto* run = RunObject();
+    auto state = [&](BaseModel::TEMRunState s) { Rtl::As<Instr::IEMRun>(Run)->SetState(s); };
+    state(BaseModel::rsCompleted);
+    run->AssignAcquisitionStore(Rtl::As<BaseModel::IBaseAcquisitionStore>(OnePerCycle()).get());
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::Supports<BaseModel::IAcquisitionStore>(run->GetAcquisitionStore());
+    ASSERT_TRUE(store);
+    state(BaseModel::rsActive);
+    ASSERT_EQ(store->GetLogicalAcquisitionCount(), 0);
+    Pane->RecreateCharts(true, false);
+    expectLeft("a running run without an acquisition");
+
+    for (std::uint32_t a = 0; a < 10; ++a) {
+        auto* cycle = Rtl::New<BaseModel::TCycle>();
+        cycle->CycleNo = a + 1;
+        store->AddCycle(cycle, false);
+    }
+    const std::int32_t newest = store->GetLogicalAcquisitionCount() - 1;
+    ASSERT_GT(newest, 7) << "the newest acquisition lies beyond the settings' count";
+    state(BaseModel::rsCompleted);
+    Pane->RecreateCharts(true, false);
+    expectLeft("acquisitions of a run that is not running");
+
+    state(BaseModel::rsActive);
+    Pane->RecreateCharts(false, false);
+    for (auto& s : settings) {
+        EXPECT_EQ(s->GetAcqNumber(), newest) << "the newest acquisition";
+        EXPECT_EQ(s->GetAcquisitionCount(), newest + 1) << "the count grows to hold it";
+    }
+    state(BaseModel::rsCompleted);
 }
 
 } // namespace RunPaneTests

@@ -6,6 +6,11 @@
 #include "analysis/quantification/absquant/DLLPCRDetector.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
 #include "analysis/quantification/quant/DLLStdCurveAlgorithm.h"
+#include "analysis/quantification/quant/impStdCurve.h"
+#include "analysis/quantification/quant/impStdCurveSampleSource.h"
+#include "analysis/quantification/quant/intStdCurveQuery.h"
+#include "persistence/intZDFolders.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "foundation/framework/services/intQblPublisher.h"
@@ -309,6 +314,140 @@ TEST_F(RelQuantCalculationTest, TheCalibratorCensusCountsEachPositionOncePerChan
     EXPECT_EQ(first->GetSampleName(), "Cal");
     EXPECT_EQ(first->GetChannel(), 0);
     EXPECT_FALSE(first->GetIsExternal());
+}
+
+} // namespace RelQuantCalculationTests
+
+namespace RelQuantCalculationTests {
+
+// A valid curve of three adk standards on that channel, created then, filed in the store under that name.
+void FileCurve(ModelTest::TStoreHarness& store, std::vector<Intf<IEMRoot>>& kept, const std::string& name, IChannel* numerator,
+               double created) {
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("StdCurve", nullptr, name);
+    kept.push_back(root);
+    Rtl::As<IEMPersistent>(root)->SetCreated(created);
+    auto* curve = dynamic_cast<TStdCurve*>(root->GetObject());
+    Intf<IEMList> list = Rtl::As<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject("EMList", nullptr, ""));
+    kept.push_back(Rtl::As<IEMRoot>(list));
+    std::int32_t i = 0;
+    for (auto [conc, cp] : {std::pair{100.0, 30.0}, {1000.0, 26.7}, {10000.0, 23.4}}) {
+        auto* s = Rtl::New<TStdCurveSampleSource>(pdcPositive, conc, cp, "adk", "S" + std::to_string(i), "A" + std::to_string(i + 1), i,
+                                                  true, true);
+        list->Add(s->AsEMRoot(), false);
+        ++i;
+    }
+    curve->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(list)->GetObject()));
+    curve->GetExternalStandard()->SetNumerator(numerator);
+    curve->GetExternalStandard()->SetSourceExpName("Run of " + name);
+    ASSERT_TRUE(curve->GetIsValid());
+    ASSERT_TRUE(store.Folder("Data/Work")->AddEntry(root.get(), "made"));
+}
+
+// The quantification analysis of the gene "adk".
+Intf<IBaseQuantAnalysis> AdkOf(TRelQuantAnalysis* a) {
+    const std::int32_t genes = Rtl::As<IEMList>(Intf<Rtl::IInterface>(a->GetData().get()))->GetCount();
+    for (std::int32_t g = 0; g < genes; ++g)
+        if (a->GetData()->GetData(g)->GetGeneInfo()->GetTargetName() == "adk") return a->GetData()->GetData(g)->GetQuant();
+    return nullptr;
+}
+
+TEST_F(RelQuantCalculationTest, AGeneWithOneStandardTakesTheNewerOfTwoStoredCurves) {
+    Role(3, dtTarget, qsStandard, "adk", "Std");
+    Intf<IBaseQuantAnalysis> before = AdkOf(NewAnalysis());
+    ASSERT_TRUE(before);
+    // Nothing stored yet: the standard efficiency.
+    EXPECT_EQ(before->GetStandardCurve()->GetCurveType(), ctEfficiency);
+    Intf<IChannel> numerator = before->GetChannelRatio()->GetNumerator();
+    // The newer one is filed first.
+    FileCurve(Store, Kept, "Newer", numerator.get(), 46000.5);
+    FileCurve(Store, Kept, "Older", numerator.get(), 46000.25);
+    Store.SettleQueries();
+    Intf<IBaseQuantAnalysis> after = AdkOf(NewAnalysis());
+    ASSERT_TRUE(after);
+    Intf<IStdCurve> applied = after->GetStandardCurve();
+    ASSERT_EQ(applied->GetCurveType(), ctExternal);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(applied)->GetName(), "Newer");
+}
+
+TEST_F(RelQuantCalculationTest, AStoredCurveWithoutDatesIsStillApplied) {
+    Role(3, dtTarget, qsStandard, "adk", "Std");
+    Intf<IBaseQuantAnalysis> before = AdkOf(NewAnalysis());
+    ASSERT_TRUE(before);
+    FileCurve(Store, Kept, "Undated", before->GetChannelRatio()->GetNumerator().get(), 46000.5);
+    // Its entry loses both dates, as an entry filed without them has none.
+    Intf<IEMPersistent> filed = Rtl::As<IEMPersistent>(Kept[Kept.size() - 2]);
+    Intf<IFolderEntry> entry = filed->GetFolderEntry();
+    Rtl::As<IFolderEntryImpl>(entry)->SetCreated(0);
+    Rtl::As<IFolderEntryImpl>(entry)->SetLastModified(0);
+    Rtl::As<IPersistenceMgrImpl>(Store.Mgr)->SaveFolderEntry(entry.get());
+    Store.SettleQueries();
+    Intf<IQueryResults> hits = Rtl::As<IStdCurveQueryTool>(Store.Mgr->GetQueryTool("StdCurveQuery"))
+                                   ->ExecuteStdCurveQuery(false, before->GetChannelRatio()->GetNumerator().get(), nullptr,
+                                                          false, "adk", true);
+    ASSERT_EQ(hits->GetCount(), 1);
+    EXPECT_EQ(hits->GetItems(0)->GetCreated(), 0);
+    Intf<IBaseQuantAnalysis> after = AdkOf(NewAnalysis());
+    ASSERT_TRUE(after);
+    Intf<IStdCurve> applied = after->GetStandardCurve();
+    ASSERT_EQ(applied->GetCurveType(), ctExternal);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(applied)->GetName(), "Undated");
+}
+
+TEST_F(RelQuantCalculationTest, AStoredReferencePathThatFindsNoExperimentStopsTheTemplate7156) {
+    // A template of an analysis whose reference genes come from a second run, filed in the store.
+    Intf<IEMRoot> reference = PlateRunKit::NewAmplificationExperiment("Reference run", "SYBR", static_cast<int>(Curves.Curves[0].size()));
+    Kept.push_back(reference);
+    PlateRunKit::WriteAmplificationReadings(reference.get(), {Curves.Curves[0], Curves.Curves[1]});
+    Info = Rtl::As<IEMExperiment>(reference)->GetAnalysisAndSampleInfo();
+    for (std::int32_t w = 2; w < 96; ++w)
+        Rtl::As<IRelQuantTargetTypeProperty>(Info->GetSampleInfo(w)->PropertyByType("Target Type", 0))->SetTargetType(RelQuantModel::dtNone);
+    Role(0, dtReference, qsUnknown, "recA", "S1");
+    Role(1, dtReference, qsUnknown, "recA", "S2");
+    Info = Rtl::As<IEMExperiment>(Root)->GetAnalysisAndSampleInfo();
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(reference.get(), "made"));
+    Intf<IEMExperiment> run = Rtl::As<IEMExperiment>(Root);
+    TRelQuantAnalysis* source = NewAnalysis();
+    Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+    setup->Initialize(static_cast<Rtl::IInterface*>(run.get()), QuantType().get());
+    Intf<ISampleSubset> all = Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(Root)->GetSubsets())->GetDefaultSubset();
+    setup->SetSubset(all.get());
+    setup->SetProgramNo(0);
+    setup->SetAnalysisType(QuantType().get());
+    setup->SetReferenceType(rtExternal);
+    setup->SetReferenceData(Rtl::As<IExperimentDataSource>(reference).get());
+    setup->SetReferenceSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(reference)->GetSubsets())->GetDefaultSubset().get());
+    setup->SetReferenceProgramNo(0);
+    setup->SetSkipAutoPair(true);
+    source->Initialize(setup.get());
+    ASSERT_TRUE(source->GetExtRef());
+    Intf<IEMRoot> tplRoot = intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, "Tpl");
+    Kept.push_back(tplRoot);
+    Intf<IEMTemplate> tpl = Rtl::As<IEMTemplate>(tplRoot);
+    tpl->ExtractFrom(source->AsEMRoot(), "Store");
+    // The run names its reference by a path.
+    Intf<ISamplePropertyType> extRefType =
+        intDUDuvModelSvc::ExpModelSchema()->CreatePropertyType("RelQuantExtRefProperty", "SamplePropType");
+    extRefType->SetName("ExtRef");
+    Intf<IProperty> where = Rtl::As<IProperty>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantExtRefProperty", nullptr, ""));
+    where->SetPropertyType(extRefType.get());
+    Intf<IPropertyList> properties = Info->GetAnalysisProperties();
+    properties->AddProperty(where.get());
+    // The analysis the template is applied to is the store's, as one loaded from it.
+    TRelQuantAnalysis* a = NewAnalysis();
+    Rtl::As<IBasePCImpl>(Kept.back())->SetPersistenceMgr(Store.Mgr.get());
+    ASSERT_TRUE(a->GetPersistenceMgr());
+    Rtl::As<IExtExpProperty>(where)->SetExtExpPath("Data/Work/No such run");
+    try {
+        a->BeforeApplyTemplate(tpl.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7156);
+        EXPECT_EQ(std::string(x.Message()), "Didn't find an experiment named \"Data/Work/No such run\".");
+    }
+    // The path of the filed reference run is found: the template gets past the reference.
+    Rtl::As<IExtExpProperty>(where)->SetExtExpPath("Data/Work/Reference run");
+    EXPECT_NE(TnTest::ErrorNoOf([&] { a->BeforeApplyTemplate(tpl.get()); }), 7156);
+    properties->RemoveProperty(where.get());
 }
 
 } // namespace RelQuantCalculationTests

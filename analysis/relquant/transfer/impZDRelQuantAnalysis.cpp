@@ -1,0 +1,592 @@
+#include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+
+#include "foundation/framework/system/QblIntfStringlist.h"
+#include "model/impCompressable.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/intCalculator.h"
+#include "model/tcStream.h"
+#include "model/uModelClassIds.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstring>
+
+namespace RelQuantTransfer {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+namespace {
+
+// A stored value that would index or size something beyond what the model holds fails the load here.
+[[noreturn]] void BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
+                                 std::int64_t high) {
+    throw ERelQuantException(className + ": the stored " + what + " " + std::to_string(value) + " is outside 0 to " +
+                                 std::to_string(high) + ".",
+                             7000, NelkoES_Warning);
+}
+
+TRQSampleType StoredSampleType(const std::string& className, std::int64_t ordinal) {
+    if (ordinal < 0 || ordinal > RelQuantModel::rtInvalid) BadStoredValue(className, "sample type", ordinal, 8);
+    return static_cast<TRQSampleType>(ordinal);
+}
+
+std::int32_t StoredChannelCount(const std::string& className, std::int32_t count) {
+    if (count < 0 || count > MaxSampleDataChannels)
+        BadStoredValue(className, "channel count", count, MaxSampleDataChannels);
+    return count;
+}
+
+template <class T>
+T At(const std::vector<T>& values, std::int32_t index, T outside) {
+    return index >= 0 && index < static_cast<std::int32_t>(values.size()) ? values[static_cast<std::size_t>(index)]
+                                                                           : outside;
+}
+
+Intf<IRQSample> SampleInSlot(const void* slot) {
+    Rtl::IInterface* item = nullptr;
+    std::memcpy(&item, slot, sizeof item);
+    return item ? Rtl::Supports<IRQSample>(item) : nullptr;
+}
+
+} // namespace
+
+// ---- TRQSampleData
+
+void TRQSampleData::Constructed() {
+    TEMNamedObject::Constructed();
+    FOldAcquisitions = Rtl::As<IEMList>(
+        intDUDuvModelSvc::ExpModel()->CreateObject(&TEMAcquisitionList::StaticClass(), AsEMRoot(), ""));
+}
+
+double TRQSampleData::GetConcentration(std::int32_t index) { return At(FConcentration, index, 0.0); }
+std::int32_t TRQSampleData::GetCPRangeHigh(std::int32_t index) { return At(FCPRangeHigh, index, 0); }
+std::int32_t TRQSampleData::GetCPRangeLow(std::int32_t index) { return At(FCPRangeLow, index, 0); }
+TRQSampleType TRQSampleData::GetSampleType(std::int32_t index) {
+    return At(FSampleType, index, RelQuantModel::rtInvalid);
+}
+
+void TRQSampleData::Initialize(Rtl::IInterface*, const std::string&) {
+    Rtl::Assert(false, "Cannot call " + std::string(ClassName()) + ".Initialize", __FILE__);
+}
+
+void TRQSampleData::AddRunError(std::uint8_t code) {
+    if (code == 0) return;
+    if (FRunErrorCount == 0) FFirstRunError = code;
+    ++FRunErrorCount;
+}
+
+void TRQSampleData::SetConcentration(std::int32_t channel, double value) {
+    if (channel < 1 || channel > static_cast<std::int32_t>(FConcentration.size())) return;
+    double& slot = FConcentration[static_cast<std::size_t>(channel - 1)];
+    if (slot == value) return;
+    slot = value;
+    Modified(AsEMRoot(), "Concentration", mtUpdate);
+}
+
+void TRQSampleData::SetCpRangeHigh(std::int32_t channel, std::int32_t value) {
+    if (channel >= 1 && channel <= static_cast<std::int32_t>(FCPRangeHigh.size()))
+        FCPRangeHigh[static_cast<std::size_t>(channel - 1)] = value;
+}
+
+void TRQSampleData::SetCpRangeLow(std::int32_t channel, std::int32_t value) {
+    if (channel >= 1 && channel <= static_cast<std::int32_t>(FCPRangeLow.size()))
+        FCPRangeLow[static_cast<std::size_t>(channel - 1)] = value;
+}
+
+void TRQSampleData::SetSampleType(std::int32_t channel, TRQSampleType value) {
+    if (channel < 1 || channel > static_cast<std::int32_t>(FSampleType.size())) return;
+    TRQSampleType& slot = FSampleType[static_cast<std::size_t>(channel - 1)];
+    if (slot == value) return;
+    slot = value;
+    Modified(AsEMRoot(), "SampleType", mtUpdate);
+}
+
+void TRQSampleData::SetChannelCount(std::int32_t value) {
+    FChannelCount = StoredChannelCount(std::string(ClassName()), value);
+    const auto n = static_cast<std::size_t>(value);
+    FSampleType.resize(n, RelQuantModel::rtTargetUnknown);
+    FConcentration.resize(n, 0.0);
+    FCPRangeHigh.resize(n, 0);
+    FCPRangeLow.resize(n, 0);
+}
+
+void TRQSampleData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::LoadFromStream(reader, owner, version);
+    const std::string className(ClassName());
+    if (version < 3) {
+        const std::int32_t n = reader->ReadStartList("RQSampleDataAcquisitions_Columns");
+        if (n > 0) {
+            TStringArray names, texts;
+            for (std::int32_t i = 0; i < n; ++i) {
+                std::string name, text;
+                reader->ReadListItem(name, text);
+                names.push_back(name);
+                texts.push_back(text);
+            }
+            Rtl::As<IEMCompressableList>(FOldAcquisitions)
+                ->ApplyCompressedTable(
+                    [this] {
+                        return Rtl::As<IEMCompressable>(intDUDuvModelSvc::ExpModel()->CreateObject(
+                            &TEMAcquisition::StaticClass(), FOldAcquisitions.get(), ""));
+                    },
+                    names, texts, false, 1);
+        }
+        reader->ReadEndList();
+    } else {
+        FOldAcquisitions->Clear(false, true);
+    }
+    FReplicateOf = reader->ReadInteger("RQSampleDataReplicateOf", FReplicateOf);
+    FChannelCount = StoredChannelCount(className, reader->ReadInteger("RQSampleDataChannelCount", FChannelCount));
+    const auto channels = static_cast<std::size_t>(FChannelCount);
+    if (version < 4) {
+        const double concentration = reader->ReadDouble("RQSampleDataConcentration", 0.0);
+        const std::int32_t high = reader->ReadInteger("RQSampleDataCpRangeHigh", 0);
+        const std::int32_t low = reader->ReadInteger("RQSampleDataRangeLow", 0);
+        FConcentration.assign(channels, concentration);
+        FCPRangeHigh.assign(channels, high);
+        FCPRangeLow.assign(channels, low);
+    } else {
+        // A missing array keeps the current one.
+        if (reader->HasName("RQSampleDataConcentration"))
+            tcStream::ReadArray("RQSampleDataConcentration", FConcentration, reader);
+        if (reader->HasName("RQSampleDataCpRangeHigh"))
+            tcStream::ReadArray("RQSampleDataCpRangeHigh", FCPRangeHigh, reader);
+        if (reader->HasName("RQSampleDataRangeLow")) tcStream::ReadArray("RQSampleDataRangeLow", FCPRangeLow, reader);
+    }
+    if (version == 1) {
+        std::uint8_t type = 0;
+        const std::uint8_t none = 0;
+        reader->Read(&type, 1, "RQSampleDataSampleType", &none);
+        FSampleType.assign(channels, StoredSampleType(className, type));
+    } else {
+        const std::int32_t count = reader->ReadStartList("RQSampleDataSampleType");
+        if (count >= 0) {
+            std::vector<TRQSampleType> types(static_cast<std::size_t>(StoredChannelCount(className, count)));
+            for (TRQSampleType& type : types) type = StoredSampleType(className, Rtl::StrToInt(reader->ReadListItem()));
+            FSampleType = std::move(types);
+        }
+        reader->ReadEndList();
+    }
+    FRunErrorCount = reader->ReadInteger("RQSampleDataErrorCount", FRunErrorCount);
+    FFirstRunError = reader->ReadByte("RQSampleDataFirstError", FFirstRunError);
+    if (version > 4) {
+        const std::int32_t count = reader->ReadStartList("RQSampleDataMissingAcq");
+        if (count >= 0) {
+            std::vector<std::int32_t> missing;
+            for (std::int32_t i = 0; i < count; ++i) missing.push_back(Rtl::StrToInt(reader->ReadListItem()));
+            FMissingAcquisitionCount = std::move(missing);
+        }
+        reader->ReadEndList();
+    } else {
+        FMissingAcquisitionCount.clear();
+    }
+    FPosAsStr = reader->ReadString("PosAsStr", FPosAsStr);
+    FMatchingValue = reader->ReadString("Match", FMatchingValue);
+}
+
+void TRQSampleData::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMNamedObject::SaveToStream(writer, owner);
+    writer->WriteInteger(FReplicateOf, "RQSampleDataReplicateOf");
+    writer->WriteStartList(static_cast<std::int32_t>(FSampleType.size()), "RQSampleDataSampleType");
+    for (TRQSampleType type : FSampleType) writer->WriteListItem(std::to_string(static_cast<int>(type)), "");
+    writer->WriteEndList();
+    writer->WriteInteger(FChannelCount, "RQSampleDataChannelCount");
+    tcStream::WriteArray("RQSampleDataConcentration", FConcentration, writer);
+    tcStream::WriteArray("RQSampleDataCpRangeHigh", FCPRangeHigh, writer);
+    tcStream::WriteArray("RQSampleDataRangeLow", FCPRangeLow, writer);
+    writer->WriteInteger(FRunErrorCount, "RQSampleDataErrorCount");
+    writer->WriteByte(FFirstRunError, "RQSampleDataFirstError");
+    writer->WriteStartList(static_cast<std::int32_t>(FMissingAcquisitionCount.size()), "RQSampleDataMissingAcq");
+    for (std::int32_t missing : FMissingAcquisitionCount) writer->WriteListItem(std::to_string(missing), "");
+    writer->WriteEndList();
+    writer->WriteString(FPosAsStr, "PosAsStr");
+    writer->WriteString(FMatchingValue, "Match");
+}
+
+// ---- TRQSample
+
+void TRQSample::SetIsIncluded(bool value) {
+    if (value == FIsIncluded) return;
+    if (value && GetHasError()) return;
+    FIsIncluded = value;
+    Modified(AsEMRoot(), "Included", mtUpdate);
+}
+
+void TRQSample::Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types) {
+    TEMNamedObject::SetName(sampleData->GetName());
+    FPosition = sampleData->GetPosition();
+    FReplicateOf = sampleData->GetReplicateOf();
+    FPosAsStr = sampleData->GetPosAsStr();
+    FMatchingValue = sampleData->GetMatchingValue();
+    FIsIncluded = !GetHasError();
+    FSampleType = types;
+    Invalidate(false);
+}
+
+void TRQSample::Invalidate(bool announce) {
+    if (announce) Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+std::string TRQSample::SampleTypeSetToStr() {
+    static constexpr const char* Names[8] = {"Target Unknown",    "Target Calibrator",    "Target Standard",
+                                             "Target Negative",   "Reference Unknown",    "Reference Calibrator",
+                                             "Reference Standard", "Reference Negative"};
+    std::vector<std::string> members;
+    for (int ordinal = 0; ordinal < 8; ++ordinal)
+        if (FSampleType.Contains(static_cast<TRQSampleType>(ordinal))) members.emplace_back(Names[ordinal]);
+    if (members.size() == 1) return members.front();
+    std::string text;
+    for (const std::string& member : members) text += member + "\n";
+    return text;
+}
+
+void TRQSample::SetMatchingValue(const std::string& value) {
+    if (value == FMatchingValue) return;
+    FMatchingValue = value;
+    Modified(AsEMRoot(), "Match", mtUpdate);
+}
+
+void TRQSample::SetReplicateOf(std::int32_t value) {
+    if (value == FReplicateOf) return;
+    FReplicateOf = value;
+    Modified(AsEMRoot(), "RQSampleReplicateOf", mtUpdate);
+}
+
+void TRQSample::SetSampleType(const TRQSampleTypeSet& value) {
+    if (value == FSampleType) return;
+    FSampleType = value;
+    Modified(AsEMRoot(), "RQSampleType", mtUpdate);
+}
+
+std::int32_t TRQSample::Order(TSampleListSortOrder sortOrder) {
+    return sortOrder == ssoColRow ? -FPosition : FPosition;
+}
+
+void TRQSample::Assign(Rtl::TPersistent* source) {
+    Intf<IBaseOutputData> output = source ? source->GetInterface<IBaseOutputData>() : nullptr;
+    if (!output) {
+        TEMNamedObject::Assign(source);
+        return;
+    }
+    if (output->GetPosition() != FPosition)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "%s.Assign with a position of \"%d\" was passed a "
+                                           "IBaseOutputData with position of \"%d\".",
+                                           {std::string(ClassName()), FPosition, output->GetPosition()}, 7192,
+                                           NelkoES_Warning);
+    const std::string error = output->GetError();
+    if (!error.empty()) FErrorMsg = error;
+    if (FIsIncluded && GetHasError()) FIsIncluded = false;
+}
+
+void TRQSample::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TEMNamedObject::SaveSummary(verbosity, writer);
+    writer->WriteString(FPosAsStr, "Position");
+    writer->WriteBoolean(FIsIncluded, "RQSampleIncluded");
+    writer->WriteString(SampleTypeSetToStr(), "RQSampleType");
+}
+
+void TRQSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::LoadFromStream(reader, owner, version);
+    FPosition = reader->ReadInteger("RQSamplePosition", FPosition);
+    FReplicateOf = reader->ReadInteger("RQSampleReplicateOf", FReplicateOf);
+    FIsIncluded = reader->ReadBoolean("RQSampleIncluded", FIsIncluded);
+    std::uint16_t bits = static_cast<std::uint16_t>(FSampleType.Bits());
+    const std::uint16_t current = bits;
+    reader->Read(&bits, 2, "RQSampleType", &current);
+    // Only ordinals 0 to 8 are sample types.
+    if (bits >> 9) BadStoredValue(std::string(ClassName()), "sample type set", bits, 511);
+    FSampleType = TRQSampleTypeSet::FromBits(bits);
+    FErrorMsg = reader->ReadString("RQSampleErrorMsg", FErrorMsg);
+    FPosAsStr = reader->ReadString("PosAsStr", FPosAsStr);
+    FMatchingValue = reader->ReadString("Match", FMatchingValue);
+}
+
+void TRQSample::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMNamedObject::SaveToStream(writer, owner);
+    writer->WriteInteger(FPosition, "RQSamplePosition");
+    writer->WriteInteger(FReplicateOf, "RQSampleReplicateOf");
+    writer->WriteBoolean(FIsIncluded, "RQSampleIncluded");
+    const std::uint16_t bits = static_cast<std::uint16_t>(FSampleType.Bits());
+    writer->Write(&bits, 2, "RQSampleType");
+    writer->WriteString(FErrorMsg, "RQSampleErrorMsg");
+    writer->WriteString(FPosAsStr, "PosAsStr");
+    writer->WriteString(FMatchingValue, "Match");
+}
+
+// ---- TRQSampleList
+
+void TRQSampleList::Constructed() {
+    TEMList::Constructed();
+    if (Intf<ISortable> sortable = Rtl::Supports<ISortable>(AsEMRoot()))
+        sortable->SetOnCompare(TCompareEvent::Bind<&TRQSampleList::HandleCompareSamples>(this));
+    SetSorted(true);
+    SetDuplicates(Rtl::dupError);
+}
+
+std::int32_t TRQSampleList::HandleCompareSamples(const void* a, const void* b) {
+    Intf<IRQSample> x = SampleInSlot(a), y = SampleInSlot(b);
+    if (!x || !y) return 0;
+    return x->GetPosition() - y->GetPosition();
+}
+
+Intf<IRQSample> TRQSampleList::GetSample(std::int32_t index) { return Rtl::Supports<IRQSample>(GetItems(index)); }
+
+std::int32_t TRQSampleList::GetCalibratorCount() {
+    std::vector<std::int32_t> bases;
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (!sample || !sample->GetIsCalibrator()) continue;
+        const std::int32_t base = sample->GetBasePosition();
+        if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
+    }
+    return static_cast<std::int32_t>(bases.size());
+}
+
+void TRQSampleList::AddSample(IRQSample* sample, bool announce) {
+    Add(Rtl::As<IEMRoot>(Intf<IRQSample>(sample)).get(), announce);
+}
+
+Intf<IRQSampleList> TRQSampleList::NewSharingList() {
+    Intf<IEMRoot> root = GetObjectClass() ? intDUDuvModelSvc::ExpModel()->CreateObject(GetObjectClass().get(), nullptr, "")
+                                          : intDUDuvModelSvc::ExpModel()->CreateObject(&ClassType(), nullptr, "");
+    Intf<IEMList> list = Rtl::As<IEMList>(root);
+    list->SetOwnsItems(false);
+    return Rtl::As<IRQSampleList>(root);
+}
+
+void TRQSampleList::GetReplicateGroup(std::int32_t position, bool onlyIncluded, Intf<IRQSampleList>& list) {
+    list = NewSharingList();
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (!sample) continue;
+        if (sample->GetPosition() != position && sample->GetReplicateOf() - 1 != position) continue;
+        if (onlyIncluded && !sample->GetIsIncluded()) continue;
+        list->AddSample(sample.get(), false);
+    }
+}
+
+void TRQSampleList::GetReplicateInfo(Rtl::TStrings* info) {
+    auto* interfaces = dynamic_cast<TQblIntfStringlist*>(info);
+    Rtl::Assert(interfaces != nullptr, "GetReplicateInfo needs an interface string list", __FILE__);
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (!sample) continue;
+        const std::string key = std::to_string(sample->GetBasePosition());
+        Intf<IIntegerList> positions = Rtl::Supports<IIntegerList>(interfaces->InterfaceByString(key));
+        if (!positions) {
+            positions = Intf<IIntegerList>(Rtl::New<TIntegerList>());
+            interfaces->AddInterface(key, positions.get());
+        }
+        positions->AddInteger(sample->GetPosition());
+    }
+}
+
+bool TRQSampleList::GetSamplesWithMatchingValue(const std::string& value, Intf<IRQSampleList>& list) {
+    list = NewSharingList();
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (sample && sample->GetMatchingValue() == value) list->AddSample(sample.get(), false);
+    }
+    return list->GetSampleCount() > 0;
+}
+
+bool TRQSampleList::HasMatchingValues() {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (sample && !sample->GetMatchingValue().empty()) return true;
+    }
+    return false;
+}
+
+bool TRQSampleList::HasStandardSamples() {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (!sample) continue;
+        const std::uint32_t bits = sample->GetSampleType().Bits();
+        if (bits == (1u << RelQuantModel::rtTargetStandard) || bits == (1u << RelQuantModel::rtReferenceStandard) ||
+            bits == ((1u << RelQuantModel::rtTargetStandard) | (1u << RelQuantModel::rtReferenceStandard)))
+            return true;
+    }
+    return false;
+}
+
+std::int32_t TRQSampleList::IndexOfPosition(std::int32_t position) {
+    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (sample && sample->GetPosition() == position) return i;
+    }
+    return -1;
+}
+
+bool TRQSampleList::UpdateSampleInformation(IRQSampleData* sampleData, const Rtl::Variant& position,
+                                            const Rtl::Variant&, TRQSampleProperty property) {
+    if (property != spName) return false;
+    const std::int32_t p = position.AsInteger();
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQSample> sample = GetSample(i);
+        if (!sample || sample->GetPosition() != p) continue;
+        Intf<IRQSampleImpl> impl = Rtl::Supports<IRQSampleImpl>(sample);
+        if (!impl) return false;
+        impl->SetName(sampleData->GetName());
+        return true;
+    }
+    return false;
+}
+
+void TRQSampleList::UpdateSampleTypes(const TRQSampleTypeSet& types) {
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Intf<IRQSampleImpl> impl = Rtl::Supports<IRQSampleImpl>(GetItems(i))) impl->SetSampleType(types);
+}
+
+// ---- TRQStandard
+
+TRQCurveType TRQStandard::GetCurveType() {
+    switch (FStandardType) {
+    case rstCurve: return rctQuant;
+    case rstCOF: return rctCof;
+    default: return rctNone;
+    }
+}
+
+bool TRQStandard::GetIsExternalCurve() {
+    Rtl::Assert(false, std::string(ClassName()) + " must implement GetIsExternalCurve", __FILE__);
+    return false;
+}
+
+bool TRQStandard::DoIsCurveValid() {
+    Rtl::Assert(false, std::string(ClassName()) + " does not implement DoIsCurveValid", __FILE__);
+    return false;
+}
+
+void TRQStandard::SetInternal() {
+    Rtl::Assert(false, std::string(ClassName()) + " must override SetInternal", __FILE__);
+}
+
+bool TRQStandard::GetIsValid() {
+    switch (FStandardType) {
+    case rstEfficiency: return true;
+    case rstCurve: return IsCurveValid();
+    case rstCOF: return true;
+    default: return false;
+    }
+}
+
+bool TRQStandard::IsCurveValid() { return FStandardType == rstCurve && DoIsCurveValid(); }
+
+void TRQStandard::SetMaxCycle(std::int32_t maxCycle) {
+    if (FStandardType == rstCOF) DoSetMaxCycle(maxCycle);
+}
+
+void TRQStandard::SetStandardType(TRQStandardType value) {
+    if (value == FStandardType) return;
+    BeforeSetStandardType();
+    FStandardType = value;
+    if (value == rstEfficiency) Modified(AsEMRoot(), "RQStandardType", mtUpdate);
+    AfterSetStandardType();
+}
+
+void TRQStandard::BeforeImportStdCurve() { SetStandardType(rstNone); }
+
+void TRQStandard::AfterImportStdCurve() {
+    SetStandardType(rstCurve);
+    Modified(AsEMRoot(), "RQGroupDataStandard", mtUpdate);
+}
+
+void TRQStandard::ResetCurveAfterChange() {
+    SetStandardType(rstEfficiency);
+    Modified(AsEMRoot(), "CurveInvalidated", mtUpdate);
+}
+
+void TRQStandard::Assign(Rtl::TPersistent* source) {
+    TEMRoot::Assign(source);
+    if (auto* standard = dynamic_cast<TRQStandard*>(source)) FStandardType = standard->FStandardType;
+}
+
+void TRQStandard::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    std::uint8_t type = FStandardType;
+    const std::uint8_t current = type;
+    reader->Read(&type, 1, "RQStandardType", &current);
+    if (type > rstNone) BadStoredValue(std::string(ClassName()), "standard type", type, rstNone);
+    FStandardType = static_cast<TRQStandardType>(type);
+}
+
+void TRQStandard::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    const std::uint8_t type = FStandardType;
+    writer->Write(&type, 1, "RQStandardType");
+}
+
+// ---- TRQPairingList
+
+void TRQPairingList::BeforeDestruction() {
+    if (GetOwnsItems())
+        for (std::int32_t i = 0; i < GetCount(); ++i)
+            if (Intf<IRQPairingGroupLink> link = Rtl::Supports<IRQPairingGroupLink>(GetItems(i))) link->SetRQGroup(nullptr);
+    TEMList::BeforeDestruction();
+}
+
+Intf<IEMNamedObject> TRQPairingList::GetPairing(std::int32_t index) {
+    return Rtl::Supports<IEMNamedObject>(GetItems(index));
+}
+
+void TRQPairingList::SetPairing(std::int32_t index, IEMNamedObject* value) { SetItems(index, value); }
+
+std::string TRQPairingList::NewPairingName() {
+    // Passes repeat until one meets no pairing of the candidate's name: a single pass could answer a name that
+    // an earlier pairing of the list carries, and pairings are found by name.
+    std::string candidate = "Pairing " + std::to_string(FResultSetCount + 1);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::int32_t i = 0; i < GetCount(); ++i) {
+            Intf<IEMNamedObject> pairing = GetPairing(i);
+            if (pairing && pairing->GetName() == candidate) {
+                ++FResultSetCount;
+                candidate = "Pairing " + std::to_string(FResultSetCount + 1);
+                changed = true;
+            }
+        }
+    }
+    ++FResultSetCount;
+    return candidate;
+}
+
+void TRQPairingList::DoClear(bool notify, bool deep) {
+    TEMList::DoClear(notify, deep);
+    FResultSetCount = 0;
+}
+
+void TRQPairingList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMList::LoadFromStream(reader, owner, version);
+    FResultSetCount = reader->ReadInteger("RQGroupResultSetCount", FResultSetCount);
+}
+
+void TRQPairingList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMList::SaveToStream(writer, owner);
+    writer->WriteInteger(FResultSetCount, "RQGroupResultSetCount");
+}
+
+namespace impZDRelQuantAnalysis {
+
+std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index) {
+    if (!exp) return {};
+    if (index < 0 || index >= exp->GetProgramCount()) return "Invalid program number";
+    Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(exp->GetProgram(index));
+    return named ? named->GetName() : std::string();
+}
+
+} // namespace impZDRelQuantAnalysis
+
+namespace {
+const Rtl::TClassRegistrar RegisterSampleData(TRQSampleData::StaticClass());
+const Rtl::TClassRegistrar RegisterSample(TRQSample::StaticClass());
+const Rtl::TClassRegistrar RegisterSampleList(TRQSampleList::StaticClass());
+const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
+const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
+const TModelClassIdsRegistrar SampleDataClassIds({
+    {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},
+});
+} // namespace
+
+} // namespace RelQuantTransfer

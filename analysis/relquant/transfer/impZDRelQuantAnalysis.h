@@ -1,0 +1,243 @@
+#pragma once
+// The older relative-quantification model's classes: the experiment copy, sample data and samples, the standard
+// and the pairing list, the group data. They read analyses stored by earlier versions and write themselves in the
+// same keyed format; the single-colour classes of impZDRelQuantScAnalysis derive from them.
+
+#include "analysis/relquant/transfer/intZDRelQuantAnalysis.h"
+#include "model/impDUDuvModel.h"
+#include "model/samples/impZDSample.h"
+
+#include <string>
+#include <vector>
+
+namespace RelQuantTransfer {
+
+enum TRQListType : std::uint8_t { rlSample, rlCalibrator, rlStandard };
+TN_ENUM_TYPEINFO(TRQListType, "TRQListType", {"rlSample", "rlCalibrator", "rlStandard"})
+
+using TSampleTypeArray = std::vector<TRQSampleType>;
+
+// More channels than any detection format holds: a stored count above it is damage, not data.
+constexpr std::int32_t MaxSampleDataChannels = 32;
+
+struct IRQSampleDataImpl : Rtl::IInterface {
+    TN_INTERFACE(IRQSampleDataImpl, "{0C2D6E61-9A1B-4F8E-B3C5-7D21E4A06F93}");
+    virtual std::vector<TRQSampleType> GetSampleTypes() = 0;
+};
+
+struct IRQSampleImpl : Rtl::IInterface {
+    TN_INTERFACE(IRQSampleImpl, "{5B7E2A94-13C6-4D8F-A0E2-96F4C1B3D702}");
+    virtual void SetName(const std::string& value) = 0;
+    virtual void SetSampleType(const TRQSampleTypeSet& value) = 0;
+};
+
+class TRQSampleData : public BaseModel::TEMNamedObject, public IRQSampleData, public IRQSampleDataImpl {
+    TN_CLASS(TRQSampleData, BaseModel::TEMNamedObject, IRQSampleData, IRQSampleDataImpl)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    static std::uint16_t StaticClassVersion() { return 5; }
+    std::uint16_t GetClassVersion() override { return 5; }
+    void Constructed() override;
+
+    std::int32_t GetChannelCount() override { return FChannelCount; }
+    double GetConcentration(std::int32_t index) override;
+    std::int32_t GetCPRangeHigh(std::int32_t index) override;
+    std::int32_t GetCPRangeLow(std::int32_t index) override;
+    std::uint8_t GetFirstRunError() override { return FFirstRunError; }
+    std::string GetMatchingValue() override { return FMatchingValue; }
+    std::vector<std::int32_t> GetMissingAcquisitionCount() override { return FMissingAcquisitionCount; }
+    std::string GetName() override { return TEMNamedObject::GetName(); }
+    std::string GetPosAsStr() override { return FPosAsStr; }
+    std::int32_t GetPosition() override { return FPosition; }
+    std::int32_t GetReplicateOf() override { return FReplicateOf; }
+    std::int32_t GetRunErrorCount() override { return FRunErrorCount; }
+    std::int32_t GetSampleNo() override { return FPosition - 1; }
+    TRQSampleType GetSampleType(std::int32_t index) override;
+    // Not offered: a record is filled by loading.
+    void Initialize(Rtl::IInterface* sample, const std::string& name) override;
+    void AddRunError(std::uint8_t code) override;
+    Rtl::Intf<BaseStore::IEMList> GetOldAcquisitions() override { return FOldAcquisitions; }
+    void SetConcentration(std::int32_t channel, double value) override;
+    void SetCpRangeHigh(std::int32_t channel, std::int32_t value) override;
+    void SetCpRangeLow(std::int32_t channel, std::int32_t value) override;
+    void SetMatchingValue(const std::string& value) override { FMatchingValue = value; }
+    void SetMissingAcquisitionCount(const std::vector<std::int32_t>& value) override { FMissingAcquisitionCount = value; }
+    void SetName(const std::string& value) override { TEMNamedObject::SetName(value); }
+    void SetPosition(std::int32_t value) override { FPosition = value; }
+    void SetReplicateOf(std::int32_t value) override { FReplicateOf = value; }
+    void SetSampleType(std::int32_t channel, TRQSampleType value) override;
+    void SetPosAsStr(const std::string& value) { FPosAsStr = value; }
+    // Sizes the per-channel arrays (for writers of new records).
+    void SetChannelCount(std::int32_t value);
+
+    std::vector<TRQSampleType> GetSampleTypes() override { return FSampleType; }
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    Rtl::Intf<BaseStore::IEMList> FOldAcquisitions;
+    std::int32_t FReplicateOf = 0;
+    std::vector<TRQSampleType> FSampleType;
+    std::vector<double> FConcentration;
+    std::int32_t FChannelCount = 0;
+    std::vector<std::int32_t> FCPRangeHigh;
+    std::vector<std::int32_t> FCPRangeLow;
+    std::int32_t FPosition = -1;
+    std::int32_t FRunErrorCount = 0;
+    std::uint8_t FFirstRunError = 0;
+    std::vector<std::int32_t> FMissingAcquisitionCount;
+    std::string FPosAsStr;
+    std::string FMatchingValue;
+};
+
+class TRQSample : public BaseModel::TEMNamedObject,
+                  public IRQSample,
+                  public IRQSampleImpl,
+                  public AnalysisModel::IEMSampleError,
+                  public virtual AnalysisModel::IBaseAnalysisSample,
+                  public BaseModel::IEMOrderedSamplePosition {
+    TN_CLASS(TRQSample, BaseModel::TEMNamedObject, IRQSample, IRQSampleImpl, AnalysisModel::IEMSampleError,
+             AnalysisModel::IBaseAnalysisSample, AnalysisModel::IResult, BaseModel::IEMOrderedSamplePosition,
+             BaseModel::IEMSamplePosition)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    static std::uint16_t StaticClassVersion() { return 3; }
+    std::uint16_t GetClassVersion() override { return 3; }
+
+    // IRQSample
+    std::int32_t GetBasePosition() override { return FReplicateOf == 0 ? FPosition : FReplicateOf - 1; }
+    std::string GetErrorMsg() override { return FErrorMsg; }
+    bool GetHasError() override { return !FErrorMsg.empty(); }
+    bool GetIsIncluded() override { return FIsIncluded; }
+    bool GetIsCalibrator() override { return false; }
+    bool GetIsNegativeControl() override { return false; }
+    bool GetIsValid() override { return true; }
+    std::string GetMatchingValue() override { return FMatchingValue; }
+    std::string GetName() override { return TEMNamedObject::GetName(); }
+    std::string GetPosAsStr() override { return FPosAsStr; }
+    std::int32_t GetPosition() override { return FPosition; }
+    std::int32_t GetReplicateOf() override { return FReplicateOf; }
+    std::int32_t GetSampleNo() override { return FPosition; }
+    TRQSampleTypeSet GetSampleType() override { return FSampleType; }
+    void SetIsIncluded(bool value) override;
+    void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types) override;
+    void Invalidate(bool announce) override;
+    std::string SampleTypeSetToStr() override;
+    void SetMatchingValue(const std::string& value) override;
+    void SetReplicateOf(std::int32_t value) override;
+    void SetSampleType(const TRQSampleTypeSet& value) override;
+    // IRQSampleImpl
+    void SetName(const std::string& value) override { TEMNamedObject::SetName(value); }
+    // IResult: no status of its own.
+    std::string GetStatus() override { return {}; }
+    std::string GetStatusCodes() override { return {}; }
+    std::string GetStatusDesc() override { return {}; }
+    // IEMOrderedSamplePosition
+    std::int32_t Order(BaseModel::TSampleListSortOrder sortOrder) override;
+
+    // From an output record of the same position (EBaseAnalysis 7192 for another) or as a named object.
+    void Assign(Rtl::TPersistent* source) override;
+    std::string GetSummaryRoot() override { return "RelQuantSample"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    bool FIsIncluded = false;
+    std::int32_t FPosition = 0;
+    std::int32_t FReplicateOf = 0;
+    TRQSampleTypeSet FSampleType;
+    std::string FErrorMsg;
+    std::string FPosAsStr;
+    std::string FMatchingValue;
+};
+
+class TRQSampleList : public BaseModel::TEMList, public IRQSampleList {
+    TN_CLASS(TRQSampleList, BaseModel::TEMList, IRQSampleList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    void Constructed() override;
+
+    std::int32_t GetCalibratorCount() override;
+    Rtl::Intf<IRQSample> GetSample(std::int32_t index) override;
+    std::int32_t GetSampleCount() override { return GetCount(); }
+    void AddSample(IRQSample* sample, bool announce) override;
+    void GetReplicateGroup(std::int32_t position, bool onlyIncluded, Rtl::Intf<IRQSampleList>& list) override;
+    void GetReplicateInfo(Rtl::TStrings* info) override;
+    bool GetSamplesWithMatchingValue(const std::string& value, Rtl::Intf<IRQSampleList>& list) override;
+    bool HasMatchingValues() override;
+    bool HasStandardSamples() override;
+    std::int32_t IndexOfPosition(std::int32_t position) override;
+    bool UpdateSampleInformation(IRQSampleData* sampleData, const Rtl::Variant& position, const Rtl::Variant& value,
+                                 TRQSampleProperty property) override;
+    void UpdateSampleTypes(const TRQSampleTypeSet& types) override;
+    std::string GetSummaryRoot() override { return "RelQuantSamples"; }
+
+private:
+    std::int32_t HandleCompareSamples(const void* a, const void* b);
+    // A new list of this class that does not own its items.
+    Rtl::Intf<IRQSampleList> NewSharingList();
+};
+
+class TRQStandard : public BaseModel::TEMRoot, public IRQStandard {
+    TN_CLASS(TRQStandard, BaseModel::TEMRoot, IRQStandard)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    TRQCurveType GetCurveType() override;
+    bool GetIsExternalCurve() override;
+    bool GetIsValid() override;
+    TRQStandardType GetStandardType() override { return FStandardType; }
+    void SetMaxCycle(std::int32_t maxCycle) override;
+    void SetStandardType(TRQStandardType value) override;
+    std::string ErrorMessage() override { return {}; }
+    void ResetCurveAfterChange() override;
+    void SetInternal() override;
+    void VerifyCurveAfterCC(bool, Rtl::IInterface*) override {}
+
+    bool IsCurveValid();
+    void BeforeImportStdCurve();
+    void AfterImportStdCurve();
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    virtual void AfterSetStandardType() {}
+    virtual void BeforeSetStandardType() {}
+    virtual bool DoIsCurveValid();
+    virtual void DoSetMaxCycle(std::int32_t) {}
+
+    TRQStandardType FStandardType = rstEfficiency;
+};
+
+class TRQPairingList : public BaseModel::TEMList, public IRQPairingList {
+    TN_CLASS(TRQPairingList, BaseModel::TEMList, IRQPairingList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    void BeforeDestruction() override;
+
+    Rtl::Intf<BaseStore::IEMNamedObject> GetPairing(std::int32_t index) override;
+    void SetPairing(std::int32_t index, BaseStore::IEMNamedObject* value) override;
+    std::string NewPairingName() override;
+    std::int32_t GetResultSetCount() override { return FResultSetCount; }
+    std::string GetSummaryRoot() override { return "Pairings"; }
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    std::int32_t FResultSetCount = 0;
+};
+
+namespace impZDRelQuantAnalysis {
+// The name of the experiment's run program at the index; empty without an experiment, "Invalid program number"
+// outside its programs.
+std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index);
+} // namespace impZDRelQuantAnalysis
+
+} // namespace RelQuantTransfer

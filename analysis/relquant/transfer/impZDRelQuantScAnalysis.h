@@ -1,0 +1,160 @@
+#pragma once
+// The single-colour classes of the older relative-quantification model: a side's samples with their Cps, calls
+// and concentrations, the sample list that combines replicate groups, and the standard that turns a Cp into a
+// concentration or an efficiency.
+
+#include "analysis/quantification/quant/intStdCurve.h"
+#include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "foundation/base/objects/QblDataList.h"
+#include "model/samples/intCalculator.h"
+
+namespace RelQuantTransfer {
+
+using AnalysisModel::TCpState;
+using AnalysisModel::TPCRDetectorCall;
+
+// What a single-colour sample adds to IRQSample, which the same object answers.
+struct IRQSCSample : Rtl::IInterface {
+    TN_INTERFACE(IRQSCSample, "{2F6A9C14-8B3D-4E57-A1C0-D94E7B2F5863}");
+    virtual TPCRDetectorCall GetCall() = 0;
+    virtual double GetConcentration() = 0;
+    virtual double GetCP() = 0;
+    virtual TCpState GetCpState() = 0;
+    virtual bool GetCpUncertain() = 0;
+    virtual double GetDisplayCp() = 0;
+    virtual void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types, double concentration) = 0;
+    virtual void SetConcentration(double value) = 0;
+};
+
+// What a single-colour list adds to IRQSampleList, which the same object answers.
+struct IRQSCSampleList : Rtl::IInterface {
+    TN_INTERFACE(IRQSCSampleList, "{6D1B3E85-0A2C-4F79-9E46-B8C57A1D2E90}");
+    virtual Rtl::Intf<IRQSCSample> GetSCSample(std::int32_t index) = 0;
+    virtual void GetAllCPs(BaseRuntime::IIntegerList* positions, Rtl::Intf<BaseRuntime::ItcVecFloat>& cps) = 0;
+    virtual void GetBaseSamples(TRQSampleType sampleType, Rtl::Intf<IRQSCSampleList>& list) = 0;
+    virtual TPCRDetectorCall GetCallFromBasePositions(BaseRuntime::IIntegerList* positions) = 0;
+    virtual double GetMedianCrossingPoint(BaseRuntime::IIntegerList* positions) = 0;
+    virtual bool UpdateSample(IRQSampleData* sampleData, TRQSampleType sampleType, double concentration) = 0;
+};
+
+// What a single-colour standard adds to IRQStandard, which the same object answers.
+struct IRQScStandard : Rtl::IInterface {
+    TN_INTERFACE(IRQScStandard, "{A83E5D27-4C61-4B0F-8D92-3E7F1C6A0B54}");
+    virtual TRQSampleType GetSampleType() = 0;
+    virtual Rtl::Intf<QuantModel::IStdCurve> GetStdCurve() = 0;
+    virtual void SetSampleType(TRQSampleType value) = 0;
+    virtual double GetConcentration(double cp) = 0;
+    virtual double GetEfficiency(double cp) = 0;
+    virtual void ImportStdCurve(QuantModel::IStdCurve* curve) = 0;
+};
+
+class TRQSCSample : public TRQSample, public IRQSCSample {
+    TN_CLASS(TRQSCSample, TRQSample, IRQSCSample)
+    TN_FORWARD_IINTERFACE(TRQSample)
+public:
+    // Call, Concentration, CP, DisplayCp, Incomplete (read only).
+    static const Rtl::TPropertyTable& PublishedProperties();
+    void Constructed() override;
+
+    // IRQSample, the single-colour way
+    bool GetIsCalibrator() override;
+    bool GetIsNegativeControl() override;
+    bool GetIsValid() override;
+    void Invalidate(bool announce) override;
+
+    // IRQSCSample
+    TPCRDetectorCall GetCall() override { return FCall; }
+    double GetConcentration() override { return FConcentration; }
+    double GetCP() override { return FCrossingPoint; }
+    TCpState GetCpState() override { return FCpState; }
+    bool GetCpUncertain() override { return FCpUncertain; }
+    double GetDisplayCp() override;
+    using TRQSample::Initialize;
+    void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types, double concentration) override;
+    void SetConcentration(double value) override;
+
+    bool GetIncomplete() { return FIncomplete; }
+    void SetIncomplete(bool value);
+    bool GetIsStandard();
+    std::int32_t GetCpRangeHigh() { return FCpRangeHigh; }
+    std::int32_t GetCpRangeLow() { return FCpRangeLow; }
+    void SetCpRangeHigh(std::int32_t value) { FCpRangeHigh = value; }
+    void SetCpRangeLow(std::int32_t value) { FCpRangeLow = value; }
+    std::string SetupErrorMessage();
+
+    // From a quantification calculator's output for the sample, else as the older sample.
+    void Assign(Rtl::TPersistent* source) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+
+    // Under this stream option a sample leaves its results out.
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+
+private:
+    double FCrossingPoint = 0;
+    TPCRDetectorCall FCall = AnalysisModel::pdcNegative;
+    std::int32_t FCpRangeHigh = 0;
+    std::int32_t FCpRangeLow = 0;
+    double FConcentration = 0;
+    bool FIncomplete = false;
+    TCpState FCpState = AnalysisModel::cpsNone;
+    bool FCpUncertain = false;
+};
+
+class TRQSCSampleList : public TRQSampleList, public IRQSCSampleList {
+    TN_CLASS(TRQSCSampleList, TRQSampleList, IRQSCSampleList)
+    TN_FORWARD_IINTERFACE(TRQSampleList)
+public:
+    Rtl::Intf<IRQSCSample> GetSCSample(std::int32_t index) override;
+    void GetAllCPs(BaseRuntime::IIntegerList* positions, Rtl::Intf<BaseRuntime::ItcVecFloat>& cps) override;
+    void GetBaseSamples(TRQSampleType sampleType, Rtl::Intf<IRQSCSampleList>& list) override;
+    TPCRDetectorCall GetCallFromBasePositions(BaseRuntime::IIntegerList* positions) override;
+    double GetMedianCrossingPoint(BaseRuntime::IIntegerList* positions) override;
+    bool UpdateSample(IRQSampleData* sampleData, TRQSampleType sampleType, double concentration) override;
+};
+
+class TRQScStandard : public TRQStandard, public IRQScStandard {
+    TN_CLASS(TRQScStandard, TRQStandard, IRQScStandard)
+    TN_FORWARD_IINTERFACE(TRQStandard)
+public:
+    // SampleType.
+    static const Rtl::TPropertyTable& PublishedProperties();
+
+    bool GetIsExternalCurve() override;
+    std::string ErrorMessage() override;
+    void SetInternal() override;
+    void VerifyCurveAfterCC(bool flag, Rtl::IInterface* cc) override;
+
+    TRQSampleType GetSampleType() override { return FSampleType; }
+    Rtl::Intf<QuantModel::IStdCurve> GetStdCurve() override;
+    // The standard and negative types and rtInvalid; EBaseAnalysis 7150 for an unknown or calibrator type.
+    void SetSampleType(TRQSampleType value) override;
+    // EBaseAnalysis 7148 (concentration) or 7149 (efficiency) for a COF standard or none.
+    double GetConcentration(double cp) override;
+    double GetEfficiency(double cp) override;
+    void ImportStdCurve(QuantModel::IStdCurve* curve) override;
+
+    void Assign(Rtl::TPersistent* source) override;
+    void BeforeLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void AfterSetStandardType() override;
+    void BeforeSetStandardType() override;
+    bool DoIsCurveValid() override;
+    void DoSetMaxCycle(std::int32_t) override {}
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    void CreateInternalCurve();
+    Rtl::Intf<Rtl::IInterface> CalculateCp(double cp);
+
+    TRQSampleType FSampleType = RelQuantModel::rtTargetUnknown;
+    Rtl::Intf<QuantModel::IStdCurve> FStdCurve;
+    Rtl::Intf<BaseModel::ICalculator> FCalculator;
+};
+
+} // namespace RelQuantTransfer

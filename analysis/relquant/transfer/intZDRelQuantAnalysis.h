@@ -1,0 +1,278 @@
+#pragma once
+// The vocabulary of the older relative-quantification model: its enumerations, callbacks, interfaces and
+// exceptions, and the free routines several of its classes share. The model exists to read analyses stored by
+// earlier versions; the sample types and their sets are the current model's.
+
+#include "analysis/framework/intZDAnalysis.h"
+#include "analysis/relquant/model/intRelQuantAnalysis.h"
+#include "foundation/util/numerics/tcData.h"
+#include "model/intChannel.h"
+#include "model/intDUDuvModel.h"
+#include "model/intRun.h"
+#include "platform/rtl/TypInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace BaseModel {
+struct IBaseAcquisitionStore;
+struct IColorCompensationList;
+struct ISampleSubsetList;
+struct ICalculator;
+struct IEMExperiment;
+} // namespace BaseModel
+
+namespace BaseStore {
+struct IPersistenceMgr;
+}
+
+namespace RelQuantTransfer {
+
+using RelQuantModel::TRQSampleType;
+using RelQuantModel::TRQSampleTypeSet;
+
+// ---- Enumerations (stored by ordinal)
+
+enum TStandardImportSource : std::uint8_t { sisExperiment, sisStandardCurve };
+TN_ENUM_TYPEINFO(TStandardImportSource, "TStandardImportSource", {"sisExperiment", "sisStandardCurve"})
+
+enum TGroupDataType : std::uint8_t { gtReference, gtTarget, gtNone };
+TN_ENUM_TYPEINFO(TGroupDataType, "TGroupDataType", {"gtReference", "gtTarget", "gtNone"})
+
+enum TRQSampleProperty : std::uint8_t {
+    spName,
+    spConcentration,
+    spCpRangeLow,
+    spCpRangeHigh,
+    spSampleType,
+    spReplicateOf,
+    spNone,
+    spMatchingValue
+};
+TN_ENUM_TYPEINFO(TRQSampleProperty, "TRQSampleProperty",
+                 {"spName", "spConcentration", "spCpRangeLow", "spCpRangeHigh", "spSampleType", "spReplicateOf",
+                  "spNone", "spMatchingValue"})
+
+enum TRQStandardType : std::uint8_t { rstEfficiency, rstCurve, rstCOF, rstNone };
+TN_ENUM_TYPEINFO(TRQStandardType, "TRQStandardType", {"rstEfficiency", "rstCurve", "rstCOF", "rstNone"})
+
+enum TRQCurveType : std::uint8_t { rctQuant, rctCof, rctNone };
+TN_ENUM_TYPEINFO(TRQCurveType, "TRQCurveType", {"rctQuant", "rctCof", "rctNone"})
+
+enum TSampleStatus : std::uint8_t { ssNegativeInvalid, ssCalibratorInvalid, ssCalibratorOutOfRange, ssValid };
+TN_ENUM_TYPEINFO(TSampleStatus, "TSampleStatus",
+                 {"ssNegativeInvalid", "ssCalibratorInvalid", "ssCalibratorOutOfRange", "ssValid"})
+
+enum TRQPairingState : std::uint8_t {
+    psUnusable,
+    psInvalid,
+    psIndeterminateNegative,
+    psNegative,
+    psIndeterminate,
+    psCalibratorIndeterminate,
+    psPositive,
+    psNotCalculated,
+    psNegativeUncertain,
+    psNegativePositive
+};
+TN_ENUM_TYPEINFO(TRQPairingState, "TRQPairingState",
+                 {"psUnusable", "psInvalid", "psIndeterminateNegative", "psNegative", "psIndeterminate",
+                  "psCalibratorIndeterminate", "psPositive", "psNotCalculated", "psNegativeUncertain",
+                  "psNegativePositive"})
+
+enum TRQResultDisplayType : std::uint8_t { rdConcentration, rdNormalizedRatio, rdCrossingPoints };
+TN_ENUM_TYPEINFO(TRQResultDisplayType, "TRQResultDisplayType",
+                 {"rdConcentration", "rdNormalizedRatio", "rdCrossingPoints"})
+using TRQResultDisplayTypeSet = Rtl::TSet<TRQResultDisplayType>;
+
+enum TGroupStatus : std::uint8_t {
+    gsNegativeInvalid,
+    gsCalibratorInvalid,
+    gsCalibratorOutOfRange,
+    gsInvalidStandard,
+    gsValid,
+    gsNotCalculated,
+    gsNone
+};
+TN_ENUM_TYPEINFO(TGroupStatus, "TGroupStatus",
+                 {"gsNegativeInvalid", "gsCalibratorInvalid", "gsCalibratorOutOfRange", "gsInvalidStandard",
+                  "gsValid", "gsNotCalculated", "gsNone"})
+
+enum TRQCalibratorState : std::uint8_t { csNone, csOne, csMultiple };
+TN_ENUM_TYPEINFO(TRQCalibratorState, "TRQCalibratorState", {"csNone", "csOne", "csMultiple"})
+
+// ---- Callbacks
+
+struct IRQExp;
+using TOnCopyExperimentEvent = std::function<Rtl::Intf<IRQExp>(BaseModel::IEMExperiment* aExperiment)>;
+using TNoParamMethod = std::function<void()>;
+using TOnNeedAnalysisNotes = std::function<std::string()>;
+using TOnNeedPersistenceMgr = std::function<Rtl::Intf<BaseStore::IPersistenceMgr>()>;
+using TOnNeedIgnoreTemplateCC = std::function<bool()>;
+
+// ---- Exceptions (all raised with severity Warning)
+
+TN_DECLARE_NELKO_EXCEPTION(ERelQuantException, AnalysisModel::EBaseAnalysis, 7000);
+TN_DECLARE_NELKO_EXCEPTION(ERQInvalidProgram, ERelQuantException, 7200);
+TN_DECLARE_NELKO_EXCEPTION(ERQInvalidExperiment, ERelQuantException, 7195);
+TN_DECLARE_NELKO_EXCEPTION(ERQSampleError, ERelQuantException, 7000);
+TN_DECLARE_NELKO_EXCEPTION(ERQCalculation, AnalysisModel::ECalculation, 7000);
+
+// ---- Interfaces of the older classes (model roots: their IEMRoot is answered beside them)
+
+struct IRQExp : Rtl::IInterface {
+    TN_INTERFACE(IRQExp, "{E2711B6B-7C43-4546-847F-68CCCAF8892E}");
+    virtual Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() = 0;
+    virtual std::string GetChemistryTag() = 0;
+    virtual Rtl::Intf<BaseModel::IColorCompensationList> GetColorCompensations() = 0;
+    virtual std::int32_t GetDefaultCCIndex() = 0;
+    virtual Rtl::Intf<BaseModel::IDetectionFormat> GetDetectionFormat() = 0;
+    virtual double GetExperimentRunEndTime() = 0;
+    virtual std::int32_t GetIndex() = 0;
+    virtual double GetInstrumentCalibrationDate() = 0;
+    virtual std::string GetInstrumentID() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::int32_t GetLastQuantificationProgram() = 0;
+    virtual std::string GetLotNo() = 0;
+    virtual std::int32_t GetMaxPossibleSamples() = 0;
+    virtual std::string GetOriginalUID() = 0;
+    virtual std::int32_t GetProgramCount() = 0;
+    virtual Rtl::Intf<BaseModel::IEMRunProgram> GetProgram(std::int32_t index) = 0;
+    virtual std::int32_t GetSampleDataCount() = 0;
+    virtual Rtl::Intf<struct IRQSampleData> GetSampleData(std::int32_t index) = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetSelectorInfo() = 0;
+    virtual Rtl::Intf<BaseModel::ISampleSubsetList> GetSubsetList() = 0;
+    virtual std::string GetTechnician() = 0;
+    virtual Rtl::Intf<BaseModel::ICalculator> GetCalculator(const std::string& name) = 0;
+    virtual void ReleaseExperiment() = 0;
+    virtual void UseExperiment() = 0;
+    virtual double GetLastModified() = 0;
+    // The same as GetOriginalUID.
+    virtual std::string GetReferencedUID() = 0;
+};
+
+// One record per sample position of an older experiment: per-channel types, concentrations and Cp ranges.
+// Per-channel getters take an index from 0 and answer 0 (rtInvalid for the type) beyond the arrays; setters take
+// a channel number from 1 and act only when the arrays hold that many channels.
+struct IRQSampleData : Rtl::IInterface {
+    TN_INTERFACE(IRQSampleData, "{3BC535C2-FDFA-4BAB-A48E-F316A51EDFA5}");
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual double GetConcentration(std::int32_t index) = 0;
+    virtual std::int32_t GetCPRangeHigh(std::int32_t index) = 0;
+    virtual std::int32_t GetCPRangeLow(std::int32_t index) = 0;
+    virtual std::uint8_t GetFirstRunError() = 0;
+    virtual std::string GetMatchingValue() = 0;
+    virtual std::vector<std::int32_t> GetMissingAcquisitionCount() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetPosAsStr() = 0;
+    virtual std::int32_t GetPosition() = 0;
+    virtual std::int32_t GetReplicateOf() = 0;
+    virtual std::int32_t GetRunErrorCount() = 0;
+    virtual std::int32_t GetSampleNo() = 0;
+    virtual TRQSampleType GetSampleType(std::int32_t index) = 0;
+    virtual void Initialize(Rtl::IInterface* sample, const std::string& name) = 0;
+    virtual void AddRunError(std::uint8_t code) = 0;
+    virtual Rtl::Intf<BaseStore::IEMList> GetOldAcquisitions() = 0;
+    virtual void SetConcentration(std::int32_t channel, double value) = 0;
+    virtual void SetCpRangeHigh(std::int32_t channel, std::int32_t value) = 0;
+    virtual void SetCpRangeLow(std::int32_t channel, std::int32_t value) = 0;
+    virtual void SetMatchingValue(const std::string& value) = 0;
+    virtual void SetMissingAcquisitionCount(const std::vector<std::int32_t>& value) = 0;
+    virtual void SetName(const std::string& value) = 0;
+    virtual void SetPosition(std::int32_t value) = 0;
+    virtual void SetReplicateOf(std::int32_t value) = 0;
+    virtual void SetSampleType(std::int32_t channel, TRQSampleType value) = 0;
+};
+
+// One sample of a group: its roles (a set of sample types), inclusion, replicate link and matching value.
+struct IRQSample : Rtl::IInterface {
+    TN_INTERFACE(IRQSample, "{84C4CA4C-C98F-4DEF-A3D9-8674E7060ABB}");
+    virtual std::int32_t GetBasePosition() = 0;
+    virtual std::string GetErrorMsg() = 0;
+    virtual bool GetHasError() = 0;
+    virtual bool GetIsIncluded() = 0;
+    virtual bool GetIsCalibrator() = 0;
+    virtual bool GetIsNegativeControl() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual std::string GetMatchingValue() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetPosAsStr() = 0;
+    virtual std::int32_t GetPosition() = 0;
+    virtual std::int32_t GetReplicateOf() = 0;
+    virtual std::int32_t GetSampleNo() = 0;
+    virtual TRQSampleTypeSet GetSampleType() = 0;
+    virtual void SetIsIncluded(bool value) = 0;
+    virtual void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types) = 0;
+    virtual void Invalidate(bool announce) = 0;
+    virtual std::string SampleTypeSetToStr() = 0;
+    virtual void SetMatchingValue(const std::string& value) = 0;
+    virtual void SetReplicateOf(std::int32_t value) = 0;
+    virtual void SetSampleType(const TRQSampleTypeSet& value) = 0;
+};
+
+// The samples of a group, kept sorted by position with duplicate positions refused.
+struct IRQSampleList : Rtl::IInterface {
+    TN_INTERFACE(IRQSampleList, "{891DD577-9E7F-47F1-B239-10228B105F27}");
+    virtual std::int32_t GetCalibratorCount() = 0;
+    virtual Rtl::Intf<IRQSample> GetSample(std::int32_t index) = 0;
+    virtual std::int32_t GetSampleCount() = 0;
+    virtual void AddSample(IRQSample* sample, bool announce) = 0;
+    virtual void GetReplicateGroup(std::int32_t position, bool onlyIncluded, Rtl::Intf<IRQSampleList>& list) = 0;
+    virtual void GetReplicateInfo(Rtl::TStrings* info) = 0;
+    virtual bool GetSamplesWithMatchingValue(const std::string& value, Rtl::Intf<IRQSampleList>& list) = 0;
+    virtual bool HasMatchingValues() = 0;
+    virtual bool HasStandardSamples() = 0;
+    virtual std::int32_t IndexOfPosition(std::int32_t position) = 0;
+    virtual bool UpdateSampleInformation(IRQSampleData* sampleData, const Rtl::Variant& position,
+                                         const Rtl::Variant& value, TRQSampleProperty property) = 0;
+    virtual void UpdateSampleTypes(const TRQSampleTypeSet& types) = 0;
+};
+
+// Whether a group's ratios use efficiencies, a standard curve or a COF standard.
+struct IRQStandard : Rtl::IInterface {
+    TN_INTERFACE(IRQStandard, "{F3C6C4F0-156E-46D1-A4E9-9BF5B015212E}");
+    virtual TRQCurveType GetCurveType() = 0;
+    virtual bool GetIsExternalCurve() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual TRQStandardType GetStandardType() = 0;
+    virtual void SetMaxCycle(std::int32_t maxCycle) = 0;
+    virtual void SetStandardType(TRQStandardType value) = 0;
+    virtual std::string ErrorMessage() = 0;
+    virtual void ResetCurveAfterChange() = 0;
+    virtual void SetInternal() = 0;
+    virtual void VerifyCurveAfterCC(bool flag, Rtl::IInterface* cc) = 0;
+};
+
+// The pairings of a group; items answer the pairing interface and their names.
+struct IRQPairingList : Rtl::IInterface {
+    TN_INTERFACE(IRQPairingList, "{D1F9C39C-D918-4437-BFCF-1480B5E3EAAA}");
+    virtual Rtl::Intf<BaseStore::IEMNamedObject> GetPairing(std::int32_t index) = 0;
+    virtual void SetPairing(std::int32_t index, BaseStore::IEMNamedObject* value) = 0;
+    virtual std::string NewPairingName() = 0;
+    virtual std::int32_t GetResultSetCount() = 0;
+};
+
+// What the pairing list needs of a pairing before the list goes: leaving its group.
+struct IRQPairingGroupLink : Rtl::IInterface {
+    TN_INTERFACE(IRQPairingGroupLink, "{B54E0F27-6C19-4A3D-8E72-D0A94C61F35B}");
+    virtual void SetRQGroup(Rtl::IInterface* group) = 0;
+};
+
+// ---- Free routines
+
+// Splits a set into its one target and one reference type (rtInvalid where none); EBaseAnalysis 7185 or 7186
+// when the set holds two of a side, the out values keeping what was assigned before.
+void SplitSampleTypes(const TRQSampleTypeSet& types, TRQSampleType& targetType, TRQSampleType& referenceType);
+// Whether the format's active channels hold the ratio's numerator filters and, when it has one, its denominator's.
+bool FiltersCompatible(BaseModel::IDetectionFormat* detectionFormat, BaseModel::IChannelRatio* channelRatio);
+// The median of an already sorted vector; 0 when it is empty.
+double FindMedianCrossingPoint(BaseRuntime::ItcVecFloat* values);
+// The registered identifier of the type, else its enumeration name.
+std::string GetTRQSampleTypeName(TRQSampleType sampleType);
+bool IsCalibratorSample(const TRQSampleTypeSet& types);
+bool IsNegativeSample(const TRQSampleTypeSet& types);
+std::string NoFinderError(const std::string& className);
+
+} // namespace RelQuantTransfer

@@ -1,0 +1,77 @@
+#pragma once
+// What the older relative-quantification model's tests share: the framework with the schema and the
+// experiment-model service, model objects made by class id and kept, streams written and read back through the
+// XML object stream, and older streams written key by key.
+
+#include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "foundation/testsupport/ErrorNo.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/impDUDuvModel.h"
+#include "model/impDUDuvModelSvc.h"
+#include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace RelQuantTransferTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using namespace BaseStore;
+using namespace RelQuantTransfer;
+using namespace RelQuantModel;
+using Rtl::Intf;
+using TnTest::ErrorNoOf;
+
+inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
+    TRQSampleTypeSet s;
+    for (TRQSampleType t : types) s.Include(t);
+    return s;
+}
+
+// The names of the changes a model object announces.
+struct TAnnounced {
+    std::vector<std::string> Names;
+    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
+    TModificationEvent Handler() { return TModificationEvent::Bind<&TAnnounced::Handle>(this); }
+};
+
+template <class T>
+T* ObjectOf(const Intf<IEMRoot>& root) {
+    return root ? dynamic_cast<T*>(root->GetObject()) : nullptr;
+}
+
+class RelQuantTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+    }
+    void TearDown() override {
+        Keep.clear();
+        Service = nullptr;
+    }
+    Intf<IEMRoot> Make(const std::string& classId, const std::string& name = "") {
+        Intf<IEMRoot> root = Service->CreateObject(classId, nullptr, name);
+        Keep.push_back(root);
+        return root;
+    }
+    static std::string Xml(Rtl::IInterface* obj) { return uZDXML::ObjectToXMLString(obj, false, true, false, 0); }
+    // Reads the text into a new object of the stream's class.
+    Intf<IEMRoot> Read(const std::string& xml) {
+        Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true));
+        Keep.push_back(root);
+        return root;
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    std::vector<Intf<IEMRoot>> Keep;
+};
+
+} // namespace RelQuantTransferTests
