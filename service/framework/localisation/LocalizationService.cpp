@@ -44,6 +44,8 @@ void TLocalizationService::Initialize(Rtl::TStrings* settings) {
         const std::string language = settings->Values("Language");
         const std::string module = settings->Values("ModuleName");
         if (!Rtl::Trim(language).empty() && !Rtl::Trim(trace).empty() && !Rtl::Trim(location).empty()) {
+            // The error log goes to the trace folder the settings name (when it exists).
+            FDictionaries->SetTraceFileLocaction(trace);
             FDictionaries->SetSourceLocation(location);
             FDictionaries->SetLanguages(language);
             FDictionaries->SetModules(module);
@@ -63,14 +65,26 @@ void TLocalizationService::TranslateApplication(Rtl::TComponent* component) {
     for (int i = 0; i < component->ComponentCount(); ++i)
         if (auto* window = dynamic_cast<UiKit::TWinControl*>(component->Components(i)))
             FTranslator->BuildTranslationList(window);
-    FTranslator->DoTranslate();
+    Translate("TranslateApplication");
 }
 
 void TLocalizationService::TranslateWindow(Rtl::TComponent* component) {
     auto* window = dynamic_cast<UiKit::TWinControl*>(component);
     if (!window) throw Rtl::EInvalidCast("Invalid class typecast");
     FTranslator->BuildTranslationList(window);
-    FTranslator->DoTranslate();
+    Translate("TranslateWindow");
+}
+
+void TLocalizationService::Translate(const std::string& where) {
+    // A bad index in a language file ends the run; the entries before it stay applied and the window opens.
+    try {
+        FTranslator->DoTranslate();
+    } catch (const std::exception& e) {
+        try {
+            GetGlobalErrorTracer()->TraceError(where + " (" + FTranslator->FailedEntry() + ")", e.what());
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 std::string TLocalizationService::TranslateMessage(std::uint32_t messageNo) {

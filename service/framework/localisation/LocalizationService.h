@@ -30,6 +30,8 @@ public:
     TDictionaries* Dictionaries() const { return FDictionaries; }
 
 private:
+    // Runs the translator; an error that ends the run goes to the error log.
+    void Translate(const std::string& where);
     TTranslator* FTranslator;
     TDictionaries* FDictionaries;
 };

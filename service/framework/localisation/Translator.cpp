@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
+#include "platform/ui/uikit/Collections.h"
 #include "platform/ui/uikit/Graphics.h"
 
 #include <algorithm>
@@ -103,8 +104,10 @@ bool TMLFDataHandler::SetProperty(Rtl::TObject* target, std::string path, const 
     case Rtl::tkClass: {
         Rtl::TObject* held = Rtl::GetObjectProp(target, prop);
         if (!hasIndex) return SetProperty(held, path, value);
-        // An indexed step needs a collection, which no published property of the kits holds yet.
-        return false;
+        auto* collection = dynamic_cast<UiKit::TCollection*>(held);
+        if (!collection) return false;
+        // An index outside the collection raises its index error. A path that ends at the item writes nothing.
+        return SetProperty(collection->Items(index), path, value);
     }
     default:
         return false;
@@ -198,6 +201,7 @@ Rtl::TComponent* TTranslator::OwnerSearch(Rtl::TComponent* component, const std:
 
 void TTranslator::ApplyEntries(Rtl::TComponent* root, bool ownerSearch) {
     TMLFDataHandler handler;
+    FFailedEntry.clear();
     for (int i = 0; i < FCurrentSet->GetCount(); ++i) {
         const TMLFEntry* entry = FCurrentSet->Entry(i);
         handler.SetDataBuffer(entry->ID);
@@ -210,7 +214,13 @@ void TTranslator::ApplyEntries(Rtl::TComponent* root, bool ownerSearch) {
         if (!component && ownerSearch && !name.empty())
             for (int c = 0; c < root->ComponentCount() && !component; ++c)
                 if (Sys::AnsiSameText(root->Components(c)->Name(), name)) component = root->Components(c);
-        if (component) handler.SetProperty(component, handler.GetPropertyName(), entry->Value);
+        if (!component) continue;
+        try {
+            handler.SetProperty(component, handler.GetPropertyName(), entry->Value);
+        } catch (...) {
+            FFailedEntry = FCurrentSet->Name + ": " + entry->ID;
+            throw;
+        }
     }
 }
 

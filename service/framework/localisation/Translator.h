@@ -56,6 +56,8 @@ public:
 
     TMLFModule* CurrentModule = nullptr;
     TMLFSet* CurrentSet() const { return FCurrentSet; }
+    // "<set>: <entry ID>" of the entry that ended the last run by raising; empty after a whole run.
+    const std::string& FailedEntry() const { return FFailedEntry; }
     Rtl::TComponent* Root() const { return FRoot; }
     // The registered windows, by class name (first registered wins).
     int TranslationCount() const { return static_cast<int>(FWindows.size()); }
@@ -78,6 +80,7 @@ private:
     bool FFound = false;
     std::string FSetName;
     TMLFSet* FCurrentSet = nullptr;
+    std::string FFailedEntry;
     Rtl::TComponent* FRoot = nullptr;
 };
 

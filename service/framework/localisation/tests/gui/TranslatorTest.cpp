@@ -4,8 +4,11 @@
 #include "platform/ui/uikit/Buttons.h"
 #include "platform/ui/uikit/Graphics.h"
 #include "platform/ui/uikit/Memo.h"
+#include "platform/ui/uikit/ScrolledViews.h"
 
 #include <gtest/gtest.h>
+
+#include <QTreeWidget>
 
 using namespace LanguageKit;
 
@@ -39,11 +42,21 @@ public:
         Memo->Lines()->SetCommaText("one,two,three");
         Frame = Rtl::New<TProbeFrame>(this);
         Frame->SetParent(this);
+        List = Rtl::New<UiKit::TListView>(this);
+        List->SetName("List");
+        List->SetParent(this);
+        List->AddColumn("Name", 60);
+        List->AddColumn("Value", 60);
+    }
+    // What the list view's header shows.
+    std::string Header(int column) const {
+        return static_cast<QTreeWidget*>(List->Widget())->headerItem()->text(column).toStdString();
     }
     UiKit::TLabel* Title;
     UiKit::TBitBtn* Button;
     UiKit::TCustomMemo* Memo;
     TProbeFrame* Frame;
+    UiKit::TListView* List;
 };
 
 const Rtl::TClassRegistrar FormClass(TProbeForm::StaticClass());
@@ -70,8 +83,11 @@ TEST(Translator, FormsFramesAndProperties) {
                             {"Memo.Lines.Strings[1]", "zwei"},
                             {"Memo.Font.Color", "clRed"},
                             {"Memo.Nothing", "x"},
+                            {"List.Columns[1].Caption", "Wert"},
+                            {"List.Columns[0]", "x"},          // ends at the item: nothing
+                            {"Memo.Font[0].Size", "30"},       // an index on something that is no collection
                             {"Memo.Lines.Strings[9]", "bad"},  // ends the run
-                            {"Title.Hint", "never"}}}});
+                            {"List.Columns[0].Caption", "never"}}}});
     TProbeForm* form = Rtl::New<TProbeForm>();
     TProbeForm* second = Rtl::New<TProbeForm>();
     TTranslator translator;
@@ -86,7 +102,17 @@ TEST(Translator, FormsFramesAndProperties) {
     EXPECT_FALSE(form->Button->Enabled());
     EXPECT_EQ(form->Memo->Lines()->CommaText(), "one,zwei,three");
     EXPECT_EQ(form->Memo->Font()->Color(), UiKit::clRed);
+    EXPECT_NE(form->Memo->Font()->Size(), 30);
+    EXPECT_EQ(form->Header(1), "Wert");
+    EXPECT_EQ(form->Header(0), "Name");
+    EXPECT_EQ(translator.FailedEntry(), "TProbeForm: Memo.Lines.Strings[9]");
     EXPECT_EQ(second->Title->Caption(), ""); // a second form of one class stays untouched
+    EXPECT_EQ(second->Header(1), "Value");
+    // The frame from its own set alone.
+    form->Frame->Inner->SetCaption("");
+    translator.UpdateControls(form->Frame);
+    EXPECT_EQ(form->Frame->Inner->Caption(), "Innen");
+    EXPECT_EQ(translator.FailedEntry(), "");
     // A destroyed window leaves the list: a later window of its class registers.
     form->Free();
     EXPECT_EQ(translator.TranslationWindow("TProbeForm"), nullptr);
@@ -173,4 +199,45 @@ TEST(LocalizationService, StartUpAndTranslation) {
     shared->TranslateApplication(form); // not the application object: nothing
     form->Free();
     EXPECT_EQ(ServiceDefinitions::TLocalizationServiceIF::GetInstance(), shared);
+}
+
+TEST(LocalizationService, ListViewColumnsFromALanguageFileAndABadIndexLogged) {
+    LanguageFolder folder;
+    std::filesystem::create_directories(folder.Path() + "Languages");
+    std::filesystem::create_directories(folder.Path() + "work");
+    folder.Write("Languages/a.xml",
+                 LanguageFile("German", "DE", "Service", "TProbeForm", "List.Columns[0].Caption", "Bezeichnung") +
+                     "<FILEATTRIB TITLE=\"Service\"/><SET NAME=\"TProbeForm\"/>"
+                     "<ENTRY ID=\"List.Columns[2].Caption\" VALUE=\"bad\"/>"
+                     "<ENTRY ID=\"Title.Caption\" VALUE=\"never\"/>");
+    // The languages folder relative to the working folder, written with backslashes.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path() + "work");
+    Rtl::TStringList settings;
+    settings.Add("RessourceLocation=..\\Languages");
+    settings.Add("TraceFileLocation=" + folder.Path());
+    settings.Add("Language=German");
+    settings.Add("ModuleName=Service");
+    TLocalizationService* service = TLocalizationService::Instance();
+    try {
+        service->StartUp(&settings);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    std::filesystem::current_path(working);
+    TProbeForm* form = Rtl::New<TProbeForm>();
+    EXPECT_NO_THROW(service->TranslateWindow(form));
+    EXPECT_EQ(form->Header(0), "Bezeichnung");
+    EXPECT_EQ(form->Header(1), "Value");
+    EXPECT_EQ(form->Title->Caption(), ""); // the run ended at the bad index
+    const std::string logged = GetGlobalErrorTracer()->LastLine();
+    EXPECT_NE(logged.find("Error in TranslateWindow (TProbeForm: List.Columns[2].Caption): List index out of bounds (2)"),
+              std::string::npos)
+        << logged;
+    std::ifstream file(folder.Path() + "Error.txt");
+    std::string line, last;
+    while (std::getline(file, line)) last = line;
+    if (!last.empty() && last.back() == '\r') last.pop_back();
+    EXPECT_EQ(last, logged);
+    form->Free();
 }
