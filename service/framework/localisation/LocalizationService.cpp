@@ -50,14 +50,22 @@ void TLocalizationService::Initialize(Rtl::TStrings* settings) {
             FDictionaries->SetLanguages(language);
             FDictionaries->SetModules(module);
         }
-        if (!FDictionaries->CurrentModule()) throw ENoLanguageLoaded("Language: " + language + " not found");
         FTranslator->CurrentModule = FDictionaries->CurrentModule();
+        if (!FTranslator->CurrentModule) throw ENoLanguageLoaded("Language: " + language + " not found");
     } catch (const EXMLFileLocationNotFound&) {
+        FollowDictionaries();
         throw;
     } catch (const ENoLanguageLoaded&) {
+        FollowDictionaries();
         throw;
     } catch (const std::exception&) {
+        FollowDictionaries();
     }
+}
+
+void TLocalizationService::FollowDictionaries() {
+    // A language that failed to load takes the previous language, and the module the translator had, with it.
+    FTranslator->CurrentModule = FDictionaries->CurrentModule();
 }
 
 void TLocalizationService::TranslateApplication(Rtl::TComponent* component) {

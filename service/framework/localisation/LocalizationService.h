@@ -32,6 +32,8 @@ public:
 private:
     // Runs the translator; an error that ends the run goes to the error log.
     void Translate(const std::string& where);
+    // The translator takes the dictionaries' module (none after a failed load).
+    void FollowDictionaries();
     TTranslator* FTranslator;
     TDictionaries* FDictionaries;
 };

@@ -24,7 +24,7 @@ public:
     void ParseItems();
     const std::string& GetComponentName() const { return FComponentName; }
     const std::string& GetPropertyName() const { return FPropertyPath; }
-    // True when a value was written. A malformed index or one outside a list raises.
+    // True when a value was written. A malformed index, or one outside a string list or collection, raises.
     bool SetProperty(Rtl::TObject* target, std::string path, const std::string& value);
 
 private:

@@ -239,5 +239,16 @@ TEST(LocalizationService, ListViewColumnsFromALanguageFileAndABadIndexLogged) {
     while (std::getline(file, line)) last = line;
     if (!last.empty() && last.back() == '\r') last.pop_back();
     EXPECT_EQ(last, logged);
+    // A start-up whose language loads without the module lets the earlier module go with its language: nothing
+    // is translated until a start-up succeeds.
+    LanguageFolder other;
+    other.Write("b.xml", LanguageFile("German", "DE", "Other", "TProbeForm", "Title.Caption", "Anders"));
+    settings.SetValues("RessourceLocation", other.Path());
+    settings.SetValues("ModuleName", "Missing");
+    EXPECT_THROW(service->StartUp(&settings), ENoLanguageLoaded);
+    EXPECT_EQ(service->Translator()->CurrentModule, nullptr);
+    EXPECT_EQ(service->TranslateString("List.Columns[0].Caption"), "");
+    service->TranslateWindow(form);
+    EXPECT_EQ(form->Title->Caption(), "");
     form->Free();
 }
