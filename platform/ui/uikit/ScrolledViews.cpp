@@ -4,6 +4,8 @@
 #include "platform/ui/uikit/PaintedWidget.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -54,7 +56,33 @@ private:
     TListView* FOwner;
 };
 
-TListView::TListView(Rtl::TComponent* owner) : TControl(owner), FFont(Rtl::New<TFont>()) {
+const Rtl::TPropertyTable& TListColumn::PublishedProperties() {
+    static const Rtl::TPropertyTable table = [] {
+        using C = TListColumn;
+        Rtl::TPropertyTableBuilder<C> b;
+        b.Property("Caption", [](C& c) { return c.Caption(); }, [](C& c, std::string v) { c.SetCaption(v); })
+            .Property("Width", &C::Width, &C::SetWidth);
+        return b.Build();
+    }();
+    return table;
+}
+
+void TListColumn::SetCaption(const std::string& value) {
+    FCaption = value;
+    Changed(false);
+}
+
+void TListColumn::SetWidth(int value) {
+    FWidth = value;
+    Changed(false);
+}
+
+void TListColumns::Update(TCollectionItem* item) {
+    if (FOwner) FOwner->ShowColumns(static_cast<TListColumn*>(item));
+}
+
+TListView::TListView(Rtl::TComponent* owner)
+    : TControl(owner), FColumns(Rtl::New<TListColumns>(this)), FFont(Rtl::New<TFont>()) {
     FFont->OnChange = [this](Rtl::TObject*) { FontChanged(); };
     SetTabStop(true);
     SetBounds(0, 0, 250, 150);
@@ -62,6 +90,7 @@ TListView::TListView(Rtl::TComponent* owner) : TControl(owner), FFont(Rtl::New<T
 }
 
 TListView::~TListView() {
+    Rtl::FreeAndNil(FColumns);
     FFont->OnChange = nullptr;
     Rtl::FreeAndNil(FFont);
 }
@@ -74,6 +103,7 @@ const Rtl::TPropertyTable& TListView::PublishedProperties() {
             .Default(bsSingle)
             .Property("Color", ColorTypeInfo(), &L::Color, &L::SetColor)
             .Default(clWindow)
+            .ReadOnly("Columns", &L::Columns)
             .Property("Enabled", [](L& c) { return c.Enabled(); }, [](L& c, bool v) { c.SetEnabled(v); })
             .Default(1)
             .Property("Font", &L::Font, &L::SetFont)
@@ -113,19 +143,39 @@ QWidget* TListView::CreateWidget() {
     w->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     w->header()->setStretchLastSection(false);
     w->header()->setMinimumSectionSize(0);
+    // A column dragged wider keeps its width through later changes of the columns.
+    QObject::connect(w->header(), &QHeaderView::sectionResized, w, [this](int section, int, int size) {
+        if (FColumns && section < FColumns->Count()) FColumns->Items(section)->FWidth = size;
+    });
     return w;
 }
 
 static QTreeWidget* View(QWidget* w) { return static_cast<QTreeWidget*>(w); }
 
 int TListView::AddColumn(const std::string& caption, int width) {
+    FColumns->BeginUpdate();
+    TListColumn* column = FColumns->Add();
+    column->FCaption = caption;
+    column->FWidth = width;
+    FColumns->EndUpdate();
+    return column->Index();
+}
+
+void TListView::ShowColumns(TListColumn* column) {
     QTreeWidget* w = View(Widget());
-    const int n = w->columnCount();
-    w->setColumnCount(n + 1);
-    QTreeWidgetItem* header = w->headerItem();
-    header->setText(n, QString::fromStdString(caption));
-    w->header()->resizeSection(n, width);
-    return n;
+    const auto show = [w](int index, const TListColumn* c) {
+        w->headerItem()->setText(index, QString::fromStdString(c->FCaption));
+        w->header()->resizeSection(index, c->FWidth);
+    };
+    if (column) {
+        show(column->Index(), column);
+    } else {
+        const int n = FColumns->Count();
+        // Items keep the one column they need to show.
+        w->setColumnCount(std::max(n, w->topLevelItemCount() > 0 ? 1 : 0));
+        for (int i = 0; i < n; ++i) show(i, FColumns->Items(i));
+        for (int i = n; i < w->columnCount(); ++i) w->headerItem()->setText(i, QString());
+    }
 }
 
 int TListView::ColumnCount() { return View(Widget())->columnCount(); }

@@ -3,6 +3,7 @@
 // over Qt's tree widget, with colour and font, item and row geometry, scrolling by code and hooks after keys, mouse
 // releases and enabled changes, for controls that put scroll bars of their own beside them.
 
+#include "platform/ui/uikit/Collections.h"
 #include "platform/ui/uikit/StdCtrls.h"
 #include "platform/ui/uikit/TreeView.h"
 
@@ -11,14 +12,52 @@ namespace UiKit {
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 TN_ENUM_TYPEINFO(TViewStyle, "TViewStyle", {"vsIcon", "vsSmallIcon", "vsList", "vsReport"})
 
+class TListView;
+
+// A column of a list view: its header's caption and width.
+class TListColumn : public TCollectionItem {
+    TN_CLASS(TListColumn, TCollectionItem)
+public:
+    // "Caption", "Width".
+    static const Rtl::TPropertyTable& PublishedProperties();
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& value);
+    // The header's width, which the user may have dragged.
+    int Width() const { return FWidth; }
+    void SetWidth(int value);
+
+private:
+    friend class TListView;
+    std::string FCaption;
+    int FWidth = 50;
+};
+
+// The columns of a list view, in header order; every change shows in the header at once.
+class TListColumns : public TCollection {
+    TN_CLASS(TListColumns, TCollection)
+public:
+    explicit TListColumns(TListView* owner = nullptr) : TCollection(TListColumn::StaticClass()), FOwner(owner) {}
+    TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
+    TListColumn* Items(int index) const { return static_cast<TListColumn*>(TCollection::Items(index)); }
+    TListView* Owner() const { return FOwner; }
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TListView* FOwner;
+};
+
 class TListView : public TControl {
     TN_CLASS(TListView, TControl)
 public:
     explicit TListView(Rtl::TComponent* owner = nullptr);
     ~TListView() override;
-    // "BorderStyle", "Color", "Enabled", "Font", "GridLines", "ReadOnly", "RowSelect", "ShowColumnHeaders",
-    // "TabOrder", "TabStop", "ViewStyle", "Visible", "OnClick", "OnDblClick".
+    // "BorderStyle", "Color", "Columns", "Enabled", "Font", "GridLines", "ReadOnly", "RowSelect",
+    // "ShowColumnHeaders", "TabOrder", "TabStop", "ViewStyle", "Visible", "OnClick", "OnDblClick".
     static const Rtl::TPropertyTable& PublishedProperties();
+    TListColumns* Columns() const { return FColumns; }
+    // A new column at the end of Columns; its index.
     int AddColumn(const std::string& caption, int width);
     int ColumnCount();
     int ColumnWidth(int column);
@@ -68,6 +107,10 @@ protected:
     void Apply();
 
 private:
+    friend class TListColumns;
+    // Shows one column's caption and width in the header, or all of them (null).
+    void ShowColumns(TListColumn* column);
+    TListColumns* FColumns;
     TViewStyle FViewStyle = vsIcon;
     bool FShowColumnHeaders = true;
     bool FReadOnly = false;

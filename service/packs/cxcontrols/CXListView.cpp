@@ -570,7 +570,9 @@ TCustomCXListView::TCustomCXListView(Rtl::TComponent* owner)
     w->viewport()->installEventFilter(hook);
     QObject::connect(header, &QHeaderView::sectionClicked, w, [this](int section) { ColClick(section); });
     QObject::connect(header, &QHeaderView::sectionResized, w, [this](int section, int, int size) {
-        if (section >= 0 && section < ColumnCount()) FColumns[static_cast<std::size_t>(section)].Width = size;
+        if (section < 0 || section >= ColumnCount()) return;
+        FColumns[static_cast<std::size_t>(section)].Width = size;
+        Columns()->Items(section)->SetWidth(size);
     });
     QObject::connect(w, &QTreeWidget::itemChanged, w, [this](QTreeWidgetItem* row, int column) {
         if (FEditing && row == FEditing->FRow && column == 0) {
@@ -631,15 +633,13 @@ const Rtl::TPropertyTable& TCustomCXListView::PublishedProperties() {
 
 int TCustomCXListView::AddColumn(const std::string& caption, int width, UiKit::TAlignment alignment) {
     QTreeWidget* w = Tree(this);
-    FColumns.push_back({caption, alignment, width});
-    const int n = ColumnCount() - 1;
-    w->setColumnCount(n + 1);
-    w->headerItem()->setText(n, QString::fromStdString(caption));
+    FColumns.push_back({alignment, width});
+    // The kit's published column collection holds the caption, so that renaming it by property repaints the header.
+    const int n = UiKit::TListView::AddColumn(caption, width);
     w->headerItem()->setTextAlignment(n, (alignment == UiKit::taRightJustify ? Qt::AlignRight
                                           : alignment == UiKit::taCenter     ? Qt::AlignHCenter
                                                                              : Qt::AlignLeft) |
                                              Qt::AlignVCenter);
-    w->header()->resizeSection(n, width);
     ApplyHeaderMode();
     return n;
 }
@@ -1341,6 +1341,7 @@ void TCustomCXListView::DefaultDrawHeader(TCanvas*& canvas, int index, TEdges& r
         rect.Left += 1;
     }
     const TListColumn& column = Column(index);
+    const std::string& caption = Columns()->Items(index)->Caption();
     const unsigned align = AlignFlags(column.Alignment);
     TEdges text = rect;
     if (column.Alignment == UiKit::taLeftJustify) text.Left += TextMargin;
@@ -1354,7 +1355,7 @@ void TCustomCXListView::DefaultDrawHeader(TCanvas*& canvas, int index, TEdges& r
         else
             text.Right -= arrow.Width() + 8;
         TEdges measured = text;
-        c.DrawText(column.Caption, measured, align | TextFlags | UiKit::DT_CALCRECT);
+        c.DrawText(caption, measured, align | TextFlags | UiKit::DT_CALCRECT);
         const int w = measured.Width();
         if (right)
             text.Left = std::max(text.Left, text.Right - w);
@@ -1366,7 +1367,7 @@ void TCustomCXListView::DefaultDrawHeader(TCanvas*& canvas, int index, TEdges& r
         text.Left = std::max(text.Left, rect.Left);
         text.Right = std::min(text.Right, rect.Right);
         if (selected) text = {text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1};
-        c.DrawText(column.Caption, text, align | TextFlags);
+        c.DrawText(caption, text, align | TextFlags);
         const int top = rect.Top + (rect.Height() - arrow.Height()) / 2;
         // A right-aligned column has its arrow at the section's left, where its room was taken.
         const int left = right ? rect.Left + TextMargin : rect.Right - arrow.Width() - 8;
@@ -1377,7 +1378,7 @@ void TCustomCXListView::DefaultDrawHeader(TCanvas*& canvas, int index, TEdges& r
         }
     } else {
         if (selected) text = {text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1};
-        c.DrawText(column.Caption, text, align | TextFlags);
+        c.DrawText(caption, text, align | TextFlags);
     }
     c.Brush().SetStyle(UiKit::bsSolid);
 }

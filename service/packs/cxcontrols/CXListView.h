@@ -82,8 +82,8 @@ private:
     bool FDropHighlighted = false;
 };
 
+// What the pack keeps of a column beside the kit's column (Columns), which holds the caption.
 struct TListColumn {
-    std::string Caption;
     UiKit::TAlignment Alignment = UiKit::taLeftJustify;
     // The width the control keeps for the column (the header's width is the current one).
     int Width = 50;

@@ -1,11 +1,12 @@
 // The user-interface kit on Qt's offscreen platform: alignment inside a parent (and the order of controls at an
 // edge), labels and their fields, where forms open, popup menus opened again and again, the splitter and its
 // maximise button, actions updated when the program goes idle, free notification, creation by registered class, the
-// screen's focus handler and the grid's columns, editors and ranges.
+// screen's focus handler, the grid's columns, editors and ranges, and the list view's published column collection.
 
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/Menus.h"
+#include "platform/ui/uikit/ScrolledViews.h"
 #include "platform/ui/uikit/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -719,6 +721,95 @@ TEST(UiKit, APopupMenuFilledAfreshAsItOpensOpensAgainAndAgain) {
     gone->Popup(f.Form, 5, 5);
     EXPECT_TRUE(gone->ChooseShown("Free"));
     QApplication::processEvents();
+}
+
+// Counts what a collection is told.
+class TCountedCollection : public TCollection {
+    TN_CLASS(TCountedCollection, TCollection)
+public:
+    TCountedCollection() : TCollection(TListColumn::StaticClass()) {}
+    std::vector<TCollectionItem*> Told;
+
+protected:
+    void Update(TCollectionItem* item) override { Told.push_back(item); }
+};
+
+TEST(UiKit, CollectionsKeepTheirItemsInOrderAndTellTheirChanges) {
+    EXPECT_THROW({ TCollection bad(TListView::StaticClass()); }, Rtl::EInvalidCast);
+    TCountedCollection c;
+    auto* first = static_cast<TListColumn*>(c.Add());
+    auto* second = static_cast<TListColumn*>(c.Add());
+    EXPECT_EQ(c.Told, (std::vector<TCollectionItem*>{nullptr, nullptr}));
+    second->SetCaption("B");
+    EXPECT_EQ(c.Told.back(), second);
+    EXPECT_EQ(c.Count(), 2);
+    EXPECT_EQ(second->Index(), 1);
+    EXPECT_EQ(c.Items(1), second);
+    for (int bad : {-1, 2}) {
+        try {
+            c.Items(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Rtl::EListError& e) {
+            EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(bad) + ")");
+        }
+    }
+    // IDs stay with their items; a freed item leaves its collection.
+    first->Free();
+    EXPECT_EQ(c.Count(), 1);
+    EXPECT_EQ(second->Index(), 0);
+    EXPECT_EQ(c.FindItemID(1), second);
+    EXPECT_EQ(c.FindItemID(0), nullptr);
+    EXPECT_EQ(c.Add()->ID(), 2);
+    // Changes inside an update are told once, as a change of the whole collection.
+    c.Told.clear();
+    c.BeginUpdate();
+    second->SetCaption("C");
+    c.Delete(1);
+    c.EndUpdate();
+    EXPECT_EQ(c.Told, (std::vector<TCollectionItem*>{nullptr}));
+    TCountedCollection other;
+    second->SetCollection(&other);
+    EXPECT_EQ(second->Collection(), &other);
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(other.Items(0), second);
+}
+
+TEST(UiKit, AListViewPublishesItsColumnsWhoseCaptionsRenameTheHeader) {
+    TOwnerForm f;
+    auto* view = Rtl::New<TListView>(f.Form);
+    view->SetParent(f.Form);
+    view->SetViewStyle(vsReport);
+    view->AddColumn("Name", 40);
+    view->AddColumn("Value", 60);
+    auto* tree = static_cast<QTreeWidget*>(view->Widget());
+    ASSERT_EQ(view->ColumnCount(), 2);
+    const Rtl::TPropInfo* columns = Rtl::GetPropInfo(view, "Columns");
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->PropType->Kind, Rtl::tkClass);
+    EXPECT_TRUE(columns->IsReadOnly());
+    auto* collection = dynamic_cast<TCollection*>(Rtl::GetObjectProp(view, columns));
+    ASSERT_EQ(collection, view->Columns());
+    TCollectionItem* item = collection->Items(1);
+    Rtl::SetStrProp(item, Rtl::GetPropInfo(item, "Caption"), "Wert");
+    EXPECT_EQ(tree->headerItem()->text(1).toStdString(), "Wert");
+    EXPECT_EQ(tree->headerItem()->text(0).toStdString(), "Name");
+    Rtl::SetOrdProp(item, Rtl::GetPropInfo(item, "Width"), 80);
+    EXPECT_EQ(view->ColumnWidth(1), 80);
+    // A column the user dragged wider keeps its width when the columns change.
+    tree->header()->resizeSection(0, 120);
+    EXPECT_EQ(view->Columns()->Items(0)->Width(), 120);
+    EXPECT_EQ(view->AddColumn("Unit", 30), 2);
+    EXPECT_EQ(view->ColumnWidth(0), 120);
+    EXPECT_EQ(view->ColumnWidth(2), 30);
+    view->Columns()->Delete(0);
+    ASSERT_EQ(view->ColumnCount(), 2);
+    EXPECT_EQ(tree->headerItem()->text(0).toStdString(), "Wert");
+    EXPECT_EQ(view->ColumnWidth(0), 80);
+    // Items keep the one column they need after the last column goes.
+    view->AddItem("row");
+    view->Columns()->Clear();
+    EXPECT_EQ(view->ColumnCount(), 1);
+    EXPECT_EQ(tree->headerItem()->text(0).toStdString(), "");
 }
 
 } // namespace UiKitTests

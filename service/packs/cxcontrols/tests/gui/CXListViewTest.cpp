@@ -572,4 +572,22 @@ TEST_F(ListViewFixture, ResizeColumnsFitsTextsOrHeaders) {
     EXPECT_EQ(View->Column(0).Width, View->GetCurrentColumnWidth(0));
 }
 
+TEST_F(ListViewFixture, ColumnsArePublishedByTheKitAndKeepDraggedWidths) {
+    Columns({50, 60});
+    Show();
+    auto* columns = dynamic_cast<UiKit::TListColumns*>(Rtl::GetObjectProp(View, Rtl::GetPropInfo(View, "Columns")));
+    ASSERT_TRUE(columns);
+    ASSERT_EQ(columns->Count(), 2);
+    UiKit::TListColumn* second = columns->Items(1);
+    Rtl::SetStrProp(second, Rtl::GetPropInfo(second, "Caption"), "Renamed");
+    EXPECT_EQ(TreeOf(View)->headerItem()->text(1).toStdString(), "Renamed");
+    TreeOf(View)->header()->resizeSection(0, 90);
+    EXPECT_EQ(View->Column(0).Width, 90);
+    EXPECT_EQ(columns->Items(0)->Width(), 90);
+    View->AddColumn("Third", 30);
+    EXPECT_EQ(View->GetCurrentColumnWidth(0), 90);
+    EXPECT_EQ(View->GetCurrentColumnWidth(2), 30);
+    EXPECT_EQ(TreeOf(View)->headerItem()->text(2).toStdString(), "Third");
+}
+
 } // namespace CXListViewTests
