@@ -27,6 +27,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RndExchange.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1129,6 +1131,16 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         const std::size_t lf = body.find('\n');
         const std::string seq = lf == std::string::npos ? std::string("-1") : body.substr(0, lf);
         const std::string text = lf == std::string::npos ? body : body.substr(lf + 1);
+        PlateSim::Rnd::TReply rnd;
+        if (type == 1000 && over == gOpt.Reply.end() && PlateSim::Rnd::Answer(seq, text, rnd)) {
+            if (rnd.Silent) return true;
+            if (rnd.DelayMs > 0)
+                gHeldReplies.push_back(
+                    {std::chrono::steady_clock::now() + std::chrono::milliseconds(rnd.DelayMs), c.Fd, type, rnd.Body});
+            else
+                SendFrame(c.Fd, type, rnd.Body);
+            return true;
+        }
         const bool codeLine = !(type >= 111 && type <= 114) && type != 1000;
         const int runCode = gOpt.Run && over == gOpt.Reply.end() ? RunOrder(type, text) : 0;
         std::string reply = std::to_string(CodeOf(int(type))) + "\n" + seq + "\n" +
@@ -1253,6 +1265,11 @@ void ReadSpool() {
             continue;
         }
         if (s1 == std::string::npos) continue;
+        if (cmd == "RND") {
+            std::string error;
+            if (!PlateSim::Rnd::SetAnswer(Unescaped(l.substr(s1 + 1)), error)) Log("RND REFUSED %s", error.c_str());
+            continue;
+        }
         if (cmd == "FLOOD") {
             // N event frames at once, each sent when the one before it was acknowledged.
             const int n = std::atoi(l.substr(s1 + 1).c_str());
@@ -1773,7 +1790,10 @@ data 1200 reports until data 1201 sets another (1, a clear plate, whose run the 
 --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
 --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
 TYPE=N replace a reply or its code line; --exerun-delay TYPE=MS holds the exe-run replies of a type back MS
-milliseconds ("EXERUN LATE type" in the journal when one goes out). --spool FILE is read as it grows: "MSG type text" (numbered and dated
+milliseconds ("EXERUN LATE type" in the journal when one goes out). Exe-run 1000 orders whose text starts with a
+component id and a command number are R&D commands: --rnd "COMP CMD RESULT DELAY [VALUES]" (or "RND ..." in the
+spool) sets what that command answers: the result code, the value lines, a delay in milliseconds (-1: never
+answered); the reply is "RESULT\nSEQID\nCOMP\nCMD\nVALUES", and a command nothing was set for answers 0 without values. --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
@@ -1858,6 +1878,13 @@ int main(int argc, char** argv) {
         else if (a == "--block-type") gOpt.BlockType = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
         else if (a == "--drawer-ms") gOpt.DrawerMs = std::atoi(next().c_str());
+        else if (a == "--rnd") {
+            std::string error;
+            if (!PlateSim::Rnd::SetAnswer(Unescaped(next()), error)) {
+                std::fprintf(stderr, "PlateInstrumentSim: --rnd %s\n", error.c_str());
+                return 2;
+            }
+        }
         else if (a == "--exerun-delay") {
             const std::string v = next();
             const std::size_t eq = v.find('=');
