@@ -1,4 +1,4 @@
-#include "RndExchange.h"
+#include "PlateSim.h"
 
 #include <charconv>
 #include <iterator>
