@@ -974,7 +974,8 @@ void ReadSpool() {
         if (s1 == std::string::npos) continue;
         if (cmd == "RND") {
             std::string error;
-            if (!PlateSim::Rnd::SetAnswer(Unescaped(l.substr(s1 + 1)), error)) Log("RND REFUSED %s", error.c_str());
+            if (PlateSim::Rnd::SetAnswer(Unescaped(l.substr(s1 + 1)), error)) Log("RND %s", l.substr(s1 + 1).c_str());
+            else Log("RND REFUSED %s", error.c_str());
             continue;
         }
         if (cmd == "FLOOD") {

@@ -484,9 +484,16 @@ TEST_F(Commands, RepliesComeBySequenceIdWithTheirValuesDelaysFailuresAndTimeOuts
     const std::string suffix = ". Command SeqId = " + std::to_string(silentSeq) + ".";
     ASSERT_GT(timeout.size(), suffix.size());
     EXPECT_EQ(suffix, timeout.substr(timeout.size() - suffix.size())) << timeout;
+    // An answer set while the simulator runs.
+    Sim->Say("RND 4 7 0 0 9\\n1\\nlater");
+    ASSERT_TRUE(Sim->WaitFor("RND 4 7"));
+    text = GetRespStr(Rtl::NewOwned<TProbeCmd>(nullptr, 4, "Probe")->Execute(), 5);
+    ExtractCommonResp(text, rec);
+    EXPECT_EQ(4, rec.componentId);
+    EXPECT_EQ("later", Rtl::NewOwned<TProbeResp>(rec, text)->Text);
     // On the main thread the pending calls run once before the wait; a reply already there is taken at once.
     const std::int32_t ready = Rtl::NewOwned<TTechInfoCmd>()->Execute();
-    ASSERT_TRUE(Sim->WaitFor("EXERUN 1000", 5));
+    ASSERT_TRUE(Sim->WaitFor("EXERUN 1000", 6));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     bool ran = false;
     Core::post([&] { ran = true; });
