@@ -18,6 +18,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "service/access/basic/BasicIAIntf.h"
 #include "service/packs/cxcontrols/StringManipulation.h"
+#include "service/workbench/commands/CompIdXML.h" // GetDescriptionsFor, the component table
 
 #include <cstdint>
 #include <span>
