@@ -5,7 +5,7 @@
 // A command object keeps its parameters as published properties (the Rtl property tables), remembers them in its
 // section of Commands.ini, and turns itself into the line text "component\ncommand\nargument\n...". Each
 // component has one base class between TCommand and its command classes that answers the enumeration
-// conversions from the component's maps (TEnumMapEntry tables, see ConvertByMaps). A reply is "result\nSeqId\n
+// conversions from the component's maps (TEnumMapEntry tables through ExplicitOrdByMaps and ImplicitOrdByMaps). A reply is "result\nSeqId\n
 // component\ncommand\nvalue\n..."; ExtractCommonResp strips and checks the four header lines and a response
 // class (a TCmdResp) reads the value lines with ExtractFix.
 //
@@ -25,13 +25,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace BasicDeviceAccess {
-TN_ENUM_TYPEINFO(TCommonExeRunResp, "TCommonExeRunResp",
-                 {"cerDone", "cerNotExist", "cerHardwareFailure", "cerParamNotInRange", "cerNotInDiagnostic",
-                  "cerFunctionTestStopped", "cerInstrumentBusy", "cerReceivedMessageTooLong",
-                  "cerReceivedParamListTooLong"})
-} // namespace BasicDeviceAccess
 
 namespace CommandWorkbench {
 
