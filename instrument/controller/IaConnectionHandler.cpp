@@ -351,6 +351,12 @@ std::string TIaConnectionHandler::TransmitExeRunMessage(std::uint32_t msgType, c
     return reply;
 }
 
+void TIaConnectionHandler::SetOnExeRunChannelData(TIaCHChannelDataEvent handler) {
+    FOrders.LockList();
+    OnExeRunChannelData.swap(handler);
+    FOrders.UnlockList();
+}
+
 // ---- control queries
 
 void TIaConnectionHandler::GetRTAppInfo(int& appId) {

@@ -267,6 +267,9 @@ public:
         return RecvExeRunMessage(msgType, -1, reply, timeout);
     }
     std::string TransmitExeRunMessage(std::uint32_t msgType, const std::string& msg, std::string& reply, int timeout);
+    // Replaces OnExeRunChannelData under the order list's lock, which the exe-run thread holds while it reads and
+    // calls the handler: threads that send commands may change it while replies come in.
+    void SetOnExeRunChannelData(TIaCHChannelDataEvent handler);
 
     void UpdateVersionInfo();
     void GetRTAppInfo(int& appId);

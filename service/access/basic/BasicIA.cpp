@@ -235,7 +235,7 @@ void TBasicIA::RecvExeRunMessage(std::uint32_t msgNr, std::int32_t sequenceId, s
 }
 
 void TBasicIA::SetOnExeRunChannelData(ControllerAccess::TIaCHChannelDataEvent handler) {
-    FHandler->OnExeRunChannelData = std::move(handler);
+    FHandler->SetOnExeRunChannelData(std::move(handler));
 }
 
 void TBasicIA::AddTraceEntry(Rtl::TDateTime timeStamp, const std::string& traceText, const std::string& traceId,

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Interface.h"
 #include "platform/rtl/RtlTypes.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,10 @@ enum class TCommonExeRunResp {
     cerDone, cerNotExist, cerHardwareFailure, cerParamNotInRange, cerNotInDiagnostic, cerFunctionTestStopped,
     cerInstrumentBusy, cerReceivedMessageTooLong, cerReceivedParamListTooLong
 };
+TN_ENUM_TYPEINFO(TCommonExeRunResp, "TCommonExeRunResp",
+                 {"cerDone", "cerNotExist", "cerHardwareFailure", "cerParamNotInRange", "cerNotInDiagnostic",
+                  "cerFunctionTestStopped", "cerInstrumentBusy", "cerReceivedMessageTooLong",
+                  "cerReceivedParamListTooLong"})
 
 using TAddTraceEntry = std::function<void(Rtl::TDateTime timeStamp, const std::string& traceText,
                                           const std::string& traceId, std::int32_t traceLevel)>;

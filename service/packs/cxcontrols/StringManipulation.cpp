@@ -130,6 +130,10 @@ TCharSet CharSet(std::string_view chars) {
 // ---- Fixed decimal point
 
 std::string FormatFix(std::string_view format, std::initializer_list<Core::TFormatArg> args) {
+    return FormatFix(format, std::vector<Core::TFormatArg>(args));
+}
+
+std::string FormatFix(std::string_view format, const std::vector<Core::TFormatArg>& args) {
     std::string r = Core::Format(format, args);
     const char sep = LocaleDecimalSeparator();
     if (sep != '.')

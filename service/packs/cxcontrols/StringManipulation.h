@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Rtl {
 class TStrings;
@@ -51,6 +52,7 @@ inline constexpr const char* WrongTarget = "Parameter %d does not take the value
 // Core::Format of the arguments, then every character equal to the locale's decimal separator, anywhere in the
 // text (string arguments too), replaced by ".".
 std::string FormatFix(std::string_view format, std::initializer_list<Core::TFormatArg> args);
+std::string FormatFix(std::string_view format, const std::vector<Core::TFormatArg>& args);
 // A decimal number with "." whatever the locale (sign, digits, "." and digits, exponent), blanks around allowed.
 long double StrToExtFix(std::string_view s);
 // The locale's float conversion after the first of . , ; : ! ? ^ / | @ # - (when the text lacks the locale's

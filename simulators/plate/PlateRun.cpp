@@ -1,0 +1,245 @@
+#include "PlateSim.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+
+namespace PlateSim {
+
+// ---- the plate run (--run)
+//
+// Exe-run 301 (experiment id, samples, volume, programs), 303 (program, cycles, ...), 305 (program, channel, ...,
+// excitation and emission positions, ...), 306 (program, segment, target x 100, ..., acquisition mode) load the
+// programs; 201 starts them, 202 aborts, 203 ends the current program, 204 adds cycles (program, cycles); 401/402
+// move the drawer (event 301 after DrawerMs). The run sends event 104, per segment step 202 (temperature), 201
+// per acquisition (wells, acquisition number, first and last buffer packet) and 103, per program 102, at the end
+// 101 (0 done, 1 aborted). The acquisition buffer (data 1101 read, 1102 delete, 1103 figures) keeps its packets
+// while no channel is connected, and the run pauses then. Raw values: 1000 + 13 well + 211 excitation + 37
+// emission + 0.25 (acquisition mod 64), wells counted from 1, filters by wheel index.
+
+struct RunProgram {
+    int Cycles = 1;
+    std::vector<std::pair<int, int>> Channels; // excitation, emission (wheel index)
+    std::vector<std::pair<int, int>> Segments; // target x 100, acquisition mode
+};
+std::string gExperimentId;
+std::vector<RunProgram> gPrograms;
+std::map<int, int> gAddedCycles;
+std::map<int, std::string> gBuffer; // packet number -> 1101 reply after its code line
+int gNextPacket = 0;
+int gAcquisitions = 0;
+bool gRunActive = false, gAbort = false, gEndProgram = false;
+bool gRunPaused = false; // spool PAUSE / RESUME
+int gAcquisitionsSent = 0;
+std::size_t gRunProgram = 0, gRunSegment = 0;
+int gRunCycle = 1, gLastSegment = 0;
+using SteadyClock = std::chrono::steady_clock;
+SteadyClock::time_point gNextStep, gDrawerAt;
+int gDrawerTarget = -1; // loading state the drawer reaches at gDrawerAt
+int gLoadingState = 4;   // 3 closed, 4 loaded, 5 opened
+
+std::vector<int> NumberLines(const std::string& t) {
+    std::vector<int> v;
+    std::size_t from = 0;
+    while (from < t.size()) {
+        std::size_t at = t.find('\n', from);
+        v.push_back(std::atoi(t.substr(from, at == std::string::npos ? std::string::npos : at - from).c_str()));
+        if (at == std::string::npos) break;
+        from = at + 1;
+    }
+    return v;
+}
+int NumberAt(const std::vector<int>& v, std::size_t i) { return i < v.size() ? v[i] : 0; }
+
+std::array<int, 6> ExFlatField(int i) { return {-2000000 * (i + 1), 500000, -1500000, 1000000 * (i + 1), 800000, 100000000}; }
+std::array<int, 6> EmFlatField(int i) {
+    return {-1000000, 300000 * (i + 1), -2500000, 700000, 400000 * (i + 1), 100000000 + 500000 * i};
+}
+
+// Six filters on each wheel with their flat-field parameters, the six reference factors, three unused lines and
+// the scaling factor.
+std::string RunFilters() {
+    std::string t;
+    for (int wheel = 0; wheel < 2; ++wheel) {
+        t += "6\n";
+        for (int i = 0; i < 6; ++i) {
+            t += std::to_string(i + 1) + "\n" + std::to_string((wheel ? 500 : 450) + 40 * i) + "\n";
+            for (int v : wheel ? EmFlatField(i) : ExFlatField(i)) t += std::to_string(v) + "\n";
+        }
+    }
+    t += "100\n120\n140\n160\n180\n200\n0\n0\n0\n10000";
+    return t;
+}
+
+float RawValue(int well, int ex, int em, int acq) {
+    return float(1000 + 13 * well + 211 * ex + 37 * em) + 0.25f * float(acq % 64);
+}
+
+void Acquire(int program, int cycle, int segment, std::pair<int, int> channel, int target) {
+    const int values = gOpt.Wells, per = std::max(gOpt.ValuesPerPacket, 1);
+    const int acq = gAcquisitions++;
+    const int firstPacket = gNextPacket;
+    for (int first = 0; first < values; first += per) {
+        const int count = std::min(per, values - first);
+        std::string r = "1\n" + std::to_string(channel.first) + "\n" + std::to_string(channel.second) + "\n" +
+                        gExperimentId + "\n" + std::to_string(program) + "\n" + std::to_string(cycle) + "\n" +
+                        std::to_string(segment) + "\n" + std::to_string(acq * 1000) + "\n" + std::to_string(target) +
+                        "\n" + std::to_string(20000 + 1500 * channel.first) + "\n" +
+                        std::to_string(5000 + 10 * channel.first) + "\n" + std::to_string(first) + "\n" +
+                        std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i) {
+            char b[32];
+            auto [end, ec] = std::to_chars(b, b + sizeof b, RawValue(first + i + 1, channel.first, channel.second, acq));
+            r.append(b, end);
+            r += "\n";
+        }
+        gBuffer[gNextPacket++] = r;
+    }
+    SendEvent(201, std::to_string(values) + " " + std::to_string(acq) + " " + std::to_string(firstPacket) + " " +
+                       std::to_string(gNextPacket - 1));
+    if (gOpt.PauseAfter > 0 && ++gAcquisitionsSent == gOpt.PauseAfter) {
+        Log("PAUSE");
+        gRunPaused = true;
+    }
+}
+
+void EndRun(bool aborted) {
+    SendEvent(101, aborted ? "1" : "0");
+    gRunActive = false;
+}
+
+// One step of the run: a segment of the current cycle, or the end of a program or of the run.
+void RunStep() {
+    if (gAbort) return EndRun(true);
+    if (gRunProgram >= gPrograms.size()) return EndRun(false);
+    const RunProgram& p = gPrograms[gRunProgram];
+    const int cycles = p.Cycles + gAddedCycles[int(gRunProgram)];
+    if (gEndProgram || gRunCycle > cycles || p.Segments.empty()) {
+        gEndProgram = false;
+        SendEvent(102, std::to_string(gRunProgram + 1) + " " + std::to_string(gRunCycle - 1) + " " +
+                           std::to_string(gLastSegment));
+        ++gRunProgram;
+        gRunCycle = 1;
+        gRunSegment = 0;
+        gLastSegment = 0;
+        return;
+    }
+    const auto [target, mode] = p.Segments[gRunSegment];
+    SendEvent(202, "1 " + std::to_string(gRunCycle) + " " + std::to_string(target));
+    const int n = mode == 1 ? 1 : mode == 2 ? 2 : 0;
+    for (int a = 0; a < n; ++a)
+        for (const auto& ch : p.Channels) Acquire(int(gRunProgram + 1), gRunCycle, int(gRunSegment + 1), ch, target);
+    gLastSegment = int(gRunSegment + 1);
+    SendEvent(103, std::to_string(gRunProgram + 1) + " " + std::to_string(gRunCycle) + " " + std::to_string(gLastSegment));
+    if (++gRunSegment >= p.Segments.size()) {
+        gRunSegment = 0;
+        ++gRunCycle;
+    }
+}
+
+// Timed work of the run and the drawer; the milliseconds until the next (-1: none).
+int RunTimers() {
+    const auto now = SteadyClock::now();
+    int wait = -1;
+    if (gDrawerTarget >= 0) {
+        if (now >= gDrawerAt) {
+            gLoadingState = gDrawerTarget;
+            gDrawerTarget = -1;
+            SendEvent(301, std::to_string(gLoadingState));
+        } else {
+            wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(gDrawerAt - now).count()) + 1;
+        }
+    }
+    // By default the run goes on only while the instrument's message channel is connected; with --run-offline it
+    // measures on into its buffer, and its events wait for the next connection.
+    if (gRunActive && !gRunPaused && (MessageChannelOpen() || gOpt.RunOffline)) {
+        if (now >= gNextStep) {
+            RunStep();
+            gNextStep = now + std::chrono::milliseconds(gOpt.StepMs);
+        }
+        const int next = int(std::chrono::duration_cast<std::chrono::milliseconds>(gNextStep - SteadyClock::now()).count()) + 1;
+        wait = wait < 0 ? std::max(next, 0) : std::min(wait, std::max(next, 0));
+    }
+    return wait;
+}
+
+// An exe-run order of the run; its reply code (0 done).
+int RunOrder(std::uint32_t type, const std::string& text) {
+    const std::vector<int> n = NumberLines(text);
+    switch (type) {
+    case 301: {
+        if (gRunActive) return 1;
+        gExperimentId = text.substr(0, text.find('\n'));
+        const std::vector<int> rest = NumberLines(text.find('\n') == std::string::npos ? "" : text.substr(text.find('\n') + 1));
+        gPrograms.assign(std::size_t(std::max(NumberAt(rest, 2), 0)), RunProgram{});
+        gAddedCycles.clear();
+        return 0;
+    }
+    case 302: return 0;
+    case 303:
+        if (std::size_t(NumberAt(n, 0) - 1) >= gPrograms.size()) return 3;
+        gPrograms[std::size_t(NumberAt(n, 0) - 1)].Cycles = NumberAt(n, 1);
+        return 0;
+    case 304: return 0;
+    case 305:
+        if (std::size_t(NumberAt(n, 0) - 1) >= gPrograms.size()) return 3;
+        // Wheel positions count from 1; acquisitions report the filters by their index on the wheel.
+        gPrograms[std::size_t(NumberAt(n, 0) - 1)].Channels.emplace_back(NumberAt(n, 5) - 1, NumberAt(n, 6) - 1);
+        return 0;
+    case 306:
+        if (std::size_t(NumberAt(n, 0) - 1) >= gPrograms.size()) return 3;
+        gPrograms[std::size_t(NumberAt(n, 0) - 1)].Segments.emplace_back(NumberAt(n, 2), NumberAt(n, 9));
+        return 0;
+    case 201:
+        if (gRunActive) return 6;
+        gRunActive = true;
+        gAbort = gEndProgram = false;
+        gRunProgram = gRunSegment = 0;
+        gRunCycle = 1;
+        gLastSegment = 0;
+        SendEvent(104, "");
+        gNextStep = SteadyClock::now() + std::chrono::milliseconds(gOpt.StepMs);
+        return 0;
+    case 202: gAbort = true; return 0;
+    case 203: gEndProgram = true; return 0;
+    case 204: gAddedCycles[NumberAt(n, 0) - 1] += NumberAt(n, 1); return 0;
+    case 401:
+    case 402:
+        gDrawerTarget = type == 401 ? 4 : 5;
+        gDrawerAt = SteadyClock::now() + std::chrono::milliseconds(gOpt.DrawerMs);
+        return 0;
+    default: return 0;
+    }
+}
+
+// A data-channel request of the run's buffer; false when it is not one.
+bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
+    const int packet = std::atoi(body.c_str());
+    switch (type) {
+    case 1101: {
+        auto it = gBuffer.find(packet);
+        reply = it == gBuffer.end() ? "3\n" : "0\n" + it->second;
+        return true;
+    }
+    case 1102:
+        gBuffer.erase(packet); // a packet the buffer does not hold is ignored
+        reply = "0\n";
+        return true;
+    case 1103:
+        reply = "0\n" + std::to_string(gBuffer.size()) + "\n" +
+                std::to_string(gBuffer.empty() ? gNextPacket : gBuffer.begin()->first) + "\n" + std::to_string(gOpt.Wells);
+        return true;
+    default: return false;
+    }
+}
+
+// The instrument's states (resource 48) as the run leaves them.
+std::string RunStates() {
+    return std::to_string(gRunActive ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
+           std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n" + std::to_string(gOpt.BlockType) + "\n42";
+}
+
+} // namespace PlateSim

@@ -1,0 +1,122 @@
+#pragma once
+// What the units of the plate simulator share: its switches, the journal, the application's message channel
+// (system events), and the entry points of each exchange the application plays beside the board. The main unit
+// (PlateInstrumentSim.cpp) holds the board, the boot system, the control channel and the application's channels
+// and hands the orders of an exchange to its unit: the plate run (PlateRun.cpp), the R&D commands
+// (RndExchange.cpp). A new exchange gets a unit of its own and declares its entry points here.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PlateSim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Options {
+    bool Cpu51 = false;
+    std::string Udp;
+    bool Pty = false;
+    bool PtySupport = false;
+    std::string Journal;
+    int Drop = 0;
+    bool Erased = false;
+    bool Attention = false;
+    int Empty = 0;
+    int SlaveProtocol = 0;
+    int MaxBaud = 115200;
+    bool Overclaim = false;
+    bool Control = false;
+    int ControlPort = 0;
+    bool BootOnly = false;
+    int CtrlFormat = 3;
+    int CtrlStatus = 0;
+    std::string CtrlArticle = "ART-1";
+    bool CtrlSticky = false;
+    bool AttachError = false;
+    bool AccessError = false;
+    std::string AppVersion = "1.0.0.0001";
+    // The instrument's serial number in its states (resource 48).
+    std::string Serial = "SN-100";
+    // The bar code data 1151 answers as read from the plate.
+    std::string Barcode = "VALUE-42";
+    // Idle, the instrument reports that it is prepared to run (else standby).
+    bool PrepareRun = false;
+    // An emission filter place without a filter (wavelength 0) after the emission filter.
+    bool EmptyFilter = false;
+    // Counters that start at a value of their own (index, value).
+    std::vector<std::pair<int, int>> Counters;
+    bool NoDownloadFlag = false;
+    int IpPositions = 10;
+    // The application's channels (message, exe-run, data, resource) and its answers.
+    bool Channels = false;
+    int AppId = 8;
+    std::string AppFits = "1";
+    std::string Mac;
+    bool AbortFirstCheck = false;
+    std::string Spool;
+    std::map<int, int> ReplyCode;
+    std::map<int, std::string> Reply;
+    // Exe-run replies of a type held back this many milliseconds (--exerun-delay TYPE=MS).
+    std::map<int, int> ExeRunDelay;
+    // The plate run (--run): programs loaded by 301-306 run one segment step every StepMs.
+    bool Run = false;
+    int StepMs = 5;
+    // The block type code the instrument's states report (3: 96 wells of the five-channel cycler, 2: 384 wells).
+    int BlockType = 3;
+    int Wells = 96;
+    int ValuesPerPacket = 96;
+    int DrawerMs = 5;
+    bool RunOffline = false;
+    int PauseAfter = 0; // the run holds by itself after this many acquisitions (0: never)
+};
+extern Options gOpt;
+
+// One line in the journal (--journal), which tests read.
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A system event (number, parameter text) to every message channel; kept until one is connected.
+void SendEvent(int nr, const std::string& params);
+bool MessageChannelOpen();
+
+// ---- the plate run (PlateRun.cpp)
+
+extern bool gRunActive;
+extern bool gRunPaused; // spool PAUSE / RESUME, or --pause-after
+// An exe-run order of the run; its reply code (0 done).
+int RunOrder(std::uint32_t type, const std::string& text);
+// A data-channel request of the run's buffer; false when it is not one.
+bool RunData(std::uint32_t type, const std::string& body, std::string& reply);
+// The instrument's states (resource 48) as the run leaves them.
+std::string RunStates();
+// Six filters on each wheel with their flat-field parameters (resource 70 of the run).
+std::string RunFilters();
+// Timed work of the run and the drawer; the milliseconds until the next (-1: none).
+int RunTimers();
+
+// ---- the R&D commands (RndExchange.cpp)
+// The R&D command exchange of the simulated application (exe-run message 1000). An order's text is the
+// component id, the command number and the argument lines; the reply is the result code, the order's sequence
+// id, the component id, the command number and the value lines. What a component's command answers is set per
+// component and command (--rnd, or "RND ..." in the spool): result code, value lines, a delay, or silence. A
+// command nothing was set for answers "done" without values.
+namespace Rnd {
+
+// "COMP CMD RESULT DELAY [VALUES]": DELAY in milliseconds, -1 for never answered; VALUES are the value lines
+// as written ("\n" between them, a final line feed added when missing). False (and why) for a malformed one.
+bool SetAnswer(const std::string& spec, std::string& error);
+
+struct TReply {
+    std::string Body;
+    int DelayMs = 0;
+    bool Silent = false;
+};
+
+// The reply to the text of an exe-run 1000 order that came with the sequence id seq; false when the text is no
+// R&D command (its first two lines are not numbers), which the caller answers as any other order.
+bool Answer(const std::string& seq, const std::string& text, TReply& reply);
+
+} // namespace Rnd
+
+} // namespace PlateSim
