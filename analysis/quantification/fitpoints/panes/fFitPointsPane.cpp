@@ -310,6 +310,14 @@ void TFitPointsPane::ActivateDesigners() {
     LogAmpCurveDesigner->SetActive(page == pgNoiseBand);
     PostNoiseDesigner->SetActive(page == pgAnalysis);
     StdCurveDesigner->SetActive(page == pgAnalysis);
+    // The sample list's refreshes since the designer last drew may have emptied its chart.
+    if (!FFitPoints) return;
+    if (page == pgCycleRange) AmpCurveDesigner->DisplayAllDesigns();
+    if (page == pgNoiseBand) LogAmpCurveDesigner->DisplayAllDesigns();
+    if (page == pgAnalysis) {
+        PostNoiseDesigner->DisplayAllDesigns();
+        StdCurveDesigner->DisplayAllDesigns();
+    }
 }
 
 void TFitPointsPane::EMRootChanging(BaseStore::IEMRoot* newObject) {

@@ -113,7 +113,7 @@ void TFitPointsAmpCurveDesigner::DoDisplayDesign(IDesignerLink* link) {
     TCyclingAmpCurveDesigner::DoDisplayDesign(link);
     ChartKit::TCustomChart* chart = ChartOf(link);
     if (!chart || !FFitPoints || FFitPoints->GetCycleCount() <= 0) return;
-    ShowBackground(link);
+    if (ShowsBackground()) ShowBackground(link);
     SetAxis(chart->BottomAxis(), link, true, 0.5, FFitPoints->GetCycleCount() + 0.5);
     chart->Invalidate();
 }
@@ -183,6 +183,8 @@ void TBaseFitPointsLogAmpCurveDesigner::DoDisplayDesign(IDesignerLink* link) {
     ChartKit::TCustomChart* chart = ChartOf(link);
     Intf<IFitPointsAnalysis> a = GetFitPointsAnalysis();
     if (!chart || !a || a->GetCycleCount() <= 0) return;
+    chart->Title.Text = GetCurveDescription().empty() ? LogCurvesTitle : GetCurveDescription();
+    chart->LeftAxis().Title.Text = "Log " + GetFluorCaption(link);
     SetAxis(chart->BottomAxis(), link, true, a->GetFirstCycle(), a->GetLastCycle());
     const double low = std::min(std::floor(std::log10(a->GetNoiseBand())), std::log10(a->GetMinFluor()));
     const double high = std::ceil(std::log10(a->GetMaxFluor()));

@@ -16,6 +16,7 @@ class TColorBandTool;
 
 namespace FitPointsViews {
 
+inline constexpr const char* LogCurvesTitle = "Log Amplification Curves";
 inline constexpr const char* NoisebandLineTitle = "Noiseband";
 inline constexpr const char* ThresholdLineTitle = "Threshold";
 inline constexpr const char* FitPointsSeriesTitle = "Fit points";
@@ -43,6 +44,8 @@ protected:
     static bool AutomaticAxis(BaseViews::IDesignerLink* link, bool bottom);
     // The property names whose change redraws every design.
     virtual bool RedrawsOn(const std::string& propertyName);
+    // Whether the chart shades the background cycles (the log charts do not).
+    virtual bool ShowsBackground() { return true; }
 
 private:
     void ShowBackground(BaseViews::IDesignerLink* link);
@@ -64,6 +67,7 @@ public:
 protected:
     void DoDisplayDesign(BaseViews::IDesignerLink* link) override;
     bool RedrawsOn(const std::string& propertyName) override;
+    bool ShowsBackground() override { return false; }
     // The plain amplification display, without the log axes.
     void DisplayAmplification(BaseViews::IDesignerLink* link) { TFitPointsAmpCurveDesigner::DoDisplayDesign(link); }
 };

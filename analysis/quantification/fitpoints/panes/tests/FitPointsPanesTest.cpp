@@ -14,6 +14,7 @@
 #include "platform/ui/chartkit/ChartTools.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/charts/uChartToolEditBroker.h"
+#include "ui/charts/uSelectionList.h"
 #include "ui/reports/intZDReport.h"
 #include "ui/reports/testsupport/ReportFakes.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
@@ -162,7 +163,13 @@ TEST_F(FitPointsPanesTest, TheKeyMakesThePaneWithItsTabsChartsAndCaptions) {
 TEST_F(FitPointsPanesTest, FortyCyclesGiveTheSpinRangesAndTheCaptionsFollowTheAnalysis) {
     TFitPointsAnalysis* a = Framework.NewPlate(12, 6, true, 40);
     ASSERT_NE(a, nullptr);
+    const double cp = a->GetFitPointsSample(3)->GetCp(), adjust = a->GetFitPointsSample(3)->GetBaselineAdjustment();
+    ASSERT_GT(cp, 0);
     TCountingPane* pane = NewPane(a);
+    // Opening the pane keeps the calculated results.
+    EXPECT_EQ(a->GetCalculationState(), csCalculated);
+    EXPECT_EQ(a->GetFitPointsSample(3)->GetCp(), cp);
+    EXPECT_EQ(a->GetFitPointsSample(3)->GetBaselineAdjustment(), adjust);
     EXPECT_EQ(pane->seLastCycle->MinValue(), 11);
     EXPECT_EQ(pane->seLastCycle->MaxValue(), 40);
     EXPECT_EQ(pane->seFirstCycle->MinValue(), 1);
@@ -198,8 +205,15 @@ TEST_F(FitPointsPanesTest, FortyCyclesGiveTheSpinRangesAndTheCaptionsFollowTheAn
     EXPECT_EQ(cycle, a->GetFitPointsSample(0)->GetFitPoints()[1][0]);
     EXPECT_EQ(fluor, a->GetFitPointsSample(0)->GetFitPoints()[1][1]);
     EXPECT_EQ(pane->GetStdDev(), a->GetStandardDeviation());
-    // Only the visible tab's designer draws.
+    // Only the visible tab's designer draws, each its curves once its tab shows.
+    EXPECT_EQ(pane->CycleChart->SeriesCount(), 12);
+    // The sample selector's choice: every sample.
+    pane->SelectionList->SelectAll(BaseViews::sdX);
     pane->SetPage(TFitPointsPane::pgAnalysis);
+    int points = 0;
+    for (int i = 0; i < pane->AnalysisChart->SeriesCount(); ++i)
+        if (pane->AnalysisChart->Series(i)->Title == FitPointsViews::FitPointsSeriesTitle) points = pane->AnalysisChart->Series(i)->Count();
+    EXPECT_GE(points, 4 * 6) << "the standards' fit points at least";
     EXPECT_TRUE(pane->PostNoiseDesigner->GetActive());
     EXPECT_TRUE(pane->StdCurveDesigner->GetActive());
     EXPECT_FALSE(pane->AmpCurveDesigner->GetActive());

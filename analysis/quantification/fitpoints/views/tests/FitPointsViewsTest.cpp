@@ -99,12 +99,15 @@ TEST_F(FitPointsChartsTest, TheAmplificationCurvesLoseEachSamplesBaselineAndShad
 TEST_F(FitPointsChartsTest, TheLogCurvesCarryTheNoiseBandAndAxesFromTheFluorescenceRange) {
     TFitPointsAnalysis* a = Framework.NewPlate(8, 4);
     ASSERT_NE(a, nullptr);
-    Designer<TFitPointsLogAmpCurveDesigner>(a);
+    auto* d = Designer<TFitPointsLogAmpCurveDesigner>(a);
     ChartKit::TChartSeries* band = SeriesTitled(NoisebandLineTitle);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->Count(), 2);
     EXPECT_DOUBLE_EQ(band->YValue(0), std::log10(a->GetNoiseBand()));
     EXPECT_EQ(band->Color, UiKit::clRed);
+    EXPECT_EQ(C->Title.Text, "Log Amplification Curves");
+    EXPECT_EQ(C->LeftAxis().Title.Text.rfind("Log Fluorescence", 0), 0u) << C->LeftAxis().Title.Text;
+    EXPECT_EQ(d->BackgroundBand(C), nullptr) << "only the linear chart shades the background";
     EXPECT_EQ(C->BottomAxis().Minimum, a->GetFirstCycle());
     EXPECT_EQ(C->BottomAxis().Maximum, a->GetLastCycle());
     EXPECT_DOUBLE_EQ(C->LeftAxis().Minimum,
