@@ -249,6 +249,23 @@ TEST_F(FitPointsPanesTest, TheEditsAreEnabledByTheirMethodAndTheRightToEdit) {
     EXPECT_TRUE(pane->edThreshold->Enabled());
     EXPECT_TRUE(pane->seFirstCycle->Enabled());
     EXPECT_TRUE(pane->actBackground->Enabled);
+    // A cycle cursor's drag holds the background statistics back until it ends.
+    pane->FirstCycleBroker->OnChangeStart(pane->CurFirstCycle);
+    EXPECT_TRUE(a->GetDelayStdDevCalc());
+    pane->FirstCycleBroker->OnChangeDone(pane->CurFirstCycle);
+    EXPECT_FALSE(a->GetDelayStdDevCalc());
+    // A cursor rests while its value lies outside the visible range of its axis.
+    EXPECT_TRUE(pane->CurFirstCycle->Active);
+    ChartKit::TChartAxis& bottom = pane->CycleChart->BottomAxis();
+    bottom.Automatic = false;
+    bottom.SetMinMax(10, 39);
+    pane->UpdateCursors();
+    EXPECT_FALSE(pane->CurFirstCycle->Active);
+    EXPECT_FALSE(pane->CurLastCycle->Active);
+    bottom.SetMinMax(1, 40);
+    pane->UpdateCursors();
+    EXPECT_TRUE(pane->CurFirstCycle->Active) << "the edges belong to the range";
+    EXPECT_TRUE(pane->CurLastCycle->Active);
     // Without the right to edit nothing is enabled.
     ShellTest::TGrantedRights::Granted = {};
     pane->EvaluateAccessRights();
