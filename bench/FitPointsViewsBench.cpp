@@ -3,7 +3,7 @@
 // by its designer and repainted into an 800 x 600 image (aim 16 ms a repaint).
 
 #include "analysis/quantification/fitpoints/views/impFitPointsCharts.h"
-#include "analysis/quantification/fitpoints/views/tests/FitPointsViewsKit.h"
+#include "analysis/quantification/fitpoints/testsupport/FitPointsViewsKit.h"
 #include "ui/charts/uSelectionList.h"
 
 #include <benchmark/benchmark.h>

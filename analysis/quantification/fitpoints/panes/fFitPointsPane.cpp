@@ -16,6 +16,7 @@
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 
+#include <array>
 #include <cmath>
 
 namespace FitPointsPanes {
@@ -115,9 +116,10 @@ TFitPointsPane::TFitPointsPane(Rtl::TComponent* owner) : QuantPanes::TEMBaseQuan
     LogAmpCurveDesigner->SetName("LogAmpCurveDesigner");
     PostNoiseDesigner = Rtl::New<FitPointsViews::TFitPointsPostNoiseCurveDesigner>(this);
     PostNoiseDesigner->SetName("PostNoiseDesigner");
-    const std::pair<FitPointsViews::TFitPointsAmpCurveDesigner*, TFitPointsPaneChart*> designs[] = {
-        {AmpCurveDesigner, CycleChart}, {LogAmpCurveDesigner, NoisebandChart}, {PostNoiseDesigner, AnalysisChart}};
-    for (const auto& [designer, chart] : designs) {
+    const std::array<TFitPointsPaneChart*, 3> charts = {CycleChart, NoisebandChart, AnalysisChart};
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        FitPointsViews::TFitPointsAmpCurveDesigner* designer = CurveDesigners()[i];
+        TFitPointsPaneChart* chart = charts[i];
         designer->SetDisplayName(chart->Title.Text);
         designer->SetActive(false);
         BaseViews::TDesignerLink* link = chart->DesignerLinks().Add();
@@ -251,6 +253,10 @@ void TFitPointsPane::MakeBrokers() {
     }
 }
 
+std::array<FitPointsViews::TFitPointsAmpCurveDesigner*, 3> TFitPointsPane::CurveDesigners() const {
+    return {AmpCurveDesigner, LogAmpCurveDesigner, PostNoiseDesigner};
+}
+
 BaseRuntime::TArticleHandler TFitPointsPane::ArticleHandler() {
     return BaseRuntime::TArticleHandler::Bind<&TFitPointsPane::HandleArticles>(this);
 }
@@ -269,9 +275,7 @@ void TFitPointsPane::BeforeDestruction() {
                                 FitPointsModel::TBackFluorNoisebandWarningArticle::Name, ArticleHandler());
     FPublisher = nullptr;
     SetBrokersActive(false);
-    for (FitPointsViews::TFitPointsAmpCurveDesigner* designer : {static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(AmpCurveDesigner),
-                                                                 static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(LogAmpCurveDesigner),
-                                                                 static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(PostNoiseDesigner)})
+    for (FitPointsViews::TFitPointsAmpCurveDesigner* designer : CurveDesigners())
         if (designer) {
             designer->SetActive(false);
             designer->SetAnalysis(nullptr);
@@ -324,9 +328,7 @@ void TFitPointsPane::EMRootChanging(BaseStore::IEMRoot* newObject) {
     QuantPanes::TEMBaseQuantPane::EMRootChanging(newObject);
     SetBrokersActive(false);
     AnalysisObjectSource->SetEMRoot(nullptr);
-    for (FitPointsViews::TFitPointsAmpCurveDesigner* designer : {static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(AmpCurveDesigner),
-                                                                 static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(LogAmpCurveDesigner),
-                                                                 static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(PostNoiseDesigner)}) {
+    for (FitPointsViews::TFitPointsAmpCurveDesigner* designer : CurveDesigners()) {
         designer->SetAnalysis(nullptr);
         designer->SetSampleObjectList(nullptr);
         designer->SetDetectionFormat(nullptr);
@@ -340,9 +342,7 @@ void TFitPointsPane::EMRootChanged(BaseStore::IEMRoot* object) {
     if (!FFitPoints) return;
     // The base gave the standard-curve designer the detection format of the analysis's channel.
     Intf<BaseModel::IDetectionFormat> format = StdCurveDesigner->GetDetectionFormat();
-    for (FitPointsViews::TFitPointsAmpCurveDesigner* designer : {static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(AmpCurveDesigner),
-                                                                 static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(LogAmpCurveDesigner),
-                                                                 static_cast<FitPointsViews::TFitPointsAmpCurveDesigner*>(PostNoiseDesigner)}) {
+    for (FitPointsViews::TFitPointsAmpCurveDesigner* designer : CurveDesigners()) {
         designer->SetDetectionFormat(format.get());
         designer->SetAnalysis(FFitPoints.get());
         designer->SetSampleObjectList(SampleObjectSource());

@@ -11,6 +11,7 @@
 #include "foundation/framework/services/intQblPublisher.h"
 #include "ui/charts/uZDDesignedChart.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,6 @@ namespace ChartKit {
 class TCursorTool;
 }
 namespace UiKit {
-class TCheckBox;
 class TEdit;
 class TSpinEdit;
 } // namespace UiKit
@@ -155,6 +155,8 @@ private:
     void BuildAnalysisPage(UiKit::TPanel* page);
     void MakeBrokers();
     void ActivateDesigners();
+    // The three curve designers, in the order of the tabs.
+    std::array<FitPointsViews::TFitPointsAmpCurveDesigner*, 3> CurveDesigners() const;
     void SetBrokersActive(bool active);
     BaseRuntime::TArticleHandler ArticleHandler();
     Rtl::Intf<FitPointsModel::IFitPointsAnalysis> FFitPoints;

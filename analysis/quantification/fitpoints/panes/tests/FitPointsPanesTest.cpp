@@ -9,7 +9,7 @@
 
 #include "analysis/quantification/fitpoints/views/FitPointsReport.h"
 #include "analysis/quantification/fitpoints/views/impFitPointsCharts.h"
-#include "analysis/quantification/fitpoints/views/tests/FitPointsViewsKit.h"
+#include "analysis/quantification/fitpoints/testsupport/FitPointsViewsKit.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/chartkit/ChartTools.h"
 #include "platform/ui/uikit/EditControls.h"

@@ -5,7 +5,7 @@
 
 #include "analysis/quantification/fitpoints/views/FitPointsReport.h"
 #include "analysis/quantification/fitpoints/views/impFitPointsCharts.h"
-#include "analysis/quantification/fitpoints/views/tests/FitPointsViewsKit.h"
+#include "analysis/quantification/fitpoints/testsupport/FitPointsViewsKit.h"
 
 #include "analysis/quantification/quant/views/uBaseQuantComps.h"
 #include "platform/testsupport/TempFolder.h"
