@@ -15,6 +15,7 @@
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/charts/uChartToolEditBroker.h"
 #include "ui/charts/uSelectionList.h"
+#include "analysis/quantification/quant/views/impChartStdCurve.h"
 #include "ui/reports/intZDReport.h"
 #include "ui/reports/testsupport/ReportFakes.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
@@ -310,12 +311,15 @@ TEST_F(FitPointsPanesTest, TheServiceRegistersTheReportSectionUntilItUnloads) {
     Framework.Harness.Manager->AfterLoad();
     Pump();
     EXPECT_TRUE(reports->GetChartDesignIntf(FitPointsViews::FitPointsPostNoiseDesignerName));
+    // The sample editor's units: the standard-curve chart's editor among them.
+    EXPECT_TRUE(BaseViews::ChartRegistry()->GetChartEditorClass(QuantViews::StdCurveChartName));
     TFitPointsAnalysis* a = Framework.NewPlate(4, 3, false);
     EXPECT_TRUE(reports->GetObjectIntf(RootOf(a).get()));
     service = nullptr;
     ASSERT_TRUE(Framework.Harness.Unload(FitPointsCUIAlias));
     EXPECT_FALSE(reports->GetChartDesignIntf(FitPointsViews::FitPointsPostNoiseDesignerName));
     EXPECT_FALSE(reports->GetObjectIntf(RootOf(a).get()));
+    EXPECT_FALSE(BaseViews::ChartRegistry()->GetChartEditorClass(QuantViews::StdCurveChartName));
 }
 
 } // namespace FitPointsPanesTests
