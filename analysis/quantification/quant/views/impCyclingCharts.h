@@ -33,8 +33,8 @@ public:
     void SetupDesign(BaseViews::IDesignerLink* link) override;
     void HandleSampleObjListModified(Rtl::TObject* sender, std::int32_t kind, std::int32_t row, std::int32_t column,
                                      Rtl::IInterface* changed) override;
-    virtual void HandleAnalysisModified(Rtl::TObject* sender, BaseStore::IEMRoot* target, const std::string& propertyName,
-                                BaseStore::TModificationType type);
+    virtual void HandleAnalysisModified(Rtl::TObject* sender, BaseStore::IEMRoot* target,
+                                        const std::string& propertyName, BaseStore::TModificationType type);
 
 private:
     Rtl::Intf<QuantModel::IBaseQuantAnalysis> FAnalysis;
