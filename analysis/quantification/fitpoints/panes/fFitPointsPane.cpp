@@ -506,7 +506,13 @@ void TFitPointsPane::actThresholdExecute(Rtl::TObject*) {
 
 void TFitPointsPane::edStdMultiplierApply() {
     if (FUpdating || !FFitPoints || !AnalysisObjectSource->Active()) return;
-    AnalysisObjectSource->UpdateValue(edStdMultiplier, 0, "StdDevMultiplier", Rtl::Variant(edStdMultiplier->Text()));
+    try {
+        AnalysisObjectSource->UpdateValue(edStdMultiplier, 0, "StdDevMultiplier", Rtl::Variant(edStdMultiplier->Text()));
+    } catch (const std::exception& e) {
+        // Text that is no number: the user is told, and the edit shows the multiplier that stays.
+        ShowMessage(e.what());
+        UpdateStdMultiplier();
+    }
 }
 
 void TFitPointsPane::seFitPointsApply(bool onlyWhenChanged) {

@@ -246,6 +246,12 @@ TEST_F(FitPointsPanesTest, TheEditsAreEnabledByTheirMethodAndTheRightToEdit) {
     pane->edStdMultiplier->SetText("6");
     pane->edStdMultiplierApply();
     EXPECT_EQ(a->GetStdDevMultiplier(), 6);
+    pane->edStdMultiplier->SetText("six");
+    EXPECT_NO_THROW(pane->edStdMultiplierApply());
+    EXPECT_EQ(a->GetStdDevMultiplier(), 6) << "text that is no number changes nothing";
+    ASSERT_EQ(pane->Messages.size(), 1u);
+    EXPECT_NE(pane->Messages[0].find("'six'"), std::string::npos) << pane->Messages[0];
+    EXPECT_EQ(pane->edStdMultiplier->Text(), BaseModel::uZDutils::ztFormatFloat(6, BaseModel::zdfFitPointsSetting));
     a->SetThresholdMethod(FitPointsModel::tmManual);
     EXPECT_TRUE(pane->edThreshold->Enabled());
     EXPECT_TRUE(pane->seFirstCycle->Enabled());
