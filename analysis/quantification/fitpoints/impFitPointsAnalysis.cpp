@@ -157,6 +157,24 @@ void TFitPointsSample::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owne
 
 // ---- TFitPointsAnalysis: set-up and derived values
 
+const Rtl::TPropertyTable& TFitPointsAnalysis::PublishedProperties() {
+    using A = TFitPointsAnalysis;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<A>()
+            .Property("FirstCycle", [](A& a) { return a.GetFirstCycle(); }, [](A& a, std::int32_t v) { a.SetFirstCycle(v); })
+            .Property("LastCycle", [](A& a) { return a.GetLastCycle(); }, [](A& a, std::int32_t v) { a.SetLastCycle(v); })
+            .Property("Noiseband", [](A& a) { return a.GetNoiseBand(); }, [](A& a, double v) { a.SetNoiseBand(v); })
+            .Property("Threshold", [](A& a) { return a.GetThreshold(); }, [](A& a, double v) { a.SetThreshold(v); })
+            .Property("StdDevMultiplier", [](A& a) { return a.GetStdDevMultiplier(); },
+                      [](A& a, double v) { a.SetStdDevMultiplier(v); })
+            .Property("NumFitPoints", [](A& a) { return a.GetNumFitPoints(); }, [](A& a, std::int32_t v) { a.SetNumFitPoints(v); })
+            .Property("ShowFitPoints", [](A& a) { return a.GetShowFitPoints(); }, [](A& a, bool v) { a.SetShowFitPoints(v); })
+            .ReadOnly("StdDev", [](A& a) { return a.GetStandardDeviation(); })
+            .ReadOnly("BackgroundRange", [](A& a) { return a.GetBackgroundRange(); })
+            .Build();
+    return table;
+}
+
 void TFitPointsAnalysis::Constructed() {
     CreateInternalCurve();
     FDelayStdDevCalc = false;

@@ -69,6 +69,8 @@ public:
     std::int32_t _AddRef() override { return TBaseQuantAnalysis::_AddRef(); }
     std::int32_t _Release() override { return TBaseQuantAnalysis::_Release(); }
 
+    // The settings the pane's edits and the report's header read and write by name.
+    static const Rtl::TPropertyTable& PublishedProperties();
     void Constructed() override;
     std::uint16_t GetClassVersion() override { return 5; }
 

@@ -17,10 +17,13 @@ void TEMCyclingPane::AfterConstruction() {
 
 void TEMCyclingPane::Initialize() {
     AnalysisPanes::TChannelAnalysisPane::Initialize();
-    // The sample list and the charts read the analysis's samples: they must exist before the first display.
+    // The sample list and the charts read the analysis's samples: they must exist before the first display. A
+    // list that exists already is kept: made anew, its samples would lose the results of a calculated analysis.
     if (Rtl::Intf<AnalysisModel::ISampleAnalysis> analysis = GetAnalysis())
-        if (Rtl::Intf<QuantModel::IBaseQuantAnalysis> quant = Rtl::Supports<QuantModel::IBaseQuantAnalysis>(analysis))
-            quant->UpdateSampleList(false);
+        if (Rtl::Intf<QuantModel::IBaseQuantAnalysis> quant = Rtl::Supports<QuantModel::IBaseQuantAnalysis>(analysis)) {
+            Rtl::Intf<BaseStore::IEMList> samples = Rtl::Supports<BaseStore::IEMList>(quant->GetSampleList());
+            if (!samples || samples->GetCount() == 0) quant->UpdateSampleList(false);
+        }
 }
 
 void TEMCyclingPane::AddSampleColumn(const std::string& name, const std::string& caption, int width,

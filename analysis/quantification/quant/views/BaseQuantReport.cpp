@@ -90,10 +90,14 @@ Variant TQuantSampleSettingsSource::DoGetValue(int row, const std::string& prope
 
 // ---- Report object
 
+TQuantHeaderSource* TQuantAnalysisIntf::NewHeaderSource(Rtl::TComponent* owner) {
+    return Rtl::New<TQuantHeaderSource>(owner);
+}
+
 void TQuantAnalysisIntf::SetupHeader(IEMSubSection* subSection, Rtl::IInterface* reportObject) {
     Intf<BaseModel::IEMRoot> root = reportObject ? Rtl::Supports<BaseModel::IEMRoot>(Intf<Rtl::IInterface>(reportObject)) : nullptr;
     if (!root) return;
-    auto* source = Rtl::New<TQuantHeaderSource>(ControlOwner());
+    TQuantHeaderSource* source = NewHeaderSource(ControlOwner());
     source->SetMetaClassName(GetAnalysisClassName());
     source->SetEMRoot(root.get());
     source->SetActive(true);

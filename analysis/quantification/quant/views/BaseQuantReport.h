@@ -71,6 +71,10 @@ public:
     // The schema class of the analysis the report is of.
     virtual std::string GetAnalysisClassName() = 0;
 
+protected:
+    // The header row's source; an analysis with header fields of its own gives its own.
+    virtual TQuantHeaderSource* NewHeaderSource(Rtl::TComponent* owner);
+
 private:
     void SetupHeader(BaseViews::IEMSubSection* subSection, Rtl::IInterface* reportObject);
     Rtl::Intf<ViewKit::IQblMasterSource> HeaderOf(BaseViews::IEMSection* section, Rtl::IInterface* reportObject);

@@ -22,7 +22,7 @@ public:
     void BeforeDestruction() override;
 
     Rtl::Intf<QuantModel::IBaseQuantAnalysis> GetAnalysis() const { return FAnalysis; }
-    void SetAnalysis(QuantModel::IBaseQuantAnalysis* analysis);
+    virtual void SetAnalysis(QuantModel::IBaseQuantAnalysis* analysis);
 
     Rtl::Intf<BaseModel::IAcquisitionProvider> GetAcquisitionProvider() override;
     Rtl::Intf<BaseModel::IChannelRatio> GetChannelRatio(std::int32_t index) override;
@@ -33,8 +33,8 @@ public:
     void SetupDesign(BaseViews::IDesignerLink* link) override;
     void HandleSampleObjListModified(Rtl::TObject* sender, std::int32_t kind, std::int32_t row, std::int32_t column,
                                      Rtl::IInterface* changed) override;
-    void HandleAnalysisModified(Rtl::TObject* sender, BaseStore::IEMRoot* target, const std::string& propertyName,
-                                BaseStore::TModificationType type);
+    virtual void HandleAnalysisModified(Rtl::TObject* sender, BaseStore::IEMRoot* target,
+                                        const std::string& propertyName, BaseStore::TModificationType type);
 
 private:
     Rtl::Intf<QuantModel::IBaseQuantAnalysis> FAnalysis;
