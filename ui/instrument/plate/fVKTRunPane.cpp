@@ -309,20 +309,18 @@ void TVKTRunPane::BuildForm() {
     SegmentsSource->OnStoreValue = [this](Rtl::TObject*, int row, const std::string& field, const Rtl::Variant& value) {
         return SegmentsSourceStoreValue(row, field, value);
     };
-    const auto programsValidate = ProgramsSource->OnValidateUpdate;
-    ProgramsSource->OnValidateUpdate = [this, programsValidate](ViewKit::TQblObjectSource* s, int row, int index,
-                                                                const Rtl::Variant& v) {
-        if (programsValidate && !programsValidate(s, row, index, v)) return false;
-        return index < 0 || index >= s->PropertyCount() ||
-               ProgramsSourceValidateCell(row, s->PropertyNames()[static_cast<std::size_t>(index)], v);
+    // The cells' checks after the ones the sources had.
+    using TCellCheck = bool (TVKTRunPane::*)(int, const std::string&, const Rtl::Variant&);
+    auto checkCells = [this](ViewKit::TQblObjectSource* source, TCellCheck check) {
+        source->OnValidateUpdate = [this, check, before = source->OnValidateUpdate](
+                                       ViewKit::TQblObjectSource* s, int row, int index, const Rtl::Variant& v) {
+            if (before && !before(s, row, index, v)) return false;
+            return index < 0 || index >= s->PropertyCount() ||
+                   (this->*check)(row, s->PropertyNames()[static_cast<std::size_t>(index)], v);
+        };
     };
-    const auto segmentsValidate = SegmentsSource->OnValidateUpdate;
-    SegmentsSource->OnValidateUpdate = [this, segmentsValidate](ViewKit::TQblObjectSource* s, int row, int index,
-                                                                const Rtl::Variant& v) {
-        if (segmentsValidate && !segmentsValidate(s, row, index, v)) return false;
-        return index < 0 || index >= s->PropertyCount() ||
-               SegmentsSourceValidateCell(row, s->PropertyNames()[static_cast<std::size_t>(index)], v);
-    };
+    checkCells(ProgramsSource, &TVKTRunPane::ProgramsSourceValidateCell);
+    checkCells(SegmentsSource, &TVKTRunPane::SegmentsSourceValidateCell);
     const auto programsChanged = ProgramsSource->OnSourceChanged;
     ProgramsSource->OnSourceChanged = [this, programsChanged](ViewKit::TQblObjectSource* s, int kind, int row, int col) {
         if (programsChanged) programsChanged(s, kind, row, col);
