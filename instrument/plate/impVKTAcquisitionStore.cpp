@@ -496,6 +496,157 @@ void TVKTAcquisitionStore::doCreateAcquisitionCubes(std::int32_t program, TAcqCu
     time = std::move(x);
 }
 
+void TVKTAcquisitionStore::SetCubeCacheEnabled(bool value) {
+    TAcquisitionStore::SetCubeCacheEnabled(value);
+    // Cubes grown for the cache's time off are no use once it holds whole ones; the next time off starts anew.
+    std::lock_guard<std::mutex> lock(FGrownLock);
+    FGrown.clear();
+}
+
+void TVKTAcquisitionStore::CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor,
+                                                  TFloatCube& temp, TAcqTimeCube& time) {
+    if (GetCubeCacheEnabled()) {
+        TAcquisitionStore::CreateAcquisitionCubes(program, types, fluor, temp, time);
+        return;
+    }
+    fluor.clear();
+    temp.clear();
+    time.clear();
+    TAcqReadLock read(this);
+    std::lock_guard<std::mutex> lock(FGrownLock);
+    auto it = std::find_if(FGrown.begin(), FGrown.end(), [&](const TGrownCubes& g) { return g.Program == program; });
+    if (it == FGrown.end()) {
+        FGrown.push_back(TGrownCubes{});
+        it = FGrown.end() - 1;
+        it->Program = program;
+        it->Generation = 0;
+    }
+    try {
+        Grow(*it);
+        CopyOut(*it, types, fluor, temp, time);
+    } catch (...) {
+        // What the walk made before the failure is not kept: the next request walks whole and fails the same way.
+        FGrown.erase(it);
+        fluor.clear();
+        temp.clear();
+        time.clear();
+        throw;
+    }
+}
+
+void TVKTAcquisitionStore::Grow(TGrownCubes& grown) {
+    const std::uint64_t generation = FContentGeneration.load();
+    const std::int32_t count = GetCycleCount();
+    bool same = grown.Generation == generation && grown.Samples == FSampleCount && grown.Channels == FChannelCount &&
+                grown.Cycles.size() <= static_cast<std::size_t>(count);
+    // Only the last cycle walked may have grown since; the ones before it are as they were.
+    for (std::size_t i = 0; same && i < grown.Cycles.size(); ++i) {
+        TCycle* cycle = GetCycles(static_cast<std::int32_t>(i));
+        const std::int32_t n = cycle->AcquisitionCount();
+        same = cycle == grown.Cycles[i].first &&
+               (i + 1 < grown.Cycles.size() ? n == grown.Cycles[i].second : n >= grown.Cycles[i].second);
+    }
+    if (!same) {
+        const std::int32_t program = grown.Program;
+        grown = TGrownCubes{};
+        grown.Program = program;
+        grown.Generation = generation;
+        grown.Samples = FSampleCount;
+        grown.Channels = FChannelCount;
+        grown.Seen.assign(static_cast<std::size_t>(std::max(FChannelCount, 0)), false);
+        grown.Counts.assign(grown.Seen.size(), 0);
+    }
+    const std::size_t first = grown.Cycles.empty() ? 0 : grown.Cycles.size() - 1;
+    for (std::size_t i = first; i < static_cast<std::size_t>(count); ++i) {
+        TCycle* cycle = GetCycles(static_cast<std::int32_t>(i));
+        const bool matches = CycleMatches(cycle, grown.Program);
+        if (i == grown.Cycles.size()) {
+            grown.Cycles.emplace_back(cycle, 0);
+            if (matches) std::fill(grown.Seen.begin(), grown.Seen.end(), true);
+        }
+        std::int32_t& walked = grown.Cycles[i].second;
+        const std::int32_t n = cycle->AcquisitionCount();
+        if (!matches) {
+            walked = n;
+            continue;
+        }
+        for (; walked < n; ++walked) {
+            TVKTFloAcquisition* acq = Checked(cycle->Acquisitions(walked));
+            if (grown.Seen[acq->ChannelNo]) {
+                ++grown.Logical;
+                std::fill(grown.Seen.begin(), grown.Seen.end(), false);
+            }
+            grown.Seen[acq->ChannelNo] = true;
+            ++grown.Counts[acq->ChannelNo];
+            Write(grown, acq);
+        }
+    }
+}
+
+void TVKTAcquisitionStore::Write(TGrownCubes& grown, TVKTFloAcquisition* acq) {
+    std::int32_t n = acq->GetFloPointCount();
+    if (n == 0) return;
+    // A whole walk refuses such an acquisition when cubes are asked for; the cells of the samples are kept.
+    if (n > grown.Samples) {
+        grown.TooManyPoints = true;
+        n = grown.Samples;
+    }
+    grown.LastWithPoints = grown.Logical;
+    constexpr std::size_t depth = TGrownCubes::ChunkDepth;
+    const auto channels = static_cast<std::size_t>(grown.Channels);
+    const auto samples = static_cast<std::size_t>(std::max(grown.Samples, 0));
+    const auto logical = static_cast<std::size_t>(grown.Logical);
+    while (grown.Chunks.size() <= logical / depth) {
+        TGrownCubes::TChunk& chunk = grown.Chunks.emplace_back();
+        chunk.Fluor.assign(samples * depth * channels, 0.0);
+        chunk.Temp.assign(samples * depth * channels, 0.0);
+        chunk.Time.assign(samples * depth * channels, 0);
+    }
+    TGrownCubes::TChunk& chunk = grown.Chunks[logical / depth];
+    const long double factor = TVKTFloAcquisition::FluorFactor(acq->IntegrationTime, acq->ReferenceValue, acq->ScalingFactor);
+    const auto time = static_cast<std::uint32_t>(static_cast<std::int32_t>(acq->Time));
+    std::size_t at = (logical % depth) * channels + acq->ChannelNo;
+    for (std::int32_t s = 0; s < n; ++s, at += depth * channels) {
+        chunk.Fluor[at] = FluorOf(acq->FloPoints[static_cast<std::size_t>(s)], factor);
+        chunk.Temp[at] = acq->Temperature;
+        chunk.Time[at] = time;
+    }
+}
+
+void TVKTAcquisitionStore::CopyOut(const TGrownCubes& grown, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
+                                   TAcqTimeCube& time) {
+    const std::int32_t depth = grown.Counts.empty() ? 0 : *std::max_element(grown.Counts.begin(), grown.Counts.end());
+    const bool any = types.Contains(BaseModel::aqtFluor) || types.Contains(BaseModel::aqtTemp) ||
+                     types.Contains(BaseModel::aqtTime);
+    // The cells a whole walk would find outside its cubes.
+    if (any && (grown.TooManyPoints || grown.LastWithPoints >= depth)) RangeError();
+    const auto channels = static_cast<std::size_t>(grown.Channels);
+    constexpr std::size_t chunkDepth = TGrownCubes::ChunkDepth;
+    // Logical acquisitions past the last one with points hold no cells: they stay 0.
+    const std::size_t written = std::min(static_cast<std::size_t>(depth), grown.Chunks.size() * chunkDepth);
+    auto fill = [&](auto& cube, auto cellsOf) {
+        ShapeCube(cube, grown.Samples, depth, grown.Channels);
+        if (channels == 0 || written == 0) return;
+        for (std::size_t s = 0; s < cube.size(); ++s) {
+            auto& matrix = cube[s];
+            // A shaped cube keeps a sample's rows one after the other: a chunk's rows are copied at once.
+            const bool together = matrix[written - 1].data() == matrix[0].data() + (written - 1) * channels;
+            for (std::size_t a = 0; a < written; a += chunkDepth) {
+                const auto* from = cellsOf(grown.Chunks[a / chunkDepth]).data() + s * chunkDepth * channels;
+                const std::size_t rows = std::min(chunkDepth, written - a);
+                if (together)
+                    std::copy_n(from, rows * channels, matrix[a].data());
+                else
+                    for (std::size_t r = 0; r < rows; ++r) std::copy_n(from + r * channels, channels, matrix[a + r].data());
+            }
+        }
+    };
+    using TChunk = TGrownCubes::TChunk;
+    if (types.Contains(BaseModel::aqtFluor)) fill(fluor, [](const TChunk& c) -> const auto& { return c.Fluor; });
+    if (types.Contains(BaseModel::aqtTemp)) fill(temp, [](const TChunk& c) -> const auto& { return c.Temp; });
+    if (types.Contains(BaseModel::aqtTime)) fill(time, [](const TChunk& c) -> const auto& { return c.Time; });
+}
+
 std::vector<std::int32_t> TVKTAcquisitionStore::PositionsOf(BaseModel::ISamplePosList* positions) {
     std::vector<std::int32_t> result;
     const std::int32_t n = positions->GetCount();

@@ -6,7 +6,10 @@
 #include "model/impAcquisitionTable.h"
 #include "model/samples/impAcquisitionStore.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace VKTModel::impVKTAcquisitionStore {
@@ -158,10 +161,10 @@ class TVKTAcquisitionStore : public BaseModel::TAcquisitionStore, public IVKTAcq
 public:
     // ---- IBaseAcquisitionStore / IAcquisitionStore as the generic store has them, with the plate's views.
     std::vector<std::int32_t> CalcAcqPrograms() override { return TAcquisitionStore::CalcAcqPrograms(); }
+    // With the cube cache off (a run adds to the store) the cubes grow: only the acquisitions added since the
+    // program's last request are walked (see TGrownCubes); the result equals a whole walk.
     void CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
-                                TAcqTimeCube& time) override {
-        TAcquisitionStore::CreateAcquisitionCubes(program, types, fluor, temp, time);
-    }
+                                TAcqTimeCube& time) override;
     // A new read/write table of TVKTRWAcquisition rows filled from the store.
     Rtl::Intf<IAcquisitionTable> CreateAcquisitionTable() override;
     // Clears the table (which must offer IRWAcquisitionTable) and fills it from the store.
@@ -177,7 +180,7 @@ public:
     std::int32_t GetChannelCount() override { return FChannelCount; }
     bool GetCubeCacheEnabled() override { return TAcquisitionStore::GetCubeCacheEnabled(); }
     std::int32_t GetSampleCount() override { return FSampleCount; }
-    void SetCubeCacheEnabled(bool value) override { TAcquisitionStore::SetCubeCacheEnabled(value); }
+    void SetCubeCacheEnabled(bool value) override;
 
     // The acquisition of that channel in that logical acquisition of the program; nil when there is none. The
     // second argument is not used.
@@ -188,7 +191,10 @@ public:
     std::vector<std::int32_t> CalcAcqsPerChannel(std::int32_t program, std::int32_t& maxCount,
                                                  std::int32_t fromCycle) override;
     std::int32_t CalcMaxAcquisitionCount() override { return TAcquisitionStore::CalcMaxAcquisitionCount(); }
-    void ClearCycles() override { TAcquisitionStore::ClearCycles(); }
+    void ClearCycles() override {
+        ++FContentGeneration;
+        TAcquisitionStore::ClearCycles();
+    }
     void EnumAcquisitions(const BaseModel::TAcquisitionCallback& callback) override {
         TAcquisitionStore::EnumAcquisitions(callback);
     }
@@ -215,7 +221,10 @@ public:
     void StopWriting() override { StopWritingPrim(); }
     std::int32_t GetCycleCount() override { return FCycles.Count(); }
     TCycle* GetCycles(std::int32_t index) override { return TAcquisitionStore::GetCycles(index); }
-    void SetCycles(std::int32_t index, TCycle* cycle) override { TAcquisitionStore::SetCycles(index, cycle); }
+    void SetCycles(std::int32_t index, TCycle* cycle) override {
+        ++FContentGeneration;
+        TAcquisitionStore::SetCycles(index, cycle);
+    }
     std::uint32_t GetLastAcqTime() override { return TAcquisitionStore::GetLastAcqTime(); }
     // Complete measurements over all cycles; 0 without channels.
     std::int32_t GetLogicalAcquisitionCount() override;
@@ -227,6 +236,15 @@ public:
     // Visits the program's acquisitions point by point with their logical index (see the visitors).
     void CycleAcqVisit(std::int32_t program, TCycleAcqVisitor& visitor);
 
+    void Assign(Rtl::TPersistent* source) override {
+        ++FContentGeneration;
+        TAcquisitionStore::Assign(source);
+    }
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override {
+        ++FContentGeneration;
+        TAcquisitionStore::LoadFromStream(reader, owner, version);
+    }
+
 protected:
     void doCreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
                                   TAcqTimeCube& time) override;
@@ -235,11 +253,45 @@ protected:
     std::int32_t AddRecoverAcquisition(TCycle* cycle) override;
 
 private:
+    // The cubes of one program as CycleAcqVisit's walk has made them so far, kept while the store only grows (a
+    // run appends acquisitions to its newest cycle and adds cycles after it): where the walk stopped, and every
+    // cell it wrote, in chunks of ChunkDepth logical acquisitions laid as the cube's own (sample, acquisition,
+    // channel). Growing adds chunks and moves nothing; a request copies each sample's cells a chunk at a time
+    // without walking the acquisitions again. A store changed otherwise (cycles cleared, replaced or loaded, an
+    // earlier cycle grown, other counts) is walked whole again.
+    struct TGrownCubes {
+        static constexpr std::size_t ChunkDepth = 16;
+        struct TChunk {
+            std::vector<double> Fluor;
+            std::vector<double> Temp;
+            std::vector<std::uint32_t> Time;
+        };
+        std::int32_t Program = -1;
+        std::uint64_t Generation = 0;
+        std::int32_t Samples = 0;
+        std::int32_t Channels = 0;
+        std::vector<std::pair<TCycle*, std::int32_t>> Cycles; // each cycle walked and how many of its acquisitions
+        std::int32_t Logical = -1;                            // the walk's current logical acquisition
+        std::int32_t LastWithPoints = -1;                     // the last logical acquisition that wrote cells
+        bool TooManyPoints = false;                           // an acquisition had more points than samples
+        std::vector<bool> Seen;
+        std::vector<std::int32_t> Counts; // acquisitions per channel: the cubes' depth is the largest
+        std::vector<TChunk> Chunks;
+    };
+    void Grow(TGrownCubes& grown);
+    void Write(TGrownCubes& grown, TVKTFloAcquisition* acq);
+    static void CopyOut(const TGrownCubes& grown, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
+                        TAcqTimeCube& time);
+
     TFloatMatrix CreateInfoMatrix(bool integrationTimes);
     // The acquisition as a plate acquisition whose channel lies below the channel count; range error otherwise.
     TVKTFloAcquisition* Checked(TFloAcquisition* acq) const;
     // Rows of a position list: the position of each item (a negative one is a range error).
     static std::vector<std::int32_t> PositionsOf(BaseModel::ISamplePosList* positions);
+
+    std::atomic<std::uint64_t> FContentGeneration{1};
+    std::mutex FGrownLock; // taken inside the store's read lock
+    std::vector<TGrownCubes> FGrown;
 };
 
 // The older record layout's interface with the plate table's own columns.

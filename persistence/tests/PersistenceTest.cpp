@@ -895,6 +895,26 @@ TEST(ZDCubeTest, ALargeCubesStorageServesTheNextCubeWithZeros) {
     EXPECT_EQ(next[5][3][2], 0.0);
 }
 
+// A cube read again while a run adds acquisitions is a little deeper each time: up to half as deep again, it is
+// made in the storage the cube before it gave back, with zeros.
+TEST(ZDCubeTest, ACubeGrownDeeperIsMadeInTheStorageGivenBack) {
+    constexpr std::size_t rows = 1499, channels = 5; // larger than the other tests' cubes, whose storage is kept too
+    const void* storage = nullptr;
+    {
+        BaseStore::TFloatCube cube;
+        BaseStore::ShapeCube(cube, rows, 20, channels);
+        storage = cube[0].data();
+        cube[rows - 1][19][4] = 3.0;
+    }
+    for (std::size_t acqs = 21; acqs <= 30; ++acqs) {
+        BaseStore::TFloatCube cube;
+        BaseStore::ShapeCube(cube, rows, acqs, channels);
+        EXPECT_EQ(static_cast<const void*>(cube[0].data()), storage) << acqs;
+        EXPECT_EQ(cube[rows - 1][acqs - 1][4], 0.0);
+        cube[rows - 1][acqs - 1][4] = 3.0;
+    }
+}
+
 TEST(ZDCubeTest, ACubeTooLargeToHoldIsRefusedAndTheCubeKept) {
     BaseStore::TFloatCube cube = PersistenceCubeTests::Numbered(2, 2, 2);
     const std::size_t huge = std::numeric_limits<std::size_t>::max() / 4;

@@ -15,6 +15,7 @@
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Forms.h"
 #include "platform/ui/uikit/Controls.h"
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/shell/intZDCoreUI.h"
@@ -228,7 +229,16 @@ bool TRunPane::ResumedPausedMacro() {
     if (!stepRun || !SameObject(stepRun.get(), GetEMRoot().get())) return false;
     Intf<IEMMacroImpl> impl = Rtl::Supports<IEMMacroImpl>(macro);
     if (!impl) return false;
-    impl->Run(false);
+    // The macro goes on from the main loop once this start has ended: its "Run" step asks this pane to start the
+    // run, which a start still under way would ignore. A step that stops the macro has told the user already.
+    Core::post([impl] {
+        try {
+            impl->Run(false);
+        } catch (const Rtl::EAbort&) {
+        } catch (...) {
+            if (Rtl::TApplication* program = Rtl::Application()) program->HandleException(nullptr, std::current_exception());
+        }
+    });
     return true;
 }
 

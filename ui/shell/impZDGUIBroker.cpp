@@ -667,4 +667,9 @@ Rtl::Variant TEMListObjectSource::DoGetValue(int row, const std::string& propert
     return ViewKit::TQblBasePAObjectSource::DoGetValue(row, property);
 }
 
+void TEMListObjectSource::DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) {
+    if (OnStoreValue && OnStoreValue(this, row, property, value)) return;
+    ViewKit::TQblBasePAObjectSource::DoUpdateValue(row, property, value);
+}
+
 } // namespace BaseViews

@@ -147,6 +147,9 @@ public:
     std::function<void(Rtl::TObject* sender, bool orderChangeRequested)> OnNoSort;
     // The calculated-value event: asked first for every value read; true when it supplied the value.
     std::function<bool(Rtl::TObject* sender, int row, const std::string& fieldName, Rtl::Variant& value)> OnCalcValue;
+    // Its write side: asked first for every value written (after the update checks); true when it stored the value.
+    std::function<bool(Rtl::TObject* sender, int row, const std::string& fieldName, const Rtl::Variant& value)>
+        OnStoreValue;
 
     virtual void AfterObjectSourceSort();
     virtual void BeforeObjectSourceSort();
@@ -158,6 +161,7 @@ public:
 
 protected:
     Rtl::Variant DoGetValue(int row, const std::string& property) override;
+    void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) override;
     void ActiveStateChanged() override;
     void DoOnEndUpdate() override;
     int DoAddRow() override;

@@ -733,4 +733,111 @@ TEST_F(PlateAcqStore, CubesMadeInTheCallersStorageEqualNewOnes) {
     }
 }
 
+// While the cache is off (a run adds acquisitions) the cubes grow by what was added since the last request; after
+// every addition they equal the cubes of a whole walk, for each program and set of cubes asked for, through
+// repeated channels, short and empty point lists, another program's cycles, blocks growing past their first size,
+// an earlier cycle grown, cycles cleared and refilled, and the range errors of a whole walk.
+TEST_F(PlateAcqStore, CubesGrownWhileTheCacheIsOffEqualCubesWalkedWhole) {
+    Intf<IVKTAcquisitionStore> s = NewStore(4, 3);
+    s->SetCubeCacheEnabled(false);
+    using BaseModel::aqtFluor;
+    using BaseModel::aqtTemp;
+    using BaseModel::aqtTime;
+    const TAcqCubeSet sets[] = {TAcqCubeSet{aqtFluor, aqtTemp, aqtTime}, TAcqCubeSet{aqtFluor},
+                                TAcqCubeSet{aqtTemp, aqtTime}, TAcqCubeSet{}};
+    std::int32_t compared = 0;
+    auto sameAsWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const std::int32_t program : {-1, 0, 1}) {
+            for (const TAcqCubeSet& types : sets) {
+                BaseModel::TFloatCube fluor, temp, wholeFluor, wholeTemp;
+                BaseModel::TAcqTimeCube time, wholeTime;
+                bool grownFailed = false, wholeFailed = false;
+                try {
+                    s->CreateAcquisitionCubes(program, types, fluor, temp, time);
+                } catch (const Rtl::ERangeError&) {
+                    grownFailed = true;
+                }
+                try {
+                    TCubeVisitor visitor(types, wholeFluor, wholeTemp, wholeTime);
+                    Impl(s)->CycleAcqVisit(program, visitor);
+                } catch (const Rtl::ERangeError&) {
+                    wholeFailed = true;
+                    wholeFluor.clear();
+                    wholeTemp.clear();
+                    wholeTime.clear();
+                }
+                EXPECT_EQ(grownFailed, wholeFailed) << "program " << program;
+                EXPECT_EQ(fluor, wholeFluor) << "program " << program;
+                EXPECT_EQ(temp, wholeTemp) << "program " << program;
+                EXPECT_EQ(time, wholeTime) << "program " << program;
+                ++compared;
+            }
+        }
+    };
+    auto acq = [](BaseModel::TCycle* cycle, std::uint32_t channel, std::int32_t points, float base, double temp,
+                  std::uint32_t time) {
+        TVKTFloAcquisition* a = Acq(cycle, channel, points, base, temp, time);
+        a->IntegrationTime = static_cast<std::uint16_t>(200 + 10 * channel);
+        a->ReferenceValue = 0.5 + channel;
+        return a;
+    };
+
+    sameAsWhole("empty");
+    BaseModel::TCycle* first = AddCycle(s, 0, 0, 0);
+    sameAsWhole("an empty cycle");
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        acq(first, c, 4, 100.0F + c, 60.0 + c, 1000 + c);
+        sameAsWhole("one channel after the other");
+    }
+    acq(first, 0, 4, 200.0F, 62.0, 1100); // channel 0 again: the next logical acquisition
+    sameAsWhole("a repeated channel");
+    acq(first, 2, 4, 210.0F, 62.5, 1101);
+    sameAsWhole("the repeat's second channel");
+    BaseModel::TCycle* other = AddCycle(s, 1, 0, 0);
+    acq(other, 0, 2, 300.0F, 70.0, 1200); // two points of four
+    acq(other, 1, 0, 0.0F, 70.0, 1201);   // none
+    sameAsWhole("another program with short and empty acquisitions");
+    acq(other, 2, 4, 320.0F, 70.5, 1202);
+    sameAsWhole("another program's third channel");
+    // Forty cycles of both programs, channels out of order: the blocks grow past their first size twice.
+    for (std::uint32_t k = 1; k <= 40; ++k) {
+        BaseModel::TCycle* cycle = AddCycle(s, k % 2, 1, k);
+        for (const std::uint32_t c : {1U, 0U, 2U}) {
+            acq(cycle, c, 4, 1000.0F + 10.0F * static_cast<float>(k) + static_cast<float>(c), 50.0 + k, 2000 + 3 * k + c);
+            if (k % 13 == 0 || k > 38) sameAsWhole("many cycles");
+        }
+    }
+    sameAsWhole("many cycles done");
+    acq(first, 1, 4, 400.0F, 63.0, 1102); // an earlier cycle grows: walked whole again
+    sameAsWhole("an earlier cycle grown");
+    s->ClearCycles();
+    sameAsWhole("cleared");
+    BaseModel::TCycle* again = AddCycle(s, 0, 0, 0);
+    acq(again, 1, 4, 7.0F, 40.0, 5);
+    sameAsWhole("refilled");
+    acq(again, 2, 5, 9.0F, 41.0, 6); // more points than samples: a range error while any cube is asked for
+    sameAsWhole("too many points");
+    s->Initialize(5, 3);
+    BaseModel::TCycle* c0 = AddCycle(s, 0, 0, 0);
+    acq(c0, 0, 5, 1.0F, 30.0, 1);
+    sameAsWhole("new counts");
+    BaseModel::TCycle* c1 = AddCycle(s, 0, 0, 1);
+    acq(c1, 1, 5, 2.0F, 31.0, 2); // a logical acquisition past the deepest channel: a range error
+    sameAsWhole("past the deepest channel");
+    acq(c1, 0, 5, 3.0F, 32.0, 3);
+    sameAsWhole("deep enough again");
+    EXPECT_EQ(compared, 12 * 29);
+
+    // The grown cubes go with the cache: on again, whole cubes are cached; they equal the grown ones.
+    BaseModel::TFloatCube grown, cached, temp;
+    BaseModel::TAcqTimeCube time;
+    s->CreateAcquisitionCubes(-1, TAcqCubeSet{aqtFluor}, grown, temp, time);
+    s->SetCubeCacheEnabled(true);
+    s->CreateAcquisitionCubes(-1, TAcqCubeSet{aqtFluor}, cached, temp, time);
+    ASSERT_EQ(cached.size(), 5U);
+    EXPECT_EQ(cached[4][1][0], 700.0); // point 7, 10000 / 0.5 / 200
+    EXPECT_EQ(grown, cached);
+}
+
 } // namespace PlateAcqStoreTests

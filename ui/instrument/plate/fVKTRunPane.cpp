@@ -247,8 +247,13 @@ void TVKTRunPane::BuildForm() {
         return index < 0 || index >= s->PropertyCount() ||
                ProgramListSourceValidateUpdate(s->PropertyNames()[static_cast<std::size_t>(index)], value);
     };
+    // The grids' cells by name, so that the update checks below find them.
+    std::vector<std::string> programNames = ProgramsSource->PropertyNames();
+    for (const char* name : {"Name", "Cycles", "AnalysisMode", "DetectionFormatName"})
+        if (ProgramsSource->IndexOfPropertyName(name) < 0) programNames.push_back(name);
+    ProgramsSource->SetPropertyNames(programNames);
     std::vector<std::string> segmentNames = SegmentsSource->PropertyNames();
-    for (const char* name : {"AcquisitionMode", "AcqPerDegree"})
+    for (const char* name : {"Target", "Hold", "Slope", "Target2", "StepSize", "StepDelay", "AcquisitionMode", "AcqPerDegree"})
         if (SegmentsSource->IndexOfPropertyName(name) < 0) segmentNames.push_back(name);
     SegmentsSource->SetPropertyNames(segmentNames);
     const auto translate = SegmentsSource->OnTranslateValue;
@@ -298,6 +303,24 @@ void TVKTRunPane::BuildForm() {
         else return false;
         return true;
     };
+    ProgramsSource->OnStoreValue = [this](Rtl::TObject*, int row, const std::string& field, const Rtl::Variant& value) {
+        return ProgramsSourceStoreValue(row, field, value);
+    };
+    SegmentsSource->OnStoreValue = [this](Rtl::TObject*, int row, const std::string& field, const Rtl::Variant& value) {
+        return SegmentsSourceStoreValue(row, field, value);
+    };
+    // The cells' checks after the ones the sources had.
+    using TCellCheck = bool (TVKTRunPane::*)(int, const std::string&, const Rtl::Variant&);
+    auto checkCells = [this](ViewKit::TQblObjectSource* source, TCellCheck check) {
+        source->OnValidateUpdate = [this, check, before = source->OnValidateUpdate](
+                                       ViewKit::TQblObjectSource* s, int row, int index, const Rtl::Variant& v) {
+            if (before && !before(s, row, index, v)) return false;
+            return index < 0 || index >= s->PropertyCount() ||
+                   (this->*check)(row, s->PropertyNames()[static_cast<std::size_t>(index)], v);
+        };
+    };
+    checkCells(ProgramsSource, &TVKTRunPane::ProgramsSourceValidateCell);
+    checkCells(SegmentsSource, &TVKTRunPane::SegmentsSourceValidateCell);
     const auto programsChanged = ProgramsSource->OnSourceChanged;
     ProgramsSource->OnSourceChanged = [this, programsChanged](ViewKit::TQblObjectSource* s, int kind, int row, int col) {
         if (programsChanged) programsChanged(s, kind, row, col);
@@ -803,6 +826,137 @@ void TVKTRunPane::SegmentsSourceSourceChanged(int kind, int row, const std::stri
     if (kind != ViewKit::sckValue || (property != "Target" && property != "AcquisitionMode")) return;
     if (row + 1 < SegmentsSource->GetRowCount()) UpdateSegmentInfo(row + 1);
     UpdateSegmentInfo(row);
+}
+
+namespace {
+// The number a cell's value stands for; false for an empty value or a text that is no number.
+bool NumberOf(const Rtl::Variant& value, double& number) {
+    if (value.IsEmpty() || value.IsNull()) return false;
+    try {
+        const std::string text = Rtl::Trim(Rtl::VarToStr(value));
+        std::size_t used = 0;
+        number = std::stod(text, &used);
+        return used == text.size() && std::isfinite(number);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string NumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// A number within the limits (a whole one where asked) is taken; any other value is refused with a message.
+bool InLimits(const std::string& caption, const Rtl::Variant& value, double low, double high, bool whole) {
+    double number = 0;
+    if (NumberOf(value, number) && number >= low && number <= high && (!whole || std::floor(number) == number))
+        return true;
+    ViewKit::CUIShowMessage("\"" + caption + "\" must be " + (whole ? "a whole number " : "a number ") + "from " +
+                            NumberText(low) + " to " + NumberText(high) + "; \"" + Rtl::VarToStr(value) +
+                            "\" was not taken.");
+    return false;
+}
+
+// One of the choices is taken; any other text is refused with a message.
+bool AmongChoices(const std::string& caption, const Rtl::Variant& value, const std::vector<std::string>& choices) {
+    const std::string text = Rtl::VarToStr(value);
+    if (choices.empty() || std::find(choices.begin(), choices.end(), text) != choices.end()) return true;
+    std::string list;
+    for (const std::string& c : choices) list += (list.empty() ? "\"" : ", \"") + c + "\"";
+    ViewKit::CUIShowMessage("\"" + caption + "\" must be one of " + list + "; \"" + text + "\" was not taken.");
+    return false;
+}
+
+std::vector<std::string> ChoicesOf(Rtl::TStrings* strings) {
+    std::vector<std::string> items;
+    if (strings)
+        for (int i = 0; i < strings->Count(); ++i) items.push_back(strings->Strings(i));
+    return items;
+}
+} // namespace
+
+bool TVKTRunPane::ProgramsSourceValidateCell(int, const std::string& property, const Rtl::Variant& value) {
+    if (property == "Cycles") return InLimits(dlcCycles->Caption, value, dlcCycles->MinValue, dlcCycles->MaxValue, true);
+    if (property == "AnalysisMode") {
+        const int column = dxtlPrograms->ColumnByName("dlcAnalysisMode");
+        return column < 0 || AmongChoices(dlcAnalysisMode->Caption, value, dxtlPrograms->Column(column).PickItems);
+    }
+    // The program's detection format is the list's: the column shows it and takes nothing.
+    return property != "DetectionFormatName";
+}
+
+bool TVKTRunPane::SegmentsSourceValidateCell(int row, const std::string& property, const Rtl::Variant& value) {
+    Intf<VR::IVKTRunSegment> segment = Rtl::Supports<VR::IVKTRunSegment>(SegmentsSource->GetWorkObject(row));
+    if (!segment) return true;
+    if (property == "Target")
+        return InLimits(dlcTargetTemp->Caption, value, CurrentMinTargetTemp(), dlcTargetTemp->MaxValue, true);
+    if (property == "Target2") {
+        // 0: no second target.
+        double number = -1;
+        if (NumberOf(value, number) && number == 0) return true;
+        return InLimits(dlcSecTarget->Caption, value, CurrentMinTargetTemp(), dlcSecTarget->MaxValue, true);
+    }
+    if (property == "Hold") return InLimits("Hold", value, 1, 65535, true); // seconds, after the time's translation
+    if (property == "Slope") {
+        // The segment's range, once the ramp-rate limits gave it one.
+        const double low = segment->GetMinSlope(), high = segment->GetMaxSlope();
+        return high < low || InLimits(dlcSlope->Caption, value, low, high, false);
+    }
+    if (property == "StepSize") return InLimits(dlcStepSize->Caption, value, dlcStepSize->MinValue, dlcStepSize->MaxValue, false);
+    if (property == "StepDelay")
+        return InLimits(dlcStepDelay->Caption, value, dlcStepDelay->MinValue, dlcStepDelay->MaxValue, true);
+    if (property == "AcqPerDegree")
+        return InLimits(dlcAcqPerDegree->Caption, value, dlcAcqPerDegree->MinValue, dlcAcqPerDegree->MaxValue, false);
+    if (property == "AcquisitionMode") {
+        Intf<BaseModel::IEMRunProgram> program =
+            ProgramCursor() && ProgramCursor()->CurrentRow() >= 0
+                ? Rtl::Supports<BaseModel::IEMRunProgram>(ProgramsSource->GetWorkObject(ProgramCursor()->CurrentRow()))
+                : nullptr;
+        return !program || AmongChoices(dlcAcqMode->Caption, value, ChoicesOf(program->GetValidAcquisitionModeStrings()));
+    }
+    return true;
+}
+
+bool TVKTRunPane::ProgramsSourceStoreValue(int row, const std::string& property, const Rtl::Variant& value) {
+    Intf<BaseModel::IEMRunProgram> program = Rtl::Supports<BaseModel::IEMRunProgram>(ProgramsSource->GetWorkObject(row));
+    if (!program) return false;
+    if (property == "Cycles") {
+        program->SetCycles(value.AsInteger());
+    } else if (property == "AnalysisMode") {
+        program->SetAnalysisMode(Rtl::VarToStr(value));
+    } else if (property == "Name") {
+        Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(program);
+        if (!named) return false;
+        named->SetName(Rtl::VarToStr(value));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TVKTRunPane::SegmentsSourceStoreValue(int row, const std::string& property, const Rtl::Variant& value) {
+    Intf<VR::IVKTRunSegment> segment = Rtl::Supports<VR::IVKTRunSegment>(SegmentsSource->GetWorkObject(row));
+    if (!segment) return false;
+    double number = 0;
+    const bool numeric = NumberOf(value, number);
+    if (property == "AcquisitionMode") {
+        segment->SetAcquisitionMode(
+            static_cast<BaseModel::TATAcquisitionMode>(DeviceModel::intXRL::StrToAcquisitionMode(Rtl::VarToStr(value))));
+        return true;
+    }
+    if (!numeric) return false;
+    const auto whole = static_cast<std::int32_t>(std::lround(number));
+    if (property == "Target") segment->SetTarget(whole);
+    else if (property == "Target2") segment->SetTarget2(whole);
+    else if (property == "Hold") segment->SetHold(static_cast<std::uint16_t>(whole));
+    else if (property == "Slope") segment->SetSlope(number);
+    else if (property == "StepSize") segment->SetStepSize(number);
+    else if (property == "StepDelay") segment->SetStepDelay(whole);
+    else if (property == "AcqPerDegree") segment->SetAcqPerDegree(number);
+    else return false;
+    return true;
 }
 
 void TVKTRunPane::VKTSegmentsSourceTranslateValue(int row, const std::string& property, Rtl::Variant& value) {

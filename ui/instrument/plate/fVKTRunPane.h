@@ -106,6 +106,12 @@ public:
     void ProgramsSourceSourceChanged(int kind, int row, const std::string& property);
     void SegmentsSourceSourceChanged(int kind, int row, const std::string& property);
     void VKTSegmentsSourceTranslateValue(int row, const std::string& property, Rtl::Variant& value);
+    // The write side of the program and segment cells the sources read through the program objects: an edit
+    // outside its column's limits or choices is refused, with a message, and the object keeps its value.
+    bool ProgramsSourceValidateCell(int row, const std::string& property, const Rtl::Variant& value);
+    bool SegmentsSourceValidateCell(int row, const std::string& property, const Rtl::Variant& value);
+    bool ProgramsSourceStoreValue(int row, const std::string& property, const Rtl::Variant& value);
+    bool SegmentsSourceStoreValue(int row, const std::string& property, const Rtl::Variant& value);
 
     // Own operations.
     void BuildAcqModeColumn(BaseModel::IEMRunProgram* program);

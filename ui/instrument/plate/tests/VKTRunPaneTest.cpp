@@ -279,6 +279,101 @@ TEST_F(VKTRunPane, TheEditableCellsFollowTheAnalysisAndAcquisitionModes) {
               static_cast<std::size_t>(program->GetValidAcquisitionModeStrings()->Count()));
 }
 
+// The program and segment cells the sources read through the program objects are written back through them: an
+// edit within its column's limits or choices reaches the object and reads back; one outside them is refused with
+// a message naming the limits, and the object keeps its value.
+TEST_F(VKTRunPane, ProgramAndSegmentCellEditsAreWrittenBackWithinTheirLimits) {
+    OpenPane();
+    Programs->GetBlockType()->SetRampRateMaxUp(4);
+    Pane->TransferFromObject();
+    Pane->ProgramCursor()->SetCurrentRow(0);
+    Pane->SegmentCursor()->SetCurrentRow(0);
+    Pane->UpdateSegmentInfo(0);
+    auto program = [&](const char* property, const Rtl::Variant& v) { Pane->ProgramsSource->UpdateValue(Pane, 0, property, v); };
+    auto segment = [&](const char* property, const Rtl::Variant& v) { Pane->SegmentsSource->UpdateValue(Pane, 0, property, v); };
+    auto programCell = [&](const char* property) { return Rtl::VarToStr(Pane->ProgramsSource->GetValueByName(0, property)); };
+    auto segmentCell = [&](const char* property) { return Rtl::VarToStr(Pane->SegmentsSource->GetValueByName(0, property)); };
+    const int lowest = Pane->dlcCycles->MinValue, highest = Pane->dlcCycles->MaxValue;
+    ASSERT_LT(lowest, highest);
+    Answers.Lines.clear();
+
+    // Programs: cycles at both limits, the name, an analysis mode of the list.
+    program("Cycles", Rtl::Variant(highest));
+    EXPECT_EQ(Program(0)->GetCycles(), highest);
+    program("Cycles", Rtl::Variant(lowest));
+    EXPECT_EQ(Program(0)->GetCycles(), lowest);
+    program("Cycles", Rtl::Variant(40));
+    EXPECT_EQ(Program(0)->GetCycles(), 40);
+    EXPECT_EQ(programCell("Cycles"), "40");
+    program("Name", Rtl::Variant(std::string("Amplify")));
+    EXPECT_EQ(Rtl::As<BaseStore::IEMNamedObject>(Program(0))->GetName(), "Amplify");
+    EXPECT_EQ(programCell("Name"), "Amplify");
+    program("AnalysisMode", Rtl::Variant(std::string("None")));
+    EXPECT_EQ(Program(0)->GetAnalysisMode(), "None");
+    program("AnalysisMode", Rtl::Variant(std::string("Quantification")));
+    EXPECT_EQ(programCell("AnalysisMode"), "Quantification");
+    EXPECT_TRUE(Answers.Lines.empty());
+
+    // Refused: one past either limit, a broken number, no number, a mode the list does not offer.
+    const std::string range = "\"Cycles\" must be a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    program("Cycles", Rtl::Variant(highest + 1));
+    program("Cycles", Rtl::Variant(lowest - 1));
+    program("Cycles", Rtl::Variant(std::string("12.5")));
+    program("Cycles", Rtl::Variant(std::string("abc")));
+    EXPECT_EQ(Program(0)->GetCycles(), 40);
+    EXPECT_EQ(programCell("Cycles"), "40");
+    ASSERT_EQ(Answers.Lines.size(), 4U);
+    EXPECT_EQ(Answers.Lines[0], range + "; \"" + std::to_string(highest + 1) + "\" was not taken.");
+    EXPECT_EQ(Answers.Lines[1], range + "; \"" + std::to_string(lowest - 1) + "\" was not taken.");
+    EXPECT_EQ(Answers.Lines[3], range + "; \"abc\" was not taken.");
+    program("AnalysisMode", Rtl::Variant(std::string("Guesswork")));
+    EXPECT_EQ(Program(0)->GetAnalysisMode(), "Quantification");
+    ASSERT_EQ(Answers.Lines.size(), 5U);
+    EXPECT_EQ(Answers.Lines[4].rfind("\"Analysis Mode\" must be one of \"", 0), 0U) << Answers.Lines[4];
+    EXPECT_NE(Answers.Lines[4].find("\"Quantification\""), std::string::npos);
+    program("DetectionFormatName", Rtl::Variant(std::string("Other")));
+    EXPECT_EQ(programCell("DetectionFormatName"), Programs->GetDetectionFormats()->GetDefaultFormatName());
+
+    // Segments: target, hold as a time, ramp rate, acquisition mode, no second target; then refusals.
+    Answers.Lines.clear();
+    Intf<VR::IVKTRunSegment> first = Segment(0, 0);
+    const int hottest = Pane->dlcTargetTemp->MaxValue;
+    segment("Target", Rtl::Variant(hottest));
+    EXPECT_EQ(first->GetTarget(), hottest);
+    segment("Target", Rtl::Variant(72));
+    EXPECT_EQ(first->GetTarget(), 72);
+    EXPECT_EQ(segmentCell("Target"), "72");
+    segment("Hold", Rtl::Variant(std::string("00:01:30")));
+    EXPECT_EQ(first->GetHold(), 90);
+    EXPECT_EQ(segmentCell("Hold"), "00:01:30");
+    const double fastest = first->GetMaxSlope();
+    ASSERT_GT(fastest, first->GetMinSlope());
+    segment("Slope", Rtl::Variant(fastest));
+    EXPECT_EQ(first->GetSlope(), fastest);
+    segment("AcquisitionMode", Rtl::Variant(std::string("Single")));
+    EXPECT_EQ(first->GetAcquisitionMode(), BaseModel::TATAcquisitionMode(DeviceModel::intXRL::amSingle));
+    EXPECT_EQ(segmentCell("AcquisitionMode"), "Single");
+    segment("Target2", Rtl::Variant(0));
+    EXPECT_EQ(first->GetTarget2(), 0);
+    EXPECT_TRUE(Answers.Lines.empty()) << Answers.Lines.front();
+    segment("Target", Rtl::Variant(hottest + 1));
+    segment("Slope", Rtl::Variant(fastest + 0.5));
+    segment("Hold", Rtl::Variant(std::string("23:00:00"))); // more seconds than a hold holds
+    segment("AcquisitionMode", Rtl::Variant(std::string("Sometimes")));
+    EXPECT_EQ(first->GetTarget(), 72);
+    EXPECT_EQ(first->GetSlope(), fastest);
+    EXPECT_EQ(first->GetHold(), 90);
+    EXPECT_EQ(segmentCell("AcquisitionMode"), "Single");
+    ASSERT_EQ(Answers.Lines.size(), 4U);
+    EXPECT_EQ(Answers.Lines[0].rfind("\"Target (°C)\" must be a whole number from ", 0), 0U) << Answers.Lines[0];
+    EXPECT_NE(Answers.Lines[0].find(" to " + std::to_string(hottest) + "; \"" + std::to_string(hottest + 1) + "\" was not taken."),
+              std::string::npos)
+        << Answers.Lines[0];
+    EXPECT_NE(Answers.Lines[1].find("\"Ramp Rate (°C/s)\" must be a number from "), std::string::npos) << Answers.Lines[1];
+    EXPECT_EQ(Answers.Lines[2], "\"Hold\" must be a whole number from 1 to 65535; \"82800\" was not taken.");
+    EXPECT_EQ(Answers.Lines[3].rfind("\"Acquisition Mode\" must be one of \"", 0), 0U) << Answers.Lines[3];
+}
+
 TEST_F(VKTRunPane, RampRateLimitsFollowTheFamilyMaximum) {
     OpenPane();
     Intf<VE::IVKTBlockType> block = Programs->GetBlockType();

@@ -3,6 +3,7 @@
 // application object over it, and the pane under test in an editor that counts its saves, on a form.
 
 #include "app/application/impZDApplication.h"
+#include "foundation/framework/services/intService.h"
 #include "instrument/impZDRun.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/testsupport/StoreHarness.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,12 +55,24 @@ public:
 template <class TPane>
 class TRunPaneFixture : public ::testing::Test {
 protected:
+    // The services started; with "KORAL_Application" the pane works over that service's application object,
+    // which registers the macro procedures with the macro engine as the program does.
+    virtual std::vector<std::string> Services() const { return {"KORAL_Instrument_Mgr", "TNS4_Experiment_Model"}; }
     void SetUp() override {
-        Store.Start({"KORAL_Instrument_Mgr", "TNS4_Experiment_Model"});
+        const std::vector<std::string> services = Services();
+        Store.Start(services);
         Store.LoginAs("admin");
-        App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
-        App->Initialize();
-        App->Loaded();
+        if (std::find(services.begin(), services.end(), "KORAL_Application") != services.end()) {
+            Intf<BaseRuntime::IService> service = Store.Framework.Manager->GetServiceByName("KORAL_Application");
+            Intf<BaseViews::IEMApplication> app = service ? Rtl::Supports<BaseViews::IEMApplication>(service) : nullptr;
+            ServiceApp = true;
+            App = Intf<BaseAppViews::TEMApplication>(app ? dynamic_cast<BaseAppViews::TEMApplication*>(app.get()) : nullptr);
+            ASSERT_TRUE(App);
+        } else {
+            App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
+            App->Initialize();
+            App->Loaded();
+        }
         Experiment = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Run pane");
         ASSERT_TRUE(Experiment);
         Run = Rtl::Supports<BaseModel::IExperimentDataSource>(Experiment)->GetRun();
@@ -81,7 +95,7 @@ protected:
         Form = nullptr;
         Run = nullptr;
         Experiment = nullptr;
-        if (App) App->Shutdown();
+        if (App && !ServiceApp) App->Shutdown(); // the service's application goes with the service
         App = nullptr;
         Store.Stop();
     }
@@ -92,6 +106,7 @@ protected:
     BaseRuntime::QblForms::TFormHostRegistration Registration{&Host};
     ModelTest::TStoreHarness Store;
     Intf<BaseAppViews::TEMApplication> App;
+    bool ServiceApp = false;
     Intf<BaseStore::IEMRoot> Experiment;
     Intf<IBaseRun> Run;
     UiKit::TForm* Form = nullptr;

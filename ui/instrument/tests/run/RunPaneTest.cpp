@@ -9,6 +9,7 @@
 #include "foundation/framework/services/intService.h"
 #include "instrument/impZDRun.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/intZDMacro.h"
 #include "model/testsupport/StoreHarness.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/ModalWindows.h"
@@ -268,6 +269,70 @@ TEST_F(RunPane, AFoundInstrumentIsNotFiledUnderAnInstrumentsNodeThatIsNoFolder) 
     EXPECT_EQ(work->GetEntryCount(), entries) << "nothing filed";
     EXPECT_FALSE(work->GetEntryByName("TN on the bench"));
     BaseViews::intZDCoreUI::UnregisterGUIResources();
+}
+
+// ---- A paused macro's "Run" step
+
+// The pane over the application service's application object: the service registers "Run" and the other macro
+// procedures with the macro engine as the program does. Its messages are recorded, not shown.
+class RunPaneMacro : public RunPane {
+protected:
+    std::vector<std::string> Services() const override {
+        return {"KORAL_Instrument_Mgr", "TNS4_Experiment_Model", "KORAL_Application"};
+    }
+    void SetUp() override {
+        RunPane::SetUp();
+        if (!App) return;
+        App->MessageDlg = [this](const std::string& m, std::int32_t, std::int32_t, bool) {
+            Messages.push_back(m);
+            return 0;
+        };
+        App->ShowMessageFmt = [this](const std::string& format, const std::vector<std::string>&) {
+            Shown.push_back(format);
+        };
+    }
+    // "Breakpoint()" then "Run(e)" with e the experiment, run until the breakpoint pauses it before its Run step.
+    Intf<BaseModel::IEMMacro> PausedBeforeRun(BaseStore::IEMRoot* experiment) {
+        Intf<BaseModel::IEMMacro> macro = Rtl::As<BaseModel::IEMMacro>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("Macro", nullptr, "M"));
+        macro->SetSource("Macro 'm'\nBegin\nBreakpoint()\nRun(e)\nEnd");
+        macro->Parse();
+        macro->GetVariable("e")->GetValue()->SetAsObject(experiment);
+        BaseModel::intDUDuvModelSvc::ExpModel()->GetMacroEngine()->RunMacro(macro.get(), true, false);
+        return macro;
+    }
+    std::vector<std::string> Messages, Shown;
+};
+
+TEST_F(RunPaneMacro, StartRunResumesAMacroPausedAtItsRunStepWhoseStartThenGoesThroughThePane) {
+    Intf<BaseModel::IEMMacro> macro = PausedBeforeRun(Experiment.get());
+    ASSERT_TRUE(macro->GetPaused());
+    ASSERT_EQ(macro->GetStepIndex(), 1) << "paused at the Run step";
+    EXPECT_EQ(Shown.size(), 1U) << "the breakpoint's message";
+    ASSERT_EQ(BaseModel::intDUDuvModelSvc::ExpModel()->GetMacroEngine()->GetActiveMacro().get(), macro.get());
+    // Start Run: the pane only resumes the macro; it starts nothing itself.
+    Pane->actRunStart->Execute();
+    EXPECT_TRUE(Pane->Calls.empty());
+    // The macro goes on from the main loop: its Run step asks this pane to start the run, and the start runs once.
+    // No instrument is known here, so the run does not start: the step's error stops the macro with its message.
+    EXPECT_TRUE(Core::pumpUntil([&] { return !macro->GetPaused() && !Messages.empty(); }, 10000));
+    EXPECT_EQ(Pane->Calls, (std::vector<std::string>{"BeforeStartRun", "AfterStartRun(True)"}));
+    EXPECT_EQ(Messages, std::vector<std::string>{"The macro was unable to start the run and was stopped."});
+    EXPECT_EQ(RunObject()->GetState(), BaseModel::rsNotStarted);
+    EXPECT_FALSE(macro->GetPaused());
+}
+
+TEST_F(RunPaneMacro, AMacroPausedAtTheRunStepOfAnotherExperimentStaysPausedAndThePaneStartsItsOwnRun) {
+    Intf<BaseModel::IEMRoot> other = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Other");
+    Intf<BaseModel::IEMMacro> macro = PausedBeforeRun(other.get());
+    ASSERT_TRUE(macro->GetPaused());
+    // The pane's own start (no instrument is known here: it fails).
+    EXPECT_THROW(Pane->actRunStart->Execute(), std::exception);
+    EXPECT_EQ(Pane->Calls, (std::vector<std::string>{"BeforeStartRun", "AfterStartRun(True)"}));
+    Core::processPending();
+    EXPECT_TRUE(macro->GetPaused());
+    EXPECT_TRUE(Messages.empty());
+    macro->Stop();
 }
 
 } // namespace RunPaneTests
