@@ -1,4 +1,5 @@
 #include "service/framework/views/CUIBaseFra.h"
+#include "service/framework/views/tests/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFrm.h"
 #include "service/framework/views/CUIMessageDlg.h"
 #include "service/framework/views/SoftwareVersionFra.h"
@@ -25,17 +26,7 @@ using CUIControls::TTntCUIButton;
 
 namespace {
 
-void Shot(UiKit::TControl& control, const char* name) {
-    QDir().mkpath(QStringLiteral("screenshots/framework"));
-    control.Widget()->grab().save(QStringLiteral("screenshots/framework/%1.png").arg(QString::fromLatin1(name)));
-}
 
-void PumpEvents() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        Core::processPending();
-    }
-}
 
 // What a dialog looked like when it was ready, and what was done to it then.
 struct TDialogSeen {
@@ -68,7 +59,7 @@ int RunDialog(Show show, std::function<void(TDlgCUIMessage&)> act, TDialogSeen* 
             seen->HasHelp = d.Button(mbHelp) != nullptr;
         }
         QTimer::singleShot(0, [&d, act, shot] {
-            if (shot) Shot(d, shot);
+            if (shot) ViewsTest::Shot(d, shot);
             act(d);
         });
     };
@@ -84,8 +75,8 @@ void Key(TDlgCUIMessage& d, int key) {
 }
 
 // A help system that records what it was asked to show.
-class THelpSystem : public AppFrameBase::THelpSystemIF {
-    TN_CLASS(THelpSystem, AppFrameBase::THelpSystemIF)
+class TRecordingHelpSystem : public AppFrameBase::THelpSystemIF {
+    TN_CLASS(TRecordingHelpSystem, AppFrameBase::THelpSystemIF)
 public:
     static inline std::vector<std::tuple<std::string, std::string, int>> Shown;
     static inline int Closed = 0;
@@ -218,9 +209,10 @@ TEST(MessageDialogTest, RegisteredMessagesGiveTypeAndDefaultTextAndTheLatestRegi
 }
 
 TEST(MessageDialogTest, HelpGoesBelowTheDialogWithTheNumberInEightDigits) {
-    const Rtl::TClassRegistrar help(THelpSystem::StaticClass());
-    THelpSystem::Shown.clear();
-    THelpSystem::Closed = 0;
+    AppFrameBase::THelpSystemIF::FreeInstance();
+    const ViewsTest::TClassAlias help(TRecordingHelpSystem::StaticClass(), "THelpSystem");
+    TRecordingHelpSystem::Shown.clear();
+    TRecordingHelpSystem::Closed = 0;
     int bottom = 0;
     RunDialog([&] { return TDlgCUIMessage::ShowMessage(12345u, {}, {mbOK}); },
               [&](TDlgCUIMessage& d) {
@@ -229,11 +221,11 @@ TEST(MessageDialogTest, HelpGoesBelowTheDialogWithTheNumberInEightDigits) {
                   Key(d, Qt::Key_F1);
                   d.Button(mbOK)->Click();
               });
-    ASSERT_EQ(THelpSystem::Shown.size(), 2u);
-    EXPECT_EQ(std::get<0>(THelpSystem::Shown[0]), "00012345");
-    EXPECT_EQ(std::get<1>(THelpSystem::Shown[0]), "12345"); // the message as passed in
-    EXPECT_EQ(std::get<2>(THelpSystem::Shown[0]), bottom);
-    EXPECT_GE(THelpSystem::Closed, 1); // hiding the dialog closes the help
+    ASSERT_EQ(TRecordingHelpSystem::Shown.size(), 2u);
+    EXPECT_EQ(std::get<0>(TRecordingHelpSystem::Shown[0]), "00012345");
+    EXPECT_EQ(std::get<1>(TRecordingHelpSystem::Shown[0]), "12345"); // the message as passed in
+    EXPECT_EQ(std::get<2>(TRecordingHelpSystem::Shown[0]), bottom);
+    EXPECT_GE(TRecordingHelpSystem::Closed, 1); // hiding the dialog closes the help
     AppFrameBase::THelpSystemIF::FreeInstance();
 }
 
@@ -249,7 +241,7 @@ TEST(BaseFormTest, CaptionBarFollowsActivationAndTheDialogsCloseButtonHides) {
     EXPECT_EQ(form.btnClose->Height(), 40);
     EXPECT_EQ(form.btnClose->ButtonIndicator(), CUIControls::biClose);
     form.ShowForm();
-    PumpEvents();
+    ViewsTest::Pump();
     const UiKit::TRect bar = form.CaptionBarRect();
     EXPECT_EQ(bar.Left, 3);
     EXPECT_EQ(bar.Top, 3);
@@ -261,9 +253,9 @@ TEST(BaseFormTest, CaptionBarFollowsActivationAndTheDialogsCloseButtonHides) {
     EXPECT_EQ(active.pixelColor(5, 5), UiKit::ToQColor(form.CaptionBarColor()));
     form.SetCaptionActive(false);
     EXPECT_EQ(form.CaptionBarColor(), CUIControls::cColorScheme[CUIControls::csAreaActivatable].BackgroundColor);
-    Shot(form, "base-dialog");
+    ViewsTest::Shot(form, "base-dialog");
     form.btnClose->Click();
-    PumpEvents();
+    ViewsTest::Pump();
     EXPECT_FALSE(form.Widget()->isVisible());
 }
 
@@ -305,7 +297,7 @@ TEST(SplashTest, LoaderNotificationsShowTheVersionAndTheAction) {
     EXPECT_FALSE(splash.lblVersion->Visible());
     EXPECT_FALSE(splash.btnClose->Visible());
     splash.ShowForm();
-    PumpEvents();
+    ViewsTest::Pump();
     EXPECT_EQ(splash.lblAction->Caption(), "Initializing Application");
     EXPECT_EQ(splash.Left(), 10);
     EXPECT_EQ(splash.Top(), 10);
@@ -313,14 +305,14 @@ TEST(SplashTest, LoaderNotificationsShowTheVersionAndTheAction) {
     EXPECT_EQ(splash.lblAction->GetCUI()->ColorScheme(), CUIControls::csAreaGlobal);
     AppFrameBase::LoaderSubject()->Notify("ProductVersion", Rtl::Variant(std::string("3.2.1")));
     AppFrameBase::LoaderSubject()->Notify("LoadingState", Rtl::Variant(std::string("Loading BaseViews")));
-    PumpEvents();
+    ViewsTest::Pump();
     EXPECT_TRUE(splash.lblVersion->Visible());
     EXPECT_EQ(splash.lblVersion->Caption(), "Product Version: 3.2.1");
     EXPECT_EQ(splash.lblAction->Caption(), "Loading BaseViews");
-    Shot(splash, "splash");
+    ViewsTest::Shot(splash, "splash");
     frmSplash = nullptr;
     AppFrameBase::LoaderSubject()->Notify("LoadingState", Rtl::Variant(std::string("ignored")));
-    PumpEvents();
+    ViewsTest::Pump();
     EXPECT_EQ(splash.lblAction->Caption(), "Loading BaseViews");
 }
 
@@ -354,7 +346,7 @@ TEST(SoftwareVersionTest, RowsPerPackageAndLightRedWhereVersionsDiffer) {
         EXPECT_EQ(grid->CellColors()->Items(0)->Color(), 40265471);
         frame->SetActive(false); // only stores the flag
         EXPECT_FALSE(frame->Active());
-        Shot(*frame, "software-versions");
+        ViewsTest::Shot(*frame, "software-versions");
         frame->Free();
     }
     packages.clear();

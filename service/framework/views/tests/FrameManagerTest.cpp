@@ -1,4 +1,5 @@
 #include "service/framework/objects/FrameManager.h"
+#include "service/framework/views/tests/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFra.h"
 #include "service/framework/views/CUIBaseFrm.h"
 
@@ -168,8 +169,7 @@ TEST_F(FrameManagerTest, UserInterfaceXmlBuildsNestedPagesWithCaptionsNamesActiv
     EXPECT_FALSE(failing->Started);
 
     Main.Show();
-    QDir().mkpath(QStringLiteral("screenshots/framework"));
-    Main.Widget()->grab().save(QStringLiteral("screenshots/framework/frame-manager.png"));
+    ViewsTest::Shot(Main, "frame-manager");
 }
 
 TEST_F(FrameManagerTest, ResearchTabsShowForAutoLoginAndTheSecondAccountOnly) {

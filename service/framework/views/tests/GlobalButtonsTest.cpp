@@ -1,4 +1,5 @@
 #include "service/framework/objects/GlobalButtonMgr.h"
+#include "service/framework/views/tests/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFra.h"
 
 #include "platform/testsupport/TempFolder.h"
@@ -121,8 +122,7 @@ TEST_F(GlobalButtonsTest, ButtonsAreBuiltInRowsWithTheGeometryOfTheMainFormsHeig
     // The back button was handed to the framework once the column was built.
     EXPECT_EQ(Events, (std::vector<std::string>{"OnBack"}));
     Main.Show();
-    QDir().mkpath(QStringLiteral("screenshots/framework"));
-    Main.Widget()->grab().save(QStringLiteral("screenshots/framework/global-buttons.png"));
+    ViewsTest::Shot(Main, "global-buttons");
 }
 
 TEST_F(GlobalButtonsTest, TheTallMainFormMovesTheRowsDownAndApart) {
