@@ -58,6 +58,8 @@ int RunDialog(Show show, std::function<void(TDlgCUIMessage&)> act, TDialogSeen* 
             seen->TotalButtonWidth = d.TotalButtonWidth();
             seen->HasHelp = d.Button(mbHelp) != nullptr;
         }
+        // A dialog the action does not end is closed after a while, so that a broken rule fails instead of hanging.
+        QTimer::singleShot(3000, d.Widget(), [w = d.Widget()] { w->close(); });
         QTimer::singleShot(0, [&d, act, shot] {
             if (shot) ViewsTest::Shot(d, shot);
             act(d);
