@@ -1,4 +1,7 @@
 #include "service/framework/objects/FrameManager.h"
+#include "service/framework/objects/GlobalButtonMgr.h"
+#include "service/framework/base/ApplicationFramework.h"
+#include "service/framework/base/AlarmMgrInterface.h"
 #include "service/framework/views/tests/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFra.h"
 #include "service/framework/views/CUIBaseFrm.h"
@@ -27,6 +30,15 @@ class TProbePage : public TFraCUIBase {
     TN_CLASS(TProbePage, TFraCUIBase)
 public:
     explicit TProbePage(Rtl::TComponent* owner) : TFraCUIBase(owner), Id(++Made) {}
+    // Offers printing, so that the global buttons follow it.
+    static const Rtl::TPropertyTable& PublishedProperties() {
+        static const Rtl::TPropertyTable table =
+            Rtl::TPropertyTableBuilder<TProbePage>()
+                .Add(Rtl::TPropInfo{"OnPrint", Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"), {},
+                                    [](Rtl::TObject*, const Rtl::TPropValue&) {}})
+                .Build();
+        return table;
+    }
     static inline std::vector<std::string> Log;
     static inline int Made = 0;
     const int Id;
@@ -297,4 +309,51 @@ TEST(FormCollectionTest, PositionsFollowAddFindStepAndRemove) {
     EXPECT_EQ(c.CurrentForm()->Form, &b);
     c.Reset();
     EXPECT_EQ(c.CurrentForm(), nullptr);
+}
+
+TEST_F(FrameManagerTest, InitializeUserInterfaceBuildsPagesButtonsAndAlarmsWithTheManagersOfThePackages) {
+    Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
+    {
+        Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
+        store.OpenKey("\\Software\\Veltra Diagnostics\\QTR\\Application Settings", true);
+        store.WriteString("Configuration Datas UI", Temp.File("ui.xml"));
+    }
+    UiKit::TScreen::Instance().SetMainForm(&Main);
+    {
+        AppFrameBase::TApplicationFramework framework;
+        framework.MainForm = &Main;
+        framework.InitializeUserInterface();
+        AppFrameBase::TApplicationFrameworkController& c = *framework.Controller();
+        auto* frames = dynamic_cast<TFrameManager*>(c.FrameManager);
+        auto* buttons = dynamic_cast<TGlobalButtonMgrUI*>(c.GlobalButtonMgr);
+        auto* nav = dynamic_cast<TNavigationMgr*>(c.NavigationMgr);
+        ASSERT_NE(frames, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(nav, nullptr);
+        ASSERT_NE(dynamic_cast<TFormMgr*>(c.FormMgr), nullptr);
+        ASSERT_NE(c.AlarmMgrUI, nullptr);
+        EXPECT_EQ(c.FormMgr->MainPanel, Panel);
+        EXPECT_EQ(frames->MainPageControl()->ActivePage()->Name(), "PageMessage");
+        EXPECT_EQ(c.FormMgr->ActiveFrame, frames->ActiveFrame);
+        auto* back = dynamic_cast<CUIControls::TTntCUIButton*>(buttons->GetGlobalButton("OnBack"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(back->Enabled());
+
+        // The alarm strip's path: the first step is remembered for the way back, once per caption.
+        frames->FindTabs("PageService/tabLate", &Main);
+        EXPECT_EQ(frames->MainPageControl()->ActivePage()->Name(), "PageService");
+        EXPECT_EQ(nav->Depth(), 1u);
+        EXPECT_EQ(nav->Captions(), (std::vector<std::string>{"Messages"}));
+        EXPECT_TRUE(back->Enabled());
+        Main.Show();
+        ViewsTest::Shot(Main, "service-main-window");
+        back->Click();
+        EXPECT_EQ(frames->MainPageControl()->ActivePage()->Name(), "PageMessage");
+        EXPECT_EQ(nav->Depth(), 0u);
+        EXPECT_FALSE(back->Enabled());
+        framework.ShutDown();
+    }
+    AppFrameBase::TAlarmMgr::FreeInstance();
+    UiKit::TScreen::Instance().ForgetMainForm(&Main);
+    Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
 }
