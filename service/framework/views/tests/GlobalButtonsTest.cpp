@@ -23,14 +23,17 @@ public:
     using AppFrameBaseViews::TFraCUIBase::TFraCUIBase;
     static const Rtl::TPropertyTable& PublishedProperties();
     int Printed = 0;
+    std::string PdfFile;
 };
 
 const Rtl::TPropertyTable& TPrintingPage::PublishedProperties() {
     static const Rtl::TPropertyTable table =
         Rtl::TPropertyTableBuilder<TPrintingPage>()
             .Add(Rtl::TPropInfo{"OnPrint", Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"), {},
-                                [](Rtl::TObject* page, const Rtl::TPropValue&) {
-                                    ++static_cast<TPrintingPage*>(page)->Printed;
+                                [](Rtl::TObject* object, const Rtl::TPropValue&) {
+                                    auto* page = static_cast<TPrintingPage*>(object);
+                                    ++page->Printed;
+                                    if (!page->PdfFile.empty()) ViewsTest::PrintToPdf(page->PdfFile, "Service report");
                                 }})
             .Build();
     return table;
@@ -146,8 +149,10 @@ TEST_F(GlobalButtonsTest, TheActiveFramesEventPropertiesEnableButtonsAndAClickRu
     EXPECT_FALSE(ActionEnabled("btnCustom"));
     Manager.SetInterfacedObject(&page);
     EXPECT_TRUE(ActionEnabled("btnBack"));
+    page.PdfFile = Temp.File("print.pdf");
     ByName("btnPrint")->Click();
     EXPECT_EQ(page.Printed, 1);
+    EXPECT_EQ(ViewsTest::PdfText(page.PdfFile), "Service report");
     Events.clear();
     ByName("btnStart")->Click();
     EXPECT_EQ(Events, (std::vector<std::string>{"OnStart"}));

@@ -4,6 +4,9 @@
 #include "platform/ui/uikit/Controls.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
 #include <QDir>
 #include <QWidget>
 
@@ -19,6 +22,21 @@ void Pump() {
         QApplication::processEvents();
         Core::processPending();
     }
+}
+
+void PrintToPdf(const std::string& file, const std::string& text) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    QPainter painter(&printer);
+    painter.drawText(QPointF(100, 200), QString::fromStdString(text));
+}
+
+std::string PdfText(const std::string& file) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(file), QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(10000)) return {};
+    return pdftotext.readAllStandardOutput().trimmed().toStdString();
 }
 
 } // namespace ViewsTest

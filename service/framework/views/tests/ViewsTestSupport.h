@@ -3,6 +3,8 @@
 
 #include "platform/rtl/Object.h"
 
+#include <string>
+
 namespace UiKit {
 class TControl;
 }
@@ -13,6 +15,9 @@ namespace ViewsTest {
 void Shot(UiKit::TControl& control, const char* name);
 // Runs pending Qt events and the framework's main-loop work a few rounds.
 void Pump();
+// Prints the text on one page into a PDF file (no printer needed), and reads a PDF's text back with pdftotext.
+void PrintToPdf(const std::string& file, const std::string& text);
+std::string PdfText(const std::string& file);
 
 // A class registered under another class's name while it lives; the class that held the name steps aside.
 
