@@ -6,6 +6,7 @@
 #include "platform/testsupport/TempFolder.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QWidget>
 
@@ -205,6 +206,12 @@ TEST(HtmlHelpTest, ATopicIsCutOutAndFilledInWithEscapedTexts) {
         "</html>"};
     EXPECT_EQ(view->Page(), expected);
     EXPECT_NE(view->htmllite->Text().find("Lid <open> $0:s"), std::string::npos);
+    // Copy without a selection takes the whole page and leaves nothing selected.
+    view->actCopy->Update();
+    EXPECT_TRUE(view->actCopy->Enabled);
+    view->actCopy->Execute();
+    EXPECT_NE(QApplication::clipboard()->text().toStdString().find("Severity Error"), std::string::npos);
+    EXPECT_TRUE(view->htmllite->SelText().empty());
     ViewsTest::Shot(form, "html-help");
 
     // The no-help topic stands before topic 7, so it is what topic 7 shows; the file's last line ends it.
