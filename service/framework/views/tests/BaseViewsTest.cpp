@@ -1,9 +1,9 @@
 #include "service/framework/views/CUIBaseFra.h"
-#include "service/framework/views/tests/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFrm.h"
 #include "service/framework/views/CUIMessageDlg.h"
 #include "service/framework/views/SoftwareVersionFra.h"
 #include "service/framework/views/SplashFrm.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
 
 #include "service/framework/base/AlarmMgrUIIF.h"
 #include "service/framework/base/PackageLoader.h"
@@ -251,7 +251,6 @@ TEST(BaseFormTest, CaptionBarFollowsActivationAndTheDialogsCloseButtonHides) {
     form.SetCaptionActive(true);
     EXPECT_EQ(form.CaptionBarColor(), CUIControls::cColorScheme[CUIControls::csAreaSelected].BackgroundColor);
     QImage active = form.Widget()->grab().toImage();
-    active.save("screenshots/framework/caption-active.png");
     EXPECT_EQ(active.pixelColor(5, 5), UiKit::ToQColor(form.CaptionBarColor()));
     form.SetCaptionActive(false);
     EXPECT_EQ(form.CaptionBarColor(), CUIControls::cColorScheme[CUIControls::csAreaActivatable].BackgroundColor);

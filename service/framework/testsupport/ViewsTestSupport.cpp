@@ -1,4 +1,4 @@
-#include "service/framework/views/tests/ViewsTestSupport.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
 
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/Controls.h"

@@ -1,8 +1,9 @@
 #include "service/framework/objects/FrameManager.h"
 #include "service/framework/objects/GlobalButtonMgr.h"
-#include "service/framework/base/ApplicationFramework.h"
+
 #include "service/framework/base/AlarmMgrInterface.h"
-#include "service/framework/views/tests/ViewsTestSupport.h"
+#include "service/framework/base/ApplicationFramework.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFra.h"
 #include "service/framework/views/CUIBaseFrm.h"
 

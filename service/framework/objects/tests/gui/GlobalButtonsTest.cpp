@@ -1,5 +1,5 @@
 #include "service/framework/objects/GlobalButtonMgr.h"
-#include "service/framework/views/tests/ViewsTestSupport.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
 #include "service/framework/views/CUIBaseFra.h"
 
 #include "platform/testsupport/TempFolder.h"

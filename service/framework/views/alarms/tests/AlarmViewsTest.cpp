@@ -1,6 +1,6 @@
 #include "service/framework/views/alarms/AlarmViews.h"
-#include "service/framework/views/tests/ViewsTestSupport.h"
 #include "service/framework/views/alarms/HTMLHelpView.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
 
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/TempFolder.h"
