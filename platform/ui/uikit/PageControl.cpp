@@ -103,7 +103,10 @@ void TPageControl::DrawTab(int index, const TEdges& rect, bool) {
 void TPageControl::MouseDown(TMouseButton button, TShiftState, int x, int y) {
     if (button != mbLeft) return;
     const int i = IndexOfTabAt(x, y);
-    if (i >= 0) SetActivePageIndex(i);
+    if (i < 0 || i == FActive) return;
+    bool allow = true;
+    if (OnChanging) OnChanging(this, allow);
+    if (allow) SetActivePageIndex(i);
 }
 
 QWidget* TProgressBar::CreateWidget() {

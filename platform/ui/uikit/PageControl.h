@@ -44,6 +44,9 @@ public:
     // Index of the tab at a point, -1 for none.
     int IndexOfTabAt(int x, int y) const;
     TNotifyEvent OnChange;
+    // The user is about to leave the active tab (a click on another tab); false keeps it. Code that sets the
+    // active page does not ask.
+    std::function<void(Rtl::TObject* sender, bool& allowChange)> OnChanging;
 
 protected:
     friend class TTabSheet;

@@ -29,7 +29,8 @@ class THelpSystemIF : public Rtl::TPersistent {
 public:
     // The help folder "..\Help\" against the current folder, the extension ".htm".
     THelpSystemIF();
-    virtual void ShowMessageHelp(const std::string& messageId, const std::string& messageText, bool top) = 0;
+    // The help window goes to that top coordinate of the screen.
+    virtual void ShowMessageHelp(const std::string& messageId, const std::string& messageText, int top) = 0;
     virtual void CloseHelp() = 0;
     std::string HelpFolder;
     std::string HelpFileExtension;

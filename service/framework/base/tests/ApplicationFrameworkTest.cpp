@@ -246,6 +246,7 @@ TEST_F(ApplicationFrameworkTest, ManagersAreCreatedOnceAndFreedOnceInTheControll
 
 TEST_F(ApplicationFrameworkTest, AbsentManagersGiveTheTablesResults) {
     std::optional<TStepAside> noAlarms(std::in_place, "TAlarmMgrBO");
+    std::optional<TStepAside> noFrames(std::in_place, "TFrameManager");
     AppFrameBase::TApplicationFrameworkService facade;
     EXPECT_EQ(TnTest::MessageOf<EApplicationFrameworkStartupFailed>([&] { facade.AddApplicationTraceEntry(0, "t", "s", 1); }),
               "No Application Tracer available");
@@ -259,6 +260,7 @@ TEST_F(ApplicationFrameworkTest, AbsentManagersGiveTheTablesResults) {
               "Could not find ApplicationFramework Settings");
     EXPECT_TRUE(UiLog().empty());
     noAlarms.reset();
+    noFrames.reset();
     // With the managers there, the calls reach them.
     RegisterAll();
     TAlarmAction actions;
