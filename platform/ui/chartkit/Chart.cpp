@@ -396,10 +396,8 @@ void TCustomChart::Invalidate() {
 
 void TCustomChart::CalcAxisRanges() {
     double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl, rl = xl, rh = -xl;
-    bool bars = false;
     for (const auto& s : FSeries) {
         if (!s->Visible) continue;
-        if (s->Kind() == skBar) bars = true;
         if (s->Kind() == skColorGrid) {
             // The cells fill a unit square around their column and row.
             for (int i = 0; i < s->Count(); ++i) {
@@ -414,10 +412,12 @@ void TCustomChart::CalcAxisRanges() {
         double& lo = right ? rl : yl;
         double& hi = right ? rh : yh;
         const bool errors = s->Kind() == skError;
+        // A bar takes half a step either side of its X value.
+        const double half = s->Kind() == skBar ? 0.5 : 0;
         for (int i = 0; i < s->Count(); ++i) {
             const double e = errors ? s->FErrors[static_cast<std::size_t>(i)] : 0;
-            xl = std::min(xl, s->FX[i]);
-            xh = std::max(xh, s->FX[i]);
+            xl = std::min(xl, s->FX[i] - half);
+            xh = std::max(xh, s->FX[i] + half);
             lo = std::min(lo, s->FY[i] - e);
             hi = std::max(hi, s->FY[i] + e);
         }
@@ -430,10 +430,6 @@ void TCustomChart::CalcAxisRanges() {
     // Without series of its own the right axis shows the left one's range.
     const bool rightOwn = rl <= rh;
     if (!(yl <= yh)) yl = 0, yh = 1;
-    if (bars) {
-        xl -= 0.5;
-        xh += 0.5;
-    }
     if (xl == xh) xl -= 1, xh += 1;
     if (yl == yh) yl -= 1, yh += 1;
     if (!rightOwn) rl = yl, rh = yh;
