@@ -4,18 +4,9 @@
 // it follows; the amplification curves of gene data over an experiment of the analysis tests, baselined over
 // points 2 to 6, from acquisitions cached per gene, and the range errors of their positions and programs.
 
-#include "analysis/framework/testsupport/AnalysisKit.h"
-#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
-#include "analysis/relquant/model/impRelQuantAnalysis.h"
-#include "analysis/relquant/model/impRelQuantSetup.h"
-#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "analysis/relquant/views/impRelQuantCharts.h"
-#include "foundation/framework/system/intSchema.h"
-#include "foundation/testsupport/ServiceHarness.h"
-#include "model/intDUDuvModelSvc.h"
+#include "analysis/relquant/views/tests/RelQuantViewsKit.h"
 #include "model/uZDutils.h"
-#include "platform/core/MainLoop.h"
-#include "platform/testsupport/Raises.h"
 #include "ui/charts/impZDChartBaseProperties.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/shell/impZDGUIBroker.h"
@@ -30,13 +21,9 @@
 
 namespace RelQuantChartsTests {
 
-using namespace AnalysisKit;
-using namespace BaseModel;
-using namespace BaseStore;
 using namespace BaseViews;
-using namespace RelQuantModel;
 using namespace RelQuantViews;
-using Rtl::Intf;
+using namespace RelQuantViewsKit;
 
 class TRqTestChart : public TBaseDesignedChart {
     TN_CLASS(TRqTestChart, TBaseDesignedChart)
@@ -48,31 +35,10 @@ protected:
 };
 inline const Rtl::TClassRegistrar RegisterTestChart(TRqTestChart::StaticClass());
 
-// A ratio result whose ratios, errors and statuses the test sets.
-class TChartResult : public TRelQuantResult {
-    TN_CLASS(TChartResult, TRelQuantResult)
-public:
-    std::string GetPairingName() override { return Name; }
-    Intf<IRelQuantAnalysis> GetAnalysis() override { return nullptr; }
-    std::string Name;
-};
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) Core::processPending();
-}
-
 class RelQuantChartsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Core::setMainThread();
-        Framework.Load("Schema");
-        Framework.Load("Publisher");
-        Framework.Load("SummaryGenerator");
-        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
-        ASSERT_NE(&AbsQuantModel::TTN3AbsQuantService::StaticClass(), nullptr);
-        ASSERT_TRUE(Framework.Load("KORAL_TN3AbsQuantService"));
-        ASSERT_TRUE(Framework.Load("KORAL_RelQuantService"));
-        Framework.Manager->AfterLoad();
+        Framework.Start();
         Form = Rtl::New<UiKit::TForm>();
         Form->SetName("RqChartForm");
         Form->SetBounds(0, 0, 640, 400);
@@ -82,43 +48,11 @@ protected:
     void TearDown() override {
         if (Form) Form->Free();
         Pump();
-        Keep.clear();
     }
     TRelQuantAnalysis* NewAnalysis(TRQResultChartType type, TRQDisplayOptionsSet options, bool calculated = true) {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
-        Keep.push_back(root);
-        auto* a = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
-        a->SetResultChartType(type);
-        a->SetDisplayOptions(options);
-        if (calculated) Rtl::As<AnalysisModel::IBaseAnalysisTestAccess>(root)->SetCalculatedForTest();
-        return a;
+        return Framework.NewAnalysis(type, options, calculated);
     }
-    struct TRatio {
-        std::string Name;
-        TRatioStatus Status;
-        double Ratio, Error;
-        TRatioStatus NormStatus = rsNone;
-        double Norm = 0, NormError = 0;
-        bool InChart = true;
-    };
-    Intf<IRelQuantResultList> Results(const std::vector<TRatio>& ratios) {
-        Intf<IRelQuantResultList> list = Rtl::As<IRelQuantResultList>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultList", nullptr, ""));
-        Keep.push_back(Rtl::As<IEMRoot>(list));
-        for (const TRatio& r : ratios) {
-            Intf<TChartResult> result(Rtl::New<TChartResult>());
-            result->Name = r.Name;
-            result->SetConcentrationRatio(r.Ratio);
-            result->SetConcentrationRatioSTD(r.Error);
-            result->SetControlStatus(rstConcentration, r.Status);
-            result->SetHasError(rstConcentration, r.Error > 0);
-            result->SetNormalizedRatio(r.Norm);
-            result->SetNormalizedRatioSTD(r.NormError);
-            result->SetControlStatus(rstNormalized, r.NormStatus);
-            result->SetInChart(r.InChart);
-            list->GetEMList()->Add(Rtl::As<IEMRoot>(Intf<IRelQuantResult>(result.get())).get(), true);
-        }
-        return list;
-    }
+    Intf<IRelQuantResultList> Results(const std::vector<TRatio>& ratios) { return Framework.Results(ratios); }
     template <class D>
     D* Attach() {
         auto* designer = Rtl::New<D>(Form);
@@ -158,8 +92,7 @@ protected:
         EXPECT_TRUE(Chart->Widget()->grab().toImage().save(QString::fromStdString((folder / name).string())));
     }
 
-    TnTest::TServiceHarness Framework;
-    std::vector<Intf<IEMRoot>> Keep;
+    TViewsFramework Framework;
     UiKit::TForm* Form = nullptr;
     TSelectionList* Selections = nullptr;
     TRqTestChart* Chart = nullptr;
@@ -423,42 +356,11 @@ TEST_F(RelQuantChartsTest, WithoutResultsTheChartSaysSoAndItFollowsTheAnalysisCh
 
 class RelQuantAmpCurvesTest : public RelQuantChartsTest {
 protected:
-    // An experiment of eight samples whose channel-0 reading a of sample s is 100 s + a, over 40 cycles.
-    TKitExperiment* NewExperiment() {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run");
-        auto* e = dynamic_cast<TKitExperiment*>(root->GetObject());
-        WriteKitAmplification(e, 8, 40, 0, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; });
-        e->Run()->Programs[0]->Mode = "Quantification";
-        Keep.push_back(root);
-        return e;
-    }
-    Intf<IRelQuantData> AddGene(TRelQuantAnalysis* a, TKitExperiment* e, const std::string& target, TRelQuantDataType type,
-                                std::initializer_list<std::int32_t> positions) {
-        Intf<IEMRoot> infoRoot = intDUDuvModelSvc::ExpModel()->CreateObject("GeneInfo", nullptr, "");
-        Keep.push_back(infoRoot);
-        Intf<IGeneInfo> info = Rtl::As<IGeneInfo>(infoRoot);
-        info->GetChannelRatio()->Initialize(e->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat().get(), true, false);
-        info->GetChannelRatio()->SetNumeratorIndex(0);
-        info->SetTargetName(target);
-        info->SetDataType(type);
-        for (std::int32_t p : positions) info->GetSamplePositions()->AddInteger(p);
-        Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(BaseRuntime::Schema()->CreateObject("RelQuantSetup", nullptr, ""));
-        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(e)),
-                          intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
-                              AbsQuantModel::TTN3AbsQuantService::AnalysisName).get());
-        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
-        setup->SetProgramNo(0);
-        Intf<IEMRoot> dataRoot = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantData", nullptr, "");
-        Intf<IRelQuantData> data = Rtl::As<IRelQuantData>(dataRoot);
-        data->Initialize(info.get(), setup.get());
-        Rtl::As<IEMList>(a->GetData())->Add(dataRoot.get(), true);
-        return data;
-    }
     // The rows of the chart: each sample of each gene.
     TEMListObjectSource* Rows(const std::vector<Intf<IRelQuantData>>& genes) {
         Intf<IRelQuantSampleInfoList> list =
             Rtl::As<IRelQuantSampleInfoList>(intDUDuvModelSvc::ExpModel()->CreateObject("RQSampleInfoList", nullptr, ""));
-        Keep.push_back(Rtl::As<IEMRoot>(list));
+        Framework.Keep.push_back(Rtl::As<IEMRoot>(list));
         for (std::size_t g = 0; g < genes.size(); ++g)
             for (std::int32_t i = 0; i < genes[g]->GetSampleCount(); ++i)
                 list->AddSample(genes[g]->GetSample(i).get(), genes[g].get(), static_cast<std::int32_t>(g));
@@ -470,11 +372,11 @@ protected:
 };
 
 TEST_F(RelQuantAmpCurvesTest, CurvesAreBaselinedOverPointsTwoToSixFromAcquisitionsCachedPerGene) {
-    TKitExperiment* e = NewExperiment();
+    TKitExperiment* e = Framework.NewExperiment();
     TRelQuantAnalysis* a = NewAnalysis(ctLog, ConcOnly);
     a->SetExpData(e);
-    Intf<IRelQuantData> target = AddGene(a, e, "Gene A", dtTarget, {0, 1, 2});
-    Intf<IRelQuantData> reference = AddGene(a, e, "Gene B", dtReference, {5, 6});
+    Intf<IRelQuantData> target = Framework.AddGene(a, e, "Gene A", dtTarget, {0, 1, 2});
+    Intf<IRelQuantData> reference = Framework.AddGene(a, e, "Gene B", dtReference, {5, 6});
     auto* d = Attach<TRelQuantAmpCurveChartDesigner>();
     EXPECT_EQ(d->GetSelectedProgramNumber(), -1) << "no analysis";
     d->SetAnalysis(a);
