@@ -4,8 +4,9 @@
 // it follows; the amplification curves of gene data over an experiment of the analysis tests, baselined over
 // points 2 to 6, from acquisitions cached per gene, and the range errors of their positions and programs.
 
+#include "analysis/quantification/quant/testsupport/QuantViewsKit.h"
 #include "analysis/relquant/views/impRelQuantCharts.h"
-#include "analysis/relquant/views/tests/RelQuantViewsKit.h"
+#include "analysis/relquant/testsupport/RelQuantViewsKit.h"
 #include "model/uZDutils.h"
 #include "ui/charts/impZDChartBaseProperties.h"
 #include "ui/charts/uSelectionList.h"
@@ -24,16 +25,6 @@ namespace RelQuantChartsTests {
 using namespace BaseViews;
 using namespace RelQuantViews;
 using namespace RelQuantViewsKit;
-
-class TRqTestChart : public TBaseDesignedChart {
-    TN_CLASS(TRqTestChart, TBaseDesignedChart)
-public:
-    using TBaseDesignedChart::TBaseDesignedChart;
-
-protected:
-    void CreateSelectZoomButtons() override {}
-};
-inline const Rtl::TClassRegistrar RegisterTestChart(TRqTestChart::StaticClass());
 
 class RelQuantChartsTest : public ::testing::Test {
 protected:
@@ -55,18 +46,7 @@ protected:
     Intf<IRelQuantResultList> Results(const std::vector<TRatio>& ratios) { return Framework.Results(ratios); }
     template <class D>
     D* Attach() {
-        auto* designer = Rtl::New<D>(Form);
-        designer->SetName("Designer1");
-        Chart = Rtl::New<TRqTestChart>(Form);
-        Chart->SetName("Chart1");
-        Chart->SetParent(Form);
-        Chart->SetBounds(0, 0, 640, 400);
-        Chart->Loading = true;
-        TDesignerLink* link = Chart->DesignerLinks().Add();
-        link->Designer_ = "Designer1";
-        link->Selections_ = "Selections1";
-        Chart->Loaded();
-        return designer;
+        return QuantViewsKit::AttachDesigner<D>(Form, Chart);
     }
     void Show(IChartDesigner* designer) {
         designer->SetActive(true);
@@ -95,7 +75,7 @@ protected:
     TViewsFramework Framework;
     UiKit::TForm* Form = nullptr;
     TSelectionList* Selections = nullptr;
-    TRqTestChart* Chart = nullptr;
+    QuantViewsKit::TQuantTestChart* Chart = nullptr;
 };
 
 const TRQDisplayOptionsSet ConcOnly{doConcRatio};

@@ -7,7 +7,7 @@
 #include "analysis/relquant/views/RelQuantComps.h"
 #include "analysis/relquant/views/RelQuantReport.h"
 #include "analysis/relquant/views/impRelQuantUserQuery.h"
-#include "analysis/relquant/views/tests/RelQuantViewsKit.h"
+#include "analysis/relquant/testsupport/RelQuantViewsKit.h"
 #include "model/uZDutils.h"
 #include "platform/testsupport/TempFolder.h"
 #include "ui/reports/ReportBuilderIntf.h"

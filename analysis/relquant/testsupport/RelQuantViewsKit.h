@@ -106,18 +106,18 @@ struct TViewsFramework {
             list->GetEMList()->Add(Rtl::As<IEMRoot>(Intf<IRelQuantResult>(NewResult(r, analysis).get())).get(), true);
         return list;
     }
-    // An experiment of eight samples whose channel-0 reading a of sample s is 100 s + a, over 40 cycles.
-    TKitExperiment* NewExperiment() {
+    // An experiment whose channel-0 reading a of sample s is 100 s + a.
+    TKitExperiment* NewExperiment(std::int32_t samples = 8, std::int32_t cycles = 40) {
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run");
         auto* e = dynamic_cast<TKitExperiment*>(root->GetObject());
-        WriteKitAmplification(e, 8, 40, 0, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; });
+        WriteKitAmplification(e, samples, cycles, 0, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; });
         e->Run()->Programs[0]->Mode = "Quantification";
         Keep.push_back(root);
         return e;
     }
     // A gene of second-derivative analyses over the positions, joined to the analysis' data.
     Intf<IRelQuantData> AddGene(TRelQuantAnalysis* a, TKitExperiment* e, const std::string& target,
-                                TRelQuantDataType type, std::initializer_list<std::int32_t> positions) {
+                                TRelQuantDataType type, const std::vector<std::int32_t>& positions) {
         Intf<IEMRoot> infoRoot = intDUDuvModelSvc::ExpModel()->CreateObject("GeneInfo", nullptr, "");
         Keep.push_back(infoRoot);
         Intf<IGeneInfo> info = Rtl::As<IGeneInfo>(infoRoot);
