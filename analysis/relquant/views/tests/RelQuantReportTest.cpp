@@ -229,6 +229,12 @@ TEST_F(RelQuantReportTest, EveryAdditionalColumnOfTheResultsAndSettingsSources) 
               a->GetMultiTarget() ? "Analyze by Target Name" : "Analyze by Channel");
     EXPECT_EQ(settings->GetValueByName(0, "StatMethod").AsString(), "Mean");
     EXPECT_EQ(settings->GetValueByName(0, "QuantType").AsString(), a->GetQuantTypeDesc());
+    TKitExperiment* e = Framework.NewExperiment();
+    a->SetExpData(e);
+    a->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    EXPECT_EQ(settings->GetValueByName(0, "SubsetName").AsString(),
+              Rtl::As<IEMNamedObject>(e->SampleSubsets()->GetDefaultSubset())->GetName());
+    EXPECT_EQ(settings->GetValueByName(0, "ProgramDesc").AsString(), a->GetProgramInfo()->GetProgramDesc());
     settings->Free();
 
     // Calibrators and pairings.
