@@ -333,7 +333,6 @@ const Rtl::TClassRegistrar RegisterReportClasses[] = {
     Rtl::TClassRegistrar(TRelQuantReportIntf::StaticClass()),
     Rtl::TClassRegistrar(TRQPairingBarChartDesignerIntf::StaticClass()),
     Rtl::TClassRegistrar(TBarChartWrapper::StaticClass()),
-    Rtl::TClassRegistrar(TRelQuantResultsObjectSource::StaticClass()),
 };
 // Registered while the package is loaded, and again whenever the schema registry is filled anew.
 const BaseModel::TModelClassIdsRegistrar WrapperClassId({
