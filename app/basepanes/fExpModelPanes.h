@@ -4,6 +4,7 @@
 // the pane that shows its object as a tree.
 
 #include "app/basepanes/fBasePane.h"
+#include "ui/shell/intViTree.h"
 
 #include <string>
 
@@ -51,18 +52,48 @@ public:
     using TExpModelPane::TExpModelPane;
 };
 
-// The object as a tree in the pane's body; FillTree makes the nodes whenever the object is read.
+// A navigator's tree in the pane's body, as the navigator pane shows the application's: the nodes under the
+// navigator's base node that pass its query, whenever the object is read or the tree changes. Selecting a node
+// moves the navigator to it and the navigator's moves select the node. Nodes may be moved or copied under
+// another node where the pane allows it. Without a navigator the tree shows one root node named after the object.
 class TExpTreePane : public TExpModelPane {
     TN_CLASS(TExpTreePane, TExpModelPane)
 public:
     explicit TExpTreePane(Rtl::TComponent* owner = nullptr);
+    void BeforeDestruction() override;
     // Inherited; the tree is made again.
     void DoTransferFromObject() override;
+    Rtl::Intf<BaseViews::IViTreeNavigator> GetNavigator() const { return FNavigator; }
+    void SetNavigator(BaseViews::IViTreeNavigator* navigator);
+    bool GetCanMove() const { return FCanMove; }
+    void SetCanMove(bool value) { FCanMove = value; }
+    bool GetCanCopy() const { return FCanCopy; }
+    void SetCanCopy(bool value) { FCanCopy = value; }
+    // The user's pick of a tree node (null: none).
+    void SelectNode(UiKit::TTreeNode* item);
+    // The tree node showing the navigator node, or null.
+    UiKit::TTreeNode* ItemOf(BaseViews::IViTreeNode* node) const;
+    // A drop of the node on a new parent, moving or copying it: false with the reason when the pane or the node
+    // refuses.
+    bool MoveNode(BaseViews::IViTreeNode* node, BaseViews::IViTreeNode* newParent, std::string& reason);
+    bool CopyNode(BaseViews::IViTreeNode* node, BaseViews::IViTreeNode* newParent, std::string& reason);
     UiKit::TTreeView* tvObjects = nullptr;
 
 protected:
-    // The nodes under the root; by default one root node named after the object (none without an object).
+    // The nodes of the tree; by default the navigator's, or one root node named after the object.
     virtual void FillTree();
+
+private:
+    void AddNodes(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node);
+    void Rebuild();
+    void NavigatorChanged(BaseViews::IViTreeRoot* sender, const BaseViews::TViTreeMessage& message);
+    void NavigatorSelected(BaseViews::IViTreeNavigator* navigator, BaseViews::IViTreeNode* prev,
+                           BaseViews::IViTreeNode* next);
+    void Hook(bool on);
+    Rtl::Intf<BaseViews::IViTreeNavigator> FNavigator;
+    bool FCanMove = false;
+    bool FCanCopy = false;
+    bool FSelecting = false;
 };
 
 } // namespace BasePanes

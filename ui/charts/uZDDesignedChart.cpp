@@ -425,11 +425,16 @@ void TChartDesigner::AssignSeriesInfoToSeries(const TSeriesInfo& info, ChartKit:
 
 ChartKit::TChartSeries* TChartDesigner::CreateSeries(IDesignerLink* link, ChartKit::TSeriesKind kind, bool beginUpdate,
                                                      const std::string& title) {
-    ChartKit::TCustomChart* chart = ChartOf(link);
     ChartKit::TChartSeries* series = kind == ChartKit::skBar         ? static_cast<ChartKit::TChartSeries*>(new ChartKit::TBarSeries)
                                      : kind == ChartKit::skPoint     ? static_cast<ChartKit::TChartSeries*>(new ChartKit::TPointSeries)
                                      : kind == ChartKit::skColorGrid ? static_cast<ChartKit::TChartSeries*>(new ChartKit::TColorGridSeries)
                                                                      : new ChartKit::TLineSeries;
+    return CreateSeries(link, series, beginUpdate, title);
+}
+
+ChartKit::TChartSeries* TChartDesigner::CreateSeries(IDesignerLink* link, ChartKit::TChartSeries* series,
+                                                     bool beginUpdate, const std::string& title) {
+    ChartKit::TCustomChart* chart = ChartOf(link);
     if (beginUpdate) series->BeginUpdate();
     if (chart) chart->AddSeries(series);
     series->Title = title;

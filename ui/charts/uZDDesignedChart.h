@@ -209,6 +209,9 @@ protected:
     // A series of the class for the link's chart, titled, styled by the decorators.
     ChartKit::TChartSeries* CreateSeries(IDesignerLink* link, ChartKit::TSeriesKind kind, bool beginUpdate,
                                          const std::string& title);
+    // The same with a series the caller made (of a class of its own); the chart takes it.
+    ChartKit::TChartSeries* CreateSeries(IDesignerLink* link, ChartKit::TChartSeries* series, bool beginUpdate,
+                                         const std::string& title);
     static ChartKit::TCustomChart* ChartOf(IDesignerLink* link);
 
 private:

@@ -1100,6 +1100,14 @@ Intf<IRelQuantSampleInfoList> TRelQuantPairing::GetPairingSamples() {
     return FAnalysis ? FAnalysis->GetSamplesInPairing(this) : nullptr;
 }
 
+const Rtl::TPropertyTable& TRelQuantPairing::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRelQuantPairing>()
+            .ReadOnly("PairingSamples", [](TRelQuantPairing& p) { return Intf<Rtl::IInterface>(Rtl::Supports<Rtl::IInterface>(p.GetPairingSamples())); })
+            .Build();
+    return table;
+}
+
 void TRelQuantPairing::SetCorrectionFactor(double value) {
     if (value == FCorrectionFactor) return;
     FCorrectionFactor = value;

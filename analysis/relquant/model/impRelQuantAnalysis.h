@@ -301,6 +301,8 @@ class TRelQuantPairing : public BaseModel::TEMNamedObject, public IRelQuantPairi
     TN_CLASS(TRelQuantPairing, BaseModel::TEMNamedObject, IRelQuantPairing)
     TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
 public:
+    // "PairingSamples" after the name: the list the report's pairing samples follow.
+    static const Rtl::TPropertyTable& PublishedProperties();
     void Constructed() override;
     void Assign(Rtl::TPersistent* source) override;
     bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;

@@ -7,6 +7,7 @@
 #include "app/basepanes/fBasePane.h"
 #include "app/basepanes/fChartBases.h"
 #include "app/basepanes/fSampleEditorWorkflowCommon.h"
+#include "app/basepanes/fSingleChannelSelectionToolbar.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -93,6 +94,38 @@ protected:
     Intf<BaseModel::IAnlsAndSampleInfo> Info;
     UiKit::TFrame* Owner = nullptr;
 };
+
+TEST_F(BasePanesModel, TheChannelToolbarOffersTheFormatsChannelsAndTellsEachNewPick) {
+    auto* bar = Rtl::New<TSingleChannelSelectionToolbar>(Owner);
+    bar->SetParent(Owner);
+    std::vector<Intf<BaseModel::IChannel>> heard;
+    bar->OnChannelChanged = [&](TSingleChannelSelectionToolbar* sender, BaseModel::IChannel* channel) {
+        EXPECT_EQ(sender, bar);
+        heard.emplace_back(channel);
+    };
+    EXPECT_EQ(bar->GetSelectedChannel(), nullptr);
+    bar->SetDetectionFormat(Format().get());
+    const std::int32_t count = Rtl::As<BaseModel::IChannelList>(Format())->GetActiveCount();
+    ASSERT_GE(count, 2);
+    ASSERT_EQ(bar->cbChannels->ItemCount(), count);
+    EXPECT_EQ(bar->cbChannels->Items(1), Channel(1)->GetWaveLengthsDescription());
+    ASSERT_EQ(heard.size(), 1u) << "the first channel is picked";
+    EXPECT_EQ(heard[0], Channel(0));
+    bar->SetSelectedChannel(Channel(1).get());
+    EXPECT_EQ(bar->cbChannels->ItemIndex(), 1);
+    bar->SetSelectedChannel(Channel(1).get());
+    EXPECT_EQ(heard.size(), 2u) << "the same channel again tells nothing";
+    bar->cbChannels->SelectItem(count - 1);
+    EXPECT_EQ(bar->GetSelectedChannel(), Channel(count - 1)) << "the user's pick";
+    bar->SetDetectionFormat(Format().get());
+    EXPECT_EQ(bar->GetSelectedChannel(), Channel(count - 1)) << "the same format keeps the pick";
+    EXPECT_EQ(heard.size(), 3u);
+    bar->SetDetectionFormat(nullptr);
+    EXPECT_EQ(bar->cbChannels->ItemCount(), 0);
+    EXPECT_EQ(bar->GetSelectedChannel(), nullptr);
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard.back(), nullptr);
+}
 
 TEST_F(BasePanesModel, TheFilterCombinationIsChosenAmongTheRunsChannels) {
     Intf<BaseModel::IChannel> numerator = Channel(1), denominator;

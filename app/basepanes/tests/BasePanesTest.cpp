@@ -8,6 +8,7 @@
 #include "app/basepanes/fChartSettingsPanes.h"
 #include "app/basepanes/fExpChildListPane.h"
 #include "app/basepanes/fExpModelPanes.h"
+#include "app/basepanes/fListButtonFrame.h"
 #include "app/basepanes/fObjectDialogs.h"
 #include "app/basepanes/fPropEditors.h"
 
@@ -20,7 +21,9 @@
 #include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/TreeView.h"
 #include "ui/charts/impZDChartBaseProperties.h"
+#include "ui/shell/impViTree.h"
 #include "ui/shell/intViApplication.h"
+#include "ui/viewkit/ViewKitControls.h"
 
 #include <gtest/gtest.h>
 
@@ -727,6 +730,116 @@ TEST_F(BasePanesTest, ModelPanesTakeTheirObjectsNameAndTheTreePaneShowsItsObject
     auto* overview = Rtl::New<TOverviewPane>(Form);
     overview->SetEMRoot(a.get());
     EXPECT_EQ(overview->GetTitle(), "Plate A");
+}
+
+// A tree Root / a (a1, a2) / b / hidden under a navigator that leaves "hidden" out.
+struct TNavTree {
+    Intf<BaseViews::IViTree> Tree{Rtl::New<BaseViews::TViTree>()};
+    Intf<BaseViews::IViTreeNode> Root = Tree->GetRoot();
+    Intf<BaseViews::IViTreeNode> A = Root->Add("a");
+    Intf<BaseViews::IViTreeNode> A1 = A->Add("a1");
+    Intf<BaseViews::IViTreeNode> A2 = A->Add("a2");
+    Intf<BaseViews::IViTreeNode> B = Root->Add("b");
+    Intf<BaseViews::IViTreeNode> Hidden = Root->Add("hidden");
+    Intf<BaseViews::IViTreeNavigator> Nav = Root->CreateNavigator();
+    static bool Shown(BaseViews::IViTreeNavigator*, BaseViews::IViTreeNode* node) { return node->GetName() != "hidden"; }
+    TNavTree() { Nav->SetOnPassQuery(BaseViews::TViTreeQueryEvent::Bind<&TNavTree::Shown>()); }
+    ~TNavTree() {
+        Nav = nullptr;
+        Tree->Finalize();
+    }
+};
+
+std::vector<std::string> NodeTexts(UiKit::TTreeView* view) {
+    std::vector<std::string> texts;
+    for (UiKit::TTreeNode* node : view->Nodes()) texts.push_back(std::string(node->Level(), '-') + node->Text());
+    return texts;
+}
+
+TEST_F(BasePanesTest, TheTreePaneShowsItsNavigatorFollowsItsMovesAndMovesOrCopiesWhereAllowed) {
+    TNavTree t;
+    auto* pane = Rtl::New<TExpTreePane>(Form);
+    pane->SetEMRoot(Named("Plate A").get());
+    pane->Initialize();
+    pane->SetNavigator(t.Nav.get());
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(NodeTexts(pane->tvObjects), (Names{"Root", "-a", "--a1", "--a2", "-b"})) << "the query leaves one out";
+    pane->SelectNode(pane->ItemOf(t.A2.get()));
+    EXPECT_EQ(t.Nav->GetSelected(), t.A2) << "the pick moves the navigator";
+    t.Nav->MoveTo(t.B.get());
+    ASSERT_NE(pane->tvObjects->Selected(), nullptr);
+    EXPECT_EQ(pane->tvObjects->Selected()->Text(), "b") << "the navigator's move selects the node";
+    std::string reason;
+    EXPECT_FALSE(pane->MoveNode(t.A1.get(), t.B.get(), reason));
+    EXPECT_EQ(reason, "Moving is not allowed here.");
+    EXPECT_FALSE(pane->CopyNode(t.A.get(), t.B.get(), reason));
+    EXPECT_EQ(reason, "Copying is not allowed here.");
+    pane->SetCanMove(true);
+    pane->SetCanCopy(true);
+    EXPECT_TRUE(pane->MoveNode(t.A1.get(), t.B.get(), reason)) << reason;
+    EXPECT_EQ(NodeTexts(pane->tvObjects), (Names{"Root", "-a", "--a2", "-b", "--a1"}));
+    EXPECT_FALSE(pane->CopyNode(t.A.get(), t.A2.get(), reason)) << "not into its own subtree";
+    EXPECT_EQ(reason, "A node cannot be copied into itself.");
+    EXPECT_TRUE(pane->CopyNode(t.A.get(), t.B.get(), reason)) << reason;
+    EXPECT_EQ(NodeTexts(pane->tvObjects), (Names{"Root", "-a", "--a2", "-b", "--a1", "--a", "---a2"}));
+    EXPECT_EQ(t.A->GetChildCount(), 1) << "the original keeps its children";
+    Shoot(pane->Widget(), "ExpTreePane");
+    pane->SetNavigator(nullptr);
+    EXPECT_EQ(NodeTexts(pane->tvObjects), (Names{"Plate A"})) << "without a navigator, the object";
+}
+
+// Rows of names in memory.
+class TNameRows : public ViewKit::TQblObjectSource {
+    TN_CLASS(TNameRows, ViewKit::TQblObjectSource)
+public:
+    explicit TNameRows(Rtl::TComponent* owner = nullptr) : ViewKit::TQblObjectSource(owner) {
+        SetPropertyNames({"Name", "Size"});
+        SetActive(true);
+    }
+    std::vector<std::string> Rows{"alpha", "beta"};
+    int GetRowCount() override { return static_cast<int>(Rows.size()); }
+
+protected:
+    Rtl::Variant DoGetValue(int row, const std::string& p) override {
+        const std::string& name = Rows[static_cast<std::size_t>(row)];
+        return Rtl::SameText(p, "Name") ? Rtl::Variant(name) : Rtl::Variant(static_cast<std::int32_t>(name.size()));
+    }
+};
+
+TEST_F(BasePanesTest, TheListButtonFrameShowsItsColumnsAndHandsTheButtonsToItsEvents) {
+    auto* frame = Rtl::New<TListButtonFrame>(Form);
+    frame->SetParent(Form);
+    frame->SetAlign(UiKit::alClient);
+    auto* rows = Rtl::New<TNameRows>(Form);
+    frame->SetObjectSource(rows);
+    EXPECT_EQ(frame->AddColumn("Name", "colName"), 0);
+    EXPECT_EQ(frame->AddColumn("Size", "colSize", &ViewKit::TQbcDxTreeListSpinColumn::StaticClass()), 1);
+    EXPECT_EQ(frame->ObjectSource(), rows);
+    ASSERT_EQ(frame->tlItems->NodeCount(), 2);
+    EXPECT_EQ(frame->tlItems->CellText(1, 0), "beta");
+    EXPECT_EQ(frame->tlItems->CellText(1, 1), "4");
+    std::vector<std::string> heard;
+    frame->OnAdd = [&](TListButtonFrame*) { heard.push_back("add"); };
+    frame->OnCopy = [&](TListButtonFrame*, int row) { heard.push_back("copy " + std::to_string(row)); };
+    frame->OnDelete = [&](TListButtonFrame*, int row) { heard.push_back("delete " + std::to_string(row)); };
+    frame->OnRowChange = [&](TListButtonFrame*, int row) { heard.push_back("row " + std::to_string(row)); };
+    frame->SetCurrentRow(-1);
+    heard.clear();
+    EXPECT_FALSE(frame->btnCopy->Enabled()) << "no row to copy";
+    frame->Copy();
+    frame->Add();
+    frame->SetCurrentRow(1);
+    EXPECT_TRUE(frame->btnDelete->Enabled());
+    frame->btnCopy->Click();
+    frame->Delete();
+    frame->SetReadOnly(true);
+    EXPECT_FALSE(frame->btnAdd->Enabled());
+    EXPECT_FALSE(frame->btnDelete->Enabled());
+    EXPECT_TRUE(frame->tlItems->CellReadOnly(0));
+    frame->Add();
+    frame->Delete();
+    EXPECT_EQ(heard, (std::vector<std::string>{"add", "row 1", "copy 1", "delete 1"}));
+    Shoot(frame->Widget(), "ListButtonFrame");
 }
 
 // ---- The macro choice and the about box

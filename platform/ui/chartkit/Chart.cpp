@@ -11,9 +11,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -88,6 +91,12 @@ void DrawPointer(QPainter& p, TPointerStyle style, QPointF c, int r) {
     }
 }
 
+// Where a series' bars start, in pixels: at its origin (held inside the axis range) or at the axis' lower end.
+double BarBase(const TChartAxis& v, const TChartSeries& s) {
+    const double origin = s.UseYOrigin ? s.YOrigin : v.Low();
+    return v.CalcPos(std::clamp(origin, std::min(v.Low(), v.High()), std::max(v.Low(), v.High())));
+}
+
 TMouseButton ButtonOf(Qt::MouseButton b) {
     switch (b) {
     case Qt::LeftButton: return mbLeft;
@@ -100,6 +109,28 @@ TMouseButton ButtonOf(Qt::MouseButton b) {
 } // namespace
 
 // ---- Free routines
+
+namespace {
+std::atomic<bool> WheelScrolling{true};
+}
+
+void SetMouseWheelScrolling(bool on) { WheelScrolling = on; }
+bool MouseWheelScrolling() { return WheelScrolling; }
+
+std::string HintLines(const std::string& hint) {
+    std::string text;
+    text.reserve(hint.size());
+    for (std::size_t i = 0; i < hint.size(); ++i) {
+        const char c = hint[i];
+        if (c == '|' || c == '\r') {
+            text += '\n';
+            if (c == '\r' && i + 1 < hint.size() && hint[i + 1] == '\n') ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
 
 double NiceStep(double range, int count) {
     if (!(range > 0) || count < 1) return 1;
@@ -201,6 +232,18 @@ void TChartSeries::SetPointColor(int i, TColor color) {
     if (!FUpdating && FChart) FChart->SeriesChanged();
 }
 
+int TErrorSeries::AddXYError(double x, double y, double error, const std::string& xLabel, TColor color) {
+    // The half height is in place before the chart hears of the point.
+    FErrors.resize(static_cast<std::size_t>(Count()));
+    FErrors.push_back(std::abs(error));
+    return Add(x, y, xLabel, color);
+}
+
+void TChartSeries::InsertHint(int index, const std::string& hint) {
+    const auto at = static_cast<std::size_t>(std::clamp(index, 0, HintCount()));
+    FHints.insert(FHints.begin() + static_cast<std::ptrdiff_t>(at), hint);
+}
+
 int TColorGridSeries::AddXYZ(double x, double y, double z, const std::string& xLabel, TColor color) {
     // The row is in place before the chart hears of the cell.
     FZ.resize(static_cast<std::size_t>(Count()));
@@ -213,7 +256,9 @@ void TChartSeries::Clear() {
     FY.clear();
     FZ.clear();
     FLabels.clear();
+    FHints.clear();
     FColors.clear();
+    FErrors.clear();
     if (!FUpdating && FChart) FChart->SeriesChanged();
 }
 
@@ -259,6 +304,18 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         if (!FChart->ContextPopup(e->pos().x(), e->pos().y())) e->ignore();
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        const int notches = e->angleDelta().y() / 120;
+        if (notches == 0 || !FChart->MouseWheel(notches)) e->ignore();
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::string hint = FChart->TooltipAt(help->pos().x(), help->pos().y());
+        if (hint.empty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), QString::fromStdString(HintLines(hint)), this);
+        return true;
     }
 
 private:
@@ -339,10 +396,8 @@ void TCustomChart::Invalidate() {
 
 void TCustomChart::CalcAxisRanges() {
     double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl, rl = xl, rh = -xl;
-    bool bars = false;
     for (const auto& s : FSeries) {
         if (!s->Visible) continue;
-        if (s->Kind() == skBar) bars = true;
         if (s->Kind() == skColorGrid) {
             // The cells fill a unit square around their column and row.
             for (int i = 0; i < s->Count(); ++i) {
@@ -356,22 +411,25 @@ void TCustomChart::CalcAxisRanges() {
         const bool right = s->VertAxis == akRight;
         double& lo = right ? rl : yl;
         double& hi = right ? rh : yh;
+        const bool errors = s->Kind() == skError;
+        // A bar takes half a step either side of its X value.
+        const double half = s->Kind() == skBar ? 0.5 : 0;
         for (int i = 0; i < s->Count(); ++i) {
-            xl = std::min(xl, s->FX[i]);
-            xh = std::max(xh, s->FX[i]);
-            lo = std::min(lo, s->FY[i]);
-            hi = std::max(hi, s->FY[i]);
+            const double e = errors ? s->FErrors[static_cast<std::size_t>(i)] : 0;
+            xl = std::min(xl, s->FX[i] - half);
+            xh = std::max(xh, s->FX[i] + half);
+            lo = std::min(lo, s->FY[i] - e);
+            hi = std::max(hi, s->FY[i] + e);
+        }
+        if (s->Kind() == skBar && s->UseYOrigin && s->Count() > 0) {
+            lo = std::min(lo, s->YOrigin);
+            hi = std::max(hi, s->YOrigin);
         }
     }
     if (!(xl <= xh)) xl = 0, xh = 1;
     // Without series of its own the right axis shows the left one's range.
     const bool rightOwn = rl <= rh;
     if (!(yl <= yh)) yl = 0, yh = 1;
-    if (bars) {
-        xl -= 0.5;
-        xh += 0.5;
-        yl = std::min(yl, 0.0);
-    }
     if (xl == xh) xl -= 1, xh += 1;
     if (yl == yh) yl -= 1, yh += 1;
     if (!rightOwn) rl = yl, rh = yh;
@@ -468,10 +526,10 @@ void TCustomChart::Layout(int width, int height) {
     int right = width - MarginRight - BorderWidth - 4, bottom = height - MarginBottom - BorderWidth - 4;
     if (Title.Visible && !Title.Text.empty()) top += QFontMetrics(ToQFont(Title.Font)).height() + 4;
     FLegendLeft = -1;
-    if (Legend.Visible && !FSeries.empty()) {
+    if (const std::vector<int> rows = LegendSeries(); Legend.Visible && !rows.empty()) {
         const QFontMetrics fm(ToQFont(Legend.Font));
         int w = 0;
-        for (const auto& s : FSeries) w = std::max(w, fm.horizontalAdvance(QString::fromStdString(s->Title)));
+        for (const int i : rows) w = std::max(w, fm.horizontalAdvance(QString::fromStdString(Series(i)->Title)));
         FLegendRowHeight = fm.height();
         right -= w + 24 + (Legend.CheckBoxes ? FLegendRowHeight : 0);
         FLegendLeft = right + 8;
@@ -610,6 +668,26 @@ void TCustomChart::DrawDepthAxis(QPainter& p) {
     p.restore();
 }
 
+std::pair<double, double> TCustomChart::BarSlot(const TChartSeries& s) const {
+    const TChartAxis& h = s.HorizAxis == akTop ? FTop : FBottom;
+    const double unit = std::abs(h.CalcPos(1) - h.CalcPos(0));
+    const TChartSeries* bars = s.Kind() == skError ? static_cast<const TErrorSeries&>(s).AttachedTo : &s;
+    if (!bars) return {0.0, std::max(1.0, unit * s.BarWidthPercent / 100)};
+    const double total = unit * bars->BarWidthPercent / 100;
+    int shared = 0, place = 0;
+    if (bars->MultiBar == TChartSeries::mbSide)
+        for (const auto& other : FSeries) {
+            if (other.get() == bars) place = shared;
+            if (other->Kind() == skBar && other->Visible && other->MultiBar == TChartSeries::mbSide &&
+                other->HorizAxis == bars->HorizAxis)
+                ++shared;
+        }
+    shared = std::max(shared, 1);
+    const double w = total / shared;
+    const double width = s.Kind() == skError ? w * static_cast<const TErrorSeries&>(s).ErrorWidth / 100 : w;
+    return {-total / 2 + w * (place + 0.5), std::max(1.0, width)};
+}
+
 void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
     if (!s.Visible || s.Count() == 0) return;
     TChartAxis& h = s.HorizAxis == akTop ? FTop : FBottom;
@@ -623,11 +701,23 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
         p.setBrush(Qt::NoBrush);
         return;
     }
+    if (s.Kind() == skError) {
+        const auto [offset, w] = BarSlot(s);
+        for (int i = 0; i < s.Count(); ++i) {
+            TChartPen pen = s.Pen;
+            pen.Color = s.PointColor(i);
+            p.setPen(ToQPen(pen));
+            const double x = h.CalcPos(s.FX[i]) + offset, e = s.FErrors[static_cast<std::size_t>(i)];
+            const double top = v.CalcPos(s.FY[i] + e), bottom = v.CalcPos(s.FY[i] - e);
+            p.drawLine(QPointF(x, top), QPointF(x, bottom));
+            p.drawLine(QPointF(x - w / 2, top), QPointF(x + w / 2, top));
+            p.drawLine(QPointF(x - w / 2, bottom), QPointF(x + w / 2, bottom));
+        }
+        return;
+    }
     if (s.Kind() == skBar) {
-        const double unit = std::abs(h.CalcPos(1) - h.CalcPos(0));
-        const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
-        const double d = DepthOffset(s);
-        const double base = v.CalcPos(std::max(v.FLow, std::min(0.0, v.FHigh))) - d;
+        const auto [offset, w] = BarSlot(s);
+        const double d = DepthOffset(s), base = BarBase(v, s) - d;
         // The visible depth of a 3D bar: most of its row, so that the rows stay apart.
         const double e = View3D ? DepthStep * 0.7 : 0;
         p.setPen(ToQPen(s.Pen));
@@ -635,7 +725,7 @@ void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
         // Faces of one colour on a bar too narrow to show the edges between them: its outline is the whole bar.
         const bool outlineOnly = e > 0 && !s.Dark3D && w < 3;
         for (int i = 0; i < s.Count(); ++i) {
-            const double x = h.CalcPos(s.FX[i]) + d, y = v.CalcPos(s.FY[i]) - d;
+            const double x = h.CalcPos(s.FX[i]) + offset + d, y = v.CalcPos(s.FY[i]) - d;
             const QColor colour = ToQColor(s.PointColor(i));
             const double top = std::min(y, base), left = x - w / 2, right = x + w / 2;
             if (outlineOnly) {
@@ -690,10 +780,10 @@ void TCustomChart::DrawLegend(QPainter& p) {
     p.setFont(f);
     int y = FPlot.Top;
     const int swatch = FLegendLeft + (Legend.CheckBoxes ? FLegendRowHeight : 0);
-    for (std::size_t i = 0; i < FSeries.size(); ++i) {
-        const TChartSeries* s = FSeries[i].get();
+    for (const int i : LegendSeries()) {
+        const TChartSeries* s = Series(i);
         if (Legend.CheckBoxes) {
-            const TPlotRect b = LegendCheckBoxRect(static_cast<int>(i));
+            const TPlotRect b = LegendCheckBoxRect(i);
             const QRect box(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
             p.setPen(QPen(ToQColor(Legend.Font.Color)));
             p.setBrush(Qt::white);
@@ -714,12 +804,22 @@ void TCustomChart::DrawLegend(QPainter& p) {
 int TCustomChart::LegendItemAt(int x, int y) {
     if (FWidth == 0) Layout(Width(), Height());
     if (FLegendLeft < 0 || x < FLegendLeft || y < FPlot.Top || FLegendRowHeight <= 0) return -1;
-    const int index = (y - FPlot.Top) / FLegendRowHeight;
-    return index < SeriesCount() ? index : -1;
+    const std::vector<int> rows = LegendSeries();
+    const auto row = static_cast<std::size_t>((y - FPlot.Top) / FLegendRowHeight);
+    return row < rows.size() ? rows[row] : -1;
+}
+
+std::vector<int> TCustomChart::LegendSeries() const {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < FSeries.size(); ++i)
+        if (FSeries[i]->ShowInLegend) rows.push_back(static_cast<int>(i));
+    return rows;
 }
 
 TCustomChart::TPlotRect TCustomChart::LegendCheckBoxRect(int index) const {
-    const int top = FPlot.Top + index * FLegendRowHeight + 2;
+    const std::vector<int> rows = LegendSeries();
+    const auto row = std::find(rows.begin(), rows.end(), index) - rows.begin();
+    const int top = FPlot.Top + static_cast<int>(row) * FLegendRowHeight + 2;
     const int size = std::max(4, FLegendRowHeight - 4);
     return {FLegendLeft, top, FLegendLeft + size, top + size};
 }
@@ -832,10 +932,16 @@ TChartSeries* TCustomChart::SeriesAt(int x, int y, int* pointIndex) {
             const QPointF pt(FBottom.CalcPos(s.FX[i]) + d, (s.VertAxis == akRight ? FRight : FLeft).CalcPos(s.FY[i]) - d);
             bool hit = false;
             if (s.Kind() == skBar) {
-                const double unit = std::abs(FBottom.CalcPos(1) - FBottom.CalcPos(0));
-                const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
-                const double base = FLeft.CalcPos(std::max(FLeft.FLow, std::min(0.0, FLeft.FHigh))) - d;
-                hit = std::abs(x - pt.x()) <= w / 2 && y >= std::min(pt.y(), base) && y <= std::max(pt.y(), base);
+                const auto [offset, w] = BarSlot(s);
+                const double base = BarBase(s.VertAxis == akRight ? FRight : FLeft, s) - d;
+                hit = std::abs(x - pt.x() - offset) <= w / 2 && y >= std::min(pt.y(), base) && y <= std::max(pt.y(), base);
+            } else if (s.Kind() == skError) {
+                const auto [offset, w] = BarSlot(s);
+                const TChartAxis& v = s.VertAxis == akRight ? FRight : FLeft;
+                const double e = s.FErrors[static_cast<std::size_t>(i)];
+                const double top = v.CalcPos(s.FY[i] + e), bottom = v.CalcPos(s.FY[i] - e);
+                hit = std::abs(x - pt.x() - offset) <= std::max(tolerance, w / 2) &&
+                      y >= std::min(top, bottom) - tolerance && y <= std::max(top, bottom) + tolerance;
             } else {
                 hit = std::hypot(x - pt.x(), y - pt.y()) <= std::max(tolerance, double(s.PointerSize));
                 if (!hit && s.Kind() == skLine && i > 0) {
@@ -953,6 +1059,24 @@ void TCustomChart::MouseUp(TMouseButton button, int x, int y) {
     DoMouseUp(button, x, y);
 }
 bool TCustomChart::ContextPopup(int x, int y) { return DoContextPopup(x, y); }
+
+bool TCustomChart::MouseWheel(int notches) {
+    if (!MouseWheelScrolling() || notches == 0 || AllowPanning == pmNone || AllowPanning == pmHorizontal) return false;
+    if (FWidth == 0) Layout(Width(), Height());
+    const double d = (FLeft.FHigh - FLeft.FLow) / 10 * notches;
+    FLeft.SetMinMax(FLeft.FLow + d, FLeft.FHigh + d);
+    Layout(FWidth, FHeight);
+    Invalidate();
+    return true;
+}
+
+std::string TCustomChart::TooltipAt(int x, int y) {
+    if (!ShowHint) return {};
+    if (HintVisible && !Hint.empty()) return Hint;
+    int index = -1;
+    const TChartSeries* s = SeriesAt(x, y, &index);
+    return s ? s->PointHint(index) : std::string();
+}
 
 void TCustomChart::DefaultMouseDown(TMouseButton button, int x, int y) {
     if (FWidth == 0) Layout(Width(), Height());

@@ -3,7 +3,8 @@
 // grids), four
 // axes, a title, a legend, margins and a back wall, drawn with a painter on its widget and into images; a zoom
 // rectangle (animated, with a minimum drag distance, undone by a backward drag), panning, and hit tests of
-// series and axes. No Qt header is needed to use it.
+// series and axes; bars standing on an origin, side by side per series, error bars, per-point hints shown as
+// tooltips, and a switch for scrolling with the mouse wheel. No Qt header is needed to use it.
 
 #include "platform/ui/uikit/Controls.h"
 
@@ -133,7 +134,7 @@ private:
     std::vector<std::pair<double, std::string>> FLabels;
 };
 
-enum TSeriesKind : std::uint8_t { skLine, skPoint, skBar, skColorGrid };
+enum TSeriesKind : std::uint8_t { skLine, skPoint, skBar, skColorGrid, skError };
 
 class TChartSeries {
 public:
@@ -146,6 +147,8 @@ public:
     TChartPen Pen;
     TColor Color = clBlack;
     bool Visible = true;
+    // Off, the series has no legend entry (the entries after it move up).
+    bool ShowInLegend = true;
     TPointerStyle PointerStyle = ptNothing;
     bool PointerVisible = false;
     int PointerSize = 3;
@@ -157,10 +160,14 @@ public:
     TAxisKind VertAxis = akLeft;
     // The axis its X values are drawn against: akBottom or akTop.
     TAxisKind HorizAxis = akBottom;
-    // Bars of several series: side by side, or (in a 3D chart) each series in a row of its own behind the
-    // series after it.
+    // Bars of several series: side by side (each visible series a slot of the bar width), or (in a 3D chart)
+    // each series in a row of its own behind the series after it.
     enum TMultiBar : std::uint8_t { mbSide, mbNone };
     TMultiBar MultiBar = mbSide;
+    // Bars stand on the origin (and the automatic range takes it in); without it they rise from the axis'
+    // lower end.
+    bool UseYOrigin = true;
+    double YOrigin = 0;
     // Sides of 3D bars drawn darker.
     bool Dark3D = true;
     // The value written over each bar.
@@ -196,6 +203,14 @@ public:
         return at < FZ.size() ? FZ[at] : 0;
     }
     const std::string& XLabel(int i) const { return FLabels.at(static_cast<std::size_t>(i)); }
+    // Hints of the points, kept beside them: a hint inserted at a point's index goes before the hints after it;
+    // "|" in a hint breaks its line where it is shown.
+    void InsertHint(int index, const std::string& hint);
+    int HintCount() const { return static_cast<int>(FHints.size()); }
+    // The hint at the index, empty outside the list.
+    std::string PointHint(int index) const {
+        return index >= 0 && index < HintCount() ? FHints[static_cast<std::size_t>(index)] : std::string();
+    }
     const std::vector<double>& XValues() const { return FX; }
     const std::vector<double>& YValues() const { return FY; }
     void BeginUpdate() { ++FUpdating; }
@@ -209,10 +224,14 @@ public:
 private:
     friend class TCustomChart;
     friend class TColorGridSeries;
+    friend class TErrorSeries;
     TSeriesKind FKind;
     std::vector<double> FX, FY, FZ;
     std::vector<std::string> FLabels;
+    std::vector<std::string> FHints;
     std::vector<TColor> FColors;
+    // The half height of each error bar (error series).
+    std::vector<double> FErrors;
     int FUpdating = 0;
     TCustomChart* FChart = nullptr;
 };
@@ -239,6 +258,25 @@ public:
     TColor StartColor = clBlack;
     TColor EndColor = clWhite;
 };
+
+// Error bars: Y is each bar's centre, the error its half height; drawn as a vertical line with a whisker at
+// either end. Attached to a bar series, the bars stand in that series' slot, over its bars.
+class TErrorSeries : public TChartSeries {
+public:
+    TErrorSeries() : TChartSeries(skError) {}
+    int AddXYError(double x, double y, double error, const std::string& xLabel = {}, TColor color = clDefaultColor);
+    double ErrorValue(int i) const { return FErrors.at(static_cast<std::size_t>(i)); }
+    // The whiskers' width, percent of the bar width.
+    int ErrorWidth = 100;
+    const TChartSeries* AttachedTo = nullptr;
+};
+
+// Whether the mouse wheel scrolls charts (vertically, a tenth of the range a notch); on by default, for all
+// charts of the process.
+void SetMouseWheelScrolling(bool on);
+bool MouseWheelScrolling();
+// A hint as shown: "|" and carriage returns break its lines.
+std::string HintLines(const std::string& hint);
 
 // What a point on the chart is over.
 enum TChartClickedPartStyle : std::uint8_t { cpNone, cpSeries, cpAxis, cpTitle, cpLegend };
@@ -321,6 +359,9 @@ public:
     bool ShowHint = true;
     std::string Hint;
     bool HintVisible = false;
+    // The hint shown as a tooltip at a point: Hint while it is visible, else the hint of the point under it;
+    // empty for none.
+    std::string TooltipAt(int x, int y);
 
     // ---- Geometry (valid after Layout, which every drawing runs)
     void Layout(int width, int height);
@@ -368,6 +409,8 @@ public:
     void MouseUp(TMouseButton button, int x, int y);
     // The context menu was asked for at the point; true when it is shown.
     bool ContextPopup(int x, int y);
+    // The wheel turned by that many notches (positive away from the user); true when the chart scrolled.
+    bool MouseWheel(int notches);
 
 protected:
     QWidget* CreateWidget() override;
@@ -404,6 +447,10 @@ private:
     // The depth offset in pixels of each bar series standing in a row of its own (3D charts).
     int DepthOffset(const TChartSeries& s) const;
     bool Shown(const TChartAxis& axis) const;
+    // The legend rows: the indexes of the series with an entry, in order.
+    std::vector<int> LegendSeries() const;
+    // The horizontal offset and width of a bar-like series' bars, in pixels (side-by-side slots).
+    std::pair<double, double> BarSlot(const TChartSeries& s) const;
     // A colour grid's cell in the chart's pixels.
     QRectF GridCell(const TChartSeries& s, int i) const;
     void DrawDepthAxis(QPainter& p);

@@ -292,6 +292,12 @@ TEST(ChartKit, LegendCheckBoxesSwitchTheirSeries) {
     rig.Chart->Layout(400, 300);
     rig.Chart->MouseDown(mbLeft, cx, cy);
     EXPECT_TRUE(rig.Chart->Series(1)->Visible) << "without check boxes a click on the legend switches nothing";
+    rig.Chart->Series(0)->ShowInLegend = false;
+    rig.Chart->Layout(400, 300);
+    const auto first = rig.Chart->LegendCheckBoxRect(1);
+    EXPECT_EQ(rig.Chart->LegendItemAt(first.Left + 2, first.Top + 2), 1) << "the entry after a left-out one moves up";
+    EXPECT_EQ(first.Top, rig.Chart->PlotRect().Top + 2);
+    EXPECT_EQ(rig.Chart->LegendItemAt(first.Left + 2, rig.Chart->LegendCheckBoxRect(2).Top + 2), -1);
 }
 
 TEST(ChartKit, ZoomRectangleMinimumDistanceAndBackwardUndo) {
@@ -433,6 +439,78 @@ TEST(ChartKit, DrawsIntoImagesAndOnItsWidget) {
 
 // A back picture sits centred in the plotting area behind the series, opaque or with its white left out; none
 // draws nothing.
+TEST(ChartKit, BarsStandOnTheirOriginSideBySideWithErrorBarsAndHints) {
+    Rtl::TOwned<TCustomChart> chart(Rtl::NewOwned<TCustomChart>());
+    chart->SetBounds(0, 0, 400, 300);
+    auto* first = new TBarSeries;
+    auto* second = new TBarSeries;
+    auto* errors = new TErrorSeries;
+    first->YOrigin = 2;
+    first->Add(0, 5, "a");
+    first->Add(1, 1, "b");
+    second->Add(0, 3);
+    errors->AttachedTo = first;
+    errors->ErrorWidth = 50;
+    errors->AddXYError(0, 5, -1.5, {}, 0x404000);
+    EXPECT_EQ(errors->ErrorValue(0), 1.5) << "a half height";
+    chart->AddSeries(first);
+    chart->AddSeries(second);
+    chart->AddSeries(errors);
+    chart->Layout(400, 300);
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().Low(), 0.0) << "the second series' origin 0";
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().High(), 6.5) << "the error bar's top";
+    // Two bar series share each slot: the first on the left half, the second on the right.
+    const double centre = chart->BottomAxis().CalcPos(0);
+    const double quarter = std::abs(chart->BottomAxis().CalcPos(1) - centre) * 0.7 / 4;
+    int index = -1;
+    const int above = static_cast<int>(chart->LeftAxis().CalcPos(3)); // below the error bar
+    EXPECT_EQ(chart->SeriesAt(static_cast<int>(centre - quarter), above, &index), first);
+    EXPECT_EQ(chart->SeriesAt(static_cast<int>(centre + quarter), static_cast<int>(chart->LeftAxis().CalcPos(2.5)), &index),
+              second);
+    EXPECT_EQ(chart->SeriesAt(static_cast<int>(centre - quarter), static_cast<int>(chart->LeftAxis().CalcPos(1))),
+              nullptr)
+        << "below the origin 2 the first series' bar has nothing";
+    EXPECT_EQ(chart->SeriesAt(static_cast<int>(centre - quarter), static_cast<int>(chart->LeftAxis().CalcPos(6.4))),
+              errors);
+    first->UseYOrigin = false;
+    chart->Layout(400, 300);
+    EXPECT_EQ(chart->SeriesAt(static_cast<int>(centre - quarter), static_cast<int>(chart->LeftAxis().CalcPos(1)), &index),
+              first)
+        << "without its origin the bar rises from the axis' lower end";
+    // Hints: inserted at the point's index, "|" a line break, shown at the point unless the chart has its own.
+    first->InsertHint(0, "second");
+    first->InsertHint(0, "first|line");
+    first->InsertHint(9, "last");
+    ASSERT_EQ(first->HintCount(), 3);
+    EXPECT_EQ(first->PointHint(1), "second");
+    EXPECT_EQ(first->PointHint(3), "");
+    EXPECT_EQ(first->PointHint(-1), "");
+    EXPECT_EQ(HintLines("first|line\r\nend\rx"), "first\nline\nend\nx");
+    EXPECT_EQ(chart->TooltipAt(static_cast<int>(centre - quarter), above), "first|line");
+    chart->Hint = "own";
+    chart->HintVisible = true;
+    EXPECT_EQ(chart->TooltipAt(static_cast<int>(centre - quarter), above), "own");
+    chart->ShowHint = false;
+    EXPECT_EQ(chart->TooltipAt(static_cast<int>(centre - quarter), above), "");
+    first->Clear();
+    EXPECT_EQ(first->HintCount(), 0);
+    chart->PaintOffscreen(400, 300);
+}
+
+TEST(ChartKit, TheWheelScrollsTheValuesUnlessSwitchedOff) {
+    TChartRig rig;
+    const double low = rig.Chart->LeftAxis().Low(), high = rig.Chart->LeftAxis().High();
+    ASSERT_TRUE(MouseWheelScrolling());
+    EXPECT_TRUE(rig.Chart->MouseWheel(2));
+    EXPECT_DOUBLE_EQ(rig.Chart->LeftAxis().Low(), low + (high - low) / 5);
+    SetMouseWheelScrolling(false);
+    EXPECT_FALSE(rig.Chart->MouseWheel(1));
+    SetMouseWheelScrolling(true);
+    rig.Chart->AllowPanning = pmHorizontal;
+    EXPECT_FALSE(rig.Chart->MouseWheel(1)) << "no vertical scrolling allowed";
+    EXPECT_DOUBLE_EQ(rig.Chart->LeftAxis().Low(), low + (high - low) / 5);
+}
+
 TEST(ChartKit, TheBackImageIsCentredInThePlotBehindTheSeries) {
     TChartRig rig;
     TCustomChart& c = *rig.Chart;
