@@ -2,6 +2,10 @@
 
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "platform/rtl/Streams.h"
+#include "model/samples/impZDColorComp.h"
+#include "persistence/uZDXML.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/intCalculator.h"
 #include "model/tcStream.h"
@@ -567,6 +571,176 @@ void TRQPairingList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner)
     writer->WriteInteger(FResultSetCount, "RQGroupResultSetCount");
 }
 
+// ---- TRQExp
+
+void TRQExp::Constructed() {
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    FSampleData = Rtl::As<IEMList>(model->CreateObject(&TEMList::StaticClass(), AsEMRoot(), ""));
+    FPrograms = Rtl::As<IEMList>(model->CreateObject(&TEMList::StaticClass(), AsEMRoot(), ""));
+    FMasterList = model->CreateObject("SampleEditor", AsEMRoot(), "");
+    FSubsetList = model->CreateObject("SampleSubsetList", AsEMRoot(), "");
+    FColorCompensations = model->CreateObject(&TColorCompList::StaticClass(), AsEMRoot(), "");
+    FCalculators = model->CreateObject("Calculators", AsEMRoot(), "");
+    FDetectionFormat = model->CreateObject(&TDescDetectionFormat::StaticClass(), AsEMRoot(), "");
+    TEMRoot::Constructed();
+}
+
+Intf<IColorCompensationList> TRQExp::GetColorCompensations() {
+    return Rtl::As<IColorCompensationList>(FColorCompensations);
+}
+Intf<IDetectionFormat> TRQExp::GetDetectionFormat() { return Rtl::As<IDetectionFormat>(FDetectionFormat); }
+Intf<ISampleSubsetList> TRQExp::GetSubsetList() { return Rtl::As<ISampleSubsetList>(FSubsetList); }
+Intf<IEMRunProgram> TRQExp::GetProgram(std::int32_t index) { return Rtl::As<IEMRunProgram>(FPrograms->GetItems(index)); }
+Intf<IRQSampleData> TRQExp::GetSampleData(std::int32_t index) {
+    return Rtl::As<IRQSampleData>(FSampleData->GetItems(index));
+}
+Intf<ICalculator> TRQExp::GetCalculator(const std::string& name) {
+    return Rtl::As<ICalculatorMgr>(FCalculators)->GetCalculator(name);
+}
+
+void TRQExp::WriteCompressedObject(IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj) {
+    Rtl::TMemoryStream xml;
+    xml.SetCapacity(1048576);
+    uZDXML::ObjectToXMLStream(obj, &xml, true, false, false, 0);
+    Rtl::TMemoryStream packed;
+    packed.SetCapacity(xml.Size() / 2);
+    xml.SetPosition(0);
+    impAcquisitionStore::CompressStream(&xml, &packed);
+    packed.SetPosition(0);
+    writer->WriteStream(&packed, key);
+}
+
+void TRQExp::ReadCompressedObject(IQblStreamReader* reader, const std::string& key, IEMRoot* obj, Rtl::TObject* owner,
+                                  bool useDefaults) {
+    Rtl::TMemoryStream packed;
+    reader->ReadStream(&packed, key);
+    if (packed.Size() <= 0) {
+        obj->Clear(false, true);
+        return;
+    }
+    Rtl::TMemoryStream xml;
+    xml.SetCapacity(packed.Size() * 2);
+    impAcquisitionStore::DecompressStream(&packed, &xml, MaxInflatedBlockBytes);
+    xml.SetPosition(0);
+    uZDXML::XMLStreamToObject(&xml, obj, owner, false, false, useDefaults);
+}
+
+void TRQExp::ReadBlockOrObject(IQblStreamReader* reader, std::uint16_t version, const std::string& key, IEMRoot* obj,
+                               Rtl::TObject* owner) {
+    if (version >= 12)
+        ReadCompressedObject(reader, key, obj, owner, true);
+    else
+        reader->ReadObject(Rtl::As<IQblStreamable>(Intf<IEMRoot>(obj)).get(), owner, key);
+}
+
+void TRQExp::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    writer->WriteString(FName, "Name");
+    writer->WriteString(FOriginalUID, "OriginalUID");
+    writer->WriteDateTime(FLastModified, "LastModified");
+    writer->WriteInteger(FIndex, "Index");
+    writer->WriteInteger(FLastQuantificationProgram, "LastQuantificationProgram");
+    writer->WriteInteger(FUseCount, "UseCount");
+    WriteCompressedObject(writer, "RQExpSamples", FSampleData.get());
+    WriteCompressedObject(writer, "Programs", FPrograms.get());
+    WriteCompressedObject(writer, "RQExpDetFormat", FDetectionFormat.get());
+    WriteCompressedObject(writer, "RQExpAcqStore", FAcquisitionStore.get());
+    WriteCompressedObject(writer, "ColorCompensationList", FColorCompensations.get());
+    writer->WriteInteger(FRunDefaultNumerator, "RunDefaultNumerator");
+    uZDSystem::WriteISO8601DateTime(writer, "RunEndTime", FExperimentRunEndTime);
+    writer->WriteString(FInstrumentID, "InstrumentID");
+    writer->WriteString(FChemistryTag, "Chemistry");
+    uZDSystem::WriteISO8601DateTime(writer, "InstrumentCalibDate", FInstrumentCalibrationDate);
+    writer->WriteString(FLotNo, "LotNo");
+    writer->WriteString(FTechnician, "Technician");
+    writer->WriteInteger(FDefaultCCIndex, "DefaultCCIndex");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FCalculators).get(), owner, "RQExpCalcMgr");
+    writer->WriteInteger(FMaxPossibleSamples, "MaxPosSamples");
+    if (Intf<IQblStreamable> selector = FSelectorInfo ? Rtl::Supports<IQblStreamable>(FSelectorInfo) : nullptr)
+        writer->WriteObject(selector.get(), owner, "SelectorInfo");
+    WriteCompressedObject(writer, "MasterList", FMasterList.get());
+    const bool wasTemplate = writer->OptionsAreSet(0x10);
+    writer->IncludeOptions(0x10);
+    writer->WriteObject(Rtl::As<IQblStreamable>(FSubsetList).get(), this, "Subsets");
+    if (!wasTemplate) writer->ExcludeOptions(0x10);
+}
+
+void TRQExp::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    if (version == 1)
+        throw AnalysisModel::EBaseAnalysis("Cannot load version one " + std::string(ClassName()) + "'s", 7187,
+                                           NelkoES_Warning);
+    FName = reader->ReadString("Name", FName);
+    FOriginalUID = reader->ReadString("OriginalUID", FOriginalUID);
+    FLastModified = reader->ReadDateTime("LastModified", FLastModified);
+    FIndex = reader->ReadInteger("Index", FIndex);
+    FLastQuantificationProgram = reader->ReadInteger("LastQuantificationProgram", FLastQuantificationProgram);
+    FUseCount = reader->ReadInteger("UseCount", FUseCount);
+    FRefreshSamples = version == 2;
+    ReadBlockOrObject(reader, version, "RQExpSamples", FSampleData.get(), owner);
+    ReadBlockOrObject(reader, version, "Programs", FPrograms.get(), owner);
+    if (version <= 3)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "Cannot load version %d of \"%s\".",
+                                           {static_cast<int>(version), std::string(ClassName())}, 7188,
+                                           NelkoES_Warning);
+    if (version >= 11) {
+        Rtl::TMemoryStream packed;
+        reader->ReadStream(&packed, "RQExpAcqStore");
+        if (packed.Size() > 0) {
+            Rtl::TMemoryStream xml;
+            xml.SetCapacity(packed.Size() * 2);
+            impAcquisitionStore::DecompressStream(&packed, &xml, MaxInflatedBlockBytes);
+            xml.SetPosition(0);
+            FAcquisitionStore = Rtl::Supports<IBaseAcquisitionStore>(
+                uZDXML::XMLStreamToObject(&xml, FAcquisitionStore.get(), owner, false, false, false));
+        } else if (FAcquisitionStore) {
+            Rtl::As<IEMRoot>(FAcquisitionStore)->Clear(false, true);
+        }
+        ReadBlockOrObject(reader, version, "RQExpDetFormat", FDetectionFormat.get(), owner);
+    }
+    ReadBlockOrObject(reader, version, "ColorCompensationList", FColorCompensations.get(), owner);
+    if (version >= 11) FRunDefaultNumerator = reader->ReadInteger("RunDefaultNumerator", FRunDefaultNumerator);
+    if (!uZDSystem::ReadISODateTime(reader, FExperimentRunEndTime, "RunEndTime"))
+        FExperimentRunEndTime = reader->ReadDouble("RunEndTime", FExperimentRunEndTime);
+    if (version >= 7) {
+        FInstrumentID = reader->ReadString("InstrumentID", FInstrumentID);
+        FChemistryTag = reader->ReadString("Chemistry", FChemistryTag);
+        uZDSystem::ReadISODateTime(reader, FInstrumentCalibrationDate, "InstrumentCalibDate");
+    }
+    FLotNo = reader->ReadString("LotNo", FLotNo);
+    FTechnician = reader->ReadString("Technician", FTechnician);
+    FDefaultCCIndex = reader->ReadInteger("DefaultCCIndex", FDefaultCCIndex);
+    reader->ReadObject(Rtl::As<IQblStreamable>(FCalculators).get(), owner, "RQExpCalcMgr");
+    FMaxPossibleSamples = reader->ReadInteger("MaxPosSamples", FMaxPossibleSamples);
+    FSelectorInfo = Intf<Rtl::IInterface>(reader->ReadObject(owner, "SelectorInfo", nullptr).get());
+    if (version >= 12)
+        ReadCompressedObject(reader, "MasterList", FMasterList.get(), this, true);
+    else
+        reader->ReadObject(Rtl::As<IQblStreamable>(FMasterList).get(), this, "MasterList");
+    const bool wasTemplate = reader->OptionsAreSet(0x10);
+    reader->IncludeOptions(0x10);
+    reader->ReadObject(Rtl::As<IQblStreamable>(FSubsetList).get(), this, "Subsets");
+    if (!wasTemplate) reader->ExcludeOptions(0x10);
+}
+
+void TRQExp::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::AfterLoad(reader, owner, version);
+    Intf<IColorCompensationList> ccs = GetColorCompensations();
+    for (std::int32_t i = 0; i < Rtl::As<IEMList>(ccs)->GetCount(); ++i) {
+        Intf<IColorCompensation> cc = ccs->GetColorCompensation(i);
+        if (!cc) continue;
+        cc->SetUncompensated(FAcquisitionStore.get());
+        cc->SetDetectionFormat(GetDetectionFormat().get());
+    }
+    if (version < 6 || (GetSampleDataCount() > 0 && GetSampleData(0)->GetPosition() < 1))
+        for (std::int32_t i = 0; i < GetSampleDataCount(); ++i) GetSampleData(i)->SetPosition(i);
+    Intf<ISampleSubsetList> subsets = GetSubsetList();
+    Intf<ISampleList> master = Rtl::Supports<ISampleList>(FMasterList);
+    for (std::int32_t i = 0; i < Rtl::As<IEMList>(subsets)->GetCount(); ++i)
+        if (Intf<ISampleSubset> subset = Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(subsets)->GetItems(i)))
+            subset->SetMasterList(master.get());
+}
+
 namespace impZDRelQuantAnalysis {
 
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index) {
@@ -584,7 +758,9 @@ const Rtl::TClassRegistrar RegisterSample(TRQSample::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleList(TRQSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
+const Rtl::TClassRegistrar RegisterExp(TRQExp::StaticClass());
 const TModelClassIdsRegistrar SampleDataClassIds({
+    {"RelQuantExperiment", "RelQuantExperiment", "Other", &TRQExp::StaticClass()},
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},
 });
 } // namespace

@@ -234,6 +234,86 @@ private:
     std::int32_t FResultSetCount = 0;
 };
 
+// What a compressed block of an experiment copy may inflate to: more is damage, not data.
+constexpr std::int64_t MaxInflatedBlockBytes = std::int64_t(64) << 20;
+
+// The copy of an experiment that an older analysis keeps: its samples' data, programs, detection format,
+// acquisitions, colour compensations, master list and subsets, and the run's information.
+class TRQExp : public BaseModel::TEMRoot, public IRQExp {
+    TN_CLASS(TRQExp, BaseModel::TEMRoot, IRQExp)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 12; }
+    std::uint16_t GetClassVersion() override { return 12; }
+    void Constructed() override;
+
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() override { return FAcquisitionStore; }
+    std::string GetChemistryTag() override { return FChemistryTag; }
+    Rtl::Intf<BaseModel::IColorCompensationList> GetColorCompensations() override;
+    std::int32_t GetDefaultCCIndex() override { return FDefaultCCIndex; }
+    Rtl::Intf<BaseModel::IDetectionFormat> GetDetectionFormat() override;
+    double GetExperimentRunEndTime() override { return FExperimentRunEndTime; }
+    std::int32_t GetIndex() override { return FIndex; }
+    double GetInstrumentCalibrationDate() override { return FInstrumentCalibrationDate; }
+    std::string GetInstrumentID() override { return FInstrumentID; }
+    std::string GetName() override { return FName; }
+    std::int32_t GetLastQuantificationProgram() override { return FLastQuantificationProgram; }
+    std::string GetLotNo() override { return FLotNo; }
+    std::int32_t GetMaxPossibleSamples() override { return FMaxPossibleSamples; }
+    std::string GetOriginalUID() override { return FOriginalUID; }
+    std::int32_t GetProgramCount() override { return FPrograms->GetCount(); }
+    Rtl::Intf<BaseModel::IEMRunProgram> GetProgram(std::int32_t index) override;
+    std::int32_t GetSampleDataCount() override { return FSampleData->GetCount(); }
+    Rtl::Intf<IRQSampleData> GetSampleData(std::int32_t index) override;
+    Rtl::Intf<Rtl::IInterface> GetSelectorInfo() override { return FSelectorInfo; }
+    Rtl::Intf<BaseModel::ISampleSubsetList> GetSubsetList() override;
+    std::string GetTechnician() override { return FTechnician; }
+    Rtl::Intf<BaseModel::ICalculator> GetCalculator(const std::string& name) override;
+    void ReleaseExperiment() override { --FUseCount; }
+    void UseExperiment() override { ++FUseCount; }
+    double GetLastModified() override { return FLastModified; }
+    std::string GetReferencedUID() override { return FOriginalUID; }
+
+    bool GetRefreshSamples() const { return FRefreshSamples; }
+    std::int32_t GetUseCount() const { return FUseCount; }
+    Rtl::Intf<BaseStore::IEMList> GetSampleDataList() { return FSampleData; }
+    Rtl::Intf<BaseStore::IEMList> GetPrograms() { return FPrograms; }
+    Rtl::Intf<BaseStore::IEMRoot> GetMasterList() { return FMasterList; }
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    void WriteCompressedObject(BaseRuntime::IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj);
+    // The block's object read into the existing one; an empty block clears it.
+    void ReadCompressedObject(BaseRuntime::IQblStreamReader* reader, const std::string& key, BaseStore::IEMRoot* obj,
+                              Rtl::TObject* owner, bool useDefaults);
+    void ReadBlockOrObject(BaseRuntime::IQblStreamReader* reader, std::uint16_t version, const std::string& key,
+                           BaseStore::IEMRoot* obj, Rtl::TObject* owner);
+
+    std::string FName, FOriginalUID;
+    double FLastModified = 0;
+    std::int32_t FIndex = 0;
+    std::int32_t FLastQuantificationProgram = -1;
+    std::int32_t FUseCount = 0;
+    bool FRefreshSamples = false;
+    std::int32_t FRunDefaultNumerator = 0;
+    Rtl::Intf<BaseStore::IEMList> FSampleData;
+    Rtl::Intf<BaseStore::IEMList> FPrograms;
+    Rtl::Intf<BaseStore::IEMRoot> FMasterList;
+    Rtl::Intf<BaseStore::IEMRoot> FSubsetList;
+    Rtl::Intf<BaseStore::IEMRoot> FColorCompensations;
+    std::int32_t FDefaultCCIndex = -1;
+    Rtl::Intf<BaseStore::IEMRoot> FCalculators;
+    Rtl::Intf<BaseStore::IEMRoot> FDetectionFormat;
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
+    Rtl::Intf<Rtl::IInterface> FSelectorInfo;
+    std::string FInstrumentID, FChemistryTag, FLotNo, FTechnician;
+    double FInstrumentCalibrationDate = 0, FExperimentRunEndTime = 0;
+    std::int32_t FMaxPossibleSamples = 0;
+};
+
 namespace impZDRelQuantAnalysis {
 // The name of the experiment's run program at the index; empty without an experiment, "Invalid program number"
 // outside its programs.
