@@ -598,6 +598,18 @@ Intf<ICalculator> TRQExp::GetCalculator(const std::string& name) {
     return Rtl::As<ICalculatorMgr>(FCalculators)->GetCalculator(name);
 }
 
+void TRQExp::CopyCCs(TEMExperiment* experiment) {
+    Intf<IColorCompensationList> held = GetColorCompensations();
+    Intf<IEMList> source = experiment->GetColorCompensations();
+    for (std::int32_t i = 0; source && i < source->GetCount(); ++i) {
+        Intf<IColorCompensation> cc = Rtl::Supports<IColorCompensation>(source->GetItems(i));
+        if (cc && held->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(held)->Add(source->GetItems(i).get(), true);
+    }
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IColorCompensation> active = run ? run->GetColorCompObj() : nullptr;
+    FDefaultCCIndex = active ? held->IndexOfId(active->GetId()) : -1;
+}
+
 void TRQExp::WriteCompressedObject(IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj) {
     Rtl::TMemoryStream xml;
     xml.SetCapacity(1048576);
@@ -734,6 +746,14 @@ void TRQExp::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint1
     }
     if (version < 6 || (GetSampleDataCount() > 0 && GetSampleData(0)->GetPosition() < 1))
         for (std::int32_t i = 0; i < GetSampleDataCount(); ++i) GetSampleData(i)->SetPosition(i);
+    if (auto* experiment = dynamic_cast<TEMExperiment*>(owner)) {
+        Intf<IBaseRun> run = experiment->GetRun();
+        if (version < 7 && run) {
+            FInstrumentID = run->GetInstrumentId();
+            FInstrumentCalibrationDate = run->GetInstrumentCalibrationDate();
+        }
+        if (version < 8 && FOriginalUID == experiment->GetUID()) CopyCCs(experiment);
+    }
     Intf<ISampleSubsetList> subsets = GetSubsetList();
     Intf<ISampleList> master = Rtl::Supports<ISampleList>(FMasterList);
     for (std::int32_t i = 0; i < Rtl::As<IEMList>(subsets)->GetCount(); ++i)

@@ -5,6 +5,7 @@
 
 #include "analysis/relquant/transfer/intZDRelQuantAnalysis.h"
 #include "model/impDUDuvModel.h"
+#include "model/samples/impEMExperiment.h"
 #include "model/samples/impZDSample.h"
 
 #include <string>
@@ -283,6 +284,9 @@ public:
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+    // Adds the experiment's colour compensations not held yet and takes the run's active one as the default.
+    void CopyCCs(BaseModel::TEMExperiment* experiment);
 
 private:
     void WriteCompressedObject(BaseRuntime::IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj);
