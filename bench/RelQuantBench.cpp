@@ -1,12 +1,20 @@
 // Relative quantification's model on one core: an efficiency edited on one of 384 samples that share a target,
 // handed on to the other 383 (aim 50 ms), and 768 sample infos (384 samples in
 // two channels) added to a sorted sample-info list (aim 2 ms). Tables, samples and gene data are made before
-// timing.
+// timing. The analysis itself, over an experiment of the analysis tests with the second-derivative type: automatic
+// pairing of 192 target and 192 reference wells in duplicates (aim 10 ms), the regrouping after a batch renamed
+// the targets of 384 samples (aim 50 ms), and the ratios of 96 pairings (aim 5 ms).
 
+#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
 #include "analysis/quantification/quant/impBaseQuantAnalysis.h"
 #include "analysis/quantification/quant/impQuantAnalysisSample.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/model/impRelQuantSampleInfo.h"
+#include "analysis/relquant/model/impRelQuantSetup.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/impZDSampleInfo.h"
 #include "analysis/relquant/testsupport/RelQuantStandIns.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impDUDuvModel.h"
@@ -33,9 +41,10 @@ struct TRelQuantFixture {
         Core::setMainThread();
         Harness.Load("Schema");
         Service = Rtl::Supports<IEMExpModelService>(Harness.Load("KORAL_Experiment_Model"));
+        // The second-derivative service registers the quantification classes and properties; its package is the
+        // bench's own, named so that the link keeps it.
+        if (&AbsQuantModel::TTN3AbsQuantService::StaticClass() != nullptr) Harness.Load("KORAL_TN3AbsQuantService");
         Harness.Manager->AfterLoad();
-        RegisterCommonClasses();
-        RegisterCommonProperties();
         RegisterRelQuantProperties();
         Experiment = Intf<SampleTableSupport::TInfoExperiment>(Rtl::New<SampleTableSupport::TInfoExperiment>());
         Experiment->Table = SampleTableSupport::MakeTable(Service.get(), Experiment.get(), Samples);
@@ -97,6 +106,106 @@ void BM_SampleInfosAddedSorted(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SampleInfosAddedSorted)->Unit(benchmark::kMicrosecond);
+
+// ---- The analysis
+
+// 384 wells: targets A in 0 .. 191 and references B in 192 .. 383, duplicates (each odd well a replicate of the
+// well before it), sample names S0 .. S95 on each side.
+struct TAnalysisFixture {
+    explicit TAnalysisFixture(bool duplicates) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Bench run");
+        E = dynamic_cast<AnalysisKit::TKitExperiment*>(root->GetObject());
+        Keep.push_back(root);
+        AnalysisKit::WriteKitAmplification(E, Samples, 40, 0, [](std::int32_t s, std::int32_t a) { return 100.0 * s + a; });
+        E->Run()->Programs[0]->Mode = "Quantification";
+        Intf<IAnlsAndSampleInfo> infos = E->GetAnlsAndSampleInfo();
+        for (std::int32_t w = 0; w < Samples; ++w) {
+            Intf<ISampleInfo> info = infos->GetSampleInfo(w);
+            const bool target = w < Samples / 2;
+            info->PropertyByType("Target Name", 0)->SetAsString(target ? "A" : "B");
+            Rtl::As<IRelQuantTargetTypeProperty>(info->PropertyByType("Target Type", 0))->SetTargetType(target ? dtTarget : dtReference);
+            info->PropertyByType("Sample Name", -1)->SetAsString("S" + std::to_string((w % (Samples / 2)) / 2));
+            if (duplicates && w % 2) Rtl::As<IGeneralReplicateProperty>(info->PropertyByType("Replicate of", -1))->SetReplOf(w - 1);
+        }
+        Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Keep.push_back(made);
+        A = dynamic_cast<TRelQuantAnalysis*>(made->GetObject());
+        A->SetExpData(E);
+        Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(BaseRuntime::Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                          intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+                              AbsQuantModel::TTN3AbsQuantService::AnalysisName).get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        setup->SetReferenceType(rtInternal);
+        setup->SetPairingRule(prOneToOne);
+        setup->SetSkipAutoPair(true);
+        A->Initialize(setup.get());
+    }
+    AnalysisKit::TKitExperiment* E = nullptr;
+    TRelQuantAnalysis* A = nullptr;
+    std::vector<Intf<IEMRoot>> Keep;
+};
+
+TAnalysisFixture& Analysis(bool duplicates = true) {
+    Fixture();
+    if (duplicates) {
+        static TAnalysisFixture withDuplicates(true);
+        return withDuplicates;
+    }
+    static TAnalysisFixture single(false);
+    return single;
+}
+
+void BM_AutoPairOf192TargetAnd192ReferenceWells(benchmark::State& state) {
+    TAnalysisFixture& f = Analysis();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.A->ClearPairs();
+        state.ResumeTiming();
+        f.A->AutoPair();
+    }
+    if (f.A->GetPairings()->GetCount() != Samples / 4) state.SkipWithError("not one pairing per duplicate pair");
+}
+BENCHMARK(BM_AutoPairOf192TargetAnd192ReferenceWells)->Unit(benchmark::kMillisecond);
+
+void BM_RegroupingAfterABatchRenamedTheTargetsOf384Samples(benchmark::State& state) {
+    TAnalysisFixture& f = Analysis(false);
+    f.A->ClearPairs();
+    Intf<IAnlsAndSampleInfo> infos = f.E->GetAnlsAndSampleInfo();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string suffix = ++round % 2 ? "x" : "";
+        impDUDuvModel::RunBatch(f.A->AsEMRoot(), [&] {
+            for (std::int32_t w = 0; w < Samples; ++w)
+                infos->GetSampleInfo(w)->PropertyByType("Target Name", 0)->SetAsString((w < Samples / 2 ? "A" : "B") + suffix);
+        });
+        state.ResumeTiming();
+        Core::processPending();
+    }
+    if (f.A->PendingUpdateCount() != 0 || Rtl::As<IEMList>(f.A->GetData())->GetCount() != 2)
+        state.SkipWithError("the regrouping did not run");
+}
+BENCHMARK(BM_RegroupingAfterABatchRenamedTheTargetsOf384Samples)->Unit(benchmark::kMillisecond);
+
+void BM_RatiosOf96Pairings(benchmark::State& state) {
+    TAnalysisFixture& f = Analysis();
+    f.A->ClearPairs();
+    f.A->AutoPair();
+    // The genes count as calculated; their curves are efficiency curves.
+    for (std::int32_t g = 0; g < Rtl::As<IEMList>(f.A->GetData())->GetCount(); ++g)
+        Rtl::As<IBaseAnalysisTestAccess>(f.A->GetData()->GetData(g)->GetQuant())->SetCalculatedForTest();
+    Intf<IRelQuantResultContainer> container = f.A->GetResultContainer();
+    if (f.A->GetPairings()->GetCount() != Samples / 4) state.SkipWithError("not 96 pairings");
+    for (auto _ : state) {
+        state.PauseTiming();
+        container->ClearCalculations();
+        state.ResumeTiming();
+        container->Calculate();
+    }
+}
+BENCHMARK(BM_RatiosOf96Pairings)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -32,6 +32,15 @@ Intf<IEMExpModelService> Model() { return intDUDuvModelSvc::ExpModel(); }
 
 // ---- TATRunSegment
 
+const Rtl::TPropertyTable& TATRunSegment::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TATRunSegment>()
+            .Property("AcquisitionMode", [](TATRunSegment& s) { return s.GetAcquisitionMode(); },
+                      [](TATRunSegment& s, BaseModel::TATAcquisitionMode v) { s.SetAcquisitionMode(v); })
+            .Build();
+    return table;
+}
+
 void TATRunSegment::SetAcquisitionMode(TATAcquisitionMode value) {
     if (value == FAcquisitionMode) return;
     FAcquisitionMode = value;

@@ -20,6 +20,8 @@ class TATRunSegment : public impZDRun::TEMRunSegment, public virtual intATInstru
     TN_CLASS(TATRunSegment, impZDRun::TEMRunSegment, intATInstrument::IATRunSegment)
     TN_FORWARD_IINTERFACE(impZDRun::TEMRunSegment)
 public:
+    // AcquisitionMode, after the base's: the segment grids edit it by name.
+    static const Rtl::TPropertyTable& PublishedProperties();
     BaseModel::TATAcquisitionMode GetAcquisitionMode() override { return FAcquisitionMode; }
     void SetAcquisitionMode(BaseModel::TATAcquisitionMode value) override;
     bool GetHasAcquisitions() override;

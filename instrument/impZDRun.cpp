@@ -97,6 +97,20 @@ void TEMRunSegment::SetHoldHigh(std::uint8_t value) {
     Modified(AsEMRoot(), "HoldHigh", mtUpdate);
 }
 
+const Rtl::TPropertyTable& TEMRunSegment::PublishedProperties() {
+    using S = TEMRunSegment;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<S>()
+            .Property("Hold", [](S& s) { return s.GetHold(); }, [](S& s, std::uint16_t v) { s.SetHold(v); })
+            .Property("Slope", [](S& s) { return s.GetSlope(); }, [](S& s, double v) { s.SetSlope(v); })
+            .Property("StepDelay", [](S& s) { return s.GetStepDelay(); }, [](S& s, std::int32_t v) { s.SetStepDelay(v); })
+            .Property("StepSize", [](S& s) { return s.GetStepSize(); }, [](S& s, double v) { s.SetStepSize(v); })
+            .Property("Target", [](S& s) { return s.GetTarget(); }, [](S& s, std::int32_t v) { s.SetTarget(v); })
+            .Property("Target2", [](S& s) { return s.GetTarget2(); }, [](S& s, std::int32_t v) { s.SetTarget2(v); })
+            .Build();
+    return table;
+}
+
 void TEMRunSegment::SetSlope(double value) { ChangeDouble(FSlope, value, "Slope", mtUpdate); }
 
 void TEMRunSegment::SetMaxSlope(double value) {

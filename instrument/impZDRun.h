@@ -27,6 +27,8 @@ class TEMRunSegment : public BaseModel::TEMRoot, public virtual BaseModel::IEMRu
     TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
 public:
     static std::uint16_t StaticClassVersion() { return 2; }
+    // Hold, Slope, StepDelay, StepSize, Target, Target2: what the segment grids edit by name.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     // IEMRunSegment
     double GetDefaultSlope() override { return 0; }

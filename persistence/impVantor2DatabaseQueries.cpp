@@ -224,9 +224,14 @@ TEMPersistentProxy::TEMPersistentProxy(const std::string& objectId, const std::s
         FObjClass = pc->GetObjClass();
         FOwnerId = pc->GetOwnerId();
     }
+    // A hit's dates are its folder entry's: the entry carries the filed object's creation and modification times,
+    // and the object itself is not loaded for a query.
     if (Rtl::Intf<IFSCapable> fs = Rtl::Supports<IFSCapable>(entry)) {
         FCreated = fs->GetCreated();
         FLastModified = fs->GetLastModified();
+    } else if (Rtl::Intf<IFolderEntry> e = Rtl::Supports<IFolderEntry>(entry)) {
+        FCreated = e->GetCreated();
+        FLastModified = e->GetLastModified();
     }
     if (Rtl::Intf<IObjectEntry> oe = Rtl::Supports<IObjectEntry>(entry)) FSummary = oe->GetSummary();
 }

@@ -182,7 +182,10 @@ std::int32_t CapacityOfRun(IBaseRun* run) {
     Rtl::Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
     Rtl::Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
     Rtl::Intf<IEMContainer> container = programs ? programs->GetContainer() : nullptr;
-    return container ? container->GetSampleCount() : 0;
+    const std::int32_t positions = container ? container->GetSampleCount() : 0;
+    // A family without a container of its own (the carousel's plain one has no positions) has its capacity on
+    // the program list; with none, no compensation of its runs could ever calculate.
+    return positions > 0 || !programs ? positions : programs->GetMaxPossibleSamples();
 }
 
 void WriteStoreCube(IQblStreamWriter* writer, const TFloatCube& cube, const std::string& name) {

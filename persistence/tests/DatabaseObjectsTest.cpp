@@ -696,7 +696,20 @@ class TEntryObject : public TStoredObject, public IFolderEntry, public IFolderEn
 public:
     std::string ParentId, TargetId;
     bool EntryPersistent = false;
+    double Created = 0, LastModified = 0;
     std::string GetName() override { return Name; }
+    double GetCreated() override { return Created; }
+    double GetLastModified() override { return LastModified; }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TStoredObject::SaveToStream(w, owner);
+        w->WriteDouble(Created, "Created");
+        w->WriteDouble(LastModified, "LastModified");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TStoredObject::LoadFromStream(r, owner, version);
+        Created = r->ReadDouble("Created", 0);
+        LastModified = r->ReadDouble("LastModified", 0);
+    }
     std::string GetParentId() override { return ParentId; }
     std::string GetTargetId() override { return TargetId; }
     void SetParentId(const std::string& v) override { ParentId = v; }
@@ -732,6 +745,8 @@ TEST_F(DatabaseObjects, QueriesFindObjectsThroughTheirEntries) {
         auto* entry = Rtl::New<TEntryObject>();
         Held().push_back(PC(entry));
         entry->Name = "entry of hit " + std::to_string(i);
+        entry->Created = 46000.25 + i;
+        entry->LastModified = 46001.5 + i;
         const std::string xml = uZDXML::ObjectToXMLString(static_cast<IPersistenceCapable*>(entry), true, true, false, 0);
         Intf<ItcError> error;
         A->GetClient()->CreateLink(CoqdLink::CreateInstance(entry->Id, folderId, obj->Id, ltGeneric, dtXML,
@@ -768,6 +783,10 @@ TEST_F(DatabaseObjects, QueriesFindObjectsThroughTheirEntries) {
         EXPECT_EQ(p->GetParentId(), folderId);
         EXPECT_EQ(p->GetName().rfind("entry of hit ", 0), 0u) << p->GetName();
         EXPECT_EQ(p->GetObjClass(), "TEntryObject");
+        // The hit carries its entry's dates.
+        const double n = p->GetName() == "entry of hit 0" ? 0 : 1;
+        EXPECT_EQ(p->GetCreated(), 46000.25 + n);
+        EXPECT_EQ(p->GetLastModified(), 46001.5 + n);
     }
     Rtl::Supports<IQueryResultsImpl>(found)->Delete(0);
     EXPECT_EQ(found->GetCount(), 1);

@@ -56,7 +56,10 @@ std::string Thousands(const std::string& fixed) {
 } // namespace
 
 std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> list) {
-    const std::vector<TFormatArg> args(list);
+    return Format(pattern, std::vector<TFormatArg>(list));
+}
+
+std::string Format(std::string_view pattern, const std::vector<TFormatArg>& args) {
     std::string out;
     std::size_t next = 0;
     auto take = [&]() -> const TFormatArg& {

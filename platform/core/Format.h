@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Core {
 
@@ -47,6 +48,8 @@ private:
 };
 
 std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> args);
+// The same with arguments counted at run time.
+std::string Format(std::string_view pattern, const std::vector<TFormatArg>& args);
 inline std::string Format(std::string_view pattern) { return Format(pattern, {}); }
 
 } // namespace Core

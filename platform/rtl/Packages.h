@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Rtl {
 
@@ -43,6 +44,8 @@ int PackageUseCount(HMODULE module);
 // Removes from the class registry every class whose class reference lies in the module; returns how many
 // entries (names and aliases) went.
 int UnRegisterModuleClasses(HMODULE module);
+// The names under which classes of the module stand in the class registry (names and aliases), sorted.
+std::vector<std::string> ModuleClassNames(HMODULE module);
 // Whether an address (code or data) lies in the module.
 bool ModuleContains(HMODULE module, const void* address);
 

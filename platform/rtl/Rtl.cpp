@@ -1,4 +1,5 @@
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Packages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -313,6 +314,15 @@ int UnRegisterClassesWhere(bool (*test)(const TClassInfo& cls, void* context), v
         }
     }
     return removed;
+}
+
+std::vector<std::string> ModuleClassNames(HMODULE module) {
+    std::vector<std::string> names;
+    std::lock_guard<std::mutex> g(RegistryLock());
+    for (const auto& [name, cls] : Registry())
+        if (ModuleContains(module, cls)) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TClass GetClass(std::string_view name) {

@@ -188,7 +188,10 @@ private:
         msg.LParam = static_cast<std::intptr_t>(1 | ((e->nativeScanCode() & 0xFF) << 16) | (alt ? 1u << 29 : 0u));
         if (Rtl::Application()->ProcessMessage(msg)) return true;
         const QString text = e->text();
-        if (!press || text.isEmpty() || !text.at(0).isPrint()) return false;
+        // Ctrl with a letter types a control character (a keyboard-wedge scanner frames its codes so); Enter, Tab,
+        // Backspace and Escape stay keys without a character message.
+        const bool control = (e->modifiers() & Qt::ControlModifier) && !text.isEmpty() && text.at(0).unicode() < 0x20;
+        if (!press || text.isEmpty() || (!text.at(0).isPrint() && !control)) return false;
         msg.Message = alt ? Rtl::WM_SYSCHAR : Rtl::WM_CHAR;
         msg.WParam = text.at(0).unicode();
         return Rtl::Application()->ProcessMessage(msg);

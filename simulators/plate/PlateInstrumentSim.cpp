@@ -56,6 +56,10 @@ struct Options {
     std::string AppVersion = "1.0.0.0001";
     // The instrument's serial number in its states (resource 48).
     std::string Serial = "SN-100";
+    // The bar code data 1151 answers as read from the plate.
+    std::string Barcode = "VALUE-42";
+    // Idle, the instrument reports that it is prepared to run (else standby).
+    bool PrepareRun = false;
     // An emission filter place without a filter (wavelength 0) after the emission filter.
     bool EmptyFilter = false;
     // Counters that start at a value of their own (index, value).
@@ -76,6 +80,8 @@ struct Options {
     // The plate run (--run): programs loaded by 301-306 run one segment step every StepMs.
     bool Run = false;
     int StepMs = 5;
+    // The block type code the instrument's states report (3: 96 wells of the five-channel cycler, 2: 384 wells).
+    int BlockType = 3;
     int Wells = 96;
     int ValuesPerPacket = 96;
     int DrawerMs = 5;
@@ -892,6 +898,13 @@ void SendEvent(int nr, const std::string& params) {
     }
 }
 
+// The general state a mode command put the application in (-1: none yet), and its state event.
+int gModeState = -1;
+void SendStateMessage(int state) {
+    gModeState = state;
+    SendEvent(11, std::to_string(state));
+}
+
 void FlushPendingEvents(Chan& c) {
     while (!gPendingEvents.empty()) {
         c.Out.push_back(gPendingEvents.front());
@@ -1059,8 +1072,8 @@ bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
 
 // The instrument's states (resource 48) as the run leaves them.
 std::string RunStates() {
-    return std::to_string(gRunActive ? 7 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
-           std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42";
+    return std::to_string(gRunActive ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
+           std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n" + std::to_string(gOpt.BlockType) + "\n42";
 }
 
 // Exe-run replies held back (--exerun-delay), in the order they fall due; a reply whose channel closed meanwhile
@@ -1128,6 +1141,9 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
             return true;
         }
         SendFrame(c.Fd, type, reply);
+        // The mode commands switch the general state, which the application reports as event 11.
+        if ((type >= 111 && type <= 114) || type == 963)
+            SendStateMessage(type == 111 || type == 963 ? 1 : type == 113 ? 9 : 6);
         return true;
     }
     const bool data = c.Kind == 5;
@@ -1141,14 +1157,16 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         switch (type) {
         case 1102: reply = code; break;
         case 1103: reply = code + "3\n1\n16"; break;
-        case 1151: reply = code + "BC-ID 7\nVALUE-42"; break;
+        case 1151: reply = code + "BC-ID 7\n" + gOpt.Barcode; break;
         case 1200: reply = std::to_string(gPlate); break;
         case 1201: gPlate = body.size() >= 4 ? body[3] - '0' : gPlate; reply = ""; break;
         default: reply = code; break;
         }
     } else {
         switch (type) {
-        case 47: reply = gOpt.Run && gRunActive ? "7 run" : "6 standby"; break;
+        case 47:
+            reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && gRunActive ? "7 run" : "6 standby";
+            break;
         case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
             for (int v : gCounters) reply += std::to_string(v) + "\n";
@@ -1747,7 +1765,11 @@ a pseudo-terminal whose slave path it prints.
 --channels adds the application's message (5101), exe-run (5102), data (5104) and resource (5105) channels
 beside the control channel: the message channel takes the clock from the first frame and then sends numbered
 frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
-sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+sequence ids (the mode orders 111 to 114 and 963 are followed by event 11 with the new state: 1, 6, 9, 6, 1);
+resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+--barcode TEXT is the bar code data 1151 reports read from the plate ("VALUE-42"); --plate-type N the plate type
+data 1200 reports until data 1201 sets another (1, a clear plate, whose run the computer warns of; 0 white);
+--prepare-run makes the idle run states report the instrument prepared to run (10) rather than standby (6);
 --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
 --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
 TYPE=N replace a reply or its code line; --exerun-delay TYPE=MS holds the exe-run replies of a type back MS
@@ -1756,7 +1778,7 @@ by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n e
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
 --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
---step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
+--step-ms N (5) per segment step, --block-type N (3) in the states, --wells N (96) values per acquisition in packets of --values-per-packet N
 (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
 parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
 while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
@@ -1808,6 +1830,9 @@ int main(int argc, char** argv) {
         else if (a == "--access-error") gOpt.AccessError = true;
         else if (a == "--app-version") gOpt.AppVersion = next();
         else if (a == "--serial") gOpt.Serial = next();
+        else if (a == "--barcode") gOpt.Barcode = next();
+        else if (a == "--prepare-run") gOpt.PrepareRun = true;
+        else if (a == "--plate-type") gPlate = std::atoi(next().c_str());
         else if (a == "--empty-filter") gOpt.EmptyFilter = true;
         else if (a == "--counter") {
             // "--counter N=V": counter N (0 to 24) starts at V.
@@ -1830,6 +1855,7 @@ int main(int argc, char** argv) {
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
+        else if (a == "--block-type") gOpt.BlockType = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
         else if (a == "--drawer-ms") gOpt.DrawerMs = std::atoi(next().c_str());
         else if (a == "--exerun-delay") {

@@ -157,6 +157,10 @@ TATRunPane::TATRunPane(Rtl::TComponent* owner) : TTabbedRunPane(owner) {
     mode.FieldName = "AcquisitionMode";
     mode.Editor = UiKit::ekPick;
     dxtlTemps->AddColumn(mode);
+    // The segments grid edits the mode by name, and the ramp-rate check below finds it by its index.
+    std::vector<std::string> segmentNames = SegmentsSource->PropertyNames();
+    segmentNames.push_back("AcquisitionMode");
+    SegmentsSource->SetPropertyNames(segmentNames);
 
     RunPreviewFacade = Rtl::New<DeviceViews::TEMRunPreviewFacade>(this);
     RunPreviewFacade->SetName("RunPreviewFacade");
@@ -209,6 +213,9 @@ void TATRunPane::Initialize() {
         designer->SetPrograms(Rtl::Supports<IBaseRunProgramList>(GetPrograms()).get());
         if (Intf<BaseViews::IChartDesigner> d = Rtl::Supports<BaseViews::IChartDesigner>(designer)) d->SetActive(true);
     }
+    // The list changes only post a rebuild; a pane opened after the computer knows its instruments would
+    // otherwise offer none of them until the list changes again.
+    RebuildInstrumentComboBox();
 }
 
 void TATRunPane::BeforeStartRun() {
@@ -363,26 +370,22 @@ bool TATRunPane::SegmentsSourceValidateUpdate(Rtl::TObject*, int row, const std:
 }
 
 void TATRunPane::SegmentsSourceSourceChanged(Rtl::TObject*, int kind, int row, const std::string& property) {
-    if (kind != ViewKit::sckValue) return;
-    if (property == "AcquisitionMode" && SlopeCheckPending) {
-        UpdateSegmentInfo(-1);
-        // The ramp rate as the acquisition mode allows it.
-        Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
-        if (segment) {
-            const double slope = std::clamp(segment->GetSlope(), segment->GetMinSlope(), segment->GetMaxSlope());
-            if (slope != segment->GetSlope()) SegmentsSource->UpdateValue(this, row, "Slope", Rtl::Variant(slope));
-        }
-        SlopeCheckPending = false;
-    } else if (property == "Slope" && SlopeCheckPending) {
-        Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "The ramp rate has been updated to fit within the allowed range for this acquisition "
-                      "mode!\r\nOld value = %f, new value = %f.",
-                      OldSlope, segment ? segment->GetSlope() : 0.0);
-        LastSlopeMessage = text;
-        ViewKit::CUIShowMessage(text);
-    }
+    if (kind != ViewKit::sckValue || property != "AcquisitionMode" || !SlopeCheckPending) return;
+    SlopeCheckPending = false;
+    UpdateSegmentInfo(-1);
+    // The ramp rate as the acquisition mode allows it; the family may have moved it already.
+    Intf<IEMRunSegment> segment = Rtl::Supports<IEMRunSegment>(SegmentsSource->GetWorkObject(row));
+    if (!segment) return;
+    const double slope = std::clamp(segment->GetSlope(), segment->GetMinSlope(), segment->GetMaxSlope());
+    if (slope != segment->GetSlope()) SegmentsSource->UpdateValue(this, row, "Slope", Rtl::Variant(slope));
+    if (segment->GetSlope() == OldSlope) return;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The ramp rate has been updated to fit within the allowed range for this acquisition "
+                  "mode!\r\nOld value = %f, new value = %f.",
+                  OldSlope, segment->GetSlope());
+    LastSlopeMessage = text;
+    ViewKit::CUIShowMessage(text);
 }
 
 // ---- Known instruments
@@ -419,6 +422,47 @@ void TATRunPane::WMRebuildInstrumentList() {
 
 // ---- Dispatcher events
 
+bool ShowInstrumentEvent(TTabbedRunPane& pane, Instr::TEMInstrumentEventObject* event, BaseStore::IEMList* samples) {
+    char text[320];
+    auto show = [&pane](const std::string& caption) {
+        pane.lblThisStage->SetCaption(caption);
+        pane.lblThisStage->Repaint();
+    };
+    if (auto* temperature = dynamic_cast<Instr::TEMTemperatureEventObject*>(event)) {
+        if (temperature->EventCode != "SE_ADJUST_TEMP") return true;
+        std::snprintf(text, sizeof text, "Temperature: %.1f °C", temperature->Temperature);
+        show(text);
+        pane.pbThisStage->SetPosition(static_cast<int>(std::trunc(temperature->Temperature)));
+    } else if (auto* seek = dynamic_cast<AT::TATSampleSeekEventObject*>(event)) {
+        pane.pbThisStage->SetPosition(seek->Position + 1);
+        std::string name = "sample";
+        for (std::int32_t i = 0; samples && i < samples->GetCount(); ++i)
+            if (Intf<IEMSamplePosition> s = Rtl::Supports<IEMSamplePosition>(samples->GetItems(i)); s && s->GetPosition() == seek->Position) {
+                name = s->GetName();
+                break;
+            }
+        std::snprintf(text, sizeof text, seek->Found ? "Position %d of %d: found \"%s\"" : "Position %d of %d: *** \"%s\" not found ***",
+                      pane.pbThisStage->Position(), pane.pbThisStage->Max(), name.c_str());
+        show(text);
+    } else if (auto* results = dynamic_cast<AT::TATSeekResultsEventObject*>(event)) {
+        if (results->Results && !results->Results->empty()) {
+            show("");
+            std::string line = "Sample positions found:";
+            for (std::uint8_t p : *results->Results) line += " " + std::to_string(p + 1);
+            pane.AddMessage(line);
+        } else {
+            pane.AddMessage("No samples found!!!");
+        }
+    } else if (auto* led = dynamic_cast<AT::TLEDHeatingEventObject*>(event)) {
+        std::snprintf(text, sizeof text, "Time: %.1f", led->Value);
+        show(text);
+        pane.pbThisStage->SetPosition(static_cast<int>(std::trunc(led->Value)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool TATRunPane::FromRunInstrument(Instr::TEMInstrumentEventObject* event) {
     Intf<Instr::IEMRun> run = Rtl::Supports<Instr::IEMRun>(GetEMRoot());
     Intf<Instr::IEMInstrument> instrument = run ? run->GetInstrument() : nullptr;
@@ -443,58 +487,18 @@ void TATRunPane::ArticleHandlerDispatcherEvents(BaseRuntime::IPubArticle* articl
     Intf<Rtl::IInterface> object = carrier ? carrier->GetEventObject() : nullptr;
     auto* event = dynamic_cast<Instr::TEMInstrumentEventObject*>(static_cast<Rtl::IInterface*>(object.get()));
     if (!FromRunInstrument(event)) return;
-    char text[320];
-    auto show = [this](const std::string& caption) {
-        lblThisStage->SetCaption(caption);
-        lblThisStage->Repaint();
-    };
-    if (auto* temperature = dynamic_cast<Instr::TEMTemperatureEventObject*>(event)) {
-        if (temperature->EventCode != "SE_ADJUST_TEMP") return;
-        std::snprintf(text, sizeof text, "Temperature: %.1f °C", temperature->Temperature);
-        show(text);
-        pbThisStage->SetPosition(static_cast<int>(std::trunc(temperature->Temperature)));
-    } else if (auto* seek = dynamic_cast<AT::TATSampleSeekEventObject*>(event)) {
-        pbThisStage->SetPosition(seek->Position + 1);
-        std::string name = "sample";
-        auto* runObject = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
-        Intf<BaseModel::IExperimentDataSource> data =
-            runObject ? Rtl::Supports<BaseModel::IExperimentDataSource>(Intf<Rtl::IInterface>(runObject->GetExperiment()))
-                      : nullptr;
-        if (data)
-            if (Intf<BaseStore::IEMList> samples = data->GetSamples())
-                for (std::int32_t i = 0; i < samples->GetCount(); ++i)
-                    if (Intf<IEMSamplePosition> s = Rtl::Supports<IEMSamplePosition>(samples->GetItems(i));
-                        s && s->GetPosition() == seek->Position) {
-                        name = s->GetName();
-                        break;
-                    }
-        if (seek->Found)
-            std::snprintf(text, sizeof text, "Position %d of %d: found \"%s\"", pbThisStage->Position(), pbThisStage->Max(),
-                          name.c_str());
-        else
-            std::snprintf(text, sizeof text, "Position %d of %d: *** \"%s\" not found ***", pbThisStage->Position(),
-                          pbThisStage->Max(), name.c_str());
-        show(text);
-    } else if (auto* results = dynamic_cast<AT::TATSeekResultsEventObject*>(event)) {
-        if (results->Results && !results->Results->empty()) {
-            show("");
-            std::string line = "Sample positions found:";
-            for (std::uint8_t p : *results->Results) line += " " + std::to_string(p + 1);
-            AddMessage(line);
-        } else {
-            AddMessage("No samples found!!!");
-        }
-    } else if (auto* status = dynamic_cast<AT::TATStatusEventObject*>(event)) {
+    auto* runObject = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(static_cast<Rtl::IInterface*>(GetEMRoot().get()));
+    Intf<BaseModel::IExperimentDataSource> data =
+        runObject ? Rtl::Supports<BaseModel::IExperimentDataSource>(Intf<Rtl::IInterface>(runObject->GetExperiment()))
+                  : nullptr;
+    if (ShowInstrumentEvent(*this, event, data ? data->GetSamples().get() : nullptr)) return;
+    if (auto* status = dynamic_cast<AT::TATStatusEventObject*>(event)) {
         if (status->EventCode == "SE_ADJUST_TEMP")
             SetStatusStage(SettingSeekTempStage, *status);
         else if (status->EventCode == "SE_WARMUP_LED")
             SetStatusStage(LEDWarmupStage, *status);
         else if (status->EventCode == "SE_SEEK_BEGIN")
             SetStatusStage(SeekingSamplesStage, *status);
-    } else if (auto* led = dynamic_cast<AT::TLEDHeatingEventObject*>(event)) {
-        std::snprintf(text, sizeof text, "Time: %.1f", led->Value);
-        show(text);
-        pbThisStage->SetPosition(static_cast<int>(std::trunc(led->Value)));
     }
 }
 

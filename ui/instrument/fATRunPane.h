@@ -37,6 +37,11 @@ public:
     std::string GetCaption() override;
 };
 
+// Shows a thermocycler instrument event of the running run on the pane's stage line, bar and messages
+// (temperature, sample seek, seek results, LED heating; samples give the sought sample's name); false for any other
+// event, which the caller handles.
+bool ShowInstrumentEvent(TTabbedRunPane& pane, Instr::TEMInstrumentEventObject* event, BaseStore::IEMList* samples);
+
 class TATRunPane : public TTabbedRunPane {
     TN_CLASS(TATRunPane, TTabbedRunPane)
 public:

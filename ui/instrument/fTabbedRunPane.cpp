@@ -619,8 +619,12 @@ TTabbedRunPane::TTabbedRunPane(Rtl::TComponent* owner) : TRunPane(owner) {
 TTabbedRunPane::~TTabbedRunPane() = default;
 
 void TTabbedRunPane::ActivatePage(UiKit::TPanel* sheet) {
+    const int before = Pages->ActivePageIndex();
     for (int i = 0; i < Pages->PageCount(); ++i)
         if (Pages->Pages(i) == sheet) Pages->SetActivePageIndex(i);
+    // A tab shown by code gets the handling of a clicked one: a start shows the Data tab, and without it the
+    // live charts' designers stayed inactive and the run's charts empty until the user changed tabs.
+    if (Pages->ActivePageIndex() != before) PagesChange(Pages);
 }
 
 // ---- Tool-bar run state

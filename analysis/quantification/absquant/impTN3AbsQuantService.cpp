@@ -16,26 +16,10 @@ using Rtl::Intf;
 namespace AbsQuantModel {
 
 namespace {
-const char* const HeaderCaptions[] = {"\"Analysis Name\"", "Included",   "Position",      "\"SampleName\"",
-                                      "CrossingPoint",     "Concentration", "Standard",   "\"StatusCodes\"",
-                                      "\"StatusDesc\"",    "Call",       "CpUncertain",   "CpState",
-                                      "CalcConcUncertain"};
 const char* const ColumnCaptions[] = {"Sample Type", "Concentration", "Cp High", "Cp Low"};
 } // namespace
 
-const std::string& TTN3AbsQuantService::HeaderSheet() {
-    static const std::string sheet = [] {
-        std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                        "<xsl:output method=\"text\" encoding=\"ISO-8859-1\"/>"
-                        "<xsl:template match=\"/\">";
-        const std::size_t n = std::size(HeaderCaptions);
-        for (std::size_t i = 0; i < n; ++i)
-            s += std::string("<text>") + HeaderCaptions[i] + (i + 1 < n ? "&#9;" : "") + "</text>";
-        return s + "</xsl:template></xsl:stylesheet>";
-    }();
-    return sheet;
-}
+const std::string& TTN3AbsQuantService::HeaderSheet() { return BaseQuantHeaderXSL(); }
 
 void TTN3AbsQuantService::AfterConstruction() {
     TBaseAnalysisService::AfterConstruction();

@@ -260,6 +260,24 @@ Intf<ISocketInfoItem> TQuantInfo::GetSocketItems(std::int32_t index) {
 
 // ---- The export style sheet
 
+const std::string& BaseQuantHeaderXSL() {
+    static const std::string sheet = [] {
+        const char* const captions[] = {"\"Analysis Name\"", "Included",    "Position",      "\"SampleName\"",
+                                        "CrossingPoint",       "Concentration", "Standard",    "\"StatusCodes\"",
+                                        "\"StatusDesc\"",      "Call",        "CpUncertain",   "CpState",
+                                        "CalcConcUncertain"};
+        std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                        "<xsl:output method=\"text\" encoding=\"ISO-8859-1\"/>"
+                        "<xsl:template match=\"/\">";
+        const std::size_t n = std::size(captions);
+        for (std::size_t i = 0; i < n; ++i)
+            s += std::string("<text>") + captions[i] + (i + 1 < n ? "&#9;" : "") + "</text>";
+        return s + "</xsl:template></xsl:stylesheet>";
+    }();
+    return sheet;
+}
+
 std::string BaseQuantBatchXSL(const std::string& root) {
     // The separators are xsl:text: a literal element whose text is only a tab or a line end would be stripped
     // from the sheet as white space, and the cells would run together on one line.

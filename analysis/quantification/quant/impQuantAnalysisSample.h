@@ -100,5 +100,7 @@ protected:
 // The XSL style sheet of the tab-separated text export of an analysis's quantification results; root is the
 // summary root of the analysis (its class name).
 std::string BaseQuantBatchXSL(const std::string& root);
+// Its header: one line of the thirteen tab-separated captions of those results.
+const std::string& BaseQuantHeaderXSL();
 
 } // namespace QuantModel

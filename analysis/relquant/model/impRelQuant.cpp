@@ -1,4 +1,5 @@
 #include "analysis/relquant/model/impRelQuant.h"
+#include "analysis/relquant/model/impRelQuantAnalysis.h"
 
 #include "analysis/relquant/model/impRelQuantSetup.h"
 #include "analysis/quantification/quant/intQuantAnalysisSample.h"
@@ -526,6 +527,7 @@ void TRelQuantResultContainer::PairingCalibratorChanged(IRelQuantPairing* pairin
 }
 
 void TRelQuantResultContainer::Calculate() {
+    TReplicateGroupsHeld held;
     for (std::int32_t i = 0; i < FGroups->GetCount(); ++i) Rtl::As<IRelQuantResultGroup>(FGroups->GetItems(i))->Calculate();
     Rtl::As<IResultList>(FList)->UpdateStatus();
 }

@@ -19,6 +19,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -51,6 +52,14 @@ Intf<IEMRoot> RootOf(Rtl::IInterface* x) { return x ? Rtl::Supports<IEMRoot>(x) 
 } // namespace
 
 // ---- TRelQuantSample
+
+void TRelQuantData::BeforeDestruction() {
+    // The analysis holds its source by a plain reference and listens to the experiment's samples through it:
+    // it must stop listening before the source goes, or a later sample edit calls a freed analysis.
+    if (Intf<IExpDataAware> aware = FQuant ? Rtl::Supports<IExpDataAware>(FQuant) : nullptr) aware->SetExpData(nullptr);
+    FQuant = nullptr;
+    TEMRoot::BeforeDestruction();
+}
 
 void TRelQuantSample::BeforeDestruction() {
     FTargetProp = nullptr;
@@ -184,16 +193,51 @@ double TRelQuantData::GetValueForConcRatio(double cp, TRatioValueType& valueType
     return CalcConcentration(cp);
 }
 
+namespace {
+std::atomic<std::uint64_t> LastReplicatePass{0};
+thread_local std::uint64_t ReplicatePass = 0;
+thread_local std::int32_t ReplicatePassDepth = 0;
+} // namespace
+
+TReplicateGroupsHeld::TReplicateGroupsHeld() {
+    if (ReplicatePassDepth++ == 0) ReplicatePass = ++LastReplicatePass;
+}
+
+TReplicateGroupsHeld::~TReplicateGroupsHeld() {
+    if (--ReplicatePassDepth == 0) ReplicatePass = 0;
+}
+
+std::uint64_t TReplicateGroupsHeld::Current() { return ReplicatePass; }
+
 Intf<IIntegerList> TRelQuantData::GetReplicatePositions(std::int32_t basePosition, bool includedOnly) {
     Intf<IIntegerList> positions(static_cast<IIntegerList*>(Rtl::New<TIntegerList>()));
     Intf<IAnalysisSampleList> list = FQuant ? FQuant->GetSampleList() : nullptr;
     const std::int32_t count = CountOf(list.get());
-    for (std::int32_t i = 0; i < count; ++i) {
-        Intf<IRelQuantSample> sample = GetSample(i);
-        if (!sample || sample->GetBasePosition() != basePosition) continue;
-        Intf<IQuantAnalysisSample> quant = FQuant->GetQuantSample(i);
-        if (!includedOnly || quant->GetIsIncluded()) positions->AddInteger(quant->GetPosition());
+    const std::uint64_t pass = TReplicateGroupsHeld::Current();
+    if (pass == 0) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            Intf<IRelQuantSample> sample = GetSample(i);
+            if (!sample || sample->GetBasePosition() != basePosition) continue;
+            Intf<IQuantAnalysisSample> quant = FQuant->GetQuantSample(i);
+            if (!includedOnly || quant->GetIsIncluded()) positions->AddInteger(quant->GetPosition());
+        }
+        return positions;
     }
+    std::lock_guard<std::mutex> lock(FHeldLock);
+    if (FHeldPass != pass) {
+        FHeldGroups.clear();
+        for (std::int32_t i = 0; i < count; ++i) {
+            Intf<IRelQuantSample> sample = GetSample(i);
+            if (!sample) continue;
+            Intf<IQuantAnalysisSample> quant = FQuant->GetQuantSample(i);
+            FHeldGroups[sample->GetBasePosition()].push_back({quant->GetPosition(), quant->GetIsIncluded()});
+        }
+        FHeldPass = pass;
+    }
+    const auto group = FHeldGroups.find(basePosition);
+    if (group != FHeldGroups.end())
+        for (const TReplicate& member : group->second)
+            if (!includedOnly || member.Included) positions->AddInteger(member.Position);
     return positions;
 }
 

@@ -11,10 +11,26 @@
 #include "platform/core/MessageTarget.h"
 
 #include <array>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace RelQuantModel {
+
+// While one lives on a thread, every gene answers GetReplicatePositions from its replicate groups as they were at
+// their first use in the pass, instead of walking all its samples for each group. Only for passes that read the
+// groups many times and edit no sample: automatic pairing and the ratios. Passes nest.
+class TReplicateGroupsHeld {
+public:
+    TReplicateGroupsHeld();
+    ~TReplicateGroupsHeld();
+    TReplicateGroupsHeld(const TReplicateGroupsHeld&) = delete;
+    TReplicateGroupsHeld& operator=(const TReplicateGroupsHeld&) = delete;
+    // The pass running on this thread; 0 outside one.
+    static std::uint64_t Current();
+};
 
 // What the tests reach of a gene beyond its interface.
 struct IRelQuantDataTestAccess : Rtl::IInterface {
@@ -52,6 +68,8 @@ public:
     static std::uint16_t StaticClassVersion() { return 2; }
     std::uint16_t GetClassVersion() override { return 2; }
     void Constructed() override;
+    // The gene's analysis leaves its data source while the source still lives.
+    void BeforeDestruction() override;
 
     // IRelQuantData
     std::int32_t GetChannelIndex() override;
@@ -102,6 +120,15 @@ private:
                                                                         IRelQuantSetup* setup);
     Rtl::Intf<QuantModel::IStdCurve> Curve();
     Rtl::Intf<Rtl::IInterface> CpCalculation(double cp);
+
+    struct TReplicate {
+        std::int32_t Position;
+        bool Included;
+    };
+    // The replicate groups by base position, as read in the pass FHeldPass.
+    std::mutex FHeldLock;
+    std::uint64_t FHeldPass = 0;
+    std::unordered_map<std::int32_t, std::vector<TReplicate>> FHeldGroups;
 
     Rtl::Intf<QuantModel::IBaseQuantAnalysis> FQuant;
     Rtl::Intf<BaseStore::IEMList> FSamples;
@@ -489,6 +516,10 @@ public:
     void SetAnalysis(IRelQuantAnalysis* analysis) { FAnalysis = analysis; }
     // Queues the update for the main loop; false when it could not be queued.
     bool PostDelayedUpdate() { return Core::PostMessage(Handle(), WM_DELAYED_SUBORDINATE_UPDATE, 0, 0); }
+    // Queues the update only while none is pending, so that a burst of edits gives one update.
+    bool PostSingleMessage() {
+        return Core::HasMessage(Handle(), WM_DELAYED_SUBORDINATE_UPDATE) || PostDelayedUpdate();
+    }
     void HandleMessage(const Core::TMessage& message) override;
 
 private:

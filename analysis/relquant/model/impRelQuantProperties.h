@@ -16,11 +16,11 @@ namespace RelQuantModel {
 // The sample properties' category (the analysis class name) under which RegisterRelQuantProperties files them.
 inline constexpr const char* RelQuantPropertyCategory = "TRelQuantAnalysis";
 
-// "Target Type", "Efficiency" and the combined column "Target and Sample Type" as sample-channel properties;
+// "Target Type", "Efficiency" and the combined column "Combined Sample and Target Type" as sample-channel properties;
 // the service registers them while it is loaded.
 void RegisterRelQuantProperties();
 void UnregisterRelQuantProperties();
-inline constexpr const char* CombinedColumnName = "Target and Sample Type";
+inline constexpr const char* CombinedColumnName = "Combined Sample and Target Type";
 
 class TRelQuantTargetTypeProperty : public BaseModel::TEnumSampleChannelProperty, public IRelQuantTargetTypeProperty {
     TN_CLASS(TRelQuantTargetTypeProperty, BaseModel::TEnumSampleChannelProperty, IRelQuantTargetTypeProperty)

@@ -105,9 +105,19 @@ inline std::vector<std::string> SimulatorArguments(const std::string& serial) {
             "--step-ms", "5", "--serial", serial};
 }
 
-// Starts the simulated plate (serial number serial) on a loopback address into sim, makes a plate instrument of
-// that address named name, files it in instruments and connects it through dispatcher. Once it is connected
-// (answering with the serial number) it becomes the manager's active instrument and connected is true.
+// The simulator's switches of the plate's bar code, of its plate type and of its readiness: a clear plate (the
+// simulator's default) makes the family warn before a run ("Plate Sensor is off!..."), a white one does not; an
+// instrument prepared to run lets the run pane start a run (a standby one does not).
+inline std::vector<std::string> PlateArguments(const std::string& barcode, bool whitePlate, bool prepared = true) {
+    std::vector<std::string> arguments{"--barcode", barcode, "--plate-type", whitePlate ? "0" : "1"};
+    if (prepared) arguments.push_back("--prepare-run");
+    return arguments;
+}
+
+// Starts the simulated plate (serial number serial, with the further arguments extra) on a loopback address into
+// sim, makes a plate instrument of that address named name, files it in instruments and connects it through
+// dispatcher. Once it is connected (answering with the serial number) it becomes the manager's active instrument
+// and connected is true.
 struct TSimulatedPlate {
     Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> Entity;
     bool Filed = false;
@@ -116,10 +126,13 @@ struct TSimulatedPlate {
 inline TSimulatedPlate ConnectSimulatedPlate(std::unique_ptr<ControllerTestKit::PlateSim>& sim, const std::string& name,
                                              const std::string& serial,
                                              DeviceModel::intZDInstrument::IInstrumentManager* manager,
-                                             BaseRuntime::IQblDispatcherThread* dispatcher, BaseStore::IFolder* instruments) {
+                                             BaseRuntime::IQblDispatcherThread* dispatcher, BaseStore::IFolder* instruments,
+                                             const std::vector<std::string>& extra = {}) {
     namespace Instr = DeviceModel::intZDInstrument;
     const std::string ip = ControllerTestKit::LoopbackAddress();
-    sim = std::make_unique<ControllerTestKit::PlateSim>(ip, SimulatorArguments(serial));
+    std::vector<std::string> arguments = SimulatorArguments(serial);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    sim = std::make_unique<ControllerTestKit::PlateSim>(ip, arguments);
     Rtl::Intf<BaseStore::IEMRoot> made =
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
     Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);

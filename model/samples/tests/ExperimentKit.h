@@ -70,6 +70,8 @@ public:
     // IBaseRunProtocol, IBaseRunProgramList
     Intf<IBaseRunProgramList> GetPrograms() override { return Intf<IBaseRunProgramList>(this); }
     std::int32_t GetCount() override { return 1; }
+    // The generic run's answer: the capacity is the plain container's.
+    std::int32_t GetMaxPossibleSamples() override { return 0; }
     Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
     Intf<IEMContainer> GetContainer() override { return Container; }
     // IEMRunInternal

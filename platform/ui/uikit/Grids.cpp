@@ -179,6 +179,7 @@ void TStringGrid::MoveCurrent(int col, int row) {
     col = std::clamp(col, FFixedCols, std::max(FFixedCols, ColCount() - 1));
     row = std::clamp(row, FFixedRows, std::max(FFixedRows, RowCount() - 1));
     if (col == FCol && row == FRow) return;
+    if (!SelectCell(col, row)) return;
     FCol = col;
     FRow = row;
     ShowCurrent();
@@ -273,7 +274,8 @@ void TStringGrid::Paint() {
     const auto rows = [&](auto&& each) {
         for (int r = 0; r < std::min(FFixedRows, RowCount()); ++r) each(r);
         for (int r = FTopRow; r < RowCount(); ++r) {
-            const TEdges e = CellRect(0, r);
+            // Measured in a column that is shown (without fixed columns the first shown one).
+            const TEdges e = CellRect(FFixedCols > 0 ? 0 : FLeftCol, r);
             if (e.Height() <= 0) break;
             each(r);
         }
@@ -306,7 +308,8 @@ void TStringGrid::Paint() {
                 if (vert) c.FillRect({rect.Right, rect.Top, rect.Right + FGridLineWidth, rect.Bottom + FGridLineWidth});
                 if (horz) c.FillRect({rect.Left, rect.Bottom, rect.Right + FGridLineWidth, rect.Bottom + FGridLineWidth});
             }
-            if (state.Contains(gdFocused) && !FOptions.Contains(goRowSelect)) c.DrawFocusRect(rect);
+            // A grid that draws its cells itself draws their focus too.
+            if (FDefaultDrawing && state.Contains(gdFocused) && !FOptions.Contains(goRowSelect)) c.DrawFocusRect(rect);
             return true;
         };
         for (int col = 0; col < std::min(FFixedCols, ColCount()); ++col) cell(col);

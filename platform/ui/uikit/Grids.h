@@ -82,6 +82,8 @@ public:
     void SetLeftCol(int value);
     int TopRow() const { return FTopRow; }
     void SetTopRow(int value);
+    // Makes the cell current (as a key or a click would, asking SelectCell) and shows it.
+    void FocusCell(int col, int row) { MoveCurrent(col, row); }
     // Where the cell is drawn (empty when it is not shown).
     TEdges CellRect(int col, int row);
     // The cell under the point, false outside the cells.
@@ -106,6 +108,8 @@ protected:
     void KeyDown(std::uint16_t key, TShiftState shift) override;
     void DoEnter() override { Invalidate(); }
     void DoFocusLost() override { Invalidate(); }
+    // Whether the cell may become the current one (asked before every move of the current cell).
+    virtual bool SelectCell(int, int) { return true; }
     // After the grid handled the key or the release.
     virtual void AfterKeyDown(std::uint16_t) {}
     virtual void AfterMouseUp() {}

@@ -50,6 +50,12 @@ QWidget* TTreeView::CreateWidget() {
     return tree;
 }
 
+TTreeNode* TTreeView::GetNodeAt(int x, int y) {
+    QTreeWidget* w = Tree(Widget());
+    const QTreeWidgetItem* item = w->itemAt(w->viewport()->mapFrom(w, QPoint(x, y)));
+    return item ? static_cast<TTreeNode*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
 TTreeNode* TTreeView::CreateNode() {
     if (OnCreateNodeClass)
         if (TTreeNode* node = OnCreateNodeClass(this)) return node;

@@ -61,6 +61,8 @@ public:
     int NodeCount() const { return FCount; }
     TTreeNode* Selected() const { return FSelected; }
     void SetSelected(TTreeNode* node);
+    // The node shown at the point of the control, or null.
+    TTreeNode* GetNodeAt(int x, int y);
 
     TSortType SortType = stNone;
     TTVCompareEvent OnCompare;

@@ -18,6 +18,11 @@ public:
     virtual void SetSettings(const std::string& section, Rtl::TStrings* settings) = 0;
     // A new list, owned by the caller.
     virtual Rtl::TStringList* GetConnection(const std::string& section) = 0;
+
+    // The one manager of "TSettingsManager", made on the first request; null while its package is not loaded.
+    static TSettingsManagerIF* GetInstance();
+    // Frees the kept manager (the framework controller's end).
+    static void FreeInstance();
 };
 
 } // namespace AppFrameBase

@@ -5,6 +5,8 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Forms.h"
 
+#include <QWidget>
+
 #include <chrono>
 #include <thread>
 

@@ -33,7 +33,7 @@ public:
     ~TfrmSampleSelector() override;
     void BeforeDestruction() override;
 
-    void Initialize(BaseStore::IEMList* subsets, BaseStore::IEMList* samples, Rtl::IInterface* selectorInfo);
+    virtual void Initialize(BaseStore::IEMList* subsets, BaseStore::IEMList* samples, Rtl::IInterface* selectorInfo);
     void SetSampleList(BaseStore::IEMList* list);
     Rtl::Intf<BaseStore::IEMList> SampleList() const { return FSampleList; }
     void SetSubsets(BaseStore::IEMList* list);
@@ -72,7 +72,11 @@ public:
     // The socket information of an analysis (an instrument family's selector captions its sockets from it); nil
     // when there is none.
     Rtl::Intf<Rtl::IInterface> SocketInfoList() const { return FSocketInfoList; }
-    void SetSocketInfoList(Rtl::IInterface* list) { FSocketInfoList = list; }
+    void SetSocketInfoList(Rtl::IInterface* list) {
+        FSocketInfoList = list;
+        SocketInfoChanged();
+    }
+    virtual void SocketInfoChanged() {}
     // Sockets are captioned "label: text" when set.
     bool SocketCaptions = false;
     UiKit::TNotifyEvent OnActiveChanged;

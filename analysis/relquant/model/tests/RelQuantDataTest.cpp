@@ -50,6 +50,26 @@ TEST_F(RelQuantDataTest, AReplicateJoinsThroughItsBasePosition) {
     EXPECT_EQ(included->GetItems(0), 5);
     EXPECT_EQ(data->GetReplicatePositions(5, false)->GetCount(), 2);
     EXPECT_EQ(data->GetReplicatePositions(0, false)->GetCount(), 0);
+    // A pass reads the groups once and answers the same; an edit between two passes reaches the next one.
+    {
+        TReplicateGroupsHeld pass;
+        EXPECT_EQ(data->GetReplicatePositions(5, true)->GetCount(), 1);
+        {
+            TReplicateGroupsHeld nested;
+            EXPECT_EQ(data->GetReplicatePositions(5, false)->GetCount(), 2);
+            EXPECT_EQ(data->GetReplicatePositions(0, false)->GetCount(), 0);
+        }
+        EXPECT_EQ(data->GetReplicatePositions(2, true)->GetCount(), 1);
+    }
+    EXPECT_EQ(TReplicateGroupsHeld::Current(), 0u);
+    data->GetQuant()->GetQuantSample(at6)->SetIsIncluded(true);
+    {
+        TReplicateGroupsHeld pass;
+        Intf<IIntegerList> again = data->GetReplicatePositions(5, true);
+        ASSERT_EQ(again->GetCount(), 2);
+        EXPECT_EQ(again->GetItems(0), 5);
+        EXPECT_EQ(again->GetItems(1), 6);
+    }
 }
 
 TEST_F(RelQuantDataTest, TheSamplesFollowTheAnalysisSampleList) {

@@ -1,9 +1,9 @@
-// The ratio result record and its calculation, on gene data of real quantification analyses driven by the tests'
-// own relative quantification: texts, status codes, hidden Cps, the version-7 stream and the older versions, the
+// The ratio result record and its calculation, on gene data of real quantification analyses driven by a
+// relative quantification analysis: texts, status codes, hidden Cps, the version-7 stream and the older versions, the
 // summary; replicate summaries, the four pairing rules against the fixture file of the arithmetic, 7168, Cps that
 // are not numbers, the efficiency and concentration forms, and a zero divisor.
 
-#include "analysis/relquant/model/tests/RelQuantAnalysisStandIn.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "analysis/relquant/model/tests/RelQuantDataKit.h"
 #include "model/uZDutils.h"
 #include "persistence/intSummaries.h"
@@ -47,17 +47,20 @@ protected:
         result->Analysis = Analysis;
         return result;
     }
-    // An analysis over the experiment whose genes are efficiency genes over the given positions.
+    // An analysis over the experiment, one to one, whose genes are efficiency genes over the given positions.
     void NewAnalysis(TKitExperiment* e) {
-        Analysis = Intf<TStandInAnalysis>(Rtl::New<TStandInAnalysis>());
-        Analysis->Use(e);
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Keep.push_back(root);
+        Analysis = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+        Analysis->SetExpData(e);
+        Analysis->SetPairingRule(prOneToOne);
     }
     TRelQuantData* AddGene(TKitExperiment* e, const std::string& target, TRelQuantDataType type,
                            std::initializer_list<std::int32_t> positions, double efficiency) {
         TRelQuantData* data = NewData(e, GeneOf(e, target, type, positions).get());
         data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
         data->SetEfficiency(efficiency);
-        Analysis->Add(data);
+        Rtl::As<IEMList>(Analysis->GetData())->Add(Rtl::As<IEMRoot>(Intf<IRelQuantData>(data)).get(), true);
         return data;
     }
     // The replicate at the position: its Cp and call.
@@ -68,7 +71,7 @@ protected:
         convert->SetCp(cp);
         convert->SetCall(call);
     }
-    Intf<TStandInAnalysis> Analysis;
+    TRelQuantAnalysis* Analysis = nullptr;
 };
 
 TEST_F(RelQuantResultTest, AFreshResultHasNoStatusAndEmptyTexts) {
@@ -414,8 +417,8 @@ TEST_F(RelQuantResultTest, EachPairingRuleAgainstTheFixture) {
         ++k;
         TKitExperiment* e = NewExperiment(16);
         NewAnalysis(e);
-        Analysis->Rule = c.Rule;
-        Analysis->StatMethod = c.Stat;
+        Analysis->SetPairingRule(c.Rule);
+        Analysis->SetStatMethod(c.Stat);
         const auto nT = static_cast<std::int32_t>(c.Targets.size());
         const auto nR = static_cast<std::int32_t>(c.References.size());
         for (std::int32_t p = 0; p < nT; ++p) Property(e, p, "Target Name", 0)->SetAsString("adk");
@@ -426,7 +429,7 @@ TEST_F(RelQuantResultTest, EachPairingRuleAgainstTheFixture) {
         for (auto [data, efficiency] : {std::pair{target, c.Et}, std::pair{reference, c.Er}}) {
             data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
             data->SetEfficiency(efficiency);
-            Analysis->Add(data);
+            Rtl::As<IEMList>(Analysis->GetData())->Add(Rtl::As<IEMRoot>(Intf<IRelQuantData>(data)).get(), true);
         }
         Intf<TTestResult> r = NewResult();
         for (std::int32_t p = 0; p < nT; ++p) {
@@ -494,7 +497,7 @@ TEST_F(RelQuantResultTest, ReplicateSummariesNegativeSidesAndCpsThatAreNoNumbers
     Intf<IConcRatioInfo> ratios = Rtl::As<IConcRatioInfo>(r->GetConcRatioInfo());
     EXPECT_TRUE(ratios->GetRatios()->GetAsArray().empty());
     // All to mean with a negative reference side: ratio 0, the earlier collection kept.
-    Analysis->Rule = prAllToMean;
+    Analysis->SetPairingRule(prAllToMean);
     SetReplicate(target, 1, 21.0);
     for (std::int32_t p : {4, 5}) SetReplicate(reference, p, 0, pdcNegative);
     Intf<IBaseConcRatioInfo> before = r->GetConcRatioInfo();
@@ -504,7 +507,7 @@ TEST_F(RelQuantResultTest, ReplicateSummariesNegativeSidesAndCpsThatAreNoNumbers
     EXPECT_EQ(r->GetConcRatioInfo().get(), before.get());
     // Not valid: the summaries only.
     r->Valid = false;
-    Analysis->Rule = prOneToOne;
+    Analysis->SetPairingRule(prOneToOne);
     for (std::int32_t p : {4, 5}) SetReplicate(reference, p, 22.0);
     r->SetConcentrationRatio(9);
     r->Calculate();

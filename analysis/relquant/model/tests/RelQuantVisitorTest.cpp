@@ -1,9 +1,9 @@
-// The visitors of the genes, driven by the tests' own relative quantification over real gene data: the pairing
+// The visitors of the genes, driven by a relative quantification analysis over real gene data: the pairing
 // visitor's groupings (replicates under their base, "Calibrator", negatives and standards left out, 7178), the
 // result visitor's replicates, and the sample-type array of one channel.
 
 #include "analysis/relquant/model/impRelQuant.h"
-#include "analysis/relquant/model/tests/RelQuantAnalysisStandIn.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "analysis/relquant/model/tests/RelQuantDataKit.h"
 
 namespace RelQuantTests {
@@ -17,13 +17,18 @@ protected:
         Rtl::As<IQuantSampleTypeProperty>(Property(e, p, "Quantification Sample Type", channel))->SetSampleType(kind);
         Property(e, p, "Target Name", channel)->SetAsString(target);
     }
-    TStandInAnalysis* NewAnalysis(TKitExperiment* e) {
-        Analysis = Intf<TStandInAnalysis>(Rtl::New<TStandInAnalysis>());
-        Analysis->Use(e);
-        return Analysis.get();
+    // An analysis of the experiment whose genes the test adds itself.
+    TRelQuantAnalysis* NewAnalysis(TKitExperiment* e) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Keep.push_back(root);
+        Analysis = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+        Analysis->SetExpData(e);
+        return Analysis;
     }
-    void Add(TRelQuantData* data) { Analysis->Add(data); }
-    Intf<TStandInAnalysis> Analysis;
+    void Add(TRelQuantData* data) {
+        Rtl::As<IEMList>(Analysis->GetData())->Add(Rtl::As<IEMRoot>(Intf<IRelQuantData>(data)).get(), true);
+    }
+    TRelQuantAnalysis* Analysis = nullptr;
 };
 
 TEST_F(RelQuantVisitorTest, ThePairingVisitorFilesUnknownsUnderTheirBaseAndCalibratorsUnderCalibrator) {

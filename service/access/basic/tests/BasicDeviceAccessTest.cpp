@@ -2,11 +2,13 @@
 // event buffer's placement rules and signals, the event thread's handling of every kind of event, and frames
 // of the plate simulator's message channel handled by observers before they are acknowledged.
 
+#include "instrument/controller/IaSocket.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/rtl/Variant.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/access/basic/AggObjOrNot.h"
+#include "service/access/basic/BasicIA.h"
 #include "service/access/basic/BasicIAObserver.h"
 #include "service/access/basic/EventThread.h"
 #include "service/access/testsupport/ServiceAccessTestKit.h"
@@ -432,6 +434,212 @@ TEST(EventMachinery, FramesOfEveryTypeAreHandledBeforeTheyAreAcknowledged) {
     access->Subject->DetachAll();
     online->SubjectSet(nullptr);
     events->SubjectSet(nullptr);
+}
+
+// ---- the access object
+
+// The access object over a channel simulator of its own, with what it traced and reported.
+class BasicIATest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Access = TAggObjOrNot::Create<TBasicIA>();
+        Access->OnAddTraceEntry = [this](Rtl::TDateTime, const std::string& text, const std::string& id, std::int32_t level) {
+            S.Add("trace:" + text + ":" + id + ":" + std::to_string(level));
+        };
+        Access->OnErrorMessage = [this](void* sender, int id, const std::string& msg, const std::string& debug) {
+            S.Add("error:" + std::to_string(id) + ":" + msg + ":" + debug + (sender == Access.get() ? ":self" : ""));
+        };
+        Net = Observer(S, "net");
+        Access->Subject().Attach(kEventOnline, Net);
+        Access->Subject().Attach(kEventOffline, Net);
+    }
+    void TearDown() override {
+        Access->SetActive(false);
+        Access->Subject().DetachAll();
+        Net->SubjectSet(nullptr);
+    }
+    void Connect(const std::vector<std::string>& args = {}, bool online = true) {
+        Sim = std::make_unique<ControllerTestKit::ChannelSim>(Ip, Dir.File("spool"), args);
+        Access->SetInstrIPAddress(Ip);
+        Access->SetActive(true);
+        if (!online) return;
+        ASSERT_TRUE(TEventAccess::WaitUntil([&] { return Access->IsOnline(); }));
+        ASSERT_TRUE(Sim->WaitFor("CLOCK"));
+    }
+    int Count(const std::string& prefix) {
+        const auto all = S.All();
+        return int(std::count_if(all.begin(), all.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    }
+    // Every state query in order: unknown, standby, initialize, R&D, service, halted, maintenance.
+    std::vector<bool> States() {
+        return {Access->IsUnknown(), Access->IsStandby(), Access->IsInitialize(), Access->InRndMode(),
+                Access->InServiceMode(), Access->IsInSystemHaltedMode(), Access->IsInWaitForMaintenanceMode()};
+    }
+    // Sends a state message and waits until it was acknowledged.
+    void State(const std::string& text) {
+        const std::size_t acks = Sim->JournalLines("ACK").size();
+        Sim->Say("MSG 14 11\\n" + text);
+        ASSERT_TRUE(Sim->WaitFor("ACK", acks + 1));
+    }
+    Seen S; // outlives the access object, which traces while it goes
+    TnTest::TempFolder Dir;
+    const std::string Ip = ControllerTestKit::LoopbackAddress();
+    std::unique_ptr<ControllerTestKit::ChannelSim> Sim;
+    Rtl::Intf<TBasicIA> Access;
+    Rtl::Intf<IBasicIAObserver> Net;
+};
+
+TEST_F(BasicIATest, AFreshObjectIsUnknownAndOffline) {
+    EXPECT_EQ((std::vector<bool>{true, false, false, false, false, false, false}), States());
+    EXPECT_FALSE(Access->IsOnline());
+    EXPECT_EQ("", Access->GetInstrControllerVersion());
+    EXPECT_TRUE(Rtl::Supports<IBasicIASubject>(Rtl::Intf<IBasicIA>(Access.get())));
+    // Without handlers traces and reports go nowhere.
+    Access->OnAddTraceEntry = nullptr;
+    Access->OnErrorMessage = nullptr;
+    Access->AddTraceEntry(0, "x", "IOSystem", 50);
+    Access->AddErrorMessage(nullptr, 1, "x", "");
+    EXPECT_TRUE(S.All().empty());
+}
+
+TEST_F(BasicIATest, TheStateFollowsTheStateRequestAndEveryStateMessageWhileOnline) {
+    Connect();
+    // The simulator answers the request with 6.
+    EXPECT_EQ((std::vector<bool>{false, true, false, false, false, false, false}), States());
+    State("9");
+    EXPECT_EQ((std::vector<bool>{false, false, false, false, true, false, false}), States());
+    const std::vector<std::pair<std::string, std::vector<bool>>> table{
+        {"1", {false, false, false, true, false, false, false}}, {"2", {false, false, false, false, false, true, false}},
+        {"3", {false, false, true, false, false, false, false}}, {"4", {false, false, false, false, false, false, true}},
+        {"5", {false, false, false, false, false, false, false}}, {"7", {false, false, false, false, false, false, false}},
+        {"8", {false, false, false, false, false, false, false}}, {"0", {true, false, false, false, false, false, false}},
+        {"-3", {false, false, false, false, false, false, false}}, {"6", {false, true, false, false, false, false, false}}};
+    for (const auto& [text, states] : table) {
+        State(text);
+        EXPECT_EQ(states, States()) << text;
+    }
+    EXPECT_EQ(1, Count("net:-2"));
+    EXPECT_EQ(0, Count("net:-1"));
+    Access->SetActive(false);
+    EXPECT_EQ(1, Count("net:-1"));
+    // The flag stays set, the connection is gone.
+    EXPECT_EQ((std::vector<bool>{false, false, false, false, false, false, false}), States());
+}
+
+TEST_F(BasicIATest, AStateAnswerOfFiveAtConnectClearsEveryFlag) {
+    Connect({"--reply", "47=5 busy"});
+    EXPECT_EQ((std::vector<bool>{false, false, false, false, false, false, false}), States());
+    EXPECT_TRUE(Access->IsOnline());
+}
+
+TEST_F(BasicIATest, ModeCommandsTraceAndSendTheirOrdersAndTheStateComesAsEvent11) {
+    Connect();
+    Access->EnterRnDMode();
+    ASSERT_TRUE(TEventAccess::WaitUntil([&] { return Access->InRndMode(); }));
+    Access->ExitRnDMode();
+    ASSERT_TRUE(TEventAccess::WaitUntil([&] { return Access->IsStandby(); }));
+    Access->EnterServiceMode();
+    ASSERT_TRUE(TEventAccess::WaitUntil([&] { return Access->InServiceMode(); }));
+    Access->ExitServiceMode();
+    ASSERT_TRUE(TEventAccess::WaitUntil([&] { return Access->IsStandby(); }));
+    Access->ForceEnterRnDMode();
+    ASSERT_TRUE(TEventAccess::WaitUntil([&] { return Access->InRndMode(); }));
+    EXPECT_EQ((std::vector<std::string>{"EXERUN 111 1\\n?", "EXERUN 112 2\\n1", "EXERUN 113 3\\n?",
+                                        "EXERUN 114 4\\n1", "EXERUN 963 5\\n?"}),
+              Sim->JournalLines("EXERUN "));
+    std::vector<std::string> traces;
+    for (const auto& c : S.All())
+        if (c.rfind("trace:", 0) == 0 && c.find(":IOSystem:50") != std::string::npos && c.find("Mode") != std::string::npos)
+            traces.push_back(c);
+    EXPECT_EQ((std::vector<std::string>{"trace:EnterRnDMode:IOSystem:50", "trace:ExitRnDMode:IOSystem:50",
+                                        "trace:EnterServiceMode:IOSystem:50", "trace:ExitServiceMode(NoInit):IOSystem:50",
+                                        "trace:ForceEnterRnDMode:IOSystem:50"}),
+              traces);
+}
+
+TEST_F(BasicIATest, ExeRunOrdersWithAndWithoutSequenceIdsBufferedRepliesAndTimeOuts) {
+    Connect();
+    EXPECT_EQ(1, Access->SendExeRunMessage(1000, ""));
+    ASSERT_TRUE(Sim->WaitFor("EXERUN 1000"));
+    EXPECT_EQ("EXERUN 1000 1\\n?", Sim->JournalLines("EXERUN 1000").front());
+    // The reply came before the wait began: it is taken at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string reply;
+    const auto before = std::chrono::steady_clock::now();
+    Access->RecvExeRunMessage(1000, 1, reply, 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ("0\n1\n?", reply);
+    // Never answered: a time-out.
+    const int silent = Access->SendExeRunMessage(9998, "x");
+    EXPECT_EQ(2, silent);
+    EXPECT_THROW(Access->RecvExeRunMessage(9998, silent, reply, 1), ControllerAccess::EIaSocketTimeoutError);
+    // 50 replies are kept; the oldest goes beyond.
+    std::vector<int> ids;
+    for (int i = 0; i < 51; ++i) ids.push_back(Access->SendExeRunMessage(1000, std::to_string(i)));
+    ASSERT_TRUE(Sim->WaitFor("EXERUN 1000", 52));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Access->RecvExeRunMessage(1000, ids.back(), reply, 1);
+    EXPECT_EQ("0\n" + std::to_string(ids.back()) + "\n50", reply);
+    Access->RecvExeRunMessage(1000, ids[1], reply, 1);
+    EXPECT_EQ("0\n" + std::to_string(ids[1]) + "\n1", reply);
+    EXPECT_THROW(Access->RecvExeRunMessage(1000, ids[0], reply, 1), ControllerAccess::EIaSocketTimeoutError);
+    // Without sequence ids.
+    Access->SetExeRunChannelWithSequenceId(false);
+    EXPECT_EQ(-1, Access->SendExeRunMessage(1000, "plain"));
+    Access->RecvExeRunMessage(1000, -1, reply, 5);
+    EXPECT_EQ("0\n-1\nplain", reply);
+}
+
+TEST_F(BasicIATest, AFailedStateRequestIsReportedAndTheConnectionStartsAgainWithoutAFrameWaiting) {
+    Connect({"--reply", "47=no state"}, false);
+    EXPECT_TRUE(TEventAccess::WaitUntil([&] { return Count("error:611000001") >= 2; }));
+    const auto all = S.All();
+    const auto error = std::find_if(all.begin(), all.end(), [](const std::string& c) { return c.rfind("error:", 0) == 0; });
+    ASSERT_NE(all.end(), error);
+    EXPECT_EQ("error:611000001:Get instrument state failed. 'no state' contains not a valid Integer. Restart "
+              "instrument.::self",
+              *error);
+    // No online notification was given, and a frame said now does not hold the disconnect.
+    Sim->Say("MSG 14 11\\n9");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = std::chrono::steady_clock::now();
+    Access->SetActive(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(0, Count("net:-2"));
+    EXPECT_TRUE(Access->IsUnknown());
+}
+
+TEST_F(BasicIATest, NewerControllerSoftwareIsRefusedWhileTheBootSystemRunsAndWhenTheCommandTimesOut) {
+    {
+        ControllerTestKit::PlateSim boot(Ip, {"--boot-only"});
+        Access->SetInstrIPAddress(Ip);
+        Access->ControlPort = boot.ControlPort();
+        EXPECT_EQ("Bootsystem running !\r\nThe Controller Software Versions Check can only be changed when the RT "
+                  "Application is running.",
+                  TnTest::MessageOf<EBasicIAError>([&] { Access->SetAllowNewerCtrlSW(true); }));
+    }
+    ControllerTestKit::PlateSim app(Ip, {});
+    Access->ControlPort = app.ControlPort();
+    Access->SetAllowNewerCtrlSW(true); // the application takes it
+    static int port = 0;
+    port = app.ControlPort();
+    ControllerAccess::TIaSocket::ConnectResultHook = [](const std::string&, int p) { return p == port ? 10060 : 0; };
+    const std::string message =
+        TnTest::MessageOf<EBasicIAError>([&] { Access->SetAllowNewerCtrlSW(false); });
+    ControllerAccess::TIaSocket::ConnectResultHook = nullptr;
+    EXPECT_EQ("Command not supported in the current RT Software version\r\nor the System is sill booting up.", message);
+}
+
+TEST(BasicIA, ControllerVersionsAreJoinedBySemicolons) {
+    Rtl::Intf<TBasicIA> access = TAggObjOrNot::Create<TBasicIA>();
+    auto& controllers = access->Handler().VersionInfo().Controllers();
+    auto& a = controllers.CreateItem();
+    a.ControllerName = "A";
+    a.SWVersion = "1.2";
+    auto& b = controllers.CreateItem();
+    b.ControllerName = "B";
+    b.SWVersion = "3.4";
+    EXPECT_EQ("A 1.2;B 3.4", access->GetInstrControllerVersion());
 }
 
 } // namespace BasicDeviceAccessTests

@@ -91,6 +91,9 @@ TEST(ServiceFactoryTest, BaseExceptionSenders) {
 }
 
 TEST(ServiceFactoryTest, OneSharedFacadeWhileTheFrameworkIsLoaded) {
+    // The framework's own facade (linked into the tests) steps aside for the test's package.
+    const Rtl::TClass framework = Rtl::GetClass("TApplicationFrameworkService");
+    if (framework) Rtl::UnRegisterClass(*framework);
     EXPECT_EQ(TApplicationFrameworkServiceInterface::GetInstance(), nullptr);
     {
         const Rtl::TClassRegistrar loaded(TApplicationFrameworkService::StaticClass());
@@ -100,6 +103,7 @@ TEST(ServiceFactoryTest, OneSharedFacadeWhileTheFrameworkIsLoaded) {
     }
     EXPECT_EQ(TApplicationFrameworkServiceInterface::GetInstance(), nullptr);
     EXPECT_EQ(TLocalizationServiceIF::GetInstance(), nullptr);
+    if (framework) Rtl::RegisterClass(*framework);
 }
 
 TEST(ServiceFactoryTest, AlarmActionsAreOneByteOfBits) {

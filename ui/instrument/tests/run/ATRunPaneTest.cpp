@@ -14,9 +14,15 @@
 #include "model/impAcquisitionTable.h"
 #include "platform/ui/uikit/PageControl.h"
 #include "platform/ui/uikit/TreeList.h"
+#include "ui/shell/impZDGUIBroker.h"
 #include "ui/viewkit/CUIControls.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace RunPaneTests {
 
@@ -207,6 +213,27 @@ TEST_F(ATRunPane, TheInstrumentChoiceKeepsItsIndexAndTheCyclingCommandsAskFirst)
     Pane->cobInstruments->SetItemIndex(-1);
     EXPECT_FALSE(Pane->GetSelectedKnown());
 
+    // Nothing selected: the rebuild falls back to the active instrument, without one to the first entry.
+    Intf<Instr::IEMKnownInstrument> secondKnown = computer->GetKnownInstruments()->GetKnownItems(1);
+    computer->SetActiveKnownInstrument(secondKnown.get());
+    Pane->RebuildInstrumentComboBox();
+    EXPECT_EQ(Pane->cobInstruments->ItemIndex(), 1) << "the active instrument";
+    // A pane opened after the instruments are known lists them at once, at the active one.
+    auto* window = Rtl::New<UiKit::TForm>();
+    auto* opened = Rtl::New<TTestATRunPane>(window);
+    opened->SetParent(window);
+    opened->SetViApplication(static_cast<BaseViews::IEMApplication*>(App.get()));
+    opened->SetEMRoot(Rtl::Supports<BaseStore::IEMRoot>(Run).get());
+    opened->SetTemplateObject(Rtl::Supports<BaseStore::IEMRoot>(Run->GetProtocol()->GetPrograms()).get());
+    opened->Initialize();
+    EXPECT_EQ(opened->cobInstruments->ItemCount(), count);
+    EXPECT_EQ(opened->cobInstruments->ItemIndex(), 1);
+    window->Free();
+    computer->SetActiveKnownInstrument(nullptr);
+    Pane->cobInstruments->SetItemIndex(-1);
+    Pane->RebuildInstrumentComboBox();
+    EXPECT_EQ(Pane->cobInstruments->ItemIndex(), 0) << "no active instrument: the first";
+
     Pane->SetTBRunState(trNotStarted);
     Pane->EvaluateAccessRights();
     Pane->actViewInstruments->Update();
@@ -235,6 +262,63 @@ TEST_F(ATRunPane, TheInstrumentChoiceKeepsItsIndexAndTheCyclingCommandsAskFirst)
     Pane->actRunNextProgramExecute(nullptr);
     EXPECT_EQ(questions, 2);
     EXPECT_EQ(Pane->lblProgressMsg->Caption(), "Waiting for current program to end...");
+}
+
+// Counts the modal windows that come up while it lives and closes each with its default button.
+class TModalCounter {
+public:
+    TModalCounter() {
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++Count;
+                d->accept();
+            }
+        });
+        Timer.start(5);
+    }
+    int Count = 0;
+
+private:
+    QTimer Timer;
+};
+
+TEST_F(ATRunPane, AnAcquisitionModeEditedInTheGridFitsTheRampRateAndSaysSoOnce) {
+    Intf<AT::IATRunProgramList> programs = Pane->GetATPrograms();
+    Pane->TransferFromObject();
+    while (programs->GetCount() < 1) {
+        Pane->aclRunPrograms->UpdateActions();
+        ASSERT_TRUE(Pane->actProgramAdd->Enabled);
+        Pane->actProgramAdd->Execute();
+    }
+    ASSERT_GT(Pane->SegmentsSource->GetRowCount(), 0);
+    auto segment = Rtl::As<AT::IATRunSegment>(Pane->SegmentsSource->GetWorkObject(0));
+    ASSERT_EQ(segment->GetAcquisitionMode(), 0);
+    const double slope = segment->GetMaxSlope();
+    segment->SetSlope(slope);
+    ASSERT_GT(slope, 0.2) << "the largest ramp rate without acquisition is beyond the continuous one's";
+
+    // The grid's edit of the acquisition-mode column: its broker writes the property by name.
+    TModalCounter messages;
+    Pane->SegmentsSource->UpdateValue(Pane->dxtlTemps, 0, "AcquisitionMode", Rtl::Variant(2));
+    EXPECT_EQ(segment->GetAcquisitionMode(), 2);
+    EXPECT_LE(segment->GetSlope(), 0.2);
+    EXPECT_GE(segment->GetSlope(), 0.05);
+    EXPECT_EQ(messages.Count, 1) << "the ramp rate moved: one message";
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "The ramp rate has been updated to fit within the allowed range for this acquisition "
+                  "mode!\r\nOld value = %f, new value = %f.",
+                  slope, segment->GetSlope());
+    EXPECT_EQ(Pane->LastSlopeMessage, expected);
+
+    // A mode whose range holds the ramp rate, and a ramp rate typed on its own: no message.
+    Pane->LastSlopeMessage.clear();
+    Pane->SegmentsSource->UpdateValue(Pane->dxtlTemps, 0, "AcquisitionMode", Rtl::Variant(1));
+    Pane->SegmentsSource->UpdateValue(Pane->dxtlTemps, 0, "Slope", Rtl::Variant(0.1));
+    EXPECT_EQ(segment->GetAcquisitionMode(), 1);
+    EXPECT_DOUBLE_EQ(segment->GetSlope(), 0.1);
+    EXPECT_EQ(messages.Count, 1);
+    EXPECT_EQ(Pane->LastSlopeMessage, "");
 }
 
 // ---- A run on the carousel simulator, started and followed in the pane

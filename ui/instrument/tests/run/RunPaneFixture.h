@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QWidget>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,13 +25,8 @@ using Rtl::Intf;
 using BaseModel::IBaseRun;
 namespace Instr = DeviceModel::intZDInstrument;
 
-inline void Shoot(UiKit::TWinControl* control, const std::string& name) {
-    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "runpane";
-    std::filesystem::create_directories(shots);
-    QWidget* w = control->Widget();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->grab().save(QString::fromStdString((shots / (name + ".png")).string()))) << name;
-}
+// A picture of the control for a person to look at (screenshots/runpane).
+void Shoot(UiKit::TWinControl* control, const std::string& name);
 
 // The policies of a remote controller as the application object keeps them.
 inline Intf<BaseAppViews::TPaneRemoteController> Controller(const std::vector<std::string>& policies) {

@@ -16,6 +16,7 @@
 #include "qt/forms/QblFormsQt.h"
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/shell/intZDCoreUI.h"
+#include "ui/shell/intZDNavigator.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
 #include "foundation/testsupport/ErrorNo.h"
 
@@ -234,6 +235,38 @@ TEST_F(RunPane, AFoundInstrumentIsSavedOnlyWhenConfirmedAndOnlyUnderTheInstrumen
     EXPECT_EQ(TnTest::ErrorNoOf([&] { Pane->HandleSaveRunInstrument(sender); }), 8075);
     EXPECT_EQ(Rtl::Supports<BaseStore::IEMNamedObject>(instrument)->GetName(), "TN on the bench");
     EXPECT_EQ(resources->Dialog->Runs, 2);
+    BaseViews::intZDCoreUI::UnregisterGUIResources();
+}
+
+TEST_F(RunPane, AFoundInstrumentIsNotFiledUnderAnInstrumentsNodeThatIsNoFolder) {
+    Intf<ShellTest::TTestGUIResources> resources(Rtl::New<ShellTest::TTestGUIResources>());
+    BaseViews::intZDCoreUI::RegisterGUIResources(resources.get());
+    // The navigator's "Instruments" node stands for an experiment filed under that name, not for a folder.
+    Intf<BaseStore::IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    Intf<BaseStore::IFolderEntry> entry = work->AddEntry(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Instruments").get(), "");
+    ASSERT_TRUE(entry);
+    auto* app = dynamic_cast<BaseAppViews::TEMApplication*>(App.get());
+    ASSERT_NE(app, nullptr);
+    Intf<BaseViews::IEMTreeNodeImpl> made =
+        Rtl::As<BaseViews::IEMTreeNodeImpl>(app->GetRoot()->CreateNode("Instruments"));
+    made->AssignFolderEntryEx(entry.get());
+    app->GetRoot()->Add(made.get());
+    Intf<BaseViews::IEMTreeNode> node = app->FindNodeByName("Instruments", nullptr);
+    ASSERT_TRUE(node);
+    ASSERT_FALSE(Rtl::Supports<BaseStore::IFolder>(node->GetTargetObj())) << "the node found is no folder";
+    const std::int32_t entries = work->GetEntryCount();
+
+    DeviceModel::impZDRun::TEMRun* run = RunObject();
+    Intf<Instr::IEMInstrument> instrument = Rtl::As<Instr::IEMInstrument>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, "Bench TN"));
+    run->SetInstrument(instrument.get());
+    resources->Dialog->Script = {{true, "", "TN on the bench"}};
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { Pane->HandleSaveRunInstrument(static_cast<Rtl::TObject*>(run)); }), 8074);
+    EXPECT_EQ(resources->Dialog->Runs, 1);
+    EXPECT_EQ(work->GetEntryCount(), entries) << "nothing filed";
+    EXPECT_FALSE(work->GetEntryByName("TN on the bench"));
     BaseViews::intZDCoreUI::UnregisterGUIResources();
 }
 

@@ -4,11 +4,17 @@
 #include "ui/instrument/fTabbedRunPane.h"
 #include "ui/instrument/tests/run/RunPaneFixture.h"
 
+#include "app/basepanes/bpControls.h"
+#include "app/basepanes/fCCDialogs.h"
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/util/arrays/tcUtil.h"
 #include "instrument/intATInstrument.h"
 #include "model/impTemperatureLog.h"
 #include "model/samples/impAcqProvider.h"
+#include "model/samples/impFloatAcquisitionStore.h"
+#include "model/samples/intCCCalculators.h"
+#include "model/samples/intCalculator.h"
+#include "model/samples/intMatLabService.h"
 #include "model/samples/impEMExperiment.h"
 #include "model/samples/impZDColorComp.h"
 #include "model/samples/impZDSample.h"
@@ -34,6 +40,8 @@
 
 #include <QTabBar>
 
+#include <array>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -47,6 +55,8 @@ public:
     void AfterStartRun(bool failed) override {
         StateBeforeAfterStart = GetTBRunState();
         PageBeforeAfterStart = Pages->ActivePageIndex();
+        ChartsLiveBeforeAfterStart =
+            CurFluorDesigner->GetActive() && FluorHistDesigner->GetActive() && TempHistDesigner->GetActive();
         bool canClose = true;
         CloseQuery(nullptr, canClose);
         CouldCloseWhileStarting = canClose;
@@ -56,6 +66,7 @@ public:
     int Rebuilds = 0;
     TTBRunState StateBeforeAfterStart = trNotStarted;
     int PageBeforeAfterStart = -1;
+    bool ChartsLiveBeforeAfterStart = false;
     bool CouldCloseWhileStarting = true;
 };
 
@@ -274,6 +285,7 @@ TEST_F(TabbedRunPane, AStartShowsTheDataTabRefusesToCloseAndAFailedOneGoesBack) 
     EXPECT_THROW(Pane->StartRun(nullptr, false), std::exception) << "no instrument is known";
     EXPECT_EQ(Pane->StateBeforeAfterStart, trPreparing);
     EXPECT_EQ(Pane->PageBeforeAfterStart, 1) << "the Data tab";
+    EXPECT_TRUE(Pane->ChartsLiveBeforeAfterStart) << "the Data tab's charts follow the run";
     EXPECT_FALSE(Pane->CouldCloseWhileStarting);
     EXPECT_EQ(Pane->GetTBRunState(), trNotStarted);
     EXPECT_EQ(Pane->StageManager()->Stage, Pane->NotStartedStage);
@@ -288,6 +300,7 @@ TEST_F(TabbedRunPane, AStartShowsTheDataTabRefusesToCloseAndAFailedOneGoesBack) 
         Pane->AfterStartRun(true);
     }
     EXPECT_EQ(Pane->Pages->ActivePageIndex(), 0);
+    EXPECT_FALSE(Pane->FluorHistDesigner->GetActive()) << "the protocol shows no live chart";
 
     Pane->SetTBRunState(trCycling);
     Pane->DoBeforeAbortRun();
@@ -747,6 +760,39 @@ TEST_F(TabbedRunPane, TheChartsLinksAndTheirProportionsKeptOnResize) {
 }
 
 
+TEST_F(TabbedRunPane, AForcedRebuildKeepsAUserRatioUntilTheFormatsChannelsChange) {
+    Intf<BaseModel::IDetectionFormat> added = Programs->GetDetectionFormats()->AddNewFormat("Three dyes");
+    Programs->GetDetectionFormats()->SetDefaultFormat(added.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(added);
+    for (std::uint32_t wl : {450u, 530u, 580u}) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Dye " + std::to_string(wl));
+        ch->SetActive(true);
+        ch->SetExcitationWL(wl);
+        ch->SetEmissionWL(wl + 30);
+    }
+    Intf<BaseModel::IDetectionFormat> format = Programs->GetDetectionFormat();
+    ASSERT_TRUE(format);
+    ASSERT_EQ(Rtl::As<BaseModel::IChannelList>(format)->GetActiveCount(), 3);
+    format->SetDefaultChannelIndex(0);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Pane->RecreateCharts(true, false);
+    Intf<BaseViews::IChannelRatio> ratio = Pane->TopChart->GetActiveLink()->GetSettings()->GetChannelRatio();
+    ASSERT_TRUE(ratio);
+    ASSERT_EQ(ratio->GetNumeratorIndex(), format->GetActiveDefaultChannelIndex());
+
+    // The user's numerator survives forced rebuilds while the format's default channels stay.
+    ratio->SetNumeratorIndex(2);
+    Pane->RecreateCharts(true, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 2) << "the same channels: the user's ratio kept";
+    format->SetDefaultChannelIndex(1);
+    Pane->RecreateCharts(false, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 2) << "a rebuild not forced leaves the ratio";
+    Pane->RecreateCharts(true, false);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), format->GetActiveDefaultChannelIndex()) << "another default channel";
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+}
+
 // ---- Colour compensation's choice
 
 TEST_F(TabbedRunPane, TheColourCompensationFaceTheListAndAChoiceThatDoesNotCalculate) {
@@ -876,6 +922,291 @@ TEST_F(TabbedRunPane, TheFluorescenceHistoryReadsThroughTheRunsProviderThatFollo
     EXPECT_EQ(provider->GetCC().get(), cc.get());
     run->SetColorCompObj(nullptr);
     EXPECT_FALSE(provider->GetCC());
+}
+
+} // namespace RunPaneTests
+
+namespace RunPaneTests {
+
+// A stored calibration chosen "In Database" in another experiment's run pane: three dyes, each seen in every
+// channel by its crosstalk (per channel and dye, falling with the temperature), over a water background.
+namespace StoredCC {
+constexpr std::int32_t Dyes = 3;
+const double Crosstalk[Dyes][Dyes] = {{50, 8, 1}, {6, 40, 5}, {0.5, 4, 30}};
+double Seen(std::int32_t channel, std::int32_t dye, double t) { return Crosstalk[channel][dye] * (1.0 - 0.004 * (t - 40)); }
+double Water(std::int32_t channel, double t) { return 100 + 10 * channel + 0.5 * (t - 40); }
+// Program 0 of ten steps of 2 degrees from 40: one reading per sample and channel.
+Intf<BaseModel::IAcquisitionStore> Readings(const std::vector<std::array<double, Dyes>>& amounts) {
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::As<BaseModel::IAcquisitionStore>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+    store->Initialize(static_cast<std::int32_t>(amounts.size()), Dyes);
+    for (std::int32_t a = 0; a < 10; ++a) {
+        auto* cycle = Rtl::New<BaseModel::TCycle>();
+        cycle->ProgramNo = 0;
+        cycle->CycleNo = static_cast<std::uint32_t>(a + 1);
+        const double t = 40 + 2.0 * a;
+        for (std::size_t s = 0; s < amounts.size(); ++s)
+            for (std::int32_t c = 0; c < Dyes; ++c) {
+                auto* r = Rtl::New<BaseModel::TFloatFloAcquisition>();
+                r->SampleNo = static_cast<std::uint32_t>(s);
+                r->Channel = static_cast<std::uint32_t>(c);
+                r->Temperature = t;
+                r->Time = static_cast<std::uint32_t>(1000 * a);
+                double v = Water(c, t);
+                for (std::int32_t d = 0; d < Dyes; ++d) v += amounts[s][static_cast<std::size_t>(d)] * Seen(c, d, t);
+                r->Fluor = v;
+                cycle->AddAcquisition(r);
+            }
+        store->AddCycle(cycle, false);
+    }
+    return store;
+}
+// A filed experiment of the pane's family with its samples, the three dyes' format active in its programs.
+Intf<BaseModel::IChannelList> ThreeDyes(BaseStore::IEMRoot* experiment, std::int32_t samples) {
+    Rtl::As<BaseModel::IEMExperiment>(Intf<BaseStore::IEMRoot>(experiment))->GetAnalysisAndSampleInfo()->SetSampleInfoCount(samples);
+    Intf<IBaseRun> run = Rtl::As<BaseModel::IExperimentDataSource>(Intf<BaseStore::IEMRoot>(experiment))->GetRun();
+    Intf<Instr::IEMRunProgramList> programs = Rtl::As<Instr::IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+    Intf<BaseModel::IDetectionFormat> format = programs->GetDetectionFormats()->AddNewFormat("Three dyes");
+    programs->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    const std::uint32_t filters[Dyes][2] = {{470, 530}, {530, 580}, {580, 640}};
+    for (const auto& f : filters) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Dye " + std::to_string(f[0]));
+        ch->SetActive(true);
+        ch->SetExcitationWL(f[0]);
+        ch->SetEmissionWL(f[1]);
+    }
+    return channels;
+}
+} // namespace StoredCC
+
+TEST_F(TabbedRunPane, ACalibrationStoredInVantor4AndChosenInDatabaseCompensatesTheFluorescenceHistory) {
+    using namespace StoredCC;
+    using BaseModel::IMatLabService;
+    using BaseModel::MathBridge;
+    using BaseModel::ResetMathBridgeForTests;
+    Intf<IMatLabService> bridge = [&] {
+        ResetMathBridgeForTests();
+        Store.Framework.Manager->SetUsePackages(true);
+        Store.Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Intf<IMatLabService> b = MathBridge();
+        Store.Framework.Manager->SetUsePackages(false);
+        return b;
+    }();
+    ASSERT_TRUE(bridge);
+    struct TBridgeOff {
+        Intf<IMatLabService>& Bridge;
+        ~TBridgeOff() {
+            Bridge = nullptr;
+            ResetMathBridgeForTests();
+        }
+    } bridgeOff{bridge};
+
+    // The calibration run: two water samples, then two of each dye, its data set made and filed as a calibration.
+    Intf<BaseStore::IEMRoot> calibration =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Calibration run");
+    Intf<BaseModel::IChannelList> calChannels = ThreeDyes(calibration.get(), 8);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(calibration.get(), ""));
+    Intf<BaseModel::IExperimentDataSource> calData = Rtl::As<BaseModel::IExperimentDataSource>(calibration);
+    Intf<BaseModel::ISampleSubset> calSubset =
+        Rtl::As<BaseModel::ISampleSubsetList>(calData->GetSubsets())->GetDefaultSubset();
+    Intf<BaseModel::IAcquisitionStore> calStore = Readings(
+        {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}});
+    Intf<BaseModel::ICalculator> smoother = BaseModel::CreateCalculator("PreCompCalculator");
+    Intf<BaseModel::ICCSmoothInput> smooth = Rtl::As<BaseModel::ICCSmoothInput>(smoother->CreateInput());
+    smooth->Initialize(calStore.get(), calSubset.get());
+    smooth->SetProgramNo(0);
+    smooth->SetMaxPossibleSamples(96);
+    smooth->SetChannelList(calChannels.get());
+    smooth->GetIncludedSamplePos() = {0, 1, 2, 3, 4, 5, 6, 7};
+    smooth->GetDominantChannel() = {0, 0, 1, 1, 2, 2, 3, 3};
+    const BaseModel::TCCSmoothedDataRec smoothed =
+        Rtl::As<BaseModel::ICCSmoothedDataOutput>(smoother->Calculate(smooth.get()))->GetSmoothedData();
+    Intf<BaseModel::IExternalCC> made = Rtl::As<BaseModel::IExternalCC>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ExtColorCompensation", nullptr, "Calibration run (CC)"));
+    Intf<BaseRuntime::IIntegerList> positions(static_cast<BaseRuntime::IIntegerList*>(Rtl::New<BaseRuntime::TIntegerList>()));
+    for (std::int32_t p = 0; p < 8; ++p) positions->AddInteger(p);
+    Rtl::As<BaseModel::IExternalCCMutable>(made)->InitFromExperiment(calData.get(), calSubset.get(), positions.get());
+    made->GetSmoothedData()->SetData(smoothed);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(Rtl::As<BaseStore::IEMRoot>(made).get(), "Calibration run (CC)"));
+    const std::string uid = Rtl::As<BaseModel::IEMPersistent>(made)->GetUID();
+    made = nullptr;
+
+    // The other experiment: the pane's, filed, its ended run holding readings of known dye amounts.
+    ThreeDyes(Experiment.get(), 4);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(Experiment.get(), ""));
+    const std::vector<std::array<double, Dyes>> amounts = {{1, 0, 0}, {0, 2, 0}, {0.5, 0.5, 3}, {2.5, 1, 0.25}};
+    Intf<BaseModel::IAcquisitionStore> raw = Readings(amounts);
+    auto* run = RunObject();
+    Rtl::As<Instr::IEMRun>(Run)->SetState(BaseModel::rsCompleted); // a compensation is chosen for a run that has ended
+    run->AssignAcquisitionStore(Rtl::As<BaseModel::IBaseAcquisitionStore>(raw).get());
+    Intf<BaseModel::IAcquisitionProvider> provider = Pane->FluorHistDesigner->GetAcquisitionProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(provider.get(), run->GetAcquisitionProvider().get());
+    auto cubeOf = [](BaseModel::IAcquisitionProvider* p) {
+        BaseStore::TFloatCube fluor, temp;
+        BaseStore::TAcqTimeCube time;
+        p->CreateAcquisitionCubes(0, BaseStore::TAcqCubeSet{BaseStore::aqtFluor}, fluor, temp, time);
+        return fluor;
+    };
+    const BaseStore::TFloatCube before = cubeOf(provider.get());
+    ASSERT_EQ(before.size(), amounts.size()) << "the history reads the run's readings";
+
+    // The Data tab shown with every sample chosen; program 0 acquires, so its history lists it. The history's
+    // lines are the readings of the ratio's numerator channel as they are (no baseline taken off).
+    Rtl::As<DeviceModel::intATInstrument::IATRunSegment>(Programs->GetPrograms(0)->GetSegments()->GetSegments(0))->SetAcquisitionMode(1);
+    BaseViews::ISelectionList* selection = Pane->GetAnalysisInfoObjectSource()->GetSelectedSampleInfo();
+    selection->UpdateDimensions(static_cast<std::int32_t>(amounts.size()), selection->GetZItemCount());
+    selection->SelectAll(BaseViews::sdX);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    Intf<BaseViews::IDesignerLink> history = Pane->TopChart->GetActiveLink();
+    ASSERT_EQ(Pane->TopChart->GetActiveDesigner().get(),
+              static_cast<BaseViews::IChartDesigner*>(Pane->FluorHistDesigner));
+    history->GetSettings()->SetUseBaseLine(false);
+    Pane->FluorHistDesigner->DisplayAllDesigns();
+    auto expectDrawn = [&](const BaseStore::TFloatCube& cube, const char* what) {
+        Intf<BaseViews::IChannelRatio> ratio = history->GetSettings()->GetChannelRatio();
+        const auto numerator = static_cast<std::size_t>(std::max(0, ratio ? ratio->GetNumeratorIndex() : 0));
+        ASSERT_EQ(Pane->TopChart->SeriesCount(), static_cast<int>(cube.size())) << what;
+        for (std::size_t s = 0; s < cube.size(); ++s) {
+            ChartKit::TChartSeries* line = Pane->TopChart->Series(static_cast<int>(s));
+            ASSERT_EQ(line->Count(), static_cast<int>(cube[s].size())) << what << " " << s;
+            for (std::size_t a = 0; a < cube[s].size(); ++a)
+                EXPECT_DOUBLE_EQ(line->YValue(static_cast<int>(a)), cube[s][a][numerator]) << what << " " << s << " " << a;
+        }
+    };
+    expectDrawn(before, "raw");
+
+    // "In Database" through the database dialog; the user's pick is the calibration read back by another session.
+    int asked = 0;
+    Pane->ChooseCCInDatabase = [&](BaseStore::IEMList* list, IBaseRun* r, BaseModel::ISampleSubset* subset,
+                                   Intf<BaseModel::IColorCompensation>& cc) {
+        ++asked;
+        Rtl::TOwned<BasePanes::TfrmCCAvailable> dialog = Rtl::NewOwned<BasePanes::TfrmCCAvailable>(nullptr);
+        dialog->Setup(list, r, subset);
+        dialog->rbBrowse->SetChecked(true);
+        Intf<BaseStore::IPersistenceMgr> other = Store.OpenOther();
+        dialog->Finder = [&](bool browse, Intf<BaseModel::IExternalCC>& found, std::string&) {
+            EXPECT_TRUE(browse);
+            found = Rtl::Supports<BaseModel::IExternalCC>(other->LoadObject(uid, -1));
+            return bool(found);
+        };
+        if (!dialog->DoApplyChanges()) return false;
+        cc = dialog->Created();
+        return true;
+    };
+    Pane->btnMultiColorComp->OpenSelection();
+    Pane->btnMultiColorComp->Choose(2);
+    EXPECT_EQ(asked, 1);
+    Intf<BaseModel::IColorCompensation> cc = run->GetColorCompObj();
+    ASSERT_TRUE(cc) << "the stored calibration compensates this run";
+    // It calculated although the carousel's programs have the plain container of no positions: the capacity is
+    // the program list's.
+    EXPECT_EQ(Programs->GetContainer()->GetSampleCount(), 0);
+    EXPECT_EQ(Programs->GetMaxPossibleSamples(), 32);
+    EXPECT_EQ(provider->GetCC().get(), cc.get());
+    EXPECT_NE(Pane->btnMultiColorComp->DisplayCaption(), "Color Comp (Off)");
+
+    // The history's readings are the compensation's, each dye's amount over its whole crosstalk, not the store's.
+    const BaseStore::TFloatCube after = cubeOf(provider.get());
+    EXPECT_EQ(after, cc->GetCompensated(0));
+    EXPECT_NE(after, before);
+    BaseStore::TFloatCube stored, temps;
+    BaseStore::TAcqTimeCube times;
+    raw->CreateAcquisitionCubes(0, BaseStore::TAcqCubeSet{BaseStore::aqtFluor}, stored, temps, times);
+    EXPECT_EQ(stored, before) << "the store keeps its raw readings";
+    ASSERT_EQ(after.size(), amounts.size());
+    for (std::size_t s = 0; s < amounts.size(); ++s) {
+        ASSERT_EQ(after[s].size(), 10u);
+        for (std::size_t a = 0; a < 10; ++a)
+            for (std::int32_t d = 0; d < Dyes; ++d) {
+                double whole = 0;
+                for (std::int32_t c = 0; c < Dyes; ++c) whole += Seen(c, d, 40 + 2.0 * static_cast<double>(a));
+                const double want = amounts[s][static_cast<std::size_t>(d)] * whole;
+                EXPECT_NEAR(after[s][a][static_cast<std::size_t>(d)], want, 1e-6 * std::max(1.0, std::fabs(want)))
+                    << s << " " << a << " " << d;
+            }
+    }
+    expectDrawn(after, "compensated, redrawn by the choice");
+    Shoot(Form, "tabbedrunpane-stored-cc");
+    // Switched off, the history reads the store again.
+    Pane->actColorCompOff->Execute();
+    EXPECT_FALSE(provider->GetCC());
+    EXPECT_EQ(cubeOf(provider.get()), before);
+    expectDrawn(before, "raw again");
+}
+
+
+// ---- The current fluorescence follows the newest acquisition of a running run, and only then
+
+// A family's store whose every cycle is one logical acquisition (the plain store numbers none).
+class TOnePerCycleStore : public BaseModel::TFloatAcquisitionStore {
+    TN_CLASS(TOnePerCycleStore, BaseModel::TFloatAcquisitionStore)
+    TN_FORWARD_IINTERFACE(BaseModel::TFloatAcquisitionStore)
+public:
+    std::int32_t GetLogicalAcquisitionCount() override { return GetCycleCount(); }
+};
+
+Intf<BaseModel::IAcquisitionStore> OnePerCycle() {
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::As<BaseModel::IAcquisitionStore>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TOnePerCycleStore::StaticClass(), nullptr, ""));
+    store->Initialize(2, StoredCC::Dyes);
+    return store;
+}
+
+TEST_F(TabbedRunPane, TheCurrentFluorescenceIsLeftAloneUntilARunningRunHasAnAcquisition) {
+    StoredCC::ThreeDyes(Experiment.get(), 2);
+    Form->Show();
+    Pane->ActivatePage(Pane->tshRun);
+    ASSERT_TRUE(Pane->CurFluorDesigner->GetActive());
+    std::vector<Intf<DeviceViews::IChartCurFluorSettings>> settings;
+    for (auto* chart : {Pane->TopChart, Pane->LeftChart, Pane->RightChart}) {
+        BaseViews::TDesignerLinkList& links = chart->DesignerLinks();
+        for (std::int32_t i = 0; i < links.Count(); ++i)
+            if (auto s = Rtl::Supports<DeviceViews::IChartCurFluorSettings>(links.Items(i)->GetSettings())) {
+                s->SetAcquisitionCount(7);
+                s->SetAcqNumber(5);
+                settings.push_back(s);
+            }
+    }
+    ASSERT_EQ(settings.size(), 3u);
+    auto expectLeft = [&](const char* when) {
+        for (auto& s : settings) {
+            EXPECT_EQ(s->GetAcqNumber(), 5) << when;
+            EXPECT_EQ(s->GetAcquisitionCount(), 7) << when;
+        }
+    };
+    // The run takes a store only when it has ended and has none with data; it is made to run after.
+    auto* run = RunObject();
+    auto state = [&](BaseModel::TEMRunState s) { Rtl::As<Instr::IEMRun>(Run)->SetState(s); };
+    state(BaseModel::rsCompleted);
+    run->AssignAcquisitionStore(Rtl::As<BaseModel::IBaseAcquisitionStore>(OnePerCycle()).get());
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::Supports<BaseModel::IAcquisitionStore>(run->GetAcquisitionStore());
+    ASSERT_TRUE(store);
+    state(BaseModel::rsActive);
+    ASSERT_EQ(store->GetLogicalAcquisitionCount(), 0);
+    Pane->RecreateCharts(true, false);
+    expectLeft("a running run without an acquisition");
+
+    for (std::uint32_t a = 0; a < 10; ++a) {
+        auto* cycle = Rtl::New<BaseModel::TCycle>();
+        cycle->CycleNo = a + 1;
+        store->AddCycle(cycle, false);
+    }
+    const std::int32_t newest = store->GetLogicalAcquisitionCount() - 1;
+    ASSERT_GT(newest, 7) << "the newest acquisition lies beyond the settings' count";
+    state(BaseModel::rsCompleted);
+    Pane->RecreateCharts(true, false);
+    expectLeft("acquisitions of a run that is not running");
+
+    state(BaseModel::rsActive);
+    Pane->RecreateCharts(false, false);
+    for (auto& s : settings) {
+        EXPECT_EQ(s->GetAcqNumber(), newest) << "the newest acquisition";
+        EXPECT_EQ(s->GetAcquisitionCount(), newest + 1) << "the count grows to hold it";
+    }
+    state(BaseModel::rsCompleted);
 }
 
 } // namespace RunPaneTests

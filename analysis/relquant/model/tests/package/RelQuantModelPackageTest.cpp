@@ -35,13 +35,15 @@ TEST(RelQuantModelPackage, ClassIdsAndClassesComeAndGoWithTheLibrary) {
                          "RelQuantSampleTargetTypeProperty", "RelQuantSampleTargetPropertyType",
                          "RelQuantExtRefProperty",
                          "RelQuantData", "RelQuantSampleA", "RQResult", "Pairing", "UnkResult", "CalibResult",
-                         "PairingList", "ResultList", "RelQuantDataList", "ResultContainer", "ResultGroup"};
+                         "PairingList", "ResultList", "RelQuantDataList", "ResultContainer", "ResultGroup", "RQQueryTool"};
     const char* aliases[] = {"RQAnlsData", "RQCalibratorInfo", "RQTargetPropertyType", "RQTargetProperty",
                              "RQSampleTargetProperty", "RQSampleTargetPropertyType", "RQExtRefProp", "RQEffProp"};
     const char* classes[] = {"TGeneInfo", "TRelQuantSetup", "TEasyRelQuantSetup", "TPairingSampleInfo",
                              "TRelQuantExtRefProperty", "TRelQuantSampleTargetTypeProperty",
                              "TRelQuantData", "TRelQuantSample", "TRelQuantPairing", "TRelQuantUnknownResult",
-                             "TRelQuantCalibratorResult", "TRelQuantResultContainer", "TRelQuantResultGroup"};
+                             "TRelQuantCalibratorResult", "TRelQuantResultContainer", "TRelQuantResultGroup",
+                             "TRelQuantService", "TRelQuantTargetTypeImporter", "TRelQuantCombinedTypeExporter",
+                             "TRelQuantQueryTool"};
     for (const char* id : ids) ASSERT_FALSE(HasClassId(id)) << id;
     for (const char* c : classes) ASSERT_EQ(Rtl::GetClass(c), nullptr) << c;
     // The packages below are loaded first and stay, as the launchers load them.

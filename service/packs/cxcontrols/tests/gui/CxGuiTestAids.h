@@ -4,9 +4,9 @@
 // control that counts what reaches it.
 
 #include "platform/ui/uikit/Controls.h"
+#include "service/packs/cxcontrols/tests/gui/PackShots.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,10 +17,7 @@
 namespace CxGuiTestAids {
 
 // Saves a picture of the widget for a person to look at.
-inline void Shot(QWidget* w, const char* name) {
-    QDir().mkpath(QStringLiteral("screenshots/cxcontrols"));
-    w->grab().save(QStringLiteral("screenshots/cxcontrols/%1.png").arg(QLatin1String(name)));
-}
+inline void Shot(QWidget* w, const char* name) { CXControlsTest::Shoot(w, name); }
 
 // A key pressed and released, with the text it types.
 inline void Key(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
