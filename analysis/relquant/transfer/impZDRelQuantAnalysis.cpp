@@ -1,12 +1,14 @@
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
 
+#include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
+#include "model/intDUDuvModelSvc.h"
 #include "model/samples/impAcquisitionStore.h"
-#include "platform/rtl/Streams.h"
+#include "model/samples/impExternalData.h"
 #include "model/samples/impZDColorComp.h"
 #include "persistence/uZDXML.h"
-#include "model/intDUDuvModelSvc.h"
+#include "platform/rtl/Streams.h"
 #include "model/samples/intCalculator.h"
 #include "model/tcStream.h"
 #include "model/uModelClassIds.h"
@@ -605,9 +607,152 @@ void TRQExp::CopyCCs(TEMExperiment* experiment) {
         Intf<IColorCompensation> cc = Rtl::Supports<IColorCompensation>(source->GetItems(i));
         if (cc && held->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(held)->Add(source->GetItems(i).get(), true);
     }
+    // The run's compensation is active while the run has one.
     Intf<IBaseRun> run = experiment->GetRun();
     Intf<IColorCompensation> active = run ? run->GetColorCompObj() : nullptr;
     FDefaultCCIndex = active ? held->IndexOfId(active->GetId()) : -1;
+}
+
+namespace {
+TEMExperiment* ExperimentOf(IEMExperiment* exp) {
+    auto* experiment = dynamic_cast<TEMExperiment*>(exp);
+    if (!experiment) throw Rtl::EAssertionFailed("An experiment copy is made from an experiment");
+    return experiment;
+}
+
+Intf<IBaseRunProgramList> ProgramsOf(IBaseRun* run) {
+    Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    return protocol ? protocol->GetPrograms() : nullptr;
+}
+
+void TakeOver(Rtl::IInterface* target, Rtl::IInterface* source) {
+    if (!target || !source) return;
+    Rtl::As<IIntfPersistent>(Intf<Rtl::IInterface>(target))->AssignIntf(Rtl::As<IIntfPersistent>(Intf<Rtl::IInterface>(source)).get());
+}
+} // namespace
+
+void TRQExp::Initialize(IEMExperiment* exp, const std::string& originalUID, double lastModified, std::int32_t index,
+                        const std::string& sampleText, const std::string& extraText) {
+    TEMExperiment* experiment = ExperimentOf(exp);
+    CopyCCs(experiment);
+    CopyRunInformation(exp, sampleText, extraText);
+    FName = experiment->GetName();
+    FIndex = index;
+    FOriginalUID = originalUID;
+    FLastModified = lastModified;
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    FRunDefaultNumerator = format ? format->GetDefaultChannelIndex() : 0;
+    if (run) {
+        FInstrumentID = run->GetInstrumentId();
+        FInstrumentCalibrationDate = run->GetInstrumentCalibrationDate();
+        FExperimentRunEndTime = run->GetEndTime();
+    }
+}
+
+void TRQExp::CopyRunInformation(IEMExperiment* exp, const std::string& sampleText, const std::string& extraText) {
+    TEMExperiment* experiment = ExperimentOf(exp);
+    CopySampleInformation(exp, sampleText, extraText);
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
+    if (programs) {
+        for (std::int32_t i = 0; i < programs->GetCount(); ++i)
+            FPrograms->Add(Rtl::As<IEMRoot>(programs->GetPrograms(i)).get(), true);
+        FMaxPossibleSamples = programs->GetMaxPossibleSamples();
+        TakeOver(FDetectionFormat.get(), programs->GetDetectionFormat().get());
+    }
+    FLastQuantificationProgram = -1;
+    for (std::int32_t i = 0; i < GetProgramCount(); ++i)
+        if (GetProgram(i)->GetCycles() >= 11) FLastQuantificationProgram = i;
+    if (run) FTechnician = run->GetTechnician();
+    if (Intf<ICalculatorMgrAware> aware = Rtl::Supports<ICalculatorMgrAware>(Intf<IEMExperiment>(exp)))
+        TakeOver(FCalculators.get(), aware->GetCalculatorMgr().get());
+}
+
+void TRQExp::CopySampleInformation(IEMExperiment* exp, const std::string& sampleText, const std::string&) {
+    TEMExperiment* experiment = ExperimentOf(exp);
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IRunAcquisitions> acquisitions = run ? Rtl::Supports<IRunAcquisitions>(run) : nullptr;
+    Intf<IBaseAcquisitionStore> store = acquisitions ? acquisitions->GetAcquisitionStore() : nullptr;
+    FAcquisitionStore = store ? Rtl::Supports<IBaseAcquisitionStore>(Rtl::As<IIntfPersistent>(store)->Clone(true)) : nullptr;
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    Intf<IEMList> samples = experiment->GetSamples();
+    Intf<IEMList> master = Rtl::As<IEMList>(FMasterList);
+    for (std::int32_t i = 0; samples && i < samples->GetCount(); ++i) {
+        Intf<IEMRoot> sample = samples->GetItems(i);
+        Intf<IEMRoot> record = model->CreateObject(&TRQSampleData::StaticClass(), Rtl::As<IEMRoot>(FSampleData).get(), "");
+        Rtl::As<IRQSampleData>(record)->Initialize(sample.get(), sampleText);
+        FSampleData->Add(record.get(), true);
+        Intf<IEMRoot> copy = model->CreateObject(sample->GetObjectClass().get(), nullptr, "");
+        if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(copy))
+            named->SetName(Rtl::As<IEMNamedObject>(sample)->GetName());
+        master->Add(copy.get(), true);
+    }
+    TakeOver(FSubsetList.get(), experiment->GetSubsets().get());
+}
+
+void TRQExp::SetCalculatorMgr(ICalculatorMgr* value) {
+    FCalculators = value ? Rtl::As<IEMRoot>(Intf<ICalculatorMgr>(value)) : nullptr;
+}
+
+Intf<IExperimentDataSource> TRQExp::ExportExpData(const std::string& runClass) {
+    using namespace RelQuantModel;
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    Intf<IEMRoot> root = model->CreateObject("ExpData", nullptr, "");
+    Intf<IExperimentDataSource> data = Rtl::As<IExperimentDataSource>(root);
+    // New experiment data has no subsets or compensations of its own yet: it gets copies of the copy's.
+    auto* source = dynamic_cast<TExpDataSource*>(root->GetObject());
+    auto copyOf = [](IEMRoot* list) { return Rtl::As<IEMList>(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(list))->Clone(true)); };
+    if (data->GetSubsets())
+        TakeOver(data->GetSubsets().get(), FSubsetList.get());
+    else if (source)
+        source->SetSubsets(copyOf(FSubsetList.get()).get());
+    if (data->GetColorCompensations())
+        TakeOver(data->GetColorCompensations().get(), FColorCompensations.get());
+    else if (source)
+        source->SetColorCompensations(copyOf(FColorCompensations.get()).get());
+    Intf<IBaseRun> run = Rtl::As<IBaseRun>(Schema()->CreateObject(runClass, root.get(), ""));
+    Rtl::As<IExperimentDataSourceImpl>(data)->SetRun(run.get());
+    Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
+    TakeOver(programs.get(), FPrograms.get());
+    if (Intf<IRunAcquisitions> acquisitions = Rtl::Supports<IRunAcquisitions>(run))
+        TakeOver(acquisitions->GetAcquisitionStore().get(), FAcquisitionStore.get());
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    TakeOver(format.get(), FDetectionFormat.get());
+    // One sample information per record, over the detection format the copy kept.
+    Intf<IAnlsAndSampleInfo> info = data->GetAnlsAndSampleInfo();
+    info->SetDetectionFormat(format ? format.get() : GetDetectionFormat().get());
+    info->SetSampleInfoCount(GetSampleDataCount());
+    Intf<IEMList> subsets = data->GetSubsets();
+    Intf<IMasterListSource> masters = Rtl::Supports<IMasterListSource>(data);
+    for (std::int32_t i = 0; subsets && masters && i < subsets->GetCount(); ++i)
+        if (Intf<ISampleSubset> subset = Rtl::Supports<ISampleSubset>(subsets->GetItems(i)))
+            subset->SetMasterList(masters->GetMasterList().get());
+    for (std::int32_t i = 0; i < GetSampleDataCount(); ++i) {
+        Intf<ISampleInfo> sample = info->GetSampleInfo(i);
+        Intf<IRQSampleData> record = GetSampleData(i);
+        for (std::int32_t j = 0; sample && j < record->GetChannelCount(); ++j) {
+            const TRQSampleType t = record->GetSampleType(j);
+            if (Intf<IProperty> p = sample->PropertyByType("Target Type", j))
+                Rtl::As<IRelQuantTargetTypeProperty>(p)->SetTargetType(
+                    t >= rtReferenceUnknown && t <= rtReferenceNegative ? dtReference : dtTarget);
+            Intf<IProperty> kind = sample->PropertyByType("Quantification Sample Type", j);
+            Intf<IProperty> concentration = sample->PropertyByType("Concentration", j);
+            if (!kind || !concentration) continue;
+            QuantModel::TQuantSampleType type = QuantModel::qsUnknown;
+            if (t == rtTargetStandard || t == rtReferenceStandard) {
+                type = QuantModel::qsStandard;
+                Rtl::As<QuantModel::IBaseQuantConcProperty>(concentration)->SetConcentration(record->GetConcentration(j));
+            } else if (t == rtTargetCalibrator || t == rtReferenceCalibrator) {
+                type = QuantModel::qsPosCalibrator;
+            } else if (t == rtTargetNegative || t == rtReferenceNegative) {
+                type = QuantModel::qsNegative;
+            }
+            Rtl::As<QuantModel::IQuantSampleTypeProperty>(kind)->SetSampleType(type);
+        }
+    }
+    return data;
 }
 
 void TRQExp::WriteCompressedObject(IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj) {

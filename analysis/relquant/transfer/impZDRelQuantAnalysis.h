@@ -240,8 +240,8 @@ constexpr std::int64_t MaxInflatedBlockBytes = std::int64_t(64) << 20;
 
 // The copy of an experiment that an older analysis keeps: its samples' data, programs, detection format,
 // acquisitions, colour compensations, master list and subsets, and the run's information.
-class TRQExp : public BaseModel::TEMRoot, public IRQExp {
-    TN_CLASS(TRQExp, BaseModel::TEMRoot, IRQExp)
+class TRQExp : public BaseModel::TEMRoot, public IRQExp, public IRQExpImpl {
+    TN_CLASS(TRQExp, BaseModel::TEMRoot, IRQExp, IRQExpImpl)
     TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
 public:
     static std::uint16_t StaticClassVersion() { return 12; }
@@ -275,8 +275,24 @@ public:
     double GetLastModified() override { return FLastModified; }
     std::string GetReferencedUID() override { return FOriginalUID; }
 
-    bool GetRefreshSamples() const { return FRefreshSamples; }
-    std::int32_t GetUseCount() const { return FUseCount; }
+    bool GetRefreshSamples() override { return FRefreshSamples; }
+    std::int32_t GetUseCount() override { return FUseCount; }
+    void CopySampleInformation(BaseModel::IEMExperiment* exp, const std::string& sampleText,
+                               const std::string& extraText) override;
+    Rtl::Intf<BaseModel::IExperimentDataSource> ExportExpData(const std::string& runClass) override;
+    // Copies the colour compensations, then the run information with the samples' data: a record refuses
+    // initialisation from a sample, so an experiment with samples stops at its first sample.
+    void Initialize(BaseModel::IEMExperiment* exp, const std::string& originalUID, double lastModified,
+                    std::int32_t index, const std::string& sampleText, const std::string& extraText) override;
+    void SetExperimentIndex(std::int32_t value) override { FIndex = value; }
+    void SetCalculatorMgr(BaseModel::ICalculatorMgr* value) override;
+    void SetChemistryTag(const std::string& value) override { FChemistryTag = value; }
+    void SetInstrumentID(const std::string& value) override { FInstrumentID = value; }
+    void SetInstrumentCalibrationDate(double value) override { FInstrumentCalibrationDate = value; }
+    void SetLotNo(const std::string& value) override { FLotNo = value; }
+    void SetMaxPossibleSamples(std::int32_t value) override { FMaxPossibleSamples = value; }
+    void SetTechnician(const std::string& value) override { FTechnician = value; }
+    std::int32_t GetRunDefaultNumerator() const { return FRunDefaultNumerator; }
     Rtl::Intf<BaseStore::IEMList> GetSampleDataList() { return FSampleData; }
     Rtl::Intf<BaseStore::IEMList> GetPrograms() { return FPrograms; }
     Rtl::Intf<BaseStore::IEMRoot> GetMasterList() { return FMasterList; }
@@ -287,6 +303,8 @@ public:
 
     // Adds the experiment's colour compensations not held yet and takes the run's active one as the default.
     void CopyCCs(BaseModel::TEMExperiment* experiment);
+    // The samples' data, the run's programs, detection format and cycles, its technician and calculators.
+    void CopyRunInformation(BaseModel::IEMExperiment* exp, const std::string& sampleText, const std::string& extraText);
 
 private:
     void WriteCompressedObject(BaseRuntime::IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj);
@@ -299,7 +317,7 @@ private:
     std::string FName, FOriginalUID;
     double FLastModified = 0;
     std::int32_t FIndex = 0;
-    std::int32_t FLastQuantificationProgram = -1;
+    std::int32_t FLastQuantificationProgram = 0;
     std::int32_t FUseCount = 0;
     bool FRefreshSamples = false;
     std::int32_t FRunDefaultNumerator = 0;

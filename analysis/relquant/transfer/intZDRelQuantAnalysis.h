@@ -21,6 +21,7 @@ struct IBaseAcquisitionStore;
 struct IColorCompensationList;
 struct ISampleSubsetList;
 struct ICalculator;
+struct ICalculatorMgr;
 struct IEMExperiment;
 } // namespace BaseModel
 
@@ -151,6 +152,28 @@ struct IRQExp : Rtl::IInterface {
     virtual double GetLastModified() = 0;
     // The same as GetOriginalUID.
     virtual std::string GetReferencedUID() = 0;
+};
+
+// What the experiment copy adds for the analysis that keeps it (the copy answers IRQExp beside it): filling it
+// from an experiment, rebuilding experiment data from it, and its run information.
+struct IRQExpImpl : Rtl::IInterface {
+    TN_INTERFACE(IRQExpImpl, "{9843171D-78EE-483C-9E46-CFC31A65E103}");
+    virtual bool GetRefreshSamples() = 0;
+    virtual std::int32_t GetUseCount() = 0;
+    virtual void CopySampleInformation(BaseModel::IEMExperiment* exp, const std::string& sampleText,
+                                       const std::string& extraText) = 0;
+    // New experiment data (not kept by the copy) whose run is of the schema class runClass.
+    virtual Rtl::Intf<BaseModel::IExperimentDataSource> ExportExpData(const std::string& runClass) = 0;
+    virtual void Initialize(BaseModel::IEMExperiment* exp, const std::string& originalUID, double lastModified,
+                            std::int32_t index, const std::string& sampleText, const std::string& extraText) = 0;
+    virtual void SetExperimentIndex(std::int32_t value) = 0;
+    virtual void SetCalculatorMgr(BaseModel::ICalculatorMgr* value) = 0;
+    virtual void SetChemistryTag(const std::string& value) = 0;
+    virtual void SetInstrumentID(const std::string& value) = 0;
+    virtual void SetInstrumentCalibrationDate(double value) = 0;
+    virtual void SetLotNo(const std::string& value) = 0;
+    virtual void SetMaxPossibleSamples(std::int32_t value) = 0;
+    virtual void SetTechnician(const std::string& value) = 0;
 };
 
 // One record per sample position of an older experiment: per-channel types, concentrations and Cp ranges.
