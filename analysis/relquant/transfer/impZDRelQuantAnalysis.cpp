@@ -4,6 +4,8 @@
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
 #include "model/intDUDuvModelSvc.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "model/samples/impAcqProvider.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impExternalData.h"
 #include "model/samples/impZDColorComp.h"
@@ -906,6 +908,605 @@ void TRQExp::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint1
             subset->SetMasterList(master.get());
 }
 
+// ---- TRQGroupData
+
+void TRQGroupData::Constructed() {
+    FSampleList = CreateSampleList();
+    if (FSampleList) SetupChildModification(Rtl::As<IEMRoot>(FSampleList).get());
+    FReportSamples = CreateSampleList();
+    if (FReportSamples) Rtl::As<IEMList>(FReportSamples)->SetOwnsItems(false);
+    FRQStandard = CreateStandard();
+    if (FRQStandard) SetupChildModification(Rtl::As<IEMRoot>(FRQStandard).get());
+    FCalculationState = csNotCalculated;
+    FSelectedProgramNumber = -1;
+    FAcquisitionProvider = Intf<IAcquisitionProvider>(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
+    TEMRoot::Constructed();
+}
+
+namespace {
+std::int32_t CountOf(IRQSampleList* list) { return list ? list->GetSampleCount() : 0; }
+std::int32_t ActiveChannelsOf(IRQExp* exp) {
+    Intf<IDetectionFormat> format = exp ? exp->GetDetectionFormat() : nullptr;
+    return format ? Rtl::As<IChannelList>(format)->GetActiveCount() : 0;
+}
+} // namespace
+
+std::int32_t TRQGroupData::GetCycleCount() {
+    if (FSampleExperiment && FSelectedProgramNumber >= 0 && FSelectedProgramNumber < FSampleExperiment->GetProgramCount())
+        return FSampleExperiment->GetProgram(FSelectedProgramNumber)->GetCycles();
+    return 46;
+}
+
+std::string TRQGroupData::GetProgramDescriptions(std::int32_t index) {
+    return impZDRelQuantAnalysis::GetRQExpProgramName(FSampleExperiment.get(), index);
+}
+
+std::int32_t TRQGroupData::GetSampleCount() { return CountOf(FSampleList.get()); }
+
+std::string TRQGroupData::GetAnalysisNotes() { return FOnNeedAnalysisNotes ? FOnNeedAnalysisNotes() : std::string(); }
+
+Intf<IPersistenceMgr> TRQGroupData::GetPersistenceMgr() { return FOnNeedPersistenceMgr ? FOnNeedPersistenceMgr() : nullptr; }
+
+std::int32_t TRQGroupData::ProgramNumberToProgramIndex(std::int32_t number) {
+    for (std::size_t i = 0; i < FProgramNumbers.size(); ++i)
+        if (FProgramNumbers[i] == number) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void TRQGroupData::SetSampleExperiment(IRQExp* exp) {
+    if (FSampleExperiment.get() == exp) return;
+    FSampleExperiment = exp;
+    if (exp) {
+        FAcquisitionProvider->SetAcquisitionStore(exp->GetAcquisitionStore().get());
+        FExpUID = exp->GetOriginalUID();
+        FExpModDate = exp->GetLastModified();
+    }
+    Modified(AsEMRoot(), "RQGroupDataExperiment", mtUpdate);
+}
+
+void TRQGroupData::SetSubset(ISampleSubset* value) {
+    if (FSubset.get() == value) return;
+    FSubset = value;
+    UpdateSampleList();
+    Modified(AsEMRoot(), "Subset", mtUpdate);
+}
+
+Intf<ISampleSubsetList> TRQGroupData::ExperimentSubsets() {
+    return FSampleExperiment ? FSampleExperiment->GetSubsetList() : nullptr;
+}
+
+void TRQGroupData::SelectSubset(const std::string& name) {
+    Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+    if (!subsets) return;
+    const std::int32_t at = Rtl::As<IEMList>(subsets)->IndexOfName(name);
+    SetSubset(at >= 0 ? subsets->GetSubsets(at).get() : nullptr);
+}
+
+void TRQGroupData::SelectProgramNumber(std::int32_t value) {
+    if (value == FSelectedProgramNumber) return;
+    Intf<IEMRunProgram> program =
+        FSampleExperiment && value >= 0 && value < FSampleExperiment->GetProgramCount() ? FSampleExperiment->GetProgram(value) : nullptr;
+    if (!program || program->GetCycles() < 7)
+        throw ERQInvalidProgram(NelkoFmt, "%s is not a Quantification Program.", {GetProgramDescriptions(value)}, 7200,
+                                NelkoES_Warning);
+    FSelectedProgramNumber = value;
+    InvalidateCalculation();
+}
+
+void TRQGroupData::SetReportSubset(ISampleSubset* value) {
+    FReportSubset = value;
+    if (!FReportSamples) return;
+    Rtl::As<IEMList>(FReportSamples)->Clear(false, false);
+    Intf<ISampleList> members = value ? value->GetSampleList() : nullptr;
+    for (std::int32_t i = 0; members && i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        if (members->IndexOfPosition(sample->GetPosition()) >= 0) FReportSamples->AddSample(sample.get(), false);
+    }
+}
+
+Intf<IEMList> TRQGroupData::GetSampleSettings() {
+    TSampleSettingsFactory make = SampleSettingsClass();
+    if (!make) return nullptr;
+    Intf<IEMList> list = Rtl::As<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TEMList::StaticClass(), nullptr, ""));
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        const TRQSampleTypeSet types = sample->GetSampleType();
+        if (types.Contains(RelQuantModel::rtTargetCalibrator) || types.Contains(RelQuantModel::rtReferenceCalibrator))
+            list->Add(make(AsEMRoot(), sample.get()).get());
+    }
+    return list;
+}
+
+void TRQGroupData::SetCC(IColorCompensation* cc) {
+    FCC = cc;
+    FCCId = cc ? cc->GetId() : std::string();
+    FAcquisitionProvider->SetCC(cc);
+}
+
+bool TRQGroupData::SampleExperimentsDifferent(IRQGroupData* other) {
+    Intf<IRQGroupDataImpl> impl = other ? Rtl::Supports<IRQGroupDataImpl>(Intf<IRQGroupData>(other)) : nullptr;
+    return impl && impl->GetExpUID() != FExpUID;
+}
+
+// ---- Assertions of the abstract checks
+
+bool TRQGroupData::IsSampleStandard(IRQSample*) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement IsSampleStandard");
+}
+bool TRQGroupData::IsValidCalibrator(IRQSample*, TSampleStatus&) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement IsValidCalibrator");
+}
+bool TRQGroupData::IsValidNegative(IRQSample*) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement IsValidNegative");
+}
+bool TRQGroupData::SampleAffectsPolicy(IRQSample*) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + "must override SampleAffectsPolicy");
+}
+TRQGroupData::TSampleSettingsFactory TRQGroupData::SampleSettingsClass() {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement SampleSettingsClass");
+}
+
+// ---- Stream
+
+void TRQGroupData::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    const bool isTemplate = writer->OptionsAreSet(TemplateOption);
+    if (isTemplate) {
+        writer->WriteObject(FSubset ? Rtl::Supports<IQblStreamable>(FSubset).get() : nullptr, this, "Subset");
+    } else {
+        Intf<IEMNamedObject> named = FSubset ? Rtl::Supports<IEMNamedObject>(FSubset) : nullptr;
+        writer->WriteString(named ? named->GetName() : std::string(), "SubsetName");
+    }
+    writer->WriteBoolean(FStandardSame, "RQGroupDataStandardSame");
+    writer->WriteInteger(FSelectedProgramNumber, "RQGroupDataSelectedProgram");
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FSampleList).get(), owner, "RQGroupDataSamples");
+    writer->WriteString(FSampleExperiment ? FSampleExperiment->GetOriginalUID() : FExpUID, "RQGroupDataExperimentUID");
+    writer->WriteDateTime(FSampleExperiment ? FSampleExperiment->GetLastModified() : FExpModDate,
+                          "RQGroupDataExperimentLastModified");
+    if (!isTemplate) {
+        writer->WriteInteger(FNumPrograms, "RQGroupDataProgramCount");
+        writer->WriteIntegerArray(TIntegerDynArray(FProgramNumbers.begin(), FProgramNumbers.end()), "RQGroupDataProgramNumbers");
+    }
+    // A template keeps the standard whole.
+    if (isTemplate) writer->ExcludeOptions(TemplateOption);
+    try {
+        writer->WriteObject(Rtl::Supports<IQblStreamable>(FRQStandard).get(), owner, "RQGroupDataStandard");
+    } catch (...) {
+        if (isTemplate) writer->IncludeOptions(TemplateOption);
+        throw;
+    }
+    if (isTemplate) writer->IncludeOptions(TemplateOption);
+    writer->WriteString(FCCId, "RQGrouDataColorCompID");
+    if (!isTemplate) writer->WriteByte(static_cast<std::uint8_t>(FCalculationState), "CalcState");
+}
+
+void TRQGroupData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    const bool isTemplate = reader->OptionsAreSet(TemplateOption);
+    FStandardSame = reader->ReadBoolean("RQGroupDataStandardSame", FStandardSame);
+    FSelectedProgramNumber = reader->ReadInteger("RQGroupDataSelectedProgram", FSelectedProgramNumber);
+    FCCId = reader->ReadString("RQGrouDataColorCompID", FCCId);
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FSampleList).get(), owner, "RQGroupDataSamples");
+    if (isTemplate) {
+        FExpUID = reader->ReadString("RQGroupDataExperimentUID", FExpUID);
+        FExpModDate = reader->ReadDateTime("RQGroupDataExperimentLastModified", FExpModDate);
+        reader->ExcludeOptions(TemplateOption);
+        try {
+            reader->ReadObject(Rtl::Supports<IQblStreamable>(FRQStandard).get(), owner, "RQGroupDataStandard");
+        } catch (...) {
+            reader->IncludeOptions(TemplateOption);
+            throw;
+        }
+        reader->IncludeOptions(TemplateOption);
+    } else {
+        Intf<IRQExpFinder> finder = owner ? owner->GetInterface<IRQExpFinder>() : nullptr;
+        if (!finder) throw AnalysisModel::EBaseAnalysis(NoFinderError(std::string(ClassName())), 7198, NelkoES_Warning);
+        std::int32_t index = -1;
+        std::string uid = FExpUID;
+        double modified = FExpModDate;
+        if (FSampleExperiment) {
+            index = FSampleExperiment->GetIndex();
+            uid = FSampleExperiment->GetOriginalUID();
+            modified = FSampleExperiment->GetLastModified();
+            FSampleExperiment->ReleaseExperiment();
+        }
+        index = reader->ReadInteger("RQGroupDataExperimentIndex", index);
+        if (index >= 0) {
+            SetSampleExperiment(finder->GetRQExp(index).get());
+        } else {
+            FExpUID = reader->ReadString("RQGroupDataExperimentUID", uid);
+            FExpModDate = reader->ReadDateTime("RQGroupDataExperimentLastModified", modified);
+            SetSampleExperiment(finder->GetRQExp(FExpUID, FExpModDate).get());
+        }
+        if (FSampleExperiment) FSampleExperiment->UseExperiment();
+        FNumPrograms = reader->ReadInteger("RQGroupDataProgramCount", FNumPrograms);
+        const TIntegerDynArray numbers = reader->ReadIntegerArray(
+            "RQGroupDataProgramNumbers", TIntegerDynArray(FProgramNumbers.begin(), FProgramNumbers.end()));
+        FProgramNumbers.assign(numbers.begin(), numbers.end());
+        if (FSampleExperiment && FSelectedProgramNumber < 0) {
+            const std::int32_t last = FSampleExperiment->GetLastQuantificationProgram();
+            if (last > 0 && last < FSampleExperiment->GetProgramCount() && FSampleExperiment->GetProgram(last)->GetCycles() > 11)
+                FSelectedProgramNumber = last;
+        }
+        reader->ReadObject(Rtl::Supports<IQblStreamable>(FRQStandard).get(), owner, "RQGroupDataStandard");
+        if (FSampleExperiment) {
+            Intf<IColorCompensationList> ccs = FSampleExperiment->GetColorCompensations();
+            const std::int32_t at = ccs ? ccs->IndexOfId(FCCId) : -1;
+            if (at >= 0) FCC = ccs->GetColorCompensation(at);
+            FAcquisitionProvider->SetAcquisitionStore(FSampleExperiment->GetAcquisitionStore().get());
+        }
+    }
+    Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+    if (isTemplate) {
+        Intf<ISampleSubset> read = Rtl::Supports<ISampleSubset>(reader->ReadObject(this, "Subset", nullptr));
+        if (!subsets) {
+            FSubset = read;
+        } else if (read) {
+            std::string reason;
+            Intf<ISampleSubset> added = subsets->AddSubset(read.get(), reason);
+            if (!added)
+                throw AnalysisModel::EBaseAnalysis(NelkoFmt, "Subset contained in template cannot be added to experiment - \"%s\".",
+                                                   {reason}, 7199, NelkoES_Warning);
+            FSubset = added;
+        } else {
+            FSubset = subsets->GetDefaultSubset();
+        }
+    } else {
+        const std::string name = reader->ReadString("SubsetName", "");
+        // Without an experiment there is no list to find the name in: the subset stays empty.
+        if (!subsets)
+            FSubset = nullptr;
+        else
+            FSubset = name.empty() ? subsets->GetDefaultSubset() : Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(subsets)->ByObjectName(name));
+        const std::uint8_t state = reader->ReadByte("CalcState", static_cast<std::uint8_t>(FCalculationState));
+        if (state > csCalculated) BadStoredValue(std::string(ClassName()), "calculation state", state, csCalculated);
+        FCalculationState = static_cast<TEMCalculationState>(state);
+    }
+}
+
+void TRQGroupData::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::AfterLoad(reader, owner, version);
+    FAcquisitionProvider->SetCC(FCC.get());
+}
+
+void TRQGroupData::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TEMRoot::SaveSummary(verbosity, writer);
+    if (verbosity > svLow && FSampleList) SaveChildSummary(Rtl::As<IEMRoot>(FSampleList).get(), verbosity, writer);
+}
+
+// ---- Calculation state
+
+void TRQGroupData::Calculate() {
+    if (FCalculationState == csCalculating || FCalculationState == csCalculated) return;
+    try {
+        SetCalculationState(csCalculating);
+        DoCalculate();
+        if (FRQStandard && FRQStandard->GetStandardType() == rstCurve && !FRQStandard->GetIsExternalCurve()) SetupStandardCurve();
+        SetCalculationState(csCalculated);
+    } catch (...) {
+        SetCalculationState(csError);
+        throw;
+    }
+}
+
+void TRQGroupData::SetCalculationState(TEMCalculationState value) {
+    if (value == FCalculationState) return;
+    if (value == csNotCalculated)
+        throw Rtl::EAssertionFailed("Cannot set calculate state to csNotCalculated directly, must call " + std::string(ClassName()) +
+                                    ".InvalidateCalculation");
+    FCalculationState = value;
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroupData::InvalidateCalculation() {
+    if (FCalculationState == csNotCalculated) return;
+    FCalculationState = csNotCalculated;
+    if (FRQStandard && !FRQStandard->GetIsExternalCurve()) Rtl::As<IEMRoot>(FRQStandard)->Clear(false, true);
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) FSampleList->GetSample(i)->Invalidate(true);
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroupData::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEMRoot::DoModified(target, propertyName, type);
+    if (type != mtUpdate) return;
+    if (propertyName == "NumeratorIndex")
+        UpdateSampleList();
+    else if (propertyName == "RQStandardType" && target && Rtl::Supports<IRQStandard>(Intf<IEMRoot>(target)))
+        InvalidateCalculation();
+}
+
+void TRQGroupData::OnModifiedHandler(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
+                                     TModificationType type) {
+    Intf<IEMRoot> target(root);
+    if ((propertyName == "Included" && target && Rtl::Supports<IRQSample>(target)) ||
+        (propertyName == "RQGroupDataStandard" && target && Rtl::Supports<IRQStandard>(target)))
+        InvalidateCalculation();
+    TEMRoot::OnModifiedHandler(sender, root, propertyName, type);
+}
+
+// ---- Samples
+
+TSampleStatus TRQGroupData::GetSampleStatus() {
+    TSampleStatus status = ssValid, calibratorStatus = ssValid;
+    bool calibratorsValid = true;
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        if (!sample->GetIsIncluded()) continue;
+        const TRQSampleTypeSet types = sample->GetSampleType();
+        if (IsNegativeSample(types) && !IsValidNegative(sample.get())) return ssNegativeInvalid;
+        if (calibratorsValid && IsCalibratorSample(types)) {
+            TSampleStatus kept = ssValid;
+            if (!IsValidCalibrator(sample.get(), kept)) {
+                calibratorsValid = false;
+                calibratorStatus = kept;
+            }
+        }
+    }
+    if (status == ssValid && !calibratorsValid) status = calibratorStatus;
+    return status;
+}
+
+bool TRQGroupData::StandardSamplesValid() {
+    if (!FStandardSame) return true;
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        if (IsSampleStandard(sample.get()) && sample->GetHasError()) return false;
+    }
+    return true;
+}
+
+bool TRQGroupData::IsValidPolicy(IRQGroupData* other) {
+    Intf<IRQSampleList> theirs = other ? other->GetSampleList() : nullptr;
+    if (CountOf(theirs.get()) != CountOf(FSampleList.get())) return false;
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> mine = FSampleList->GetSample(i);
+        if (SampleAffectsPolicy(mine.get()) && mine->GetIsIncluded() != theirs->GetSample(i)->GetIsIncluded()) return false;
+    }
+    return true;
+}
+
+void TRQGroupData::UseInternalStandard() {
+    if (FRQStandard && FRQStandard->GetStandardType() == rstCurve && !FRQStandard->GetIsExternalCurve()) return;
+    SetupStandardCurve();
+    if (FRQStandard) Rtl::As<IEMRoot>(FRQStandard)->Modified(Rtl::As<IEMRoot>(FRQStandard).get(), "RQGroupDataStandard", mtUpdate);
+}
+
+bool TRQGroupData::UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                           const Rtl::Variant& value, TRQSampleProperty property) {
+    if (!exp || exp != FSampleExperiment.get()) return false;
+    bool handled = FSampleList && FSampleList->UpdateSampleInformation(sampleData, position, value, property);
+    if (!handled) handled = DoUpdateSampleInformation(exp, sampleData, position, value, property);
+    if (!handled) return false;
+    if (property == spConcentration || property == spCpRangeLow || property == spCpRangeHigh)
+        InvalidateCalculation();
+    else if (property == spSampleType)
+        UpdateSampleList();
+    return true;
+}
+
+bool TRQGroupData::DoUpdateSampleInformation(IRQExp*, IRQSampleData* sampleData, const Rtl::Variant&, const Rtl::Variant&,
+                                             TRQSampleProperty property) {
+    if (property != spReplicateOf && property != spMatchingValue) return false;
+    const std::int32_t at = FSampleList && sampleData ? FSampleList->IndexOfPosition(sampleData->GetPosition()) : -1;
+    if (at < 0) return false;
+    Intf<IRQSample> sample = FSampleList->GetSample(at);
+    if (property == spReplicateOf) {
+        sample->SetReplicateOf(sampleData->GetReplicateOf());
+        InvalidateCalculation();
+    } else {
+        sample->SetMatchingValue(sampleData->GetMatchingValue());
+    }
+    return true;
+}
+
+// ---- Experiment import
+
+bool TRQGroupData::CanImport(IRQExp* exp, std::string& whyNot) {
+    if (exp && exp->GetLastQuantificationProgram() >= 0) return true;
+    constexpr int QuantificationCycles = 11;
+    whyNot = (exp ? exp->GetName() : std::string()) + " has no program with at least " + std::to_string(QuantificationCycles) +
+             " cycles";
+    return false;
+}
+
+void TRQGroupData::ImportExperiment(IRQExp* exp, ISampleSubset* subset) {
+    const TRQStandardType before = FRQStandard ? FRQStandard->GetStandardType() : rstNone;
+    const bool formatChanged = !FSampleExperiment || ActiveChannelsOf(FSampleExperiment.get()) != ActiveChannelsOf(exp);
+    BeforeImportExperiment(exp, formatChanged);
+    std::string whyNot;
+    if (!CanImport(exp, whyNot)) throw ERQInvalidExperiment(whyNot, 7195, NelkoES_Warning);
+    if (FSampleExperiment) FSampleExperiment->ReleaseExperiment();
+    SetSampleExperiment(exp);
+    exp->UseExperiment();
+    const std::int32_t defaultCC = exp->GetDefaultCCIndex();
+    Intf<IColorCompensationList> ccs = exp->GetColorCompensations();
+    if (defaultCC >= 0 && ccs && defaultCC < Rtl::As<IEMList>(ccs)->GetCount()) SetCC(ccs->GetColorCompensation(defaultCC).get());
+    DoImportExperiment(exp);
+    if (subset)
+        SetSubset(subset);
+    else
+        UpdateSampleList();
+    Intf<IBaseAcquisitionStore> store = exp->GetAcquisitionStore();
+    FProgramNumbers = store ? store->CalcAcqPrograms() : std::vector<std::int32_t>();
+    FNumPrograms = static_cast<std::int32_t>(FProgramNumbers.size());
+    FStandardSame = before != rstCOF;
+    Modified(AsEMRoot(), "RQGroupDataSamples", mtUpdate);
+    if (FRQStandard) {
+        if (before == rstCOF) {
+            FRQStandard->SetStandardType(rstCOF);
+        } else {
+            SetupStandardCurve();
+            if (!FRQStandard->GetIsValid() && !(FSampleList && FSampleList->HasStandardSamples())) {
+                FRQStandard->SetStandardType(rstEfficiency);
+                FStandardSame = false;
+            }
+        }
+        if (FRQStandard->GetStandardType() == rstCOF) FRQStandard->SetMaxCycle(GetCycleCount());
+    }
+    Modified(AsEMRoot(), "RQDataSamples", mtUpdate);
+}
+
+void TRQGroupData::ImportExperiment(IRQExp* exp, const std::string& subsetName) {
+    Intf<ISampleSubsetList> subsets = exp ? exp->GetSubsetList() : nullptr;
+    Intf<ISampleSubset> subset =
+        subsets ? Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(subsets)->ByObjectName(subsetName)) : nullptr;
+    if (!subset)
+        throw ERelQuantException(NelkoFmt, "No subset with the name %s in the experiment %s.",
+                                 {subsetName, exp ? exp->GetName() : std::string()}, 7194, NelkoES_Warning);
+    ImportExperiment(exp, subset.get());
+}
+
+void TRQGroupData::ImportExperiment(IEMExperiment* exp, ISampleSubset* subset) {
+    if (!FOnCopyExperiment)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "%s not setup to import an IEMExperiment.", {std::string(ClassName())}, 7196,
+                                           NelkoES_Warning);
+    ImportExperiment(FOnCopyExperiment(exp).get(), subset);
+}
+
+void TRQGroupData::ImportExperiment(IEMExperiment* exp, const std::string& subsetName) {
+    if (!FOnCopyExperiment)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "%s not setup to import an IEMExperiment.", {std::string(ClassName())}, 7197,
+                                           NelkoES_Warning);
+    ImportExperiment(FOnCopyExperiment(exp).get(), subsetName);
+}
+
+// ---- Templates
+
+namespace {
+void ReportCC(const std::string& text) { RelQuantModel::ReportSilently(50, NelkoES_Warning, "Color Compensation: " + text); }
+} // namespace
+
+void TRQGroupData::AfterTemplate(IRQGroupData* aTemplate) {
+    Intf<IRQStandard> theirs = aTemplate->GetRQStandard();
+    if (aTemplate->GetStandardSame()) {
+        if (theirs && theirs->GetStandardType() == rstEfficiency) {
+            if (FRQStandard) FRQStandard->SetStandardType(rstEfficiency);
+        } else {
+            SetupStandardCurve();
+        }
+    } else if (FRQStandard && theirs) {
+        Rtl::As<IIntfPersistent>(FRQStandard)->AssignIntf(Rtl::As<IIntfPersistent>(theirs).get());
+    }
+    // A template without a subset leaves the group's own.
+    Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+    if (subsets && aTemplate->GetSubset()) {
+        std::string reason;
+        Intf<ISampleSubset> added = subsets->AddSubset(aTemplate->GetSubset().get(), reason);
+        if (!added)
+            throw AnalysisModel::EBaseAnalysis(NelkoFmt, "Subset contained in template cannot be added to experiment - \"%s\".",
+                                               {reason}, 7193, NelkoES_Warning);
+        SetSubset(added.get());
+    }
+    const std::string id = aTemplate->GetCCId();
+    Intf<IColorCompensationList> ccs = FSampleExperiment ? FSampleExperiment->GetColorCompensations() : nullptr;
+    const std::int32_t known = ccs && !id.empty() ? ccs->IndexOfId(id) : -1;
+    if (id.empty()) {
+        SelectCC(nullptr);
+    } else if (FOnNeedIgnoreTemplateCC && FOnNeedIgnoreTemplateCC()) {
+        // the group keeps its own compensation
+    } else if (known >= 0) {
+        if (!FCC || FCC->GetId() != id) SelectCC(ccs->GetColorCompensation(known).get());
+    } else if (const std::size_t bracket = id.find('['); bracket != std::string::npos) {
+        Intf<IChannelList> channels = Rtl::As<IChannelList>(intDUDuvModelSvc::ExpModel()->CreateObject("ChannelList", nullptr, ""));
+        channels->SetActiveChannelsAsString(id.substr(bracket));
+        std::string message;
+        if (!LoadCCFromDatabase(id.substr(0, bracket), channels.get(), message)) {
+            ReportCC(message);
+            SelectCC(nullptr);
+        }
+    } else {
+        ReportCC("unable to extract selected channels from the template's color compensation ID!");
+    }
+    InvalidateCalculation();
+}
+
+bool TRQGroupData::ChannelRatioCompatable(IChannelRatio* channelRatio, Rtl::TStrings* whyNot) {
+    if (!whyNot) throw Rtl::EAssertionFailed("Can't pass a nil aWhyNot to TRQGroupData.ChannelRatioCompatable");
+    if (!channelRatio) throw Rtl::EAssertionFailed("Can't pass a nil aChannelRatio to TRQGroupData.ChannelRatioCompatable");
+    if (!FSampleExperiment) {
+        whyNot->Add("Sample Experiment not assigned");
+        return false;
+    }
+    if (FiltersCompatible(FSampleExperiment->GetDetectionFormat().get(), channelRatio)) return true;
+    whyNot->Add("Filter combination " + channelRatio->AsString() + " is used by the template but is not available in the experiment.");
+    return false;
+}
+
+// ---- Colour compensation
+
+bool TRQGroupData::IsNewColorComp(IColorCompensation* cc) { return FCC ? FCC.get() != cc : cc != nullptr; }
+
+void TRQGroupData::SelectCC(IColorCompensation* cc) {
+    if (!IsNewColorComp(cc)) return;
+    SetCC(cc);
+    if (!FStandardSame && FRQStandard) FRQStandard->VerifyCurveAfterCC(cc != nullptr, cc);
+    Modified(AsEMRoot(), "RQGrouDataColorCompID", mtUpdate);
+    InvalidateCalculation();
+}
+
+void TRQGroupData::ApplyNewCC(IColorCompensation* cc) {
+    if (!IsNewColorComp(cc)) return;
+    if (cc) {
+        cc->SetUncompensated(FSampleExperiment ? FSampleExperiment->GetAcquisitionStore().get() : nullptr);
+        // A compensation made here has no samples to compensate yet: the group's, else the experiment's default.
+        Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+        Intf<ISampleSubset> subset = FSubset ? FSubset : subsets ? subsets->GetDefaultSubset() : nullptr;
+        if (subset) cc->SetSubset(subset.get());
+        cc->Calculate(false);
+        if (Intf<IColorCompensationList> ccs = FSampleExperiment ? FSampleExperiment->GetColorCompensations() : nullptr)
+            Rtl::As<IEMList>(ccs)->Add(Rtl::As<IEMRoot>(Intf<IColorCompensation>(cc)).get(), true);
+    }
+    SetCC(cc);
+    if (!FStandardSame && FRQStandard) FRQStandard->VerifyCurveAfterCC(cc != nullptr, cc);
+    Modified(AsEMRoot(), "RQGrouDataColorCompID", mtUpdate);
+    InvalidateCalculation();
+}
+
+bool TRQGroupData::LoadCCFromDatabase(const std::string& ccId, IChannelList*, std::string& errMsg) {
+    errMsg.clear();
+    IRQExp* exp = FSampleExperiment.get();
+    if (!exp || exp->GetInstrumentID().empty()) {
+        errMsg = "No instrument information, cannot select color compensation";
+        return false;
+    }
+    const double calibrated = exp->GetInstrumentCalibrationDate();
+    const std::string chemistry = exp->GetChemistryTag();
+    Intf<IPersistenceMgr> mgr = GetPersistenceMgr();
+    if (!mgr) {
+        errMsg = "No PersistenceMgr available, please make sure the experiment has been associated with a database before "
+                 "attempting to load a color compensation object!";
+        return false;
+    }
+    if (!mgr->ObjectExists(ccId)) {
+        errMsg = "Unable to find the color compensation object in the database!";
+        return false;
+    }
+    Intf<Rtl::IInterface> stored = mgr->LoadObject(ccId);
+    Intf<IExternalCC> external = stored ? Rtl::Supports<IExternalCC>(stored) : nullptr;
+    if (!external) {
+        errMsg = "The object identified by the CC ID was not a color compensation object!";
+        return false;
+    }
+    if (external->GetInstrumentID() != exp->GetInstrumentID()) {
+        errMsg = "The instrument ID of the color compensation object did not match this experiment's instrument ID!";
+        return false;
+    }
+    if (external->GetChemistryTag() != chemistry) {
+        errMsg = "The chemistry tag of the color compensation object did not match this experiment's tag!";
+        return false;
+    }
+    if (external->GetInstrumentCalibrationDate() != calibrated) {
+        errMsg = "The instrument calibration date of the color compensation object did not match the calibration date of "
+                 "this experiment's instrument!";
+        return false;
+    }
+    Intf<IColorCompensation> cc = Rtl::As<IColorCompensation>(intDUDuvModelSvc::ExpModel()->CreateObject("ColorCompensation", nullptr, ""));
+    Intf<IDetectionFormat> format = exp->GetDetectionFormat();
+    cc->Initialize(format.get(), exp->GetMaxPossibleSamples(), external.get(), Rtl::As<IChannelList>(format).get());
+    ApplyNewCC(cc.get());
+    return true;
+}
+
 namespace impZDRelQuantAnalysis {
 
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index) {
@@ -924,6 +1525,7 @@ const Rtl::TClassRegistrar RegisterSampleList(TRQSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
 const Rtl::TClassRegistrar RegisterExp(TRQExp::StaticClass());
+const Rtl::TClassRegistrar RegisterGroupData(TRQGroupData::StaticClass());
 const TModelClassIdsRegistrar SampleDataClassIds({
     {"RelQuantExperiment", "RelQuantExperiment", "Other", &TRQExp::StaticClass()},
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},
