@@ -7,6 +7,7 @@
 
 #include "analysis/quantification/quant/impBaseQuantAnalysis.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
+#include "foundation/testsupport/StreamFakes.h"
 #include "instrument/impZDRun.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/samples/impExternalData.h"
@@ -675,6 +676,16 @@ TEST_F(RelQuantGroupDataTest, ConstructionGettersAndTheBaseClassAssertions) {
     g->BeforeImportStdCurve();
     EXPECT_FALSE(g->GetStandardSame());
     EXPECT_EQ(Xml(g->AsEMRoot()).find("RQGroupDataProgramNumbers") != std::string::npos, true);
+    // The summary: the sample list as a child group above the lowest verbosity.
+    EXPECT_EQ(g->GetSummaryRoot(), "RelQuantGroupData");
+    Add(g, Sample(1, SetOf({rtTargetUnknown})));
+    for (TSummaryVerbosity verbosity : {svLow, svMedium}) {
+        Intf<StreamFakes::TRecordingWriter> writer(Rtl::New<StreamFakes::TRecordingWriter>());
+        g->SaveSummary(verbosity, writer.get());
+        const bool grouped = std::any_of(writer->Entries.begin(), writer->Entries.end(),
+                                         [](const auto& e) { return e.Kind == "group" && e.Name == "RelQuantSamples"; });
+        EXPECT_EQ(grouped, verbosity > svLow) << verbosity;
+    }
 
     Intf<IEMRoot> bareRoot = Service->CreateObject(&TBareGroupData::StaticClass(), nullptr, "");
     Keep.push_back(bareRoot);
