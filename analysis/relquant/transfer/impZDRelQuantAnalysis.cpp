@@ -602,12 +602,17 @@ Intf<ICalculator> TRQExp::GetCalculator(const std::string& name) {
     return Rtl::As<ICalculatorMgr>(FCalculators)->GetCalculator(name);
 }
 
+namespace {
+// The copy's lists own their items: the experiment's own objects would leave their owner for the copy's list.
+Intf<IEMRoot> CloneOf(IEMRoot* item) { return Rtl::As<IEMRoot>(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(item))->Clone(true)); }
+} // namespace
+
 void TRQExp::CopyCCs(TEMExperiment* experiment) {
     Intf<IColorCompensationList> held = GetColorCompensations();
     Intf<IEMList> source = experiment->GetColorCompensations();
     for (std::int32_t i = 0; source && i < source->GetCount(); ++i) {
         Intf<IColorCompensation> cc = Rtl::Supports<IColorCompensation>(source->GetItems(i));
-        if (cc && held->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(held)->Add(source->GetItems(i).get(), true);
+        if (cc && held->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(held)->Add(CloneOf(source->GetItems(i).get()).get(), true);
     }
     // The run's compensation is active while the run has one.
     Intf<IBaseRun> run = experiment->GetRun();
@@ -660,7 +665,7 @@ void TRQExp::CopyRunInformation(IEMExperiment* exp, const std::string& sampleTex
     Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
     if (programs) {
         for (std::int32_t i = 0; i < programs->GetCount(); ++i)
-            FPrograms->Add(Rtl::As<IEMRoot>(programs->GetPrograms(i)).get(), true);
+            FPrograms->Add(CloneOf(Rtl::As<IEMRoot>(programs->GetPrograms(i)).get()).get(), true);
         FMaxPossibleSamples = programs->GetMaxPossibleSamples();
         TakeOver(FDetectionFormat.get(), programs->GetDetectionFormat().get());
     }

@@ -311,6 +311,11 @@ TEST_F(RelQuantExpCopyTest, AnExperimentWithoutSamplesIsCopiedWithItsRunInformat
     ASSERT_EQ(copy->GetProgramCount(), 3);
     EXPECT_EQ(copy->GetLastQuantificationProgram(), 2);
     EXPECT_EQ(copy->GetProgram(2)->GetCycles(), 45);
+    // Copies of the run's programs and the experiment's compensations: the experiment keeps its own.
+    EXPECT_NE(copy->GetProgram(0).get(), PlateRunKit::ProgramsOf(root.get())->GetPrograms(0).get());
+    EXPECT_NE(copy->GetColorCompensations()->GetColorCompensation(0).get(),
+              Rtl::As<IColorCompensation>(ExperimentOf(root)->GetColorCompensations()->GetItems(0)).get());
+    EXPECT_EQ(ExperimentOf(root)->GetColorCompensations()->GetCount(), 2);
     EXPECT_EQ(copy->GetMaxPossibleSamples(), PlateRunKit::ProgramsOf(root.get())->GetMaxPossibleSamples());
     EXPECT_GT(copy->GetMaxPossibleSamples(), 0);
     EXPECT_EQ(Channels(copy->GetDetectionFormat()), 2);
