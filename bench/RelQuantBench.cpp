@@ -3,7 +3,9 @@
 // two channels) added to a sorted sample-info list (aim 2 ms). Tables, samples and gene data are made before
 // timing. The analysis itself, over an experiment of the analysis tests with the second-derivative type: automatic
 // pairing of 192 target and 192 reference wells in duplicates (aim 10 ms), the regrouping after a batch renamed
-// the targets of 384 samples (aim 50 ms), and the ratios of 96 pairings (aim 5 ms).
+// the targets of 384 samples (aim 50 ms), and the ratios of 96 pairings (aim 5 ms). The older model: an
+// experiment copy of 384 samples with a 45-cycle, 2-channel plate acquisition store, written and read back
+// through its compressed blocks (aim 50 ms for both).
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
@@ -16,6 +18,13 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "analysis/relquant/testsupport/RelQuantStandIns.h"
+#include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "instrument/plate/impVKTAcquisitionStore.h"
+#include "model/conversion/sampleeditor/impSampleEditor.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "persistence/uZDXML.h"
+#include "persistence/uZDXMLFiler.h"
+#include "platform/rtl/Streams.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impDUDuvModel.h"
 #include "model/samples/testsupport/SampleTable.h"
@@ -44,6 +53,8 @@ struct TRelQuantFixture {
         // The second-derivative service registers the quantification classes and properties; its package is the
         // bench's own, named so that the link keeps it.
         if (&AbsQuantModel::TTN3AbsQuantService::StaticClass() != nullptr) Harness.Load("KORAL_TN3AbsQuantService");
+        // The plate model, for the older copies' plate acquisitions.
+        Harness.Load("VKT_Experiment_Model");
         Harness.Manager->AfterLoad();
         RegisterRelQuantProperties();
         Experiment = Intf<SampleTableSupport::TInfoExperiment>(Rtl::New<SampleTableSupport::TInfoExperiment>());
@@ -206,6 +217,110 @@ void BM_RatiosOf96Pairings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RatiosOf96Pairings)->Unit(benchmark::kMillisecond);
+
+// ---- The older model's experiment copy
+
+// A copy of 384 sample records of two channels whose acquisitions are a plate store of 45 cycles in two channels:
+// the copy is written once with an empty store block, which is then replaced by the store's packed block, and read.
+struct TOlderCopyFixture {
+    TOlderCopyFixture() {
+        TRelQuantFixture& base = Fixture(); // the framework and the model service
+        SampleEditConversion::impSampleEditor::EnsureSampleEditorClasses();
+        Intf<IEMRoot> root = base.Service->CreateObject("RelQuantExperiment", nullptr, "");
+        Copy = dynamic_cast<RelQuantTransfer::TRQExp*>(root->GetObject());
+        Keep = root;
+        Intf<IEMList> data = Copy->GetSampleDataList();
+        for (std::int32_t s = 0; s < Samples; ++s) {
+            Intf<IEMRoot> d = base.Service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "S" + std::to_string(s));
+            dynamic_cast<RelQuantTransfer::TRQSampleData*>(d->GetObject())->SetChannelCount(2);
+            Rtl::As<RelQuantTransfer::IRQSampleData>(d)->SetSampleType(1, s % 2 ? rtTargetUnknown : rtTargetCalibrator);
+            Rtl::As<RelQuantTransfer::IRQSampleData>(d)->SetSampleType(2, rtReferenceUnknown);
+            data->Add(d.get());
+        }
+        namespace acq = VKTModel::impVKTAcquisitionStore;
+        Intf<acq::IVKTAcquisitionStore> store(Rtl::New<acq::TVKTAcquisitionStore>());
+        store->Initialize(Samples, 2);
+        for (std::int32_t c = 0; c < 45; ++c) {
+            auto* cycle = Rtl::New<TCycle>();
+            cycle->CycleNo = static_cast<std::uint32_t>(c + 1);
+            for (std::int32_t ch = 0; ch < 2; ++ch) {
+                auto* a = Rtl::New<acq::TVKTFloAcquisition>();
+                a->ChannelNo = static_cast<std::uint32_t>(ch);
+                a->IntegrationTime = 500;
+                a->ReferenceValue = 1.25;
+                a->Temperature = 60.0;
+                a->IsValid = true;
+                a->SetFloPointCount(Samples);
+                for (std::int32_t w = 0; w < Samples; ++w)
+                    a->FloPoints[static_cast<std::size_t>(w)] = 1000.0F + static_cast<float>((w * 31 + c * 7 + ch * 13) % 997);
+                cycle->AddAcquisition(a);
+            }
+            store->AddCycle(cycle, false);
+        }
+        std::string xml = uZDXML::ObjectToXMLString(Copy->AsEMRoot(), false, true, false, 0);
+        Rtl::TMemoryStream plain, packed;
+        uZDXML::ObjectToXMLStream(store.get(), &plain, true, false, false, 0);
+        plain.SetPosition(0);
+        impAcquisitionStore::CompressStream(&plain, &packed);
+        packed.SetPosition(0);
+        std::string bytes(static_cast<std::size_t>(packed.Size()), '\0');
+        packed.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        // The store block replaces the empty one; a writer that leaves empty blocks out gets it before the
+        // compensations.
+        const std::string key = "<prop name=\"RQExpAcqStore\">";
+        if (const std::size_t at = xml.find(key); at != std::string::npos) {
+            const std::size_t end = xml.find("</prop>", at);
+            xml.replace(at + key.size(), end - at - key.size(), uZDXMLFiler::Base64Encode(bytes));
+        } else if (const std::size_t cc = xml.find("<prop name=\"ColorCompensationList\">"); cc != std::string::npos) {
+            xml.insert(cc, key + uZDXMLFiler::Base64Encode(bytes) + "</prop>");
+        }
+        uZDXML::XMLStringToObject(xml, Copy->AsEMRoot(), nullptr, true, false, true);
+        Text = uZDXML::ObjectToXMLString(Copy->AsEMRoot(), false, true, false, 0);
+    }
+    bool Complete(RelQuantTransfer::TRQExp* copy) const {
+        Intf<IAcquisitionStore> store =
+            copy && copy->GetAcquisitionStore() ? Rtl::Supports<IAcquisitionStore>(copy->GetAcquisitionStore()) : nullptr;
+        return copy && copy->GetSampleDataCount() == Samples && store && store->CalcMaxAcquisitionCount() > 0;
+    }
+    Intf<IEMRoot> Keep;
+    RelQuantTransfer::TRQExp* Copy = nullptr;
+    std::string Text;
+};
+
+TOlderCopyFixture& OlderCopy() {
+    static TOlderCopyFixture fixture;
+    return fixture;
+}
+
+void BM_OlderCopyWrittenThroughItsBlocks(benchmark::State& state) {
+    TOlderCopyFixture& f = OlderCopy();
+    if (!f.Complete(f.Copy)) state.SkipWithError("the copy has no acquisitions");
+    std::size_t size = 0;
+    for (auto _ : state) size = uZDXML::ObjectToXMLString(f.Copy->AsEMRoot(), false, true, false, 0).size();
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_OlderCopyWrittenThroughItsBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_OlderCopyReadThroughItsBlocks(benchmark::State& state) {
+    TOlderCopyFixture& f = OlderCopy();
+    Intf<IEMRoot> root = Fixture().Service->CreateObject("RelQuantExperiment", nullptr, "");
+    auto* copy = dynamic_cast<RelQuantTransfer::TRQExp*>(root->GetObject());
+    for (auto _ : state) uZDXML::XMLStringToObject(f.Text, copy->AsEMRoot(), nullptr, true, false, true);
+    if (!f.Complete(copy)) state.SkipWithError("the copy read back is incomplete");
+}
+BENCHMARK(BM_OlderCopyReadThroughItsBlocks)->Unit(benchmark::kMillisecond);
+
+// The aim's measure: written and read back.
+void BM_OlderCopyWrittenAndRead(benchmark::State& state) {
+    TOlderCopyFixture& f = OlderCopy();
+    Intf<IEMRoot> root = Fixture().Service->CreateObject("RelQuantExperiment", nullptr, "");
+    auto* copy = dynamic_cast<RelQuantTransfer::TRQExp*>(root->GetObject());
+    for (auto _ : state)
+        uZDXML::XMLStringToObject(uZDXML::ObjectToXMLString(f.Copy->AsEMRoot(), false, true, false, 0), copy->AsEMRoot(), nullptr,
+                                  true, false, true);
+    if (!f.Complete(copy)) state.SkipWithError("the copy read back is incomplete");
+}
+BENCHMARK(BM_OlderCopyWrittenAndRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,16 @@
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
 
+#include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
 #include "model/intDUDuvModelSvc.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "model/samples/impAcqProvider.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "model/samples/impExternalData.h"
+#include "model/samples/impZDColorComp.h"
+#include "persistence/uZDXML.h"
+#include "platform/rtl/Streams.h"
 #include "model/samples/intCalculator.h"
 #include "model/tcStream.h"
 #include "model/uModelClassIds.h"
@@ -567,6 +575,943 @@ void TRQPairingList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner)
     writer->WriteInteger(FResultSetCount, "RQGroupResultSetCount");
 }
 
+// ---- TRQExp
+
+void TRQExp::Constructed() {
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    FSampleData = Rtl::As<IEMList>(model->CreateObject(&TEMList::StaticClass(), AsEMRoot(), ""));
+    FPrograms = Rtl::As<IEMList>(model->CreateObject(&TEMList::StaticClass(), AsEMRoot(), ""));
+    FMasterList = model->CreateObject("SampleEditor", AsEMRoot(), "");
+    FSubsetList = model->CreateObject("SampleSubsetList", AsEMRoot(), "");
+    FColorCompensations = model->CreateObject(&TColorCompList::StaticClass(), AsEMRoot(), "");
+    FCalculators = model->CreateObject("Calculators", AsEMRoot(), "");
+    FDetectionFormat = model->CreateObject(&TDescDetectionFormat::StaticClass(), AsEMRoot(), "");
+    TEMRoot::Constructed();
+}
+
+Intf<IColorCompensationList> TRQExp::GetColorCompensations() {
+    return Rtl::As<IColorCompensationList>(FColorCompensations);
+}
+Intf<IDetectionFormat> TRQExp::GetDetectionFormat() { return Rtl::As<IDetectionFormat>(FDetectionFormat); }
+Intf<ISampleSubsetList> TRQExp::GetSubsetList() { return Rtl::As<ISampleSubsetList>(FSubsetList); }
+Intf<IEMRunProgram> TRQExp::GetProgram(std::int32_t index) { return Rtl::As<IEMRunProgram>(FPrograms->GetItems(index)); }
+Intf<IRQSampleData> TRQExp::GetSampleData(std::int32_t index) {
+    return Rtl::As<IRQSampleData>(FSampleData->GetItems(index));
+}
+Intf<ICalculator> TRQExp::GetCalculator(const std::string& name) {
+    return Rtl::As<ICalculatorMgr>(FCalculators)->GetCalculator(name);
+}
+
+namespace {
+// The copy's lists own their items: the experiment's own objects would leave their owner for the copy's list.
+Intf<IEMRoot> CloneOf(IEMRoot* item) { return Rtl::As<IEMRoot>(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(item))->Clone(true)); }
+} // namespace
+
+void TRQExp::CopyCCs(TEMExperiment* experiment) {
+    Intf<IColorCompensationList> held = GetColorCompensations();
+    Intf<IEMList> source = experiment->GetColorCompensations();
+    for (std::int32_t i = 0; source && i < source->GetCount(); ++i) {
+        Intf<IColorCompensation> cc = Rtl::Supports<IColorCompensation>(source->GetItems(i));
+        if (cc && held->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(held)->Add(CloneOf(source->GetItems(i).get()).get(), true);
+    }
+    // The run's compensation is active while the run has one.
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IColorCompensation> active = run ? run->GetColorCompObj() : nullptr;
+    FDefaultCCIndex = active ? held->IndexOfId(active->GetId()) : -1;
+}
+
+namespace {
+TEMExperiment* ExperimentOf(IEMExperiment* exp) {
+    auto* experiment = dynamic_cast<TEMExperiment*>(exp);
+    if (!experiment) throw Rtl::EAssertionFailed("An experiment copy is made from an experiment");
+    return experiment;
+}
+
+Intf<IBaseRunProgramList> ProgramsOf(IBaseRun* run) {
+    Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    return protocol ? protocol->GetPrograms() : nullptr;
+}
+
+void TakeOver(Rtl::IInterface* target, Rtl::IInterface* source) {
+    if (!target || !source) return;
+    Rtl::As<IIntfPersistent>(Intf<Rtl::IInterface>(target))->AssignIntf(Rtl::As<IIntfPersistent>(Intf<Rtl::IInterface>(source)).get());
+}
+} // namespace
+
+void TRQExp::Initialize(IEMExperiment* exp, const std::string& originalUID, double lastModified, std::int32_t index,
+                        const std::string& sampleText, const std::string& extraText) {
+    TEMExperiment* experiment = ExperimentOf(exp);
+    CopyCCs(experiment);
+    CopyRunInformation(exp, sampleText, extraText);
+    FName = experiment->GetName();
+    FIndex = index;
+    FOriginalUID = originalUID;
+    FLastModified = lastModified;
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    FRunDefaultNumerator = format ? format->GetDefaultChannelIndex() : 0;
+    if (run) {
+        FInstrumentID = run->GetInstrumentId();
+        FInstrumentCalibrationDate = run->GetInstrumentCalibrationDate();
+        FExperimentRunEndTime = run->GetEndTime();
+    }
+}
+
+void TRQExp::CopyRunInformation(IEMExperiment* exp, const std::string& sampleText, const std::string& extraText) {
+    TEMExperiment* experiment = ExperimentOf(exp);
+    CopySampleInformation(exp, sampleText, extraText);
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
+    if (programs) {
+        for (std::int32_t i = 0; i < programs->GetCount(); ++i)
+            FPrograms->Add(CloneOf(Rtl::As<IEMRoot>(programs->GetPrograms(i)).get()).get(), true);
+        FMaxPossibleSamples = programs->GetMaxPossibleSamples();
+        TakeOver(FDetectionFormat.get(), programs->GetDetectionFormat().get());
+    }
+    FLastQuantificationProgram = -1;
+    for (std::int32_t i = 0; i < GetProgramCount(); ++i)
+        if (GetProgram(i)->GetCycles() >= 11) FLastQuantificationProgram = i;
+    if (run) FTechnician = run->GetTechnician();
+    if (Intf<ICalculatorMgrAware> aware = Rtl::Supports<ICalculatorMgrAware>(Intf<IEMExperiment>(exp)))
+        TakeOver(FCalculators.get(), aware->GetCalculatorMgr().get());
+}
+
+void TRQExp::CopySampleInformation(IEMExperiment* exp, const std::string& sampleText, const std::string&) {
+    TEMExperiment* experiment = ExperimentOf(exp);
+    Intf<IBaseRun> run = experiment->GetRun();
+    Intf<IRunAcquisitions> acquisitions = run ? Rtl::Supports<IRunAcquisitions>(run) : nullptr;
+    Intf<IBaseAcquisitionStore> store = acquisitions ? acquisitions->GetAcquisitionStore() : nullptr;
+    FAcquisitionStore = store ? Rtl::Supports<IBaseAcquisitionStore>(Rtl::As<IIntfPersistent>(store)->Clone(true)) : nullptr;
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    Intf<IEMList> samples = experiment->GetSamples();
+    Intf<IEMList> master = Rtl::As<IEMList>(FMasterList);
+    for (std::int32_t i = 0; samples && i < samples->GetCount(); ++i) {
+        Intf<IEMRoot> sample = samples->GetItems(i);
+        Intf<IEMRoot> record = model->CreateObject(&TRQSampleData::StaticClass(), Rtl::As<IEMRoot>(FSampleData).get(), "");
+        Rtl::As<IRQSampleData>(record)->Initialize(sample.get(), sampleText);
+        FSampleData->Add(record.get(), true);
+        Intf<IEMRoot> copy = model->CreateObject(sample->GetObjectClass().get(), nullptr, "");
+        if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(copy))
+            named->SetName(Rtl::As<IEMNamedObject>(sample)->GetName());
+        master->Add(copy.get(), true);
+    }
+    TakeOver(FSubsetList.get(), experiment->GetSubsets().get());
+}
+
+void TRQExp::SetCalculatorMgr(ICalculatorMgr* value) {
+    FCalculators = value ? Rtl::As<IEMRoot>(Intf<ICalculatorMgr>(value)) : nullptr;
+}
+
+Intf<IExperimentDataSource> TRQExp::ExportExpData(const std::string& runClass) {
+    using namespace RelQuantModel;
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    Intf<IEMRoot> root = model->CreateObject("ExpData", nullptr, "");
+    Intf<IExperimentDataSource> data = Rtl::As<IExperimentDataSource>(root);
+    // New experiment data has no subsets or compensations of its own yet: it gets copies of the copy's.
+    auto* source = dynamic_cast<TExpDataSource*>(root->GetObject());
+    auto copyOf = [](IEMRoot* list) { return Rtl::As<IEMList>(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(list))->Clone(true)); };
+    if (data->GetSubsets())
+        TakeOver(data->GetSubsets().get(), FSubsetList.get());
+    else if (source)
+        source->SetSubsets(copyOf(FSubsetList.get()).get());
+    if (data->GetColorCompensations())
+        TakeOver(data->GetColorCompensations().get(), FColorCompensations.get());
+    else if (source)
+        source->SetColorCompensations(copyOf(FColorCompensations.get()).get());
+    Intf<IBaseRun> run = Rtl::As<IBaseRun>(Schema()->CreateObject(runClass, root.get(), ""));
+    Rtl::As<IExperimentDataSourceImpl>(data)->SetRun(run.get());
+    Intf<IBaseRunProgramList> programs = ProgramsOf(run.get());
+    TakeOver(programs.get(), FPrograms.get());
+    if (Intf<IRunAcquisitions> acquisitions = Rtl::Supports<IRunAcquisitions>(run))
+        TakeOver(acquisitions->GetAcquisitionStore().get(), FAcquisitionStore.get());
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    TakeOver(format.get(), FDetectionFormat.get());
+    // One sample information per record, over the detection format the copy kept.
+    Intf<IAnlsAndSampleInfo> info = data->GetAnlsAndSampleInfo();
+    info->SetDetectionFormat(format ? format.get() : GetDetectionFormat().get());
+    info->SetSampleInfoCount(GetSampleDataCount());
+    Intf<IEMList> subsets = data->GetSubsets();
+    Intf<IMasterListSource> masters = Rtl::Supports<IMasterListSource>(data);
+    for (std::int32_t i = 0; subsets && masters && i < subsets->GetCount(); ++i)
+        if (Intf<ISampleSubset> subset = Rtl::Supports<ISampleSubset>(subsets->GetItems(i)))
+            subset->SetMasterList(masters->GetMasterList().get());
+    for (std::int32_t i = 0; i < GetSampleDataCount(); ++i) {
+        Intf<ISampleInfo> sample = info->GetSampleInfo(i);
+        Intf<IRQSampleData> record = GetSampleData(i);
+        for (std::int32_t j = 0; sample && j < record->GetChannelCount(); ++j) {
+            const TRQSampleType t = record->GetSampleType(j);
+            if (Intf<IProperty> p = sample->PropertyByType("Target Type", j))
+                Rtl::As<IRelQuantTargetTypeProperty>(p)->SetTargetType(
+                    t >= rtReferenceUnknown && t <= rtReferenceNegative ? dtReference : dtTarget);
+            Intf<IProperty> kind = sample->PropertyByType("Quantification Sample Type", j);
+            Intf<IProperty> concentration = sample->PropertyByType("Concentration", j);
+            if (!kind || !concentration) continue;
+            QuantModel::TQuantSampleType type = QuantModel::qsUnknown;
+            if (t == rtTargetStandard || t == rtReferenceStandard) {
+                type = QuantModel::qsStandard;
+                Rtl::As<QuantModel::IBaseQuantConcProperty>(concentration)->SetConcentration(record->GetConcentration(j));
+            } else if (t == rtTargetCalibrator || t == rtReferenceCalibrator) {
+                type = QuantModel::qsPosCalibrator;
+            } else if (t == rtTargetNegative || t == rtReferenceNegative) {
+                type = QuantModel::qsNegative;
+            }
+            Rtl::As<QuantModel::IQuantSampleTypeProperty>(kind)->SetSampleType(type);
+        }
+    }
+    return data;
+}
+
+void TRQExp::WriteCompressedObject(IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj) {
+    Rtl::TMemoryStream xml;
+    xml.SetCapacity(1048576);
+    uZDXML::ObjectToXMLStream(obj, &xml, true, false, false, 0);
+    Rtl::TMemoryStream packed;
+    packed.SetCapacity(xml.Size() / 2);
+    xml.SetPosition(0);
+    impAcquisitionStore::CompressStream(&xml, &packed);
+    packed.SetPosition(0);
+    writer->WriteStream(&packed, key);
+}
+
+void TRQExp::ReadCompressedObject(IQblStreamReader* reader, const std::string& key, IEMRoot* obj, Rtl::TObject* owner,
+                                  bool useDefaults) {
+    Rtl::TMemoryStream packed;
+    reader->ReadStream(&packed, key);
+    if (packed.Size() <= 0) {
+        obj->Clear(false, true);
+        return;
+    }
+    Rtl::TMemoryStream xml;
+    xml.SetCapacity(packed.Size() * 2);
+    impAcquisitionStore::DecompressStream(&packed, &xml, MaxInflatedBlockBytes);
+    xml.SetPosition(0);
+    uZDXML::XMLStreamToObject(&xml, obj, owner, false, false, useDefaults);
+}
+
+void TRQExp::ReadBlockOrObject(IQblStreamReader* reader, std::uint16_t version, const std::string& key, IEMRoot* obj,
+                               Rtl::TObject* owner) {
+    if (version >= 12)
+        ReadCompressedObject(reader, key, obj, owner, true);
+    else
+        reader->ReadObject(Rtl::As<IQblStreamable>(Intf<IEMRoot>(obj)).get(), owner, key);
+}
+
+void TRQExp::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    writer->WriteString(FName, "Name");
+    writer->WriteString(FOriginalUID, "OriginalUID");
+    writer->WriteDateTime(FLastModified, "LastModified");
+    writer->WriteInteger(FIndex, "Index");
+    writer->WriteInteger(FLastQuantificationProgram, "LastQuantificationProgram");
+    writer->WriteInteger(FUseCount, "UseCount");
+    WriteCompressedObject(writer, "RQExpSamples", FSampleData.get());
+    WriteCompressedObject(writer, "Programs", FPrograms.get());
+    WriteCompressedObject(writer, "RQExpDetFormat", FDetectionFormat.get());
+    WriteCompressedObject(writer, "RQExpAcqStore", FAcquisitionStore.get());
+    WriteCompressedObject(writer, "ColorCompensationList", FColorCompensations.get());
+    writer->WriteInteger(FRunDefaultNumerator, "RunDefaultNumerator");
+    uZDSystem::WriteISO8601DateTime(writer, "RunEndTime", FExperimentRunEndTime);
+    writer->WriteString(FInstrumentID, "InstrumentID");
+    writer->WriteString(FChemistryTag, "Chemistry");
+    uZDSystem::WriteISO8601DateTime(writer, "InstrumentCalibDate", FInstrumentCalibrationDate);
+    writer->WriteString(FLotNo, "LotNo");
+    writer->WriteString(FTechnician, "Technician");
+    writer->WriteInteger(FDefaultCCIndex, "DefaultCCIndex");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FCalculators).get(), owner, "RQExpCalcMgr");
+    writer->WriteInteger(FMaxPossibleSamples, "MaxPosSamples");
+    if (Intf<IQblStreamable> selector = FSelectorInfo ? Rtl::Supports<IQblStreamable>(FSelectorInfo) : nullptr)
+        writer->WriteObject(selector.get(), owner, "SelectorInfo");
+    WriteCompressedObject(writer, "MasterList", FMasterList.get());
+    const bool wasTemplate = writer->OptionsAreSet(0x10);
+    writer->IncludeOptions(0x10);
+    writer->WriteObject(Rtl::As<IQblStreamable>(FSubsetList).get(), this, "Subsets");
+    if (!wasTemplate) writer->ExcludeOptions(0x10);
+}
+
+void TRQExp::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    if (version == 1)
+        throw AnalysisModel::EBaseAnalysis("Cannot load version one " + std::string(ClassName()) + "'s", 7187,
+                                           NelkoES_Warning);
+    FName = reader->ReadString("Name", FName);
+    FOriginalUID = reader->ReadString("OriginalUID", FOriginalUID);
+    FLastModified = reader->ReadDateTime("LastModified", FLastModified);
+    FIndex = reader->ReadInteger("Index", FIndex);
+    FLastQuantificationProgram = reader->ReadInteger("LastQuantificationProgram", FLastQuantificationProgram);
+    FUseCount = reader->ReadInteger("UseCount", FUseCount);
+    FRefreshSamples = version == 2;
+    ReadBlockOrObject(reader, version, "RQExpSamples", FSampleData.get(), owner);
+    ReadBlockOrObject(reader, version, "Programs", FPrograms.get(), owner);
+    if (version <= 3)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "Cannot load version %d of \"%s\".",
+                                           {static_cast<int>(version), std::string(ClassName())}, 7188,
+                                           NelkoES_Warning);
+    if (version >= 11) {
+        Rtl::TMemoryStream packed;
+        reader->ReadStream(&packed, "RQExpAcqStore");
+        if (packed.Size() > 0) {
+            Rtl::TMemoryStream xml;
+            xml.SetCapacity(packed.Size() * 2);
+            impAcquisitionStore::DecompressStream(&packed, &xml, MaxInflatedBlockBytes);
+            xml.SetPosition(0);
+            FAcquisitionStore = Rtl::Supports<IBaseAcquisitionStore>(
+                uZDXML::XMLStreamToObject(&xml, FAcquisitionStore.get(), owner, false, false, false));
+        } else if (FAcquisitionStore) {
+            Rtl::As<IEMRoot>(FAcquisitionStore)->Clear(false, true);
+        }
+        ReadBlockOrObject(reader, version, "RQExpDetFormat", FDetectionFormat.get(), owner);
+    }
+    ReadBlockOrObject(reader, version, "ColorCompensationList", FColorCompensations.get(), owner);
+    if (version >= 11) FRunDefaultNumerator = reader->ReadInteger("RunDefaultNumerator", FRunDefaultNumerator);
+    if (!uZDSystem::ReadISODateTime(reader, FExperimentRunEndTime, "RunEndTime"))
+        FExperimentRunEndTime = reader->ReadDouble("RunEndTime", FExperimentRunEndTime);
+    if (version >= 7) {
+        FInstrumentID = reader->ReadString("InstrumentID", FInstrumentID);
+        FChemistryTag = reader->ReadString("Chemistry", FChemistryTag);
+        uZDSystem::ReadISODateTime(reader, FInstrumentCalibrationDate, "InstrumentCalibDate");
+    }
+    FLotNo = reader->ReadString("LotNo", FLotNo);
+    FTechnician = reader->ReadString("Technician", FTechnician);
+    FDefaultCCIndex = reader->ReadInteger("DefaultCCIndex", FDefaultCCIndex);
+    reader->ReadObject(Rtl::As<IQblStreamable>(FCalculators).get(), owner, "RQExpCalcMgr");
+    FMaxPossibleSamples = reader->ReadInteger("MaxPosSamples", FMaxPossibleSamples);
+    FSelectorInfo = Intf<Rtl::IInterface>(reader->ReadObject(owner, "SelectorInfo", nullptr).get());
+    if (version >= 12)
+        ReadCompressedObject(reader, "MasterList", FMasterList.get(), this, true);
+    else
+        reader->ReadObject(Rtl::As<IQblStreamable>(FMasterList).get(), this, "MasterList");
+    const bool wasTemplate = reader->OptionsAreSet(0x10);
+    reader->IncludeOptions(0x10);
+    reader->ReadObject(Rtl::As<IQblStreamable>(FSubsetList).get(), this, "Subsets");
+    if (!wasTemplate) reader->ExcludeOptions(0x10);
+}
+
+void TRQExp::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::AfterLoad(reader, owner, version);
+    Intf<IColorCompensationList> ccs = GetColorCompensations();
+    for (std::int32_t i = 0; i < Rtl::As<IEMList>(ccs)->GetCount(); ++i) {
+        Intf<IColorCompensation> cc = ccs->GetColorCompensation(i);
+        if (!cc) continue;
+        cc->SetUncompensated(FAcquisitionStore.get());
+        cc->SetDetectionFormat(GetDetectionFormat().get());
+    }
+    if (version < 6 || (GetSampleDataCount() > 0 && GetSampleData(0)->GetPosition() < 1))
+        for (std::int32_t i = 0; i < GetSampleDataCount(); ++i) GetSampleData(i)->SetPosition(i);
+    if (auto* experiment = dynamic_cast<TEMExperiment*>(owner)) {
+        Intf<IBaseRun> run = experiment->GetRun();
+        if (version < 7 && run) {
+            FInstrumentID = run->GetInstrumentId();
+            FInstrumentCalibrationDate = run->GetInstrumentCalibrationDate();
+        }
+        if (version < 8 && FOriginalUID == experiment->GetUID()) CopyCCs(experiment);
+    }
+    Intf<ISampleSubsetList> subsets = GetSubsetList();
+    Intf<ISampleList> master = Rtl::Supports<ISampleList>(FMasterList);
+    for (std::int32_t i = 0; i < Rtl::As<IEMList>(subsets)->GetCount(); ++i)
+        if (Intf<ISampleSubset> subset = Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(subsets)->GetItems(i)))
+            subset->SetMasterList(master.get());
+}
+
+// ---- TRQGroupData
+
+void TRQGroupData::Constructed() {
+    FSampleList = CreateSampleList();
+    if (FSampleList) SetupChildModification(Rtl::As<IEMRoot>(FSampleList).get());
+    FReportSamples = CreateSampleList();
+    if (FReportSamples) Rtl::As<IEMList>(FReportSamples)->SetOwnsItems(false);
+    FRQStandard = CreateStandard();
+    if (FRQStandard) SetupChildModification(Rtl::As<IEMRoot>(FRQStandard).get());
+    FCalculationState = csNotCalculated;
+    FSelectedProgramNumber = -1;
+    FAcquisitionProvider = Intf<IAcquisitionProvider>(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
+    TEMRoot::Constructed();
+}
+
+namespace {
+std::int32_t CountOf(IRQSampleList* list) { return list ? list->GetSampleCount() : 0; }
+std::int32_t ActiveChannelsOf(IRQExp* exp) {
+    Intf<IDetectionFormat> format = exp ? exp->GetDetectionFormat() : nullptr;
+    return format ? Rtl::As<IChannelList>(format)->GetActiveCount() : 0;
+}
+} // namespace
+
+std::int32_t TRQGroupData::GetCycleCount() {
+    if (FSampleExperiment && FSelectedProgramNumber >= 0 && FSelectedProgramNumber < FSampleExperiment->GetProgramCount())
+        return FSampleExperiment->GetProgram(FSelectedProgramNumber)->GetCycles();
+    return 46;
+}
+
+std::string TRQGroupData::GetProgramDescriptions(std::int32_t index) {
+    return impZDRelQuantAnalysis::GetRQExpProgramName(FSampleExperiment.get(), index);
+}
+
+std::int32_t TRQGroupData::GetSampleCount() { return CountOf(FSampleList.get()); }
+
+std::string TRQGroupData::GetAnalysisNotes() { return FOnNeedAnalysisNotes ? FOnNeedAnalysisNotes() : std::string(); }
+
+Intf<IPersistenceMgr> TRQGroupData::GetPersistenceMgr() { return FOnNeedPersistenceMgr ? FOnNeedPersistenceMgr() : nullptr; }
+
+std::int32_t TRQGroupData::ProgramNumberToProgramIndex(std::int32_t number) {
+    for (std::size_t i = 0; i < FProgramNumbers.size(); ++i)
+        if (FProgramNumbers[i] == number) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void TRQGroupData::SetSampleExperiment(IRQExp* exp) {
+    if (FSampleExperiment.get() == exp) return;
+    FSampleExperiment = exp;
+    if (exp) {
+        FAcquisitionProvider->SetAcquisitionStore(exp->GetAcquisitionStore().get());
+        FExpUID = exp->GetOriginalUID();
+        FExpModDate = exp->GetLastModified();
+    }
+    Modified(AsEMRoot(), "RQGroupDataExperiment", mtUpdate);
+}
+
+void TRQGroupData::SetSubset(ISampleSubset* value) {
+    if (FSubset.get() == value) return;
+    FSubset = value;
+    UpdateSampleList();
+    Modified(AsEMRoot(), "Subset", mtUpdate);
+}
+
+Intf<ISampleSubsetList> TRQGroupData::ExperimentSubsets() {
+    return FSampleExperiment ? FSampleExperiment->GetSubsetList() : nullptr;
+}
+
+void TRQGroupData::SelectSubset(const std::string& name) {
+    Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+    if (!subsets) return;
+    const std::int32_t at = Rtl::As<IEMList>(subsets)->IndexOfName(name);
+    SetSubset(at >= 0 ? subsets->GetSubsets(at).get() : nullptr);
+}
+
+void TRQGroupData::SelectProgramNumber(std::int32_t value) {
+    if (value == FSelectedProgramNumber) return;
+    Intf<IEMRunProgram> program =
+        FSampleExperiment && value >= 0 && value < FSampleExperiment->GetProgramCount() ? FSampleExperiment->GetProgram(value) : nullptr;
+    if (!program || program->GetCycles() < 7)
+        throw ERQInvalidProgram(NelkoFmt, "%s is not a Quantification Program.", {GetProgramDescriptions(value)}, 7200,
+                                NelkoES_Warning);
+    FSelectedProgramNumber = value;
+    InvalidateCalculation();
+}
+
+void TRQGroupData::SetReportSubset(ISampleSubset* value) {
+    FReportSubset = value;
+    if (!FReportSamples) return;
+    Rtl::As<IEMList>(FReportSamples)->Clear(false, false);
+    Intf<ISampleList> members = value ? value->GetSampleList() : nullptr;
+    for (std::int32_t i = 0; members && i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        if (members->IndexOfPosition(sample->GetPosition()) >= 0) FReportSamples->AddSample(sample.get(), false);
+    }
+}
+
+Intf<IEMList> TRQGroupData::GetSampleSettings() {
+    TSampleSettingsFactory make = SampleSettingsClass();
+    if (!make) return nullptr;
+    Intf<IEMList> list = Rtl::As<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TEMList::StaticClass(), nullptr, ""));
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        const TRQSampleTypeSet types = sample->GetSampleType();
+        if (types.Contains(RelQuantModel::rtTargetCalibrator) || types.Contains(RelQuantModel::rtReferenceCalibrator))
+            list->Add(make(AsEMRoot(), sample.get()).get());
+    }
+    return list;
+}
+
+void TRQGroupData::SetCC(IColorCompensation* cc) {
+    FCC = cc;
+    FCCId = cc ? cc->GetId() : std::string();
+    FAcquisitionProvider->SetCC(cc);
+}
+
+bool TRQGroupData::SampleExperimentsDifferent(IRQGroupData* other) {
+    Intf<IRQGroupDataImpl> impl = other ? Rtl::Supports<IRQGroupDataImpl>(Intf<IRQGroupData>(other)) : nullptr;
+    return impl && impl->GetExpUID() != FExpUID;
+}
+
+// ---- Assertions of the abstract checks
+
+bool TRQGroupData::IsSampleStandard(IRQSample*) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement IsSampleStandard");
+}
+bool TRQGroupData::IsValidCalibrator(IRQSample*, TSampleStatus&) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement IsValidCalibrator");
+}
+bool TRQGroupData::IsValidNegative(IRQSample*) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement IsValidNegative");
+}
+bool TRQGroupData::SampleAffectsPolicy(IRQSample*) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + "must override SampleAffectsPolicy");
+}
+TRQGroupData::TSampleSettingsFactory TRQGroupData::SampleSettingsClass() {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement SampleSettingsClass");
+}
+
+// ---- Stream
+
+void TRQGroupData::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    const bool isTemplate = writer->OptionsAreSet(TemplateOption);
+    if (isTemplate) {
+        writer->WriteObject(FSubset ? Rtl::Supports<IQblStreamable>(FSubset).get() : nullptr, this, "Subset");
+    } else {
+        Intf<IEMNamedObject> named = FSubset ? Rtl::Supports<IEMNamedObject>(FSubset) : nullptr;
+        writer->WriteString(named ? named->GetName() : std::string(), "SubsetName");
+    }
+    writer->WriteBoolean(FStandardSame, "RQGroupDataStandardSame");
+    writer->WriteInteger(FSelectedProgramNumber, "RQGroupDataSelectedProgram");
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FSampleList).get(), owner, "RQGroupDataSamples");
+    writer->WriteString(FSampleExperiment ? FSampleExperiment->GetOriginalUID() : FExpUID, "RQGroupDataExperimentUID");
+    writer->WriteDateTime(FSampleExperiment ? FSampleExperiment->GetLastModified() : FExpModDate,
+                          "RQGroupDataExperimentLastModified");
+    if (!isTemplate) {
+        writer->WriteInteger(FNumPrograms, "RQGroupDataProgramCount");
+        writer->WriteIntegerArray(TIntegerDynArray(FProgramNumbers.begin(), FProgramNumbers.end()), "RQGroupDataProgramNumbers");
+    }
+    // A template keeps the standard whole.
+    if (isTemplate) writer->ExcludeOptions(TemplateOption);
+    try {
+        writer->WriteObject(Rtl::Supports<IQblStreamable>(FRQStandard).get(), owner, "RQGroupDataStandard");
+    } catch (...) {
+        if (isTemplate) writer->IncludeOptions(TemplateOption);
+        throw;
+    }
+    if (isTemplate) writer->IncludeOptions(TemplateOption);
+    writer->WriteString(FCCId, "RQGrouDataColorCompID");
+    if (!isTemplate) writer->WriteByte(static_cast<std::uint8_t>(FCalculationState), "CalcState");
+}
+
+void TRQGroupData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    const bool isTemplate = reader->OptionsAreSet(TemplateOption);
+    FStandardSame = reader->ReadBoolean("RQGroupDataStandardSame", FStandardSame);
+    FSelectedProgramNumber = reader->ReadInteger("RQGroupDataSelectedProgram", FSelectedProgramNumber);
+    FCCId = reader->ReadString("RQGrouDataColorCompID", FCCId);
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FSampleList).get(), owner, "RQGroupDataSamples");
+    if (isTemplate) {
+        FExpUID = reader->ReadString("RQGroupDataExperimentUID", FExpUID);
+        FExpModDate = reader->ReadDateTime("RQGroupDataExperimentLastModified", FExpModDate);
+        reader->ExcludeOptions(TemplateOption);
+        try {
+            reader->ReadObject(Rtl::Supports<IQblStreamable>(FRQStandard).get(), owner, "RQGroupDataStandard");
+        } catch (...) {
+            reader->IncludeOptions(TemplateOption);
+            throw;
+        }
+        reader->IncludeOptions(TemplateOption);
+    } else {
+        Intf<IRQExpFinder> finder = owner ? owner->GetInterface<IRQExpFinder>() : nullptr;
+        if (!finder) throw AnalysisModel::EBaseAnalysis(NoFinderError(std::string(ClassName())), 7198, NelkoES_Warning);
+        std::int32_t index = -1;
+        std::string uid = FExpUID;
+        double modified = FExpModDate;
+        if (FSampleExperiment) {
+            index = FSampleExperiment->GetIndex();
+            uid = FSampleExperiment->GetOriginalUID();
+            modified = FSampleExperiment->GetLastModified();
+            FSampleExperiment->ReleaseExperiment();
+        }
+        index = reader->ReadInteger("RQGroupDataExperimentIndex", index);
+        if (index >= 0) {
+            SetSampleExperiment(finder->GetRQExp(index).get());
+        } else {
+            FExpUID = reader->ReadString("RQGroupDataExperimentUID", uid);
+            FExpModDate = reader->ReadDateTime("RQGroupDataExperimentLastModified", modified);
+            SetSampleExperiment(finder->GetRQExp(FExpUID, FExpModDate).get());
+        }
+        if (FSampleExperiment) FSampleExperiment->UseExperiment();
+        FNumPrograms = reader->ReadInteger("RQGroupDataProgramCount", FNumPrograms);
+        const TIntegerDynArray numbers = reader->ReadIntegerArray(
+            "RQGroupDataProgramNumbers", TIntegerDynArray(FProgramNumbers.begin(), FProgramNumbers.end()));
+        FProgramNumbers.assign(numbers.begin(), numbers.end());
+        if (FSampleExperiment && FSelectedProgramNumber < 0) {
+            const std::int32_t last = FSampleExperiment->GetLastQuantificationProgram();
+            if (last > 0 && last < FSampleExperiment->GetProgramCount() && FSampleExperiment->GetProgram(last)->GetCycles() > 11)
+                FSelectedProgramNumber = last;
+        }
+        reader->ReadObject(Rtl::Supports<IQblStreamable>(FRQStandard).get(), owner, "RQGroupDataStandard");
+        if (FSampleExperiment) {
+            Intf<IColorCompensationList> ccs = FSampleExperiment->GetColorCompensations();
+            const std::int32_t at = ccs ? ccs->IndexOfId(FCCId) : -1;
+            if (at >= 0) FCC = ccs->GetColorCompensation(at);
+            FAcquisitionProvider->SetAcquisitionStore(FSampleExperiment->GetAcquisitionStore().get());
+        }
+    }
+    Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+    if (isTemplate) {
+        Intf<ISampleSubset> read = Rtl::Supports<ISampleSubset>(reader->ReadObject(this, "Subset", nullptr));
+        if (!subsets) {
+            FSubset = read;
+        } else if (read) {
+            std::string reason;
+            Intf<ISampleSubset> added = subsets->AddSubset(read.get(), reason);
+            if (!added)
+                throw AnalysisModel::EBaseAnalysis(NelkoFmt, "Subset contained in template cannot be added to experiment - \"%s\".",
+                                                   {reason}, 7199, NelkoES_Warning);
+            FSubset = added;
+        } else {
+            FSubset = subsets->GetDefaultSubset();
+        }
+    } else {
+        const std::string name = reader->ReadString("SubsetName", "");
+        // Without an experiment there is no list to find the name in: the subset stays empty.
+        if (!subsets)
+            FSubset = nullptr;
+        else
+            FSubset = name.empty() ? subsets->GetDefaultSubset() : Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(subsets)->ByObjectName(name));
+        const std::uint8_t state = reader->ReadByte("CalcState", static_cast<std::uint8_t>(FCalculationState));
+        if (state > csCalculated) BadStoredValue(std::string(ClassName()), "calculation state", state, csCalculated);
+        FCalculationState = static_cast<TEMCalculationState>(state);
+    }
+}
+
+void TRQGroupData::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::AfterLoad(reader, owner, version);
+    FAcquisitionProvider->SetCC(FCC.get());
+}
+
+void TRQGroupData::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TEMRoot::SaveSummary(verbosity, writer);
+    if (verbosity > svLow && FSampleList) SaveChildSummary(Rtl::As<IEMRoot>(FSampleList).get(), verbosity, writer);
+}
+
+// ---- Calculation state
+
+void TRQGroupData::Calculate() {
+    if (FCalculationState == csCalculating || FCalculationState == csCalculated) return;
+    try {
+        SetCalculationState(csCalculating);
+        DoCalculate();
+        if (FRQStandard && FRQStandard->GetStandardType() == rstCurve && !FRQStandard->GetIsExternalCurve()) SetupStandardCurve();
+        SetCalculationState(csCalculated);
+    } catch (...) {
+        SetCalculationState(csError);
+        throw;
+    }
+}
+
+void TRQGroupData::SetCalculationState(TEMCalculationState value) {
+    if (value == FCalculationState) return;
+    if (value == csNotCalculated)
+        throw Rtl::EAssertionFailed("Cannot set calculate state to csNotCalculated directly, must call " + std::string(ClassName()) +
+                                    ".InvalidateCalculation");
+    FCalculationState = value;
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroupData::InvalidateCalculation() {
+    if (FCalculationState == csNotCalculated) return;
+    FCalculationState = csNotCalculated;
+    if (FRQStandard && !FRQStandard->GetIsExternalCurve()) Rtl::As<IEMRoot>(FRQStandard)->Clear(false, true);
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) FSampleList->GetSample(i)->Invalidate(true);
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroupData::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEMRoot::DoModified(target, propertyName, type);
+    if (type != mtUpdate) return;
+    if (propertyName == "NumeratorIndex")
+        UpdateSampleList();
+    else if (propertyName == "RQStandardType" && target && Rtl::Supports<IRQStandard>(Intf<IEMRoot>(target)))
+        InvalidateCalculation();
+}
+
+void TRQGroupData::OnModifiedHandler(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
+                                     TModificationType type) {
+    Intf<IEMRoot> target(root);
+    if ((propertyName == "Included" && target && Rtl::Supports<IRQSample>(target)) ||
+        (propertyName == "RQGroupDataStandard" && target && Rtl::Supports<IRQStandard>(target)))
+        InvalidateCalculation();
+    TEMRoot::OnModifiedHandler(sender, root, propertyName, type);
+}
+
+// ---- Samples
+
+TSampleStatus TRQGroupData::GetSampleStatus() {
+    TSampleStatus status = ssValid, calibratorStatus = ssValid;
+    bool calibratorsValid = true;
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        if (!sample->GetIsIncluded()) continue;
+        const TRQSampleTypeSet types = sample->GetSampleType();
+        if (IsNegativeSample(types) && !IsValidNegative(sample.get())) return ssNegativeInvalid;
+        if (calibratorsValid && IsCalibratorSample(types)) {
+            TSampleStatus kept = ssValid;
+            if (!IsValidCalibrator(sample.get(), kept)) {
+                calibratorsValid = false;
+                calibratorStatus = kept;
+            }
+        }
+    }
+    if (status == ssValid && !calibratorsValid) status = calibratorStatus;
+    return status;
+}
+
+bool TRQGroupData::StandardSamplesValid() {
+    if (!FStandardSame) return true;
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> sample = FSampleList->GetSample(i);
+        if (IsSampleStandard(sample.get()) && sample->GetHasError()) return false;
+    }
+    return true;
+}
+
+bool TRQGroupData::IsValidPolicy(IRQGroupData* other) {
+    Intf<IRQSampleList> theirs = other ? other->GetSampleList() : nullptr;
+    if (CountOf(theirs.get()) != CountOf(FSampleList.get())) return false;
+    for (std::int32_t i = 0; i < CountOf(FSampleList.get()); ++i) {
+        Intf<IRQSample> mine = FSampleList->GetSample(i);
+        if (SampleAffectsPolicy(mine.get()) && mine->GetIsIncluded() != theirs->GetSample(i)->GetIsIncluded()) return false;
+    }
+    return true;
+}
+
+void TRQGroupData::UseInternalStandard() {
+    if (FRQStandard && FRQStandard->GetStandardType() == rstCurve && !FRQStandard->GetIsExternalCurve()) return;
+    SetupStandardCurve();
+    if (FRQStandard) Rtl::As<IEMRoot>(FRQStandard)->Modified(Rtl::As<IEMRoot>(FRQStandard).get(), "RQGroupDataStandard", mtUpdate);
+}
+
+bool TRQGroupData::UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                           const Rtl::Variant& value, TRQSampleProperty property) {
+    if (!exp || exp != FSampleExperiment.get()) return false;
+    bool handled = FSampleList && FSampleList->UpdateSampleInformation(sampleData, position, value, property);
+    if (!handled) handled = DoUpdateSampleInformation(exp, sampleData, position, value, property);
+    if (!handled) return false;
+    if (property == spConcentration || property == spCpRangeLow || property == spCpRangeHigh)
+        InvalidateCalculation();
+    else if (property == spSampleType)
+        UpdateSampleList();
+    return true;
+}
+
+bool TRQGroupData::DoUpdateSampleInformation(IRQExp*, IRQSampleData* sampleData, const Rtl::Variant&, const Rtl::Variant&,
+                                             TRQSampleProperty property) {
+    if (property != spReplicateOf && property != spMatchingValue) return false;
+    const std::int32_t at = FSampleList && sampleData ? FSampleList->IndexOfPosition(sampleData->GetPosition()) : -1;
+    if (at < 0) return false;
+    Intf<IRQSample> sample = FSampleList->GetSample(at);
+    if (property == spReplicateOf) {
+        sample->SetReplicateOf(sampleData->GetReplicateOf());
+        InvalidateCalculation();
+    } else {
+        sample->SetMatchingValue(sampleData->GetMatchingValue());
+    }
+    return true;
+}
+
+// ---- Experiment import
+
+bool TRQGroupData::CanImport(IRQExp* exp, std::string& whyNot) {
+    if (exp && exp->GetLastQuantificationProgram() >= 0) return true;
+    constexpr int QuantificationCycles = 11;
+    whyNot = (exp ? exp->GetName() : std::string()) + " has no program with at least " + std::to_string(QuantificationCycles) +
+             " cycles";
+    return false;
+}
+
+void TRQGroupData::ImportExperiment(IRQExp* exp, ISampleSubset* subset) {
+    const TRQStandardType before = FRQStandard ? FRQStandard->GetStandardType() : rstNone;
+    const bool formatChanged = !FSampleExperiment || ActiveChannelsOf(FSampleExperiment.get()) != ActiveChannelsOf(exp);
+    BeforeImportExperiment(exp, formatChanged);
+    std::string whyNot;
+    if (!CanImport(exp, whyNot)) throw ERQInvalidExperiment(whyNot, 7195, NelkoES_Warning);
+    if (FSampleExperiment) FSampleExperiment->ReleaseExperiment();
+    SetSampleExperiment(exp);
+    exp->UseExperiment();
+    const std::int32_t defaultCC = exp->GetDefaultCCIndex();
+    Intf<IColorCompensationList> ccs = exp->GetColorCompensations();
+    if (defaultCC >= 0 && ccs && defaultCC < Rtl::As<IEMList>(ccs)->GetCount()) SetCC(ccs->GetColorCompensation(defaultCC).get());
+    DoImportExperiment(exp);
+    if (subset)
+        SetSubset(subset);
+    else
+        UpdateSampleList();
+    Intf<IBaseAcquisitionStore> store = exp->GetAcquisitionStore();
+    FProgramNumbers = store ? store->CalcAcqPrograms() : std::vector<std::int32_t>();
+    FNumPrograms = static_cast<std::int32_t>(FProgramNumbers.size());
+    FStandardSame = before != rstCOF;
+    Modified(AsEMRoot(), "RQGroupDataSamples", mtUpdate);
+    if (FRQStandard) {
+        if (before == rstCOF) {
+            FRQStandard->SetStandardType(rstCOF);
+        } else {
+            SetupStandardCurve();
+            if (!FRQStandard->GetIsValid() && !(FSampleList && FSampleList->HasStandardSamples())) {
+                FRQStandard->SetStandardType(rstEfficiency);
+                FStandardSame = false;
+            }
+        }
+        if (FRQStandard->GetStandardType() == rstCOF) FRQStandard->SetMaxCycle(GetCycleCount());
+    }
+    Modified(AsEMRoot(), "RQDataSamples", mtUpdate);
+}
+
+void TRQGroupData::ImportExperiment(IRQExp* exp, const std::string& subsetName) {
+    Intf<ISampleSubsetList> subsets = exp ? exp->GetSubsetList() : nullptr;
+    Intf<ISampleSubset> subset =
+        subsets ? Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(subsets)->ByObjectName(subsetName)) : nullptr;
+    if (!subset)
+        throw ERelQuantException(NelkoFmt, "No subset with the name %s in the experiment %s.",
+                                 {subsetName, exp ? exp->GetName() : std::string()}, 7194, NelkoES_Warning);
+    ImportExperiment(exp, subset.get());
+}
+
+void TRQGroupData::ImportExperiment(IEMExperiment* exp, ISampleSubset* subset) {
+    if (!FOnCopyExperiment)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "%s not setup to import an IEMExperiment.", {std::string(ClassName())}, 7196,
+                                           NelkoES_Warning);
+    ImportExperiment(FOnCopyExperiment(exp).get(), subset);
+}
+
+void TRQGroupData::ImportExperiment(IEMExperiment* exp, const std::string& subsetName) {
+    if (!FOnCopyExperiment)
+        throw AnalysisModel::EBaseAnalysis(NelkoFmt, "%s not setup to import an IEMExperiment.", {std::string(ClassName())}, 7197,
+                                           NelkoES_Warning);
+    ImportExperiment(FOnCopyExperiment(exp).get(), subsetName);
+}
+
+// ---- Templates
+
+namespace {
+void ReportCC(const std::string& text) { RelQuantModel::ReportSilently(50, NelkoES_Warning, "Color Compensation: " + text); }
+} // namespace
+
+void TRQGroupData::AfterTemplate(IRQGroupData* aTemplate) {
+    Intf<IRQStandard> theirs = aTemplate->GetRQStandard();
+    if (aTemplate->GetStandardSame()) {
+        if (theirs && theirs->GetStandardType() == rstEfficiency) {
+            if (FRQStandard) FRQStandard->SetStandardType(rstEfficiency);
+        } else {
+            SetupStandardCurve();
+        }
+    } else if (FRQStandard && theirs) {
+        Rtl::As<IIntfPersistent>(FRQStandard)->AssignIntf(Rtl::As<IIntfPersistent>(theirs).get());
+    }
+    // A template without a subset leaves the group's own.
+    Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+    if (subsets && aTemplate->GetSubset()) {
+        std::string reason;
+        Intf<ISampleSubset> added = subsets->AddSubset(aTemplate->GetSubset().get(), reason);
+        if (!added)
+            throw AnalysisModel::EBaseAnalysis(NelkoFmt, "Subset contained in template cannot be added to experiment - \"%s\".",
+                                               {reason}, 7193, NelkoES_Warning);
+        SetSubset(added.get());
+    }
+    const std::string id = aTemplate->GetCCId();
+    Intf<IColorCompensationList> ccs = FSampleExperiment ? FSampleExperiment->GetColorCompensations() : nullptr;
+    const std::int32_t known = ccs && !id.empty() ? ccs->IndexOfId(id) : -1;
+    if (id.empty()) {
+        SelectCC(nullptr);
+    } else if (FOnNeedIgnoreTemplateCC && FOnNeedIgnoreTemplateCC()) {
+        // the group keeps its own compensation
+    } else if (known >= 0) {
+        if (!FCC || FCC->GetId() != id) SelectCC(ccs->GetColorCompensation(known).get());
+    } else if (const std::size_t bracket = id.find('['); bracket != std::string::npos) {
+        Intf<IChannelList> channels = Rtl::As<IChannelList>(intDUDuvModelSvc::ExpModel()->CreateObject("ChannelList", nullptr, ""));
+        channels->SetActiveChannelsAsString(id.substr(bracket));
+        std::string message;
+        if (!LoadCCFromDatabase(id.substr(0, bracket), channels.get(), message)) {
+            ReportCC(message);
+            SelectCC(nullptr);
+        }
+    } else {
+        ReportCC("unable to extract selected channels from the template's color compensation ID!");
+    }
+    InvalidateCalculation();
+}
+
+bool TRQGroupData::ChannelRatioCompatable(IChannelRatio* channelRatio, Rtl::TStrings* whyNot) {
+    if (!whyNot) throw Rtl::EAssertionFailed("Can't pass a nil aWhyNot to TRQGroupData.ChannelRatioCompatable");
+    if (!channelRatio) throw Rtl::EAssertionFailed("Can't pass a nil aChannelRatio to TRQGroupData.ChannelRatioCompatable");
+    if (!FSampleExperiment) {
+        whyNot->Add("Sample Experiment not assigned");
+        return false;
+    }
+    if (FiltersCompatible(FSampleExperiment->GetDetectionFormat().get(), channelRatio)) return true;
+    whyNot->Add("Filter combination " + channelRatio->AsString() + " is used by the template but is not available in the experiment.");
+    return false;
+}
+
+// ---- Colour compensation
+
+bool TRQGroupData::IsNewColorComp(IColorCompensation* cc) { return FCC ? FCC.get() != cc : cc != nullptr; }
+
+void TRQGroupData::SelectCC(IColorCompensation* cc) {
+    if (!IsNewColorComp(cc)) return;
+    SetCC(cc);
+    if (!FStandardSame && FRQStandard) FRQStandard->VerifyCurveAfterCC(cc != nullptr, cc);
+    Modified(AsEMRoot(), "RQGrouDataColorCompID", mtUpdate);
+    InvalidateCalculation();
+}
+
+void TRQGroupData::ApplyNewCC(IColorCompensation* cc) {
+    if (!IsNewColorComp(cc)) return;
+    if (cc) {
+        cc->SetUncompensated(FSampleExperiment ? FSampleExperiment->GetAcquisitionStore().get() : nullptr);
+        // A compensation made here has no samples to compensate yet: the group's, else the experiment's default.
+        Intf<ISampleSubsetList> subsets = ExperimentSubsets();
+        Intf<ISampleSubset> subset = FSubset ? FSubset : subsets ? subsets->GetDefaultSubset() : nullptr;
+        if (subset) cc->SetSubset(subset.get());
+        cc->Calculate(false);
+        if (Intf<IColorCompensationList> ccs = FSampleExperiment ? FSampleExperiment->GetColorCompensations() : nullptr)
+            Rtl::As<IEMList>(ccs)->Add(Rtl::As<IEMRoot>(Intf<IColorCompensation>(cc)).get(), true);
+    }
+    SetCC(cc);
+    if (!FStandardSame && FRQStandard) FRQStandard->VerifyCurveAfterCC(cc != nullptr, cc);
+    Modified(AsEMRoot(), "RQGrouDataColorCompID", mtUpdate);
+    InvalidateCalculation();
+}
+
+bool TRQGroupData::LoadCCFromDatabase(const std::string& ccId, IChannelList*, std::string& errMsg) {
+    errMsg.clear();
+    IRQExp* exp = FSampleExperiment.get();
+    if (!exp || exp->GetInstrumentID().empty()) {
+        errMsg = "No instrument information, cannot select color compensation";
+        return false;
+    }
+    const double calibrated = exp->GetInstrumentCalibrationDate();
+    const std::string chemistry = exp->GetChemistryTag();
+    Intf<IPersistenceMgr> mgr = GetPersistenceMgr();
+    if (!mgr) {
+        errMsg = "No PersistenceMgr available, please make sure the experiment has been associated with a database before "
+                 "attempting to load a color compensation object!";
+        return false;
+    }
+    if (!mgr->ObjectExists(ccId)) {
+        errMsg = "Unable to find the color compensation object in the database!";
+        return false;
+    }
+    Intf<Rtl::IInterface> stored = mgr->LoadObject(ccId);
+    Intf<IExternalCC> external = stored ? Rtl::Supports<IExternalCC>(stored) : nullptr;
+    if (!external) {
+        errMsg = "The object identified by the CC ID was not a color compensation object!";
+        return false;
+    }
+    if (external->GetInstrumentID() != exp->GetInstrumentID()) {
+        errMsg = "The instrument ID of the color compensation object did not match this experiment's instrument ID!";
+        return false;
+    }
+    if (external->GetChemistryTag() != chemistry) {
+        errMsg = "The chemistry tag of the color compensation object did not match this experiment's tag!";
+        return false;
+    }
+    if (external->GetInstrumentCalibrationDate() != calibrated) {
+        errMsg = "The instrument calibration date of the color compensation object did not match the calibration date of "
+                 "this experiment's instrument!";
+        return false;
+    }
+    Intf<IColorCompensation> cc = Rtl::As<IColorCompensation>(intDUDuvModelSvc::ExpModel()->CreateObject("ColorCompensation", nullptr, ""));
+    Intf<IDetectionFormat> format = exp->GetDetectionFormat();
+    cc->Initialize(format.get(), exp->GetMaxPossibleSamples(), external.get(), Rtl::As<IChannelList>(format).get());
+    ApplyNewCC(cc.get());
+    return true;
+}
+
 namespace impZDRelQuantAnalysis {
 
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index) {
@@ -584,7 +1529,10 @@ const Rtl::TClassRegistrar RegisterSample(TRQSample::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleList(TRQSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
+const Rtl::TClassRegistrar RegisterExp(TRQExp::StaticClass());
+const Rtl::TClassRegistrar RegisterGroupData(TRQGroupData::StaticClass());
 const TModelClassIdsRegistrar SampleDataClassIds({
+    {"RelQuantExperiment", "RelQuantExperiment", "Other", &TRQExp::StaticClass()},
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},
 });
 } // namespace

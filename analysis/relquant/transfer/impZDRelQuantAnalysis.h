@@ -5,6 +5,7 @@
 
 #include "analysis/relquant/transfer/intZDRelQuantAnalysis.h"
 #include "model/impDUDuvModel.h"
+#include "model/samples/impEMExperiment.h"
 #include "model/samples/impZDSample.h"
 
 #include <string>
@@ -232,6 +233,234 @@ protected:
 
 private:
     std::int32_t FResultSetCount = 0;
+};
+
+// What a compressed block of an experiment copy may inflate to: more is damage, not data.
+constexpr std::int64_t MaxInflatedBlockBytes = std::int64_t(64) << 20;
+
+// The copy of an experiment that an older analysis keeps: its samples' data, programs, detection format,
+// acquisitions, colour compensations, master list and subsets, and the run's information.
+class TRQExp : public BaseModel::TEMRoot, public IRQExp, public IRQExpImpl {
+    TN_CLASS(TRQExp, BaseModel::TEMRoot, IRQExp, IRQExpImpl)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 12; }
+    std::uint16_t GetClassVersion() override { return 12; }
+    void Constructed() override;
+
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() override { return FAcquisitionStore; }
+    std::string GetChemistryTag() override { return FChemistryTag; }
+    Rtl::Intf<BaseModel::IColorCompensationList> GetColorCompensations() override;
+    std::int32_t GetDefaultCCIndex() override { return FDefaultCCIndex; }
+    Rtl::Intf<BaseModel::IDetectionFormat> GetDetectionFormat() override;
+    double GetExperimentRunEndTime() override { return FExperimentRunEndTime; }
+    std::int32_t GetIndex() override { return FIndex; }
+    double GetInstrumentCalibrationDate() override { return FInstrumentCalibrationDate; }
+    std::string GetInstrumentID() override { return FInstrumentID; }
+    std::string GetName() override { return FName; }
+    std::int32_t GetLastQuantificationProgram() override { return FLastQuantificationProgram; }
+    std::string GetLotNo() override { return FLotNo; }
+    std::int32_t GetMaxPossibleSamples() override { return FMaxPossibleSamples; }
+    std::string GetOriginalUID() override { return FOriginalUID; }
+    std::int32_t GetProgramCount() override { return FPrograms->GetCount(); }
+    Rtl::Intf<BaseModel::IEMRunProgram> GetProgram(std::int32_t index) override;
+    std::int32_t GetSampleDataCount() override { return FSampleData->GetCount(); }
+    Rtl::Intf<IRQSampleData> GetSampleData(std::int32_t index) override;
+    Rtl::Intf<Rtl::IInterface> GetSelectorInfo() override { return FSelectorInfo; }
+    Rtl::Intf<BaseModel::ISampleSubsetList> GetSubsetList() override;
+    std::string GetTechnician() override { return FTechnician; }
+    Rtl::Intf<BaseModel::ICalculator> GetCalculator(const std::string& name) override;
+    void ReleaseExperiment() override { --FUseCount; }
+    void UseExperiment() override { ++FUseCount; }
+    double GetLastModified() override { return FLastModified; }
+    std::string GetReferencedUID() override { return FOriginalUID; }
+
+    bool GetRefreshSamples() override { return FRefreshSamples; }
+    std::int32_t GetUseCount() override { return FUseCount; }
+    void CopySampleInformation(BaseModel::IEMExperiment* exp, const std::string& sampleText,
+                               const std::string& extraText) override;
+    Rtl::Intf<BaseModel::IExperimentDataSource> ExportExpData(const std::string& runClass) override;
+    // Copies the colour compensations, then the run information with the samples' data: a record refuses
+    // initialisation from a sample, so an experiment with samples stops at its first sample.
+    void Initialize(BaseModel::IEMExperiment* exp, const std::string& originalUID, double lastModified,
+                    std::int32_t index, const std::string& sampleText, const std::string& extraText) override;
+    void SetExperimentIndex(std::int32_t value) override { FIndex = value; }
+    void SetCalculatorMgr(BaseModel::ICalculatorMgr* value) override;
+    void SetChemistryTag(const std::string& value) override { FChemistryTag = value; }
+    void SetInstrumentID(const std::string& value) override { FInstrumentID = value; }
+    void SetInstrumentCalibrationDate(double value) override { FInstrumentCalibrationDate = value; }
+    void SetLotNo(const std::string& value) override { FLotNo = value; }
+    void SetMaxPossibleSamples(std::int32_t value) override { FMaxPossibleSamples = value; }
+    void SetTechnician(const std::string& value) override { FTechnician = value; }
+    std::int32_t GetRunDefaultNumerator() const { return FRunDefaultNumerator; }
+    Rtl::Intf<BaseStore::IEMList> GetSampleDataList() { return FSampleData; }
+    Rtl::Intf<BaseStore::IEMList> GetPrograms() { return FPrograms; }
+    Rtl::Intf<BaseStore::IEMRoot> GetMasterList() { return FMasterList; }
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+    // Adds the experiment's colour compensations not held yet and takes the run's active one as the default.
+    void CopyCCs(BaseModel::TEMExperiment* experiment);
+    // The samples' data, the run's programs, detection format and cycles, its technician and calculators.
+    void CopyRunInformation(BaseModel::IEMExperiment* exp, const std::string& sampleText, const std::string& extraText);
+
+private:
+    void WriteCompressedObject(BaseRuntime::IQblStreamWriter* writer, const std::string& key, Rtl::IInterface* obj);
+    // The block's object read into the existing one; an empty block clears it.
+    void ReadCompressedObject(BaseRuntime::IQblStreamReader* reader, const std::string& key, BaseStore::IEMRoot* obj,
+                              Rtl::TObject* owner, bool useDefaults);
+    void ReadBlockOrObject(BaseRuntime::IQblStreamReader* reader, std::uint16_t version, const std::string& key,
+                           BaseStore::IEMRoot* obj, Rtl::TObject* owner);
+
+    std::string FName, FOriginalUID;
+    double FLastModified = 0;
+    std::int32_t FIndex = 0;
+    std::int32_t FLastQuantificationProgram = 0;
+    std::int32_t FUseCount = 0;
+    bool FRefreshSamples = false;
+    std::int32_t FRunDefaultNumerator = 0;
+    Rtl::Intf<BaseStore::IEMList> FSampleData;
+    Rtl::Intf<BaseStore::IEMList> FPrograms;
+    Rtl::Intf<BaseStore::IEMRoot> FMasterList;
+    Rtl::Intf<BaseStore::IEMRoot> FSubsetList;
+    Rtl::Intf<BaseStore::IEMRoot> FColorCompensations;
+    std::int32_t FDefaultCCIndex = -1;
+    Rtl::Intf<BaseStore::IEMRoot> FCalculators;
+    Rtl::Intf<BaseStore::IEMRoot> FDetectionFormat;
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
+    Rtl::Intf<Rtl::IInterface> FSelectorInfo;
+    std::string FInstrumentID, FChemistryTag, FLotNo, FTechnician;
+    double FInstrumentCalibrationDate = 0, FExperimentRunEndTime = 0;
+    std::int32_t FMaxPossibleSamples = 0;
+};
+
+// What one group of an older analysis knows about its data. Subclasses make the sample list and the standard and
+// answer the sample checks; this class holds the data, its stream, the calculation state, the experiment import,
+// templates and the colour compensation.
+class TRQGroupData : public BaseModel::TEMRoot, public IRQGroupData, public IRQGroupDataImpl {
+    TN_CLASS(TRQGroupData, BaseModel::TEMRoot, IRQGroupData, IRQGroupDataImpl)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    // Makes a settings object of a calibrator sample, owned by the group data.
+    using TSampleSettingsFactory = std::function<Rtl::Intf<BaseStore::IEMRoot>(BaseStore::IEMRoot* owner, IRQSample* sample)>;
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+    void Constructed() override;
+
+    Rtl::Intf<BaseModel::IAcquisitionProvider> GetAcquisitionProvider() override { return FAcquisitionProvider; }
+    BaseModel::TEMCalculationState GetCalculationState() override { return FCalculationState; }
+    Rtl::Intf<BaseModel::IColorCompensation> GetCC() override { return FCC; }
+    bool GetCCEnabled() override { return static_cast<bool>(FCC); }
+    bool GetHasCC() override { return static_cast<bool>(FCC); }
+    std::string GetCCId() override { return FCCId; }
+    std::int32_t GetCycleCount() override;
+    std::int32_t GetNumPrograms() override { return FNumPrograms; }
+    std::string GetProgramDescriptions(std::int32_t index) override;
+    std::vector<std::int32_t> GetProgramNumbers() override { return FProgramNumbers; }
+    Rtl::Intf<IRQSampleList> GetReportSamples() override { return FReportSamples; }
+    Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() override { return FReportSubset; }
+    Rtl::Intf<IRQStandard> GetRQStandard() override { return FRQStandard; }
+    Rtl::Intf<IRQExp> GetSampleExperiment() override { return FSampleExperiment; }
+    Rtl::Intf<IRQSampleList> GetSampleList() override { return FSampleList; }
+    Rtl::Intf<BaseStore::IEMList> GetSampleSettings() override;
+    std::int32_t GetSelectedProgramNumber() override { return FSelectedProgramNumber; }
+    bool GetStandardSame() override { return FStandardSame; }
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override { return FSubset; }
+    void SetOnCopyExperiment(const TOnCopyExperimentEvent& value) override { FOnCopyExperiment = value; }
+    void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes& value) override { FOnNeedAnalysisNotes = value; }
+    void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr& value) override { FOnNeedPersistenceMgr = value; }
+    void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC& value) override { FOnNeedIgnoreTemplateCC = value; }
+    void SetReportSubset(BaseModel::ISampleSubset* value) override;
+    void SetSubset(BaseModel::ISampleSubset* value) override;
+    void AfterTemplate(IRQGroupData* aTemplate) override;
+    void ApplyNewCC(BaseModel::IColorCompensation* cc) override;
+    void Calculate() override;
+    bool CanApplyTemplateGroupData(IRQGroupData*, std::string&) override { return true; }
+    bool CanImport(IRQExp* exp, std::string& whyNot) override;
+    TSampleStatus GetSampleStatus() override;
+    void ImportExperiment(IRQExp* exp, BaseModel::ISampleSubset* subset) override;
+    void ImportExperiment(IRQExp* exp, const std::string& subsetName) override;
+    void ImportExperiment(BaseModel::IEMExperiment* exp, BaseModel::ISampleSubset* subset) override;
+    void ImportExperiment(BaseModel::IEMExperiment* exp, const std::string& subsetName) override;
+    void InvalidateCalculation() override;
+    bool IsValidCalibrator(IRQSample* sample, TSampleStatus& status) override;
+    bool IsValidPolicy(IRQGroupData* other) override;
+    void SelectProgramNumber(std::int32_t value) override;
+    void SelectCC(BaseModel::IColorCompensation* cc) override;
+    void SelectSubset(const std::string& name) override;
+    bool StandardSamplesValid() override;
+    bool UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                 const Rtl::Variant& value, TRQSampleProperty property) override;
+    void UseInternalStandard() override;
+
+    double GetExpModDate() override { return FExpModDate; }
+    std::string GetExpUID() override { return FExpUID; }
+    bool SampleExperimentsDifferent(IRQGroupData* other) override;
+
+    std::int32_t GetSampleCount();
+    std::string GetAnalysisNotes();
+    Rtl::Intf<BaseStore::IPersistenceMgr> GetPersistenceMgr();
+    std::int32_t ProgramNumberToProgramIndex(std::int32_t number);
+    void SetSampleExperiment(IRQExp* exp);
+    void SetCC(BaseModel::IColorCompensation* cc);
+    void SetStandardSame(bool value) { FStandardSame = value; }
+    void SetCalculationState(BaseModel::TEMCalculationState value);
+    void BeforeImportStdCurve() { FStandardSame = false; }
+    bool ChannelRatioCompatable(BaseModel::IChannelRatio* channelRatio, Rtl::TStrings* whyNot);
+    bool IsNewColorComp(BaseModel::IColorCompensation* cc);
+    // Makes the stored colour compensation of the id into the group's; false with the reason in errMsg.
+    bool LoadCCFromDatabase(const std::string& ccId, BaseModel::IChannelList* channels, std::string& errMsg);
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    std::string GetSummaryRoot() override { return "RelQuantGroupData"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void OnModifiedHandler(Rtl::TObject* sender, BaseStore::IEMRoot* root, const std::string& propertyName,
+                           BaseStore::TModificationType type) override;
+
+protected:
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+    virtual void BeforeImportExperiment(IRQExp*, bool) {}
+    virtual Rtl::Intf<IRQSampleList> CreateSampleList() { return nullptr; }
+    virtual Rtl::Intf<IRQStandard> CreateStandard() { return nullptr; }
+    virtual void DoCalculate() {}
+    virtual void DoGroupTypeChanged() {}
+    virtual void DoImportExperiment(IRQExp*) {}
+    virtual bool DoUpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                           const Rtl::Variant& value, TRQSampleProperty property);
+    virtual bool IsSampleStandard(IRQSample* sample);
+    virtual bool IsValidNegative(IRQSample* sample);
+    virtual bool SampleAffectsPolicy(IRQSample* sample);
+    virtual TSampleSettingsFactory SampleSettingsClass();
+    virtual void SetupStandardCurve() { FStandardSame = true; }
+    virtual void UpdateSampleList() {}
+
+private:
+    Rtl::Intf<BaseModel::ISampleSubsetList> ExperimentSubsets();
+    Rtl::Intf<IRQSampleList> NewSampleList(bool ownsItems);
+
+    Rtl::Intf<IRQExp> FSampleExperiment;
+    std::int32_t FNumPrograms = 0;
+    std::vector<std::int32_t> FProgramNumbers;
+    std::int32_t FSelectedProgramNumber = -1;
+    bool FStandardSame = false;
+    Rtl::Intf<BaseModel::IColorCompensation> FCC;
+    std::string FCCId;
+    TOnCopyExperimentEvent FOnCopyExperiment;
+    Rtl::Intf<IRQSampleList> FSampleList;
+    Rtl::Intf<IRQStandard> FRQStandard;
+    BaseModel::TEMCalculationState FCalculationState = BaseModel::csNotCalculated;
+    TOnNeedAnalysisNotes FOnNeedAnalysisNotes;
+    TOnNeedPersistenceMgr FOnNeedPersistenceMgr;
+    TOnNeedIgnoreTemplateCC FOnNeedIgnoreTemplateCC;
+    Rtl::Intf<BaseModel::ISampleSubset> FSubset;
+    Rtl::Intf<BaseModel::IAcquisitionProvider> FAcquisitionProvider;
+    std::string FExpUID;
+    double FExpModDate = 0;
+    Rtl::Intf<BaseModel::ISampleSubset> FReportSubset;
+    Rtl::Intf<IRQSampleList> FReportSamples;
 };
 
 namespace impZDRelQuantAnalysis {

@@ -21,7 +21,11 @@ struct IBaseAcquisitionStore;
 struct IColorCompensationList;
 struct ISampleSubsetList;
 struct ICalculator;
+struct ICalculatorMgr;
 struct IEMExperiment;
+struct IAcquisitionProvider;
+struct IColorCompensation;
+struct ISampleSubset;
 } // namespace BaseModel
 
 namespace BaseStore {
@@ -153,6 +157,28 @@ struct IRQExp : Rtl::IInterface {
     virtual std::string GetReferencedUID() = 0;
 };
 
+// What the experiment copy adds for the analysis that keeps it (the copy answers IRQExp beside it): filling it
+// from an experiment, rebuilding experiment data from it, and its run information.
+struct IRQExpImpl : Rtl::IInterface {
+    TN_INTERFACE(IRQExpImpl, "{9843171D-78EE-483C-9E46-CFC31A65E103}");
+    virtual bool GetRefreshSamples() = 0;
+    virtual std::int32_t GetUseCount() = 0;
+    virtual void CopySampleInformation(BaseModel::IEMExperiment* exp, const std::string& sampleText,
+                                       const std::string& extraText) = 0;
+    // New experiment data (not kept by the copy) whose run is of the schema class runClass.
+    virtual Rtl::Intf<BaseModel::IExperimentDataSource> ExportExpData(const std::string& runClass) = 0;
+    virtual void Initialize(BaseModel::IEMExperiment* exp, const std::string& originalUID, double lastModified,
+                            std::int32_t index, const std::string& sampleText, const std::string& extraText) = 0;
+    virtual void SetExperimentIndex(std::int32_t value) = 0;
+    virtual void SetCalculatorMgr(BaseModel::ICalculatorMgr* value) = 0;
+    virtual void SetChemistryTag(const std::string& value) = 0;
+    virtual void SetInstrumentID(const std::string& value) = 0;
+    virtual void SetInstrumentCalibrationDate(double value) = 0;
+    virtual void SetLotNo(const std::string& value) = 0;
+    virtual void SetMaxPossibleSamples(std::int32_t value) = 0;
+    virtual void SetTechnician(const std::string& value) = 0;
+};
+
 // One record per sample position of an older experiment: per-channel types, concentrations and Cp ranges.
 // Per-channel getters take an index from 0 and answer 0 (rtInvalid for the type) beyond the arrays; setters take
 // a channel number from 1 and act only when the arrays hold that many channels.
@@ -243,6 +269,74 @@ struct IRQStandard : Rtl::IInterface {
     virtual void ResetCurveAfterChange() = 0;
     virtual void SetInternal() = 0;
     virtual void VerifyCurveAfterCC(bool flag, Rtl::IInterface* cc) = 0;
+};
+
+struct IRQGroupData;
+// Where an older group finds the experiment copies of its analysis.
+struct IRQExpFinder : Rtl::IInterface {
+    TN_INTERFACE(IRQExpFinder, "{5B7E21C4-3D86-4F1A-9C0E-7A42D8B6E913}");
+    virtual Rtl::Intf<IRQExp> GetRQExp(std::int32_t index) = 0;
+    virtual Rtl::Intf<IRQExp> GetRQExp(const std::string& uid, double lastModified) = 0;
+};
+
+// What one group of an older analysis knows about its data: the experiment copy it reads, the program, the
+// subset, its samples with their roles, the standard, the colour compensation and the calculation state.
+struct IRQGroupData : Rtl::IInterface {
+    TN_INTERFACE(IRQGroupData, "{D0C7B588-9572-4743-9691-177696B5459B}");
+    virtual Rtl::Intf<BaseModel::IAcquisitionProvider> GetAcquisitionProvider() = 0;
+    virtual BaseModel::TEMCalculationState GetCalculationState() = 0;
+    virtual Rtl::Intf<BaseModel::IColorCompensation> GetCC() = 0;
+    virtual bool GetCCEnabled() = 0;
+    virtual bool GetHasCC() = 0;
+    virtual std::string GetCCId() = 0;
+    virtual std::int32_t GetCycleCount() = 0;
+    virtual std::int32_t GetNumPrograms() = 0;
+    virtual std::string GetProgramDescriptions(std::int32_t index) = 0;
+    virtual std::vector<std::int32_t> GetProgramNumbers() = 0;
+    virtual Rtl::Intf<IRQSampleList> GetReportSamples() = 0;
+    virtual Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() = 0;
+    virtual Rtl::Intf<IRQStandard> GetRQStandard() = 0;
+    virtual Rtl::Intf<IRQExp> GetSampleExperiment() = 0;
+    virtual Rtl::Intf<IRQSampleList> GetSampleList() = 0;
+    // One settings object per calibrator sample; nil when the group data has no settings class.
+    virtual Rtl::Intf<BaseStore::IEMList> GetSampleSettings() = 0;
+    virtual std::int32_t GetSelectedProgramNumber() = 0;
+    virtual bool GetStandardSame() = 0;
+    virtual Rtl::Intf<BaseModel::ISampleSubset> GetSubset() = 0;
+    virtual void SetOnCopyExperiment(const TOnCopyExperimentEvent& value) = 0;
+    virtual void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes& value) = 0;
+    virtual void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr& value) = 0;
+    virtual void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC& value) = 0;
+    virtual void SetReportSubset(BaseModel::ISampleSubset* value) = 0;
+    virtual void SetSubset(BaseModel::ISampleSubset* value) = 0;
+    virtual void AfterTemplate(IRQGroupData* aTemplate) = 0;
+    virtual void ApplyNewCC(BaseModel::IColorCompensation* cc) = 0;
+    virtual void Calculate() = 0;
+    virtual bool CanApplyTemplateGroupData(IRQGroupData* aTemplate, std::string& whyNot) = 0;
+    virtual bool CanImport(IRQExp* exp, std::string& whyNot) = 0;
+    virtual TSampleStatus GetSampleStatus() = 0;
+    virtual void ImportExperiment(IRQExp* exp, BaseModel::ISampleSubset* subset) = 0;
+    virtual void ImportExperiment(IRQExp* exp, const std::string& subsetName) = 0;
+    virtual void ImportExperiment(BaseModel::IEMExperiment* exp, BaseModel::ISampleSubset* subset) = 0;
+    virtual void ImportExperiment(BaseModel::IEMExperiment* exp, const std::string& subsetName) = 0;
+    virtual void InvalidateCalculation() = 0;
+    virtual bool IsValidCalibrator(IRQSample* sample, TSampleStatus& status) = 0;
+    virtual bool IsValidPolicy(IRQGroupData* other) = 0;
+    virtual void SelectProgramNumber(std::int32_t value) = 0;
+    virtual void SelectCC(BaseModel::IColorCompensation* cc) = 0;
+    virtual void SelectSubset(const std::string& name) = 0;
+    virtual bool StandardSamplesValid() = 0;
+    virtual bool UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                         const Rtl::Variant& value, TRQSampleProperty property) = 0;
+    virtual void UseInternalStandard() = 0;
+};
+
+struct IRQGroupDataImpl : Rtl::IInterface {
+    TN_INTERFACE(IRQGroupDataImpl, "{2E9A6B37-81C4-4D05-B7F2-63A0C9E1D845}");
+    virtual double GetExpModDate() = 0;
+    virtual std::string GetExpUID() = 0;
+    // Whether the other group data was attached to another experiment.
+    virtual bool SampleExperimentsDifferent(IRQGroupData* other) = 0;
 };
 
 // The pairings of a group; items answer the pairing interface and their names.

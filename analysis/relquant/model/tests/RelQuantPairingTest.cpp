@@ -1,10 +1,10 @@
-// Pairings of target, reference and calibrator samples over real gene data of the tests' own relative
-// quantification: the checks and their texts, sample choices (7175, a new pairing reaching the results, a
+// Pairings of target, reference and calibrator samples over real gene data of a relative quantification
+// analysis: the checks and their texts, sample choices (7175, a new pairing reaching the results, a
 // calibrator change on either side), naming with " (2)", data-index and location moves, factors, the stream; and
 // the relative-quantification lists (new pairing names, result groups, the data and calibrator lists).
 
-#include "analysis/relquant/model/tests/RelQuantAnalysisStandIn.h"
 #include "analysis/relquant/model/impRelQuant.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "analysis/relquant/model/tests/RelQuantDataKit.h"
 
 #include <algorithm>
@@ -23,8 +23,11 @@ protected:
     void SetUp() override {
         RelQuantDataTest::SetUp();
         E = NewExperiment();
-        Analysis = Intf<TStandInAnalysis>(Rtl::New<TStandInAnalysis>());
-        Analysis->Use(E);
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Keep.push_back(root);
+        Analysis = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+        Analysis->SetExpData(E);
+        Analysis->SetPairingRule(prOneToOne);
         Role(0, dtTarget, qsUnknown, "adk");
         Role(1, dtTarget, qsUnknown, "adk");
         Role(2, dtTarget, qsPosCalibrator, "adk");
@@ -32,12 +35,11 @@ protected:
         Role(4, dtReference, qsUnknown, "gyrB");
         Role(5, dtReference, qsUnknown, "gyrB");
         Role(6, dtReference, qsPosCalibrator, "gyrB");
-        Analysis->Add(NewData(E, GeneOf(E, "adk", dtTarget, {0, 1, 2, 3}).get()));
-        Analysis->Add(NewData(E, GeneOf(E, "gyrB", dtReference, {4, 5, 6, 7}).get()));
+        Add(NewData(E, GeneOf(E, "adk", dtTarget, {0, 1, 2, 3}).get()));
+        Add(NewData(E, GeneOf(E, "gyrB", dtReference, {4, 5, 6, 7}).get()));
     }
-    void TearDown() override {
-        Analysis = nullptr;
-        RelQuantDataTest::TearDown();
+    void Add(IRelQuantData* data) {
+        Rtl::As<IEMList>(Analysis->GetData())->Add(Rtl::As<IEMRoot>(Intf<IRelQuantData>(data)).get(), true);
     }
     void Role(std::int32_t p, TRelQuantDataType type, TQuantSampleType kind, const std::string& target) {
         Property(E, p, "Target Name", 0)->SetAsString(target);
@@ -48,7 +50,7 @@ protected:
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, name);
         Rtl::As<IEMNamedObject>(root)->SetName(name);
         Intf<IRelQuantPairing> pairing = Rtl::As<IRelQuantPairing>(root);
-        pairing->Initialize(Analysis.get());
+        pairing->Initialize(Analysis);
         return pairing;
     }
     // Samples of (base position, data index).
@@ -65,8 +67,14 @@ protected:
         return message;
     }
     static std::string NameOfPairing(const Intf<IRelQuantPairing>& p) { return Rtl::As<IEMNamedObject>(p)->GetName(); }
+    // The analysis' own results: the result of each pairing it was given, calibrators first.
+    std::int32_t ResultCount() { return Analysis->GetResults()->GetCount(); }
+    Intf<IEMRoot> FirstResult() { return Rtl::As<IEMRoot>(Analysis->GetResults()->GetResults(0)); }
+    std::int32_t GroupCount() {
+        return Rtl::As<IRelQuantResultContainerTestAccess>(Analysis->GetResultContainer())->GetGroups()->GetCount();
+    }
     TKitExperiment* E = nullptr;
-    Intf<TStandInAnalysis> Analysis;
+    TRelQuantAnalysis* Analysis = nullptr;
 };
 
 TEST_F(RelQuantPairingTest, TheChecksAndTheirTexts) {
@@ -128,13 +136,18 @@ TEST_F(RelQuantPairingTest, ASampleChoiceMustMakeAValidPair7175) {
         EXPECT_EQ(std::string(x.Message()), "Invalid Samples:  Target Calibrator(s) without Reference Calibrator(s).");
     }
     EXPECT_EQ(Count(p->GetTargets()), 0);
-    EXPECT_EQ(Analysis->PairsAdded, 0);
+    EXPECT_EQ(ResultCount(), 0);
 }
 
 TEST_F(RelQuantPairingTest, ANewChoiceReachesTheResultsAndACalibratorChangeOnEitherSideIsTold) {
     Intf<IRelQuantPairing> p = NewPairing();
+    EXPECT_EQ(ResultCount(), 0);
     p->UpdateSamples(Samples({{0, 0}, {2, 0}, {4, 1}, {6, 1}}).get());
-    EXPECT_EQ(Analysis->PairsAdded, 1);
+    // The first choice reaches the results: its calibrator and its unknown, in one group.
+    ASSERT_EQ(ResultCount(), 2);
+    EXPECT_GE(Analysis->GetResults()->IndexOfPairing(p.get()), 0);
+    EXPECT_EQ(GroupCount(), 1);
+    const Intf<IEMRoot> calibrator = FirstResult();
     EXPECT_EQ(Count(p->GetTargets()), 1);
     EXPECT_EQ(Count(p->GetCalibratorTargets()), 1);
     EXPECT_EQ(Count(p->GetReferences()), 1);
@@ -143,12 +156,15 @@ TEST_F(RelQuantPairingTest, ANewChoiceReachesTheResultsAndACalibratorChangeOnEit
     // Only the unknowns change: no calibrator notice.
     p->UpdateSamples(Samples({{0, 0}, {1, 0}, {2, 0}, {4, 1}, {6, 1}}).get());
     EXPECT_EQ(Count(p->GetTargets()), 2);
-    EXPECT_EQ(Analysis->CalibratorChanges, 0);
-    EXPECT_EQ(Analysis->PairsAdded, 1);
-    // Only the reference calibrator changes: the analysis is told, so the result moves to its new group.
+    EXPECT_EQ(FirstResult().get(), calibrator.get());
+    EXPECT_EQ(ResultCount(), 2);
+    // Only the reference calibrator changes: the analysis is told, so the result moves to the group of its new
+    // calibrator and the emptied one goes.
     Role(5, dtReference, qsPosCalibrator, "gyrB");
     p->UpdateSamples(Samples({{0, 0}, {2, 0}, {4, 1}, {5, 1}}).get());
-    EXPECT_EQ(Analysis->CalibratorChanges, 1);
+    EXPECT_NE(FirstResult().get(), calibrator.get());
+    EXPECT_EQ(ResultCount(), 2);
+    EXPECT_EQ(GroupCount(), 1);
     ASSERT_EQ(Count(p->GetCalibratorReferences()), 1);
     EXPECT_EQ(p->GetCalibratorReferences()->GetPairingSampleInfo(0)->GetBasePosition(), 5);
     EXPECT_EQ(Count(p->GetTargets()), 1);
@@ -159,7 +175,7 @@ TEST_F(RelQuantPairingTest, ANameInUseGetsTheNextNumber) {
         Intf<IRelQuantPairing> p = NewPairing();
         p->UpdateSamples(Samples({{0, 0}, {4, 1}}).get());
         EXPECT_EQ(NameOfPairing(p), expected);
-        Analysis->Pairings->GetEMList()->Add(Rtl::As<IEMRoot>(p).get(), true);
+        Analysis->GetPairings()->GetEMList()->Add(Rtl::As<IEMRoot>(p).get(), true);
     }
 }
 
@@ -212,10 +228,10 @@ TEST_F(RelQuantPairingTest, FactorsStreamAndEquivalence) {
         last = at;
     }
     Intf<IEMRoot> back = intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, "");
-    BaseStore::uZDXML::XMLStringToObject(xml, back.get(), dynamic_cast<Rtl::TObject*>(Analysis.get()), true, false, true);
+    BaseStore::uZDXML::XMLStringToObject(xml, back.get(), dynamic_cast<Rtl::TObject*>(Analysis), true, false, true);
     Intf<IRelQuantPairing> loaded = Rtl::As<IRelQuantPairing>(back);
     EXPECT_TRUE(Rtl::As<IIntfPersistent>(back)->EquivalentTo(Rtl::As<IIntfPersistent>(p).get()));
-    EXPECT_EQ(loaded->GetAnalysis().get(), static_cast<IRelQuantAnalysis*>(Analysis.get()));
+    EXPECT_EQ(loaded->GetAnalysis().get(), static_cast<IRelQuantAnalysis*>(Analysis));
     EXPECT_EQ(loaded->GetCorrectionFactor(), 2.5);
     loaded->GetCalibratorTargets()->AddSampleInfo(1, 0, 0);
     EXPECT_FALSE(Rtl::As<IIntfPersistent>(back)->EquivalentTo(Rtl::As<IIntfPersistent>(p).get()));
@@ -231,7 +247,7 @@ TEST_F(RelQuantPairingTest, FactorsStreamAndEquivalence) {
 }
 
 TEST_F(RelQuantPairingTest, NewPairingNamesAreNeverInUse) {
-    Intf<TRelQuantPairingList> list(dynamic_cast<TRelQuantPairingList*>(Analysis->Pairings->GetEMList()->GetObject()));
+    Intf<TRelQuantPairingList> list(dynamic_cast<TRelQuantPairingList*>(Analysis->GetPairings()->GetEMList()->GetObject()));
     EXPECT_EQ(list->GetNewPairingName(), "Pairing 1");
     EXPECT_EQ(list->GetNextNbr(), 1);
     Intf<TRelQuantPairingList> two(dynamic_cast<TRelQuantPairingList*>(
@@ -246,7 +262,7 @@ TEST_F(RelQuantPairingTest, NewPairingNamesAreNeverInUse) {
     EXPECT_EQ(reversed->GetNewPairingName(), "Pairing 3");
     EXPECT_EQ(reversed->GetNextNbr(), 3);
     EXPECT_EQ(reversed->IndexOfName("Pairing 1"), 1);
-    EXPECT_EQ(reversed->GetPairing(0)->GetAnalysis().get(), static_cast<IRelQuantAnalysis*>(Analysis.get()));
+    EXPECT_EQ(reversed->GetPairing(0)->GetAnalysis().get(), static_cast<IRelQuantAnalysis*>(Analysis));
     const std::string xml = BaseStore::uZDXML::ObjectToXMLString(reversed->AsEMRoot(), false, true, false, 0);
     EXPECT_NE(xml.find("\"NextNbr\">3<"), std::string::npos);
     reversed->Clear(false, true);
@@ -340,7 +356,7 @@ protected:
             p->AddSample(data->GetSample(data->GetQuant()->GetSampleList()->IndexOfPosition(position)).get(), d);
         }
         Rtl::As<IEMNamedObject>(p)->SetName(name);
-        Analysis->Pairings->GetEMList()->Add(Rtl::As<IEMRoot>(p).get(), true);
+        Analysis->GetPairings()->GetEMList()->Add(Rtl::As<IEMRoot>(p).get(), true);
         return p;
     }
     std::vector<std::string> Order() {
@@ -381,7 +397,7 @@ TEST_F(RelQuantGroupTest, AnUnknownIsNormalisedByItsCalibratorAndThePairingsFact
 
 TEST_F(RelQuantGroupTest, UnderTheMeanRulesTheMeanRatiosOfTheSameTargetAreNormalised) {
     for (TPairingRule rule : {prAllToMean, prMeanToAll}) {
-        Analysis->Rule = rule;
+        Analysis->SetPairingRule(rule);
         Intf<IRelQuantResultContainer> container =
             Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));
         Intf<IRelQuantPairing> p = Pairing("Liver", {{0, 0}, {2, 0}, {4, 1}, {6, 1}});
@@ -396,7 +412,7 @@ TEST_F(RelQuantGroupTest, UnderTheMeanRulesTheMeanRatiosOfTheSameTargetAreNormal
         EXPECT_FALSE(unknown->GetHasError(rstNormalized)) << rule;
     }
     // A target the calibrator lacks contributes nothing.
-    Analysis->Rule = prAllToMean;
+    Analysis->SetPairingRule(prAllToMean);
     Role(5, dtReference, qsUnknown, "other");
     Intf<IRelQuantPairing> q = Pairing("Kidney", {{0, 0}, {2, 0}, {5, 1}, {6, 1}});
     Container->AddPairing(q.get(), true);
@@ -567,8 +583,10 @@ TEST_F(RelQuantGroupTest, GroupsAndTheFlatListOrder) {
     EXPECT_EQ(groups->GetCount(), 3);
     EXPECT_EQ(Order(), (std::vector<std::string>{"u:w1", "u:w2", "c:u1\r\nu2", "u:u1", "u:u2", "c:x", "u:x"}));
     // A calibrator change moves the result to the group of its new calibrator; the emptied group goes.
+    // (the analysis is told: the pairing reaches its own results)
+    ASSERT_EQ(Analysis->GetResults()->IndexOfPairing(x.get()), -1);
     x->UpdateSamples(Samples({{0, 0}, {2, 0}, {4, 1}, {6, 1}}).get());
-    EXPECT_EQ(Analysis->CalibratorChanges, 1);
+    EXPECT_GE(Analysis->GetResults()->IndexOfPairing(x.get()), 0);
     Rtl::As<IEMNamedObject>(x)->SetName("x"); // (a new choice names the pairing after its samples)
     Container->PairingCalibratorChanged(x.get());
     EXPECT_EQ(groups->GetCount(), 2);
@@ -614,7 +632,7 @@ TEST_F(RelQuantGroupTest, ResultsFindTheirPairingsByNameWhenLoaded7240And7241) {
     Container->AddPairing(p.get(), true);
     Container->Calculate();
     Intf<IRelQuantResult> unknown = Container->GetList()->GetResults(1), calibrator = Container->GetList()->GetResults(0);
-    auto* owner = dynamic_cast<Rtl::TObject*>(Analysis.get());
+    auto* owner = dynamic_cast<Rtl::TObject*>(Analysis);
     for (const Intf<IRelQuantResult>& r : {unknown, calibrator}) {
         const std::string xml = BaseStore::uZDXML::ObjectToXMLString(Rtl::As<IEMRoot>(r).get(), false, true, false, 0);
         Intf<IEMRoot> back = intDUDuvModelSvc::ExpModel()->CreateObject(Rtl::As<IQblStreamable>(r)->GetClassId(), nullptr, "");
@@ -635,29 +653,54 @@ TEST_F(RelQuantGroupTest, ResultsFindTheirPairingsByNameWhenLoaded7240And7241) {
 
 
 TEST_F(RelQuantPairingTest, TheSubordinateUpdateIsPostedAndDroppedOnceTheAnalysisIsGone) {
+    // An analysis initialised over the experiment queues its sample-editor changes; its own message window is
+    // silenced, so that only the handler under test runs the update.
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "Queued");
+    Keep.push_back(root);
+    auto* a = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+    a->SetExpData(E);
+    Intf<IRelQuantSetup> setup = SetupOf(E);
+    setup->SetMultiTarget(true);
+    setup->SetPairingRule(prOneToOne);
+    setup->SetReferenceType(rtInternal);
+    a->Initialize(setup.get());
+    a->MessageWindow()->SetAnalysis(nullptr);
+    auto geneCount = [&] { return Rtl::As<IEMList>(a->GetGeneInfo())->GetCount(); };
+    ASSERT_EQ(geneCount(), 2);
+    auto rename = [&](std::int32_t position, const std::string& target) {
+        Property(E, position, "Target Name", 0)->SetAsString(target);
+        ASSERT_GT(a->PendingUpdateCount(), 0);
+    };
+    rename(0, "recA");
     Intf<TRelQuantMessageHandler> handler(Rtl::New<TRelQuantMessageHandler>());
-    handler->SetAnalysis(Analysis.get());
+    handler->SetAnalysis(a);
     ASSERT_TRUE(handler->PostDelayedUpdate());
     // Posted, not sent: nothing before the main loop runs.
-    EXPECT_EQ(Analysis->SubordinateUpdates, 0);
+    EXPECT_GT(a->PendingUpdateCount(), 0);
+    EXPECT_EQ(geneCount(), 2);
     Core::processPending();
-    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    EXPECT_EQ(a->PendingUpdateCount(), 0);
+    EXPECT_EQ(geneCount(), 3);
     // The analysis clears the reference before it goes: a late update does nothing.
+    rename(1, "recB");
     ASSERT_TRUE(handler->PostDelayedUpdate());
     handler->SetAnalysis(nullptr);
     Core::processPending();
-    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    EXPECT_GT(a->PendingUpdateCount(), 0);
+    EXPECT_EQ(geneCount(), 3);
     // Other messages are not this handler's.
-    handler->SetAnalysis(Analysis.get());
+    handler->SetAnalysis(a);
     Core::PostMessage(handler->Handle(), TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE + 1, 0, 0);
     Core::processPending();
-    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    EXPECT_GT(a->PendingUpdateCount(), 0);
+    EXPECT_EQ(geneCount(), 3);
     // A handler that is gone takes the waiting update with it.
     ASSERT_TRUE(handler->PostDelayedUpdate());
     const Core::TMessageHandle handle = handler->Handle();
     handler = nullptr;
     Core::processPending();
-    EXPECT_EQ(Analysis->SubordinateUpdates, 1);
+    EXPECT_GT(a->PendingUpdateCount(), 0);
+    EXPECT_EQ(geneCount(), 3);
     EXPECT_FALSE(Core::PostMessage(handle, TRelQuantMessageHandler::WM_DELAYED_SUBORDINATE_UPDATE, 0, 0));
 }
 

@@ -51,12 +51,15 @@ protected:
         Framework.Load("Schema");
         Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
         ASSERT_TRUE(Service);
+        LoadMoreServices();
         Framework.Manager->AfterLoad();
     }
     void TearDown() override {
         Keep.clear();
         Service = nullptr;
     }
+    // The services a fixture needs beyond the model's, loaded before the framework's AfterLoad.
+    virtual void LoadMoreServices() {}
     Intf<IEMRoot> Make(const std::string& classId, const std::string& name = "") {
         Intf<IEMRoot> root = Service->CreateObject(classId, nullptr, name);
         Keep.push_back(root);

@@ -224,7 +224,13 @@ TEST_F(RelQuantScTest, CallsOfReplicateGroupsAndMembersThatAreNoSingleColourSamp
     list->AddSample(Rtl::As<IRQSample>(plainRoot).get(), false);
     Intf<IRQSCSampleList> sc = Rtl::As<IRQSCSampleList>(list);
     EXPECT_EQ(sc->GetCallFromBasePositions(Positions({1, 3}).get()), pdcUncertain);
+    const std::size_t recorded = Framework.Errors->Reports.size();
     EXPECT_EQ(sc->GetCallFromBasePositions(Positions({3, 4}).get()), pdcPositive);
+    // Recorded silently, naming the position.
+    ASSERT_EQ(Framework.Errors->Reports.size(), recorded + 1);
+    EXPECT_EQ(Framework.Errors->Reports.back().ErrorNo, 7227u);
+    EXPECT_EQ(Framework.Errors->Reports.back().Message,
+              "There was a problem getting the call for position " + Rtl::As<IRQSample>(plainRoot)->GetPosAsStr() + ".");
     EXPECT_EQ(sc->GetSCSample(3), nullptr);
 }
 

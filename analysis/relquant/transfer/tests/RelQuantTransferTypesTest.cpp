@@ -171,8 +171,12 @@ TEST(RelQuantTransferTypes, MedianCrossingPointOfTheSortedVector) {
 
 TEST(RelQuantTransferTypes, SampleTypeNamesComeFromTheRegisteredTextsElseTheEnumeration) {
     const Rtl::PTypeInfo info = Rtl::TypeInfo<TRQSampleType>();
-    const Rtl::TIntToIdent saved = Rtl::FindIntToIdent(info);
-    const Rtl::TIdentToInt savedBack = Rtl::FindIdentToInt(info);
+    // The texts registered already (the current model's, when its library is loaded) are set aside.
+    std::vector<std::pair<Rtl::TIdentToInt, Rtl::TIntToIdent>> held;
+    while (Rtl::TIntToIdent top = Rtl::FindIntToIdent(info)) {
+        held.emplace_back(Rtl::FindIdentToInt(info), top);
+        Rtl::UnregisterIntegerConsts(info);
+    }
     Rtl::RegisterIntegerConsts(
         info, [](std::string_view, std::int64_t&) { return false; },
         [](std::int64_t value, std::string& ident) {
@@ -185,7 +189,8 @@ TEST(RelQuantTransferTypes, SampleTypeNamesComeFromTheRegisteredTextsElseTheEnum
     Rtl::UnregisterIntegerConsts(info);
     EXPECT_EQ(GetTRQSampleTypeName(rtTargetUnknown), "rtTargetUnknown");
     EXPECT_EQ(GetTRQSampleTypeName(rtInvalid), "rtInvalid");
-    if (saved) Rtl::RegisterIntegerConsts(info, savedBack, saved);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) Rtl::RegisterIntegerConsts(info, it->first, it->second);
+    EXPECT_EQ(GetTRQSampleTypeName(rtTargetUnknown), held.empty() ? "rtTargetUnknown" : "Target Unknown");
     EXPECT_EQ(NoFinderError("TRQGroupData"), "TRQGroupData.LoadFromStream needs a IRQExpFinder interface");
 }
 

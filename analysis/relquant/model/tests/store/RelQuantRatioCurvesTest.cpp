@@ -12,6 +12,7 @@
 #include "analysis/relquant/model/impRelQuant.h"
 #include "analysis/relquant/model/impRelQuantAnalysis.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impZDSampleInfo.h"
@@ -35,66 +36,6 @@ using namespace RelQuantModel;
 using BaseRuntime::IIntfPersistent;
 using BaseRuntime::Schema;
 using Rtl::Intf;
-
-// The tests' own relative quantification: real genes in a real gene-data list, all-to-all pairing, means.
-class TCurvesAnalysis : public TProgramAnalysis, public virtual IRelQuantAnalysis {
-    TN_CLASS(TCurvesAnalysis, TProgramAnalysis, IRelQuantAnalysis)
-    TN_FORWARD_IINTERFACE(TProgramAnalysis)
-public:
-    void Use(IExperimentDataSource* data) { SetExpData(data); }
-    bool ValidProgram(IEMRunProgram*) override { return true; }
-    bool GetAutoCalc() override { return false; }
-    double GetCorrectionFactor() override { return 1; }
-    Intf<IRelQuantDataList> GetData() override { return Data; }
-    TRQDisplayOptionsSet GetDisplayOptions() override { return {}; }
-    bool GetExtRef() override { return false; }
-    std::string GetExtRefName() override { return {}; }
-    Intf<IGeneInfoList> GetGeneInfo() override { return nullptr; }
-    bool GetInConversion() override { return false; }
-    bool GetManualPairing() override { return true; }
-    double GetMultiplicationFactor() override { return 1; }
-    bool GetMultiTarget() override { return false; }
-    Intf<IEMList> GetPairableReferenceSamples() override { return nullptr; }
-    Intf<IEMList> GetPairableTargetSamples() override { return nullptr; }
-    TPairingRule GetPairingRule() override { return prAllToAll; }
-    Intf<IRelQuantPairingList> GetPairings() override { return Pairings; }
-    Intf<BaseRuntime::IObjectClass> GetQuantType() override { return nullptr; }
-    std::string GetQuantTypeDesc() override { return {}; }
-    Intf<IRelQuantPairingList> GetReportPairings() override { return nullptr; }
-    Intf<IRelQuantResultList> GetReportResults() override { return nullptr; }
-    TRQResultChartType GetResultChartType() override { return ctLinear; }
-    Intf<IRelQuantResultList> GetResults() override { return nullptr; }
-    TQuantStatMethod GetStatMethod() override { return qsMean; }
-    void SetCorrectionFactor(double) override {}
-    void SetDisplayOptions(TRQDisplayOptionsSet) override {}
-    void SetInConversion(bool) override {}
-    void SetManualPairing(bool) override {}
-    void SetMultiplicationFactor(double) override {}
-    void SetPairingRule(TPairingRule) override {}
-    void SetResultChartType(TRQResultChartType) override {}
-    void SetStatMethod(TQuantStatMethod) override {}
-    void AddPairing(IRelQuantPairing*, bool, bool) override {}
-    void AddPairToResults(IRelQuantPairing*) override {}
-    void AutoPair() override {}
-    void ClearPairs() override {}
-    Intf<IRelQuantPairing> CopyPairing(IRelQuantPairing*) override { return nullptr; }
-    Intf<IRelQuantPairing> CreatePairing(const std::string&) override { return nullptr; }
-    void DeletePairing(IRelQuantPairing*) override {}
-    void GetCalibratorCount(std::int32_t& t, std::int32_t& r) override { t = r = 0; }
-    Intf<IEMList> GetCalibratorInfo() override { return nullptr; }
-    void GetPairableSamples(TRelQuantDataType, std::int32_t, ISampleList*) override {}
-    Intf<IRelQuantSampleInfoList> GetSamplesInPairing(IRelQuantPairing*) override { return nullptr; }
-    Intf<IRelQuantPairing> NewBlankPairing() override { return nullptr; }
-    void PairingCalibratorChanged(IRelQuantPairing*) override {}
-    void UpdateSubordinateAnalyses() override {}
-    void VisitData(IRelQuantDataVisitor* visitor, IPairingSampleInfoList* samples) override {
-        visitor->BeforeVisit(this);
-        for (std::int32_t i = 0; i < Rtl::As<IEMList>(Data)->GetCount(); ++i) visitor->VisitData(Data->GetData(i).get(), i, samples);
-        visitor->AfterVisit(this);
-    }
-    Intf<IRelQuantDataList> Data{Rtl::As<IRelQuantDataList>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantDataList", nullptr, ""))};
-    Intf<IRelQuantPairingList> Pairings{Rtl::As<IRelQuantPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject("PairingList", nullptr, ""))};
-};
 
 // Where the genes are: in one channel, the target in wells 0-7 and the reference in wells 8-15; in two channels,
 // both in wells 0-7, the target in the first channel and the reference in the second. Wells 0-3 of each gene are
@@ -139,6 +80,18 @@ protected:
     TnTest::TPlateCurves Target, Reference;
     ModelTest::TStoreHarness Store;
     Intf<IMatLabService> Bridge;
+    // A relative quantification analysis over the experiment, its genes added by the test: all-to-all pairing by
+    // hand, means.
+    TRelQuantAnalysis* NewAnalysis(IEMRoot* experiment) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Kept.push_back(root);
+        auto* analysis = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+        analysis->SetExpData(Rtl::As<IExperimentDataSource>(Intf<IEMRoot>(experiment)).get());
+        analysis->SetPairingRule(prAllToAll);
+        analysis->SetManualPairing(true);
+        analysis->SetStatMethod(qsMean);
+        return analysis;
+    }
     std::vector<Intf<Rtl::IInterface>> Kept;
 };
 
@@ -183,8 +136,8 @@ TEST_P(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
                       e->GetAnalysisTypes()->FindAnalysisType(AbsQuantModel::TTN3AbsQuantService::AnalysisName).get());
     setup->SetSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(root)->GetSubsets())->GetDefaultSubset().get());
     setup->SetProgramNo(0);
-    Intf<TCurvesAnalysis> analysis(Rtl::New<TCurvesAnalysis>());
-    analysis->Use(Rtl::As<IExperimentDataSource>(root).get());
+    TRelQuantAnalysis* analysis = NewAnalysis(root.get());
+    ASSERT_NE(analysis, nullptr);
     for (std::int32_t g = 0; g < 2; ++g) {
         Intf<IGeneInfo> gene = Rtl::As<IGeneInfo>(intDUDuvModelSvc::ExpModel()->CreateObject("GeneInfo", nullptr, ""));
         gene->GetChannelRatio()->Initialize(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat().get(), true, false);
@@ -194,8 +147,8 @@ TEST_P(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
         // Both genes have as many wells: in one channel two subsets of one size over other wells.
         const std::int32_t count = 2 * N;
         for (std::int32_t w = firstOf(g); w < firstOf(g) + count; ++w) gene->GetSamplePositions()->AddInteger(w);
-        const std::int32_t at = analysis->Data->AddData(setup.get(), gene.get());
-        Intf<IRelQuantData> data = analysis->Data->GetData(at);
+        const std::int32_t at = analysis->GetData()->AddData(setup.get(), gene.get());
+        Intf<IRelQuantData> data = analysis->GetData()->GetData(at);
         data->GetQuant()->GetStandardCurve()->SetCurveType(ctEfficiency);
         data->SetEfficiency(2.0);
         auto* quant = dynamic_cast<TBaseAnalysis*>(Rtl::As<IEMRoot>(data->GetQuant())->GetObject());
@@ -207,9 +160,9 @@ TEST_P(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
         ASSERT_EQ(data->GetChannelIndex(), channelOf(g));
     }
     Intf<IRelQuantPairing> pairing = Rtl::As<IRelQuantPairing>(intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, ""));
-    pairing->Initialize(analysis.get());
+    pairing->Initialize(analysis);
     for (std::int32_t d = 0; d < 2; ++d) {
-        Intf<IRelQuantData> data = analysis->Data->GetData(d);
+        Intf<IRelQuantData> data = analysis->GetData()->GetData(d);
         for (std::int32_t i = 0; i < data->GetSampleCount(); ++i) pairing->AddSample(data->GetSample(i).get(), d);
     }
     std::string reason;
@@ -235,16 +188,15 @@ TEST_P(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
     ASSERT_TRUE(loaded);
     ASSERT_NE(loaded.get(), root.get());
     Kept.push_back(loaded);
-    Intf<TCurvesAnalysis> again(Rtl::New<TCurvesAnalysis>());
-    again->Use(Rtl::As<IExperimentDataSource>(loaded).get());
+    TRelQuantAnalysis* again = NewAnalysis(loaded.get());
     for (std::int32_t d = 0; d < 2; ++d) {
-        Intf<IEMRoot> original = Rtl::As<IEMRoot>(analysis->Data->GetData(d));
+        Intf<IEMRoot> original = Rtl::As<IEMRoot>(analysis->GetData()->GetData(d));
         const std::string xml = BaseStore::uZDXML::ObjectToXMLString(original.get(), false, true, false, 0);
         Intf<IEMRoot> back = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantData", nullptr, "");
         BaseStore::uZDXML::XMLStringToObject(xml, back.get(), loaded->GetObject(), true, false, true);
         EXPECT_TRUE(Rtl::As<IIntfPersistent>(back)->EquivalentTo(Rtl::As<IIntfPersistent>(original).get())) << d;
         EXPECT_EQ(Rtl::As<IRelQuantData>(back)->GetSampleCount(), Rtl::As<IRelQuantData>(original)->GetSampleCount());
-        Rtl::As<IEMList>(again->Data)->Add(back.get(), true);
+        Rtl::As<IEMList>(again->GetData())->Add(back.get(), true);
         auto* quant = dynamic_cast<TBaseAnalysis*>(Rtl::As<IEMRoot>(Rtl::As<IRelQuantData>(back)->GetQuant())->GetObject());
         ASSERT_NE(quant, nullptr);
         quant->Calculate(false);
@@ -252,7 +204,7 @@ TEST_P(RelQuantRatioCurves, UnknownsKCyclesLaterGiveTwoToTheMinusKAlsoOverTheSto
     }
     const std::string pairingXml = BaseStore::uZDXML::ObjectToXMLString(Rtl::As<IEMRoot>(pairing).get(), false, true, false, 0);
     Intf<IEMRoot> pairingBack = intDUDuvModelSvc::ExpModel()->CreateObject("Pairing", nullptr, "");
-    BaseStore::uZDXML::XMLStringToObject(pairingXml, pairingBack.get(), dynamic_cast<Rtl::TObject*>(again.get()), true, false, true);
+    BaseStore::uZDXML::XMLStringToObject(pairingXml, pairingBack.get(), dynamic_cast<Rtl::TObject*>(again), true, false, true);
     EXPECT_TRUE(Rtl::As<IIntfPersistent>(pairingBack)->EquivalentTo(Rtl::As<IIntfPersistent>(pairing).get()));
     Intf<IRelQuantResultContainer> results =
         Rtl::As<IRelQuantResultContainer>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultContainer", nullptr, ""));

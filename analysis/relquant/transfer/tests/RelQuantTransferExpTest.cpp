@@ -1,0 +1,1144 @@
+// Older experiment copies: the current form through its compressed blocks, older class versions written key by
+// key, the versions that cannot be read, and blocks that inflate beyond what a copy may hold; copies of plate
+// experiments (the colour compensations, the run information, the samples' records refused), the owner's run
+// values and compensations for older versions, and experiment data rebuilt from a copy.
+
+#include "RelQuantTransferKit.h"
+
+#include "analysis/quantification/quant/impBaseQuantAnalysis.h"
+#include "analysis/relquant/model/impRelQuantProperties.h"
+#include "foundation/testsupport/StreamFakes.h"
+#include "instrument/impZDRun.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
+#include "model/samples/impExternalData.h"
+#include "model/samples/impZDColorComp.h"
+#include "platform/testsupport/TestData.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include "model/conversion/sampleeditor/impSampleEditor.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "persistence/uZDSystem.h"
+#include "persistence/uZDXMLFiler.h"
+#include "platform/rtl/Streams.h"
+
+namespace RelQuantTransferTests {
+
+namespace {
+
+// Writes the keys of an older experiment copy as the given class version wrote them: nested objects below
+// version 12, run information from version 7, the acquisitions and detection format from version 11.
+class TOlderExp : public TEMRoot {
+    TN_CLASS(TOlderExp, TEMRoot)
+public:
+    std::uint16_t Version = 5;
+    Intf<IEMRoot> Samples, Programs, MasterList;
+    Intf<IEMRoot> Store, Format; // version 11 on
+    std::string UID = "UID-1";
+    bool NumericEndTime = false;
+    std::string SamplesBlock; // the raw block text of "RQExpSamples" (version 12 only)
+    std::uint16_t GetClassVersion() override { return Version; }
+    void SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) override {
+        TEMRoot::SaveToStream(writer, owner);
+        writer->WriteString("Old run", "Name");
+        writer->WriteString(UID, "OriginalUID");
+        writer->WriteInteger(3, "Index");
+        writer->WriteInteger(1, "LastQuantificationProgram");
+        writer->WriteObject(Rtl::As<IQblStreamable>(Samples).get(), owner, "RQExpSamples");
+        writer->WriteObject(Rtl::As<IQblStreamable>(Programs).get(), owner, "Programs");
+        if (Version >= 11) {
+            // The acquisitions are a compressed block already; the rest is nested as before.
+            Rtl::TMemoryStream xml, packed;
+            uZDXML::ObjectToXMLStream(Store.get(), &xml, true, false, false, 0);
+            xml.SetPosition(0);
+            impAcquisitionStore::CompressStream(&xml, &packed);
+            packed.SetPosition(0);
+            writer->WriteStream(&packed, "RQExpAcqStore");
+            writer->WriteObject(Rtl::As<IQblStreamable>(Format).get(), owner, "RQExpDetFormat");
+            writer->WriteInteger(1, "RunDefaultNumerator");
+        }
+        if (NumericEndTime)
+            writer->WriteDouble(45123.5, "RunEndTime");
+        else
+            uZDSystem::WriteISO8601DateTime(writer, "RunEndTime", 45123.5);
+        if (Version >= 7) {
+            writer->WriteString("VKT-77", "InstrumentID");
+            writer->WriteString("SYBR", "Chemistry");
+        }
+        writer->WriteString("L-9", "LotNo");
+        writer->WriteString("Ada", "Technician");
+        writer->WriteInteger(-1, "DefaultCCIndex");
+        writer->WriteInteger(96, "MaxPosSamples");
+        writer->WriteObject(Rtl::As<IQblStreamable>(MasterList).get(), this, "MasterList");
+    }
+};
+
+} // namespace
+
+class RelQuantExpTest : public RelQuantTransferTest {
+protected:
+    void SetUp() override {
+        RelQuantTransferTest::SetUp();
+        SampleEditConversion::impSampleEditor::EnsureSampleEditorClasses();
+    }
+    TRQExp* NewExp() { return ObjectOf<TRQExp>(Make("RelQuantExperiment")); }
+    Intf<IEMRoot> SampleDataList(std::int32_t count, std::int32_t firstPosition) {
+        Intf<IEMRoot> list = Service->CreateObject(&TEMList::StaticClass(), nullptr, "");
+        Keep.push_back(list);
+        for (std::int32_t i = 0; i < count; ++i) {
+            Intf<IEMRoot> d = Service->CreateObject("RelQuantSampleData", list.get(), "S" + std::to_string(i));
+            ObjectOf<TRQSampleData>(d)->SetChannelCount(2);
+            Rtl::As<IRQSampleData>(d)->SetPosition(firstPosition + i);
+            Rtl::As<IEMList>(list)->Add(d.get());
+        }
+        return list;
+    }
+    std::string Older(std::uint16_t version, bool numericEndTime = false) {
+        Intf<IEMRoot> root = Service->CreateObject(&TOlderExp::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        return Patch(ObjectOf<TOlderExp>(root), version, numericEndTime);
+    }
+    std::string Patch(TOlderExp* older, std::uint16_t version, bool numericEndTime) {
+        older->Version = version;
+        older->NumericEndTime = numericEndTime;
+        older->Samples = SampleDataList(3, 0);
+        older->Programs = Service->CreateObject(&TEMList::StaticClass(), nullptr, "");
+        older->MasterList = Service->CreateObject("SampleEditor", nullptr, "");
+        Keep.push_back(older->Programs);
+        Keep.push_back(older->MasterList);
+        std::string xml = Xml(older->AsEMRoot());
+        const std::string cls = "class=\"TOlderExp\"";
+        xml.replace(xml.find(cls), cls.size(), "class=\"RelQuantExperiment\"");
+        return xml;
+    }
+};
+
+TEST_F(RelQuantExpTest, CurrentFormRoundTripThroughCompressedBlocks) {
+    TRQExp* exp = NewExp();
+    Intf<IEMList> data = exp->GetSampleDataList();
+    for (std::int32_t i = 0; i < 2; ++i) {
+        Intf<IEMRoot> d = Service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "W" + std::to_string(i));
+        ObjectOf<TRQSampleData>(d)->SetChannelCount(2);
+        Rtl::As<IRQSampleData>(d)->SetPosition(i + 1);
+        Rtl::As<IRQSampleData>(d)->SetSampleType(2, rtReferenceStandard);
+        data->Add(d.get());
+    }
+    exp->GetPrograms()->Add(Service->CreateObject(&DeviceModel::impZDRun::TEMRunProgram::StaticClass(), nullptr, "Amp").get());
+    const std::string xml = Xml(exp->AsEMRoot());
+    EXPECT_NE(xml.find("version=\"12\""), std::string::npos);
+    EXPECT_EQ(xml.find("RQSampleDataChannelCount"), std::string::npos) << "the records are inside a compressed block";
+    Intf<IRQExp> back = Rtl::As<IRQExp>(Read(xml));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetSampleDataCount(), 2);
+    EXPECT_EQ(back->GetSampleData(1)->GetName(), "W1");
+    EXPECT_EQ(back->GetSampleData(1)->GetSampleType(1), rtReferenceStandard);
+    // Positions are not stored: the records are numbered from 0 after loading.
+    EXPECT_EQ(back->GetSampleData(0)->GetPosition(), 0);
+    EXPECT_EQ(back->GetSampleData(1)->GetPosition(), 1);
+    ASSERT_EQ(back->GetProgramCount(), 1);
+    EXPECT_EQ(impZDRelQuantAnalysis::GetRQExpProgramName(back.get(), 0), "Amp");
+    // As constructed: no quantification program was looked for, no compensation is the default.
+    EXPECT_EQ(back->GetLastQuantificationProgram(), 0);
+    EXPECT_EQ(back->GetDefaultCCIndex(), -1);
+}
+
+TEST_F(RelQuantExpTest, VersionsThatCannotBeRead) {
+    std::string message;
+    try {
+        Read(Older(1));
+    } catch (const AnalysisModel::EBaseAnalysis& e) {
+        message = e.what();
+        EXPECT_EQ(e.ErrorNo(), 7187);
+    }
+    EXPECT_EQ(message, "Cannot load version one TRQExp's");
+    for (std::uint16_t version : {0, 2, 3}) {
+        message.clear();
+        try {
+            Read(Older(version));
+        } catch (const AnalysisModel::EBaseAnalysis& e) {
+            message = e.what();
+            EXPECT_EQ(e.ErrorNo(), 7188);
+        }
+        EXPECT_EQ(message, "Cannot load version " + std::to_string(version) + " of \"TRQExp\".");
+    }
+}
+
+TEST_F(RelQuantExpTest, OlderVersionsByKey) {
+    for (std::uint16_t version : {4, 5, 6, 7, 8, 9, 10}) {
+        Intf<IRQExp> exp = Rtl::As<IRQExp>(Read(Older(version, version == 5)));
+        ASSERT_TRUE(exp) << version;
+        EXPECT_EQ(exp->GetName(), "Old run");
+        EXPECT_EQ(exp->GetIndex(), 3);
+        EXPECT_EQ(exp->GetLastQuantificationProgram(), 1);
+        EXPECT_DOUBLE_EQ(exp->GetExperimentRunEndTime(), 45123.5) << version;
+        EXPECT_EQ(exp->GetInstrumentID(), version >= 7 ? "VKT-77" : "") << version;
+        EXPECT_EQ(exp->GetTechnician(), "Ada");
+        EXPECT_EQ(exp->GetMaxPossibleSamples(), 96);
+        ASSERT_EQ(exp->GetSampleDataCount(), 3) << version;
+        // Positions stored from 0 are renumbered from 0 on every load.
+        EXPECT_EQ(exp->GetSampleData(2)->GetPosition(), 2) << version;
+    }
+}
+
+TEST_F(RelQuantExpTest, EmptyAndOversizedBlocks) {
+    TRQExp* source = NewExp();
+    Intf<IEMRoot> d = Service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(source->GetSampleDataList()).get(), "x");
+    source->GetSampleDataList()->Add(d.get());
+    const std::string xml = Xml(source->AsEMRoot());
+    const std::string key = "<prop name=\"RQExpSamples\">";
+    const auto at = xml.find(key);
+    ASSERT_NE(at, std::string::npos) << xml;
+    const auto valueAt = at + key.size();
+    const auto valueEnd = xml.find("</prop>", valueAt);
+    auto withBlock = [&](const std::string& block) {
+        std::string text = xml;
+        text.replace(valueAt, valueEnd - valueAt, block);
+        return text;
+    };
+    // An empty samples block leaves an empty (cleared) list.
+    TRQExp* filled = NewExp();
+    filled->GetSampleDataList()->Add(Service->CreateObject("RelQuantSampleData", nullptr, "y").get());
+    uZDXML::XMLStringToObject(withBlock(""), filled->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(filled->GetSampleDataCount(), 0);
+    uZDXML::XMLStringToObject(xml, filled->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(filled->GetSampleDataCount(), 1);
+
+    // A block of zeros that inflates beyond what a copy may hold fails the load.
+    Rtl::TStringStream zeros(std::string(static_cast<std::size_t>(MaxInflatedBlockBytes + 1), '\0')), packed;
+    impAcquisitionStore::CompressStream(&zeros, &packed);
+    EXPECT_LT(packed.Size(), 1 << 20);
+    std::string message;
+    try {
+        uZDXML::XMLStringToObject(withBlock(uZDXMLFiler::Base64Encode(packed.DataString())), NewExp()->AsEMRoot(),
+                                  nullptr, true, false, true);
+    } catch (const EEMException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "The compressed data inflate to more than " + std::to_string(MaxInflatedBlockBytes) + " bytes.");
+}
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+// Copies of plate experiments of the five-channel cycler.
+class RelQuantExpCopyTest : public RelQuantExpTest {
+protected:
+    void LoadMoreServices() override {
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Framework.ConfigFolder("VKT_Experiment_Model"));
+        Framework.Load("VKT_Experiment_Model");
+    }
+    // A plate experiment of two channels whose programs have the given cycles, with the given sample count, its
+    // run's instrument facts set.
+    Intf<IEMRoot> Plate(std::initializer_list<int> cycles, std::int32_t samples) {
+        Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Copied", "SYBR", *cycles.begin(), 2);
+        Keep.push_back(root);
+        auto* programs = PlateRunKit::ProgramsOf(root.get());
+        for (auto c = cycles.begin() + 1; c != cycles.end(); ++c) {
+            Intf<IEMRunProgram> p = programs->CreateProgram();
+            Rtl::As<IEMNamedObject>(p)->SetName("P" + std::to_string(*c));
+            p->SetCycles(*c);
+            programs->Add(Rtl::As<IEMRoot>(p).get(), false);
+        }
+        Rtl::As<IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(samples);
+        auto* run = PlateRunKit::RunOf(root.get());
+        run->SetInstrumentID("VKT-12");
+        run->SetInstrumentCalibrationDate(45000.25);
+        run->SetEndTime(45123.5);
+        run->SetTechnician("Ada");
+        return root;
+    }
+    using TReadings = std::vector<std::vector<std::vector<double>>>;
+    static std::int32_t Channels(const Intf<IDetectionFormat>& format) {
+        return format ? Rtl::As<IEMList>(format)->GetCount() : -1;
+    }
+    static TEMExperiment* ExperimentOf(const Intf<IEMRoot>& root) { return dynamic_cast<TEMExperiment*>(root->GetObject()); }
+    static Intf<IDetectionFormat> FormatOf(const Intf<IEMRoot>& root) {
+        return PlateRunKit::ProgramsOf(root.get())->GetDetectionFormats()->GetDefaultFormat();
+    }
+    // A colour compensation of the experiment over its format; the run's own when active.
+    Intf<IColorCompensation> AddCC(const Intf<IEMRoot>& root, const std::string& id, bool active) {
+        Intf<IEMRoot> cc = Service->CreateObject("ColorCompensation", nullptr, "");
+        auto* object = ObjectOf<TColorCompensation>(cc);
+        object->SetDetectionFormat(FormatOf(root).get());
+        object->SetSource("Dyes " + id, id, "VKT-12", false);
+        ExperimentOf(root)->GetColorCompensations()->Add(cc.get(), true);
+        if (active) PlateRunKit::RunOf(root.get())->SetColorCompObj(Rtl::As<IColorCompensation>(cc).get());
+        return Rtl::As<IColorCompensation>(cc);
+    }
+    static std::string AssertionOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Rtl::EAssertionFailed& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+TEST_F(RelQuantExpCopyTest, APlateExperimentWithSamplesStopsAtItsFirstSampleAfterItsCompensations) {
+    Intf<IEMRoot> root = Plate({40}, 96);
+    Intf<IColorCompensation> cc = AddCC(root, "CC-1", true);
+    TRQExp* copy = NewExp();
+    const std::string message = AssertionOf([&] {
+        copy->Initialize(Rtl::As<IEMExperiment>(root).get(), "UID-9", 45100, 4, "S", "");
+    });
+    EXPECT_NE(message.find("Cannot call TRQSampleData.Initialize"), std::string::npos) << message;
+    // The compensations were copied first; nothing of the run after the first sample.
+    ASSERT_EQ(Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount(), 1);
+    EXPECT_EQ(copy->GetDefaultCCIndex(), 0);
+    EXPECT_EQ(copy->GetSampleDataCount(), 0);
+    EXPECT_EQ(copy->GetProgramCount(), 0);
+    EXPECT_EQ(copy->GetName(), "");
+}
+
+TEST_F(RelQuantExpCopyTest, AnExperimentWithoutSamplesIsCopiedWithItsRunInformation) {
+    Intf<IEMRoot> root = Plate({40, 1, 45}, 0);
+    PlateRunKit::WriteAmplificationReadings(root.get(), TReadings{{{1, 2, 3}}, {{4, 5, 6}}});
+    AddCC(root, "CC-1", false);
+    AddCC(root, "CC-2", true);
+    TRQExp* copy = NewExp();
+    EXPECT_EQ(copy->GetLastQuantificationProgram(), 0);
+    copy->Initialize(Rtl::As<IEMExperiment>(root).get(), "UID-9", 45100, 4, "S", "");
+    EXPECT_EQ(copy->GetName(), "Copied");
+    EXPECT_EQ(copy->GetOriginalUID(), "UID-9");
+    EXPECT_EQ(copy->GetReferencedUID(), "UID-9");
+    EXPECT_EQ(copy->GetLastModified(), 45100);
+    EXPECT_EQ(copy->GetIndex(), 4);
+    // Programs of 40, 1 and 45 cycles: the last of 11 or more is the third.
+    ASSERT_EQ(copy->GetProgramCount(), 3);
+    EXPECT_EQ(copy->GetLastQuantificationProgram(), 2);
+    EXPECT_EQ(copy->GetProgram(2)->GetCycles(), 45);
+    // Copies of the run's programs and the experiment's compensations: the experiment keeps its own.
+    EXPECT_NE(copy->GetProgram(0).get(), PlateRunKit::ProgramsOf(root.get())->GetPrograms(0).get());
+    EXPECT_NE(copy->GetColorCompensations()->GetColorCompensation(0).get(),
+              Rtl::As<IColorCompensation>(ExperimentOf(root)->GetColorCompensations()->GetItems(0)).get());
+    EXPECT_EQ(ExperimentOf(root)->GetColorCompensations()->GetCount(), 2);
+    EXPECT_EQ(copy->GetMaxPossibleSamples(), PlateRunKit::ProgramsOf(root.get())->GetMaxPossibleSamples());
+    EXPECT_GT(copy->GetMaxPossibleSamples(), 0);
+    EXPECT_EQ(Channels(copy->GetDetectionFormat()), 2);
+    EXPECT_NE(copy->GetDetectionFormat().get(), FormatOf(root).get());
+    EXPECT_EQ(copy->GetRunDefaultNumerator(), FormatOf(root)->GetDefaultChannelIndex());
+    EXPECT_EQ(copy->GetInstrumentID(), "VKT-12");
+    EXPECT_EQ(copy->GetInstrumentCalibrationDate(), 45000.25);
+    EXPECT_EQ(copy->GetExperimentRunEndTime(), 45123.5);
+    EXPECT_EQ(copy->GetTechnician(), "Ada");
+    // A clone of the run's acquisitions, not the store itself.
+    ASSERT_TRUE(copy->GetAcquisitionStore());
+    EXPECT_NE(copy->GetAcquisitionStore().get(), PlateRunKit::RunOf(root.get())->GetAcquisitionStore().get());
+    // Both compensations, the run's the default; copying again adds none.
+    EXPECT_EQ(Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount(), 2);
+    EXPECT_EQ(copy->GetDefaultCCIndex(), 1);
+    copy->CopyCCs(ExperimentOf(root));
+    EXPECT_EQ(Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount(), 2);
+    EXPECT_FALSE(copy->GetSelectorInfo());
+    // Without a program of 11 cycles or more there is no quantification program.
+    Intf<IEMRoot> short_ = Plate({10, 1}, 0);
+    TRQExp* other = NewExp();
+    other->Initialize(Rtl::As<IEMExperiment>(short_).get(), "UID-8", 0, 0, "", "");
+    EXPECT_EQ(other->GetLastQuantificationProgram(), -1);
+    EXPECT_EQ(other->GetDefaultCCIndex(), -1);
+
+    // The copy through its compressed blocks: the acquisitions and the format come back.
+    Intf<IRQExp> back = Rtl::As<IRQExp>(Read(Xml(copy->AsEMRoot())));
+    ASSERT_TRUE(back->GetAcquisitionStore());
+    EXPECT_EQ(Channels(back->GetDetectionFormat()), 2);
+    EXPECT_EQ(back->GetProgramCount(), 3);
+    EXPECT_EQ(back->GetInstrumentID(), "VKT-12");
+    EXPECT_EQ(Rtl::As<IEMList>(back->GetColorCompensations())->GetCount(), 2);
+    EXPECT_EQ(back->GetDefaultCCIndex(), 1);
+    EXPECT_EQ(ObjectOf<TRQExp>(Rtl::As<IEMRoot>(back))->GetRunDefaultNumerator(), copy->GetRunDefaultNumerator());
+}
+
+TEST_F(RelQuantExpCopyTest, OlderCopiesTakeTheOwnersRunValuesAndCompensations) {
+    Intf<IEMRoot> root = Plate({40}, 0);
+    AddCC(root, "CC-1", true);
+    Rtl::As<IEMPersistent>(root)->SetUID("UID-OWNER");
+    const std::string uid = ExperimentOf(root)->GetUID();
+    ASSERT_EQ(uid, "UID-OWNER");
+    struct Case {
+        std::uint16_t Version;
+        bool SameUID;
+        const char* Instrument;
+        std::int32_t CCs;
+    };
+    // Below 7 the run's instrument, below 8 the compensations of the experiment the copy was made from.
+    for (const Case& c : {Case{5, true, "VKT-12", 1}, Case{6, false, "VKT-12", 0}, Case{7, true, "VKT-77", 1},
+                          Case{8, true, "VKT-77", 0}}) {
+        Intf<IEMRoot> older = Service->CreateObject(&TOlderExp::StaticClass(), nullptr, "");
+        Keep.push_back(older);
+        ObjectOf<TOlderExp>(older)->UID = c.SameUID ? uid : "UID-1";
+        const std::string xml = Patch(ObjectOf<TOlderExp>(older), c.Version, false);
+        Intf<IEMRoot> exp = Rtl::Supports<IEMRoot>(uZDXML::XMLStringToObject(xml, nullptr, ExperimentOf(root), true, false, true));
+        Keep.push_back(exp);
+        Intf<IRQExp> copy = Rtl::As<IRQExp>(exp);
+        EXPECT_EQ(copy->GetInstrumentID(), c.Instrument) << c.Version;
+        EXPECT_EQ(copy->GetInstrumentCalibrationDate(), c.Version < 7 ? 45000.25 : 0) << c.Version;
+        EXPECT_EQ(Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount(), c.CCs) << c.Version;
+        EXPECT_EQ(copy->GetDefaultCCIndex(), c.CCs ? 0 : -1) << c.Version;
+    }
+}
+
+TEST_F(RelQuantExpCopyTest, VersionElevenReadsOnlyTheAcquisitionsAsACompressedBlock) {
+    Intf<IEMRoot> root = Plate({40}, 0);
+    PlateRunKit::WriteAmplificationReadings(root.get(), TReadings{{{1, 2, 3}, {4, 5, 6}}, {{7, 8, 9}}});
+    Intf<IEMRoot> older = Service->CreateObject(&TOlderExp::StaticClass(), nullptr, "");
+    Keep.push_back(older);
+    auto* o = ObjectOf<TOlderExp>(older);
+    o->Store = Rtl::As<IEMRoot>(PlateRunKit::RunOf(root.get())->GetAcquisitionStore());
+    o->Format = Rtl::As<IEMRoot>(FormatOf(root));
+    const std::string xml = Patch(o, 11, false);
+    // The samples are nested, the acquisitions packed.
+    EXPECT_NE(xml.find("RQSampleDataChannelCount"), std::string::npos);
+    Intf<IRQExp> copy = Rtl::As<IRQExp>(Read(xml));
+    ASSERT_TRUE(copy->GetAcquisitionStore());
+    EXPECT_EQ(Rtl::As<IAcquisitionStore>(copy->GetAcquisitionStore())->CalcMaxAcquisitionCount(),
+              Rtl::As<IAcquisitionStore>(o->Store)->CalcMaxAcquisitionCount());
+    EXPECT_GT(Rtl::As<IAcquisitionStore>(copy->GetAcquisitionStore())->CalcMaxAcquisitionCount(), 0);
+    EXPECT_EQ(Channels(copy->GetDetectionFormat()), 2);
+    EXPECT_EQ(ObjectOf<TRQExp>(Rtl::As<IEMRoot>(copy))->GetRunDefaultNumerator(), 1);
+    EXPECT_EQ(copy->GetSampleDataCount(), 3);
+    // Version 10 reads neither.
+    Intf<IRQExp> ten = Rtl::As<IRQExp>(Read(Patch(o, 10, false)));
+    EXPECT_FALSE(ten->GetAcquisitionStore());
+    EXPECT_EQ(Channels(ten->GetDetectionFormat()), 0);
+    EXPECT_EQ(ObjectOf<TRQExp>(Rtl::As<IEMRoot>(ten))->GetRunDefaultNumerator(), 0);
+}
+
+TEST_F(RelQuantExpCopyTest, ExperimentDataRebuiltFromACopy) {
+    Intf<IEMRoot> root = Plate({40, 45}, 0);
+    PlateRunKit::WriteAmplificationReadings(root.get(), TReadings{{{1, 2, 3}}, {{4, 5, 6}}});
+    AddCC(root, "CC-1", true);
+    TRQExp* copy = NewExp();
+    copy->Initialize(Rtl::As<IEMExperiment>(root).get(), "UID-9", 0, 0, "", "");
+    // Three records of two channels: the target side in channel 0, the reference side in channel 1.
+    const TRQSampleType types[3][2] = {{rtTargetStandard, rtReferenceCalibrator},
+                                       {rtTargetNegative, rtReferenceUnknown},
+                                       {rtTargetUnknown, rtReferenceNegative}};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        Intf<IEMRoot> d = Service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(copy->GetSampleDataList()).get(), "");
+        ObjectOf<TRQSampleData>(d)->SetChannelCount(2);
+        for (std::int32_t c = 0; c < 2; ++c) {
+            Rtl::As<IRQSampleData>(d)->SetSampleType(c + 1, types[i][c]);
+            Rtl::As<IRQSampleData>(d)->SetConcentration(c + 1, 100.0 * (i + 1) + c);
+        }
+        copy->GetSampleDataList()->Add(d.get());
+    }
+    // Without the properties registered every channel is skipped.
+    Intf<IExperimentDataSource> bare = copy->ExportExpData("VKTRun");
+    Keep.push_back(Rtl::As<IEMRoot>(bare));
+    EXPECT_EQ(bare->GetAnlsAndSampleInfo()->GetSampleInfoCount(), 3);
+    EXPECT_FALSE(bare->GetAnlsAndSampleInfo()->GetSampleInfo(0)->PropertyByType("Target Type", 0));
+
+    QuantModel::RegisterCommonClasses();
+    QuantModel::RegisterCommonProperties();
+    RegisterRelQuantProperties();
+    Intf<IExperimentDataSource> data = copy->ExportExpData("VKTRun");
+    Keep.push_back(Rtl::As<IEMRoot>(data));
+    ASSERT_TRUE(data->GetRun());
+    EXPECT_NE(dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(data->GetRun().get()), nullptr);
+    EXPECT_EQ(data->GetRun()->GetProtocol()->GetPrograms()->GetCount(), 2);
+    const Intf<IAcquisitionStore> source = Rtl::As<IAcquisitionStore>(PlateRunKit::RunOf(root.get())->GetAcquisitionStore());
+    EXPECT_EQ(Rtl::As<IAcquisitionStore>(Rtl::As<IRunAcquisitions>(data->GetRun())->GetAcquisitionStore())->CalcMaxAcquisitionCount(),
+              source->CalcMaxAcquisitionCount());
+    ASSERT_TRUE(data->GetColorCompensations());
+    EXPECT_EQ(data->GetColorCompensations()->GetCount(), 1);
+    ASSERT_TRUE(data->GetSubsets());
+    EXPECT_EQ(data->GetSubsets()->GetCount(), Rtl::As<IEMList>(copy->GetSubsetList())->GetCount());
+    EXPECT_NE(data->GetSubsets().get(), Rtl::As<IEMList>(copy->GetSubsetList()).get());
+    const QuantModel::TQuantSampleType kinds[3][2] = {{QuantModel::qsStandard, QuantModel::qsPosCalibrator},
+                                                      {QuantModel::qsNegative, QuantModel::qsUnknown},
+                                                      {QuantModel::qsUnknown, QuantModel::qsNegative}};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        Intf<ISampleInfo> info = data->GetAnlsAndSampleInfo()->GetSampleInfo(i);
+        for (std::int32_t c = 0; c < 2; ++c) {
+            EXPECT_EQ(Rtl::As<IRelQuantTargetTypeProperty>(info->PropertyByType("Target Type", c))->GetTargetType(),
+                      c == 0 ? dtTarget : dtReference) << i << c;
+            EXPECT_EQ(Rtl::As<QuantModel::IQuantSampleTypeProperty>(info->PropertyByType("Quantification Sample Type", c))->GetSampleType(),
+                      kinds[i][c]) << i << c;
+        }
+    }
+    // Only a standard takes the record's concentration.
+    EXPECT_EQ(Rtl::As<QuantModel::IBaseQuantConcProperty>(data->GetAnlsAndSampleInfo()->GetSampleInfo(0)->PropertyByType("Concentration", 0))
+                  ->GetConcentration(), 100);
+    EXPECT_EQ(Rtl::As<QuantModel::IBaseQuantConcProperty>(data->GetAnlsAndSampleInfo()->GetSampleInfo(0)->PropertyByType("Concentration", 1))
+                  ->GetConcentration(), 0);
+    UnregisterRelQuantProperties();
+    QuantModel::UnregisterCommonProperties();
+    QuantModel::UnregisterCommonClasses();
+}
+
+TEST_F(RelQuantExpCopyTest, UsersCalculatorsAndRunInformationSetters) {
+    TRQExp* copy = NewExp();
+    Intf<IRQExpImpl> impl = Rtl::As<IRQExpImpl>(Intf<IEMRoot>(copy->AsEMRoot()));
+    copy->UseExperiment();
+    copy->UseExperiment();
+    copy->ReleaseExperiment();
+    EXPECT_EQ(impl->GetUseCount(), 1);
+    impl->SetExperimentIndex(7);
+    impl->SetChemistryTag("Probe");
+    impl->SetInstrumentID("VKT-3");
+    impl->SetInstrumentCalibrationDate(44000.5);
+    impl->SetLotNo("L-1");
+    impl->SetMaxPossibleSamples(384);
+    impl->SetTechnician("Bo");
+    EXPECT_EQ(copy->GetIndex(), 7);
+    EXPECT_EQ(copy->GetChemistryTag(), "Probe");
+    EXPECT_EQ(copy->GetInstrumentID(), "VKT-3");
+    EXPECT_EQ(copy->GetInstrumentCalibrationDate(), 44000.5);
+    EXPECT_EQ(copy->GetLotNo(), "L-1");
+    EXPECT_EQ(copy->GetMaxPossibleSamples(), 384);
+    EXPECT_EQ(copy->GetTechnician(), "Bo");
+    EXPECT_FALSE(impl->GetRefreshSamples());
+    Intf<ICalculatorMgr> calculators = Rtl::As<ICalculatorMgr>(Service->CreateObject("Calculators", nullptr, ""));
+    impl->SetCalculatorMgr(calculators.get());
+    // The calculator is asked of the manager set: it knows none of that name.
+    std::string message;
+    try {
+        copy->GetCalculator("None such");
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "No None such calculator has been registered");
+    EXPECT_NE(Xml(copy->AsEMRoot()).find("RQExpCalcMgr"), std::string::npos);
+}
+
+} // namespace RelQuantTransferTests
+
+// ---- Group data
+
+namespace RelQuantTransferTests {
+
+namespace {
+
+// A group data of the tests over plain samples and the single-colour standard; its checks answer what the test
+// sets, and it counts its own steps.
+class TTestGroupData : public TRQGroupData {
+    TN_CLASS(TTestGroupData, TRQGroupData)
+public:
+    std::set<std::int32_t> BadNegatives, Standards;
+    std::map<std::int32_t, TSampleStatus> BadCalibrators;
+    int Calculations = 0, SampleListUpdates = 0, Imports = 0;
+    bool FailCalculation = false, WithSettings = true;
+    using TRQGroupData::SetupStandardCurve;
+    bool IsValidCalibrator(IRQSample* sample, TSampleStatus& status) override {
+        auto it = BadCalibrators.find(sample->GetPosition());
+        if (it == BadCalibrators.end()) return true;
+        status = it->second;
+        return false;
+    }
+
+protected:
+    Intf<IRQSampleList> CreateSampleList() override {
+        return Rtl::As<IRQSampleList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQSampleList::StaticClass(), nullptr, ""));
+    }
+    Intf<IRQStandard> CreateStandard() override {
+        return Rtl::As<IRQStandard>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantStandard", nullptr, ""));
+    }
+    void DoCalculate() override {
+        ++Calculations;
+        if (FailCalculation) throw ERQCalculation("no data", 7000, NelkoES_Warning);
+    }
+    void DoImportExperiment(IRQExp*) override { ++Imports; }
+    bool IsSampleStandard(IRQSample* sample) override { return Standards.count(sample->GetPosition()) > 0; }
+    bool IsValidNegative(IRQSample* sample) override { return BadNegatives.count(sample->GetPosition()) == 0; }
+    bool SampleAffectsPolicy(IRQSample* sample) override { return sample->GetPosition() != 2; }
+    TSampleSettingsFactory SampleSettingsClass() override {
+        if (!WithSettings) return {};
+        return [](IEMRoot* owner, IRQSample* sample) {
+            Intf<IEMRoot> settings = intDUDuvModelSvc::ExpModel()->CreateObject(&TEMNamedObject::StaticClass(), owner, "");
+            Rtl::As<IEMNamedObject>(settings)->SetName(sample->GetName());
+            return settings;
+        };
+    }
+    void UpdateSampleList() override { ++SampleListUpdates; }
+};
+
+// The base class itself: what it leaves to subclasses asserts.
+class TBareGroupData : public TRQGroupData {
+    TN_CLASS(TBareGroupData, TRQGroupData)
+public:
+    using TRQGroupData::IsSampleStandard;
+    using TRQGroupData::IsValidNegative;
+    using TRQGroupData::SampleAffectsPolicy;
+};
+
+// The analysis' list of experiment copies, as the group data's loads ask it.
+class TTestFinder : public Rtl::TInterfacedObject, public IRQExpFinder {
+    TN_CLASS(TTestFinder, Rtl::TInterfacedObject, IRQExpFinder)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<Intf<IRQExp>> Copies;
+    int ByUID = 0;
+    Intf<IRQExp> GetRQExp(std::int32_t index) override {
+        return index >= 0 && static_cast<std::size_t>(index) < Copies.size() ? Copies[static_cast<std::size_t>(index)] : nullptr;
+    }
+    Intf<IRQExp> GetRQExp(const std::string& uid, double lastModified) override {
+        ++ByUID;
+        for (const Intf<IRQExp>& c : Copies)
+            if (c->GetOriginalUID() == uid && c->GetLastModified() == lastModified) return c;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class RelQuantGroupDataTest : public RelQuantExpCopyTest {
+protected:
+    TTestGroupData* NewGroup() {
+        Intf<IEMRoot> root = Service->CreateObject(&TTestGroupData::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        return ObjectOf<TTestGroupData>(root);
+    }
+    // A copy of a plate experiment without samples whose programs have the given cycles, its acquisitions and one
+    // active compensation, index and times as given.
+    TRQExp* Copy(std::initializer_list<int> cycles, const std::string& uid = "UID-9", std::int32_t index = 0) {
+        Intf<IEMRoot> root = Plate(cycles, 0);
+        PlateRunKit::WriteAmplificationReadings(root.get(), TReadings{{{1, 2, 3}}, {{4, 5, 6}}});
+        AddCC(root, "CC-1", true);
+        TRQExp* copy = NewExp();
+        copy->Initialize(Rtl::As<IEMExperiment>(root).get(), uid, 45100, index, "", "");
+        return copy;
+    }
+    Intf<IRQSample> Sample(std::int32_t position, const TRQSampleTypeSet& types, bool included = true) {
+        Intf<IEMRoot> d = Make("RelQuantSampleData");
+        ObjectOf<TRQSampleData>(d)->SetChannelCount(1);
+        Rtl::As<IRQSampleData>(d)->SetPosition(position);
+        Rtl::As<IRQSampleData>(d)->SetName("S" + std::to_string(position));
+        Intf<IEMRoot> root = Service->CreateObject(&TRQSample::StaticClass(), nullptr, "");
+        Intf<IRQSample> sample = Rtl::As<IRQSample>(root);
+        sample->Initialize(Rtl::As<IRQSampleData>(d).get(), types);
+        sample->SetIsIncluded(included);
+        return sample;
+    }
+    static void Add(TRQGroupData* group, const Intf<IRQSample>& sample) { group->GetSampleList()->AddSample(sample.get(), false); }
+    template <class E>
+    static std::pair<std::int32_t, std::string> Raised(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const E& e) {
+            return {static_cast<std::int32_t>(e.ErrorNo()), e.what()};
+        }
+        return {0, ""};
+    }
+    // Written and read under the template option by one filer.
+    static Intf<IQblObjectFiler> TemplateFiler() {
+        return uZDXML::CreateXMLFiler(false, true, false, true, TRQGroupData::TemplateOption | qsoNamedProperties);
+    }
+    static std::string TemplateXml(TRQGroupData* g) {
+        std::string text;
+        EXPECT_TRUE(TemplateFiler()->SaveToString(text, Rtl::As<IQblStreamable>(Intf<IEMRoot>(g->AsEMRoot())).get()));
+        return text;
+    }
+    static void ReadTemplate(const std::string& xml, TRQGroupData* g) {
+        TemplateFiler()->LoadFromString(xml, Rtl::As<IQblStreamable>(Intf<IEMRoot>(g->AsEMRoot())).get(), nullptr);
+    }
+    // A template like the given one whose compensation id is the given text.
+    TTestGroupData* TemplateWithCCId(TRQGroupData* like, const std::string& id) {
+        std::string xml = TemplateXml(like);
+        const std::string key = "<prop name=\"RQGrouDataColorCompID\">";
+        const std::size_t at = xml.find(key);
+        EXPECT_NE(at, std::string::npos) << xml;
+        const std::size_t end = xml.find("</prop>", at);
+        xml.replace(at + key.size(), end - at - key.size(), id);
+        TTestGroupData* made = NewGroup();
+        ReadTemplate(xml, made);
+        EXPECT_EQ(made->GetCCId(), id);
+        return made;
+    }
+    std::vector<std::string> Silent() {
+        std::vector<std::string> texts;
+        for (const auto& r : Framework.Errors->Reports)
+            if (r.ErrorNo == 50) texts.push_back(r.Message);
+        return texts;
+    }
+};
+
+TEST_F(RelQuantGroupDataTest, ConstructionGettersAndTheBaseClassAssertions) {
+    TTestGroupData* g = NewGroup();
+    EXPECT_EQ(g->GetSelectedProgramNumber(), -1);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(g->GetCycleCount(), 46);
+    EXPECT_FALSE(g->GetHasCC());
+    EXPECT_FALSE(g->GetCCEnabled());
+    EXPECT_FALSE(g->GetStandardSame());
+    ASSERT_TRUE(g->GetSampleList());
+    ASSERT_TRUE(g->GetReportSamples());
+    EXPECT_TRUE(Rtl::As<IEMList>(g->GetSampleList())->GetOwnsItems());
+    EXPECT_FALSE(Rtl::As<IEMList>(g->GetReportSamples())->GetOwnsItems());
+    ASSERT_TRUE(g->GetRQStandard());
+    ASSERT_TRUE(g->GetAcquisitionProvider());
+    EXPECT_EQ(g->GetAnalysisNotes(), "");
+    EXPECT_FALSE(g->GetPersistenceMgr());
+    g->SetOnNeedAnalysisNotes([] { return std::string("Notes"); });
+    EXPECT_EQ(g->GetAnalysisNotes(), "Notes");
+    std::string why;
+    EXPECT_TRUE(g->CanApplyTemplateGroupData(g, why));
+    g->SetupStandardCurve();
+    EXPECT_TRUE(g->GetStandardSame());
+    g->BeforeImportStdCurve();
+    EXPECT_FALSE(g->GetStandardSame());
+    EXPECT_EQ(Xml(g->AsEMRoot()).find("RQGroupDataProgramNumbers") != std::string::npos, true);
+    // The summary: the sample list as a child group above the lowest verbosity.
+    EXPECT_EQ(g->GetSummaryRoot(), "RelQuantGroupData");
+    Add(g, Sample(1, SetOf({rtTargetUnknown})));
+    for (TSummaryVerbosity verbosity : {svLow, svMedium}) {
+        Intf<StreamFakes::TRecordingWriter> writer(Rtl::New<StreamFakes::TRecordingWriter>());
+        g->SaveSummary(verbosity, writer.get());
+        const bool grouped = std::any_of(writer->Entries.begin(), writer->Entries.end(),
+                                         [](const auto& e) { return e.Kind == "group" && e.Name == "RelQuantSamples"; });
+        EXPECT_EQ(grouped, verbosity > svLow) << verbosity;
+    }
+
+    Intf<IEMRoot> bareRoot = Service->CreateObject(&TBareGroupData::StaticClass(), nullptr, "");
+    Keep.push_back(bareRoot);
+    auto* bare = ObjectOf<TBareGroupData>(bareRoot);
+    EXPECT_FALSE(bare->GetSampleList());
+    EXPECT_FALSE(bare->GetRQStandard());
+    Intf<IRQSample> s = Sample(1, SetOf({rtTargetUnknown}));
+    TSampleStatus status = ssValid;
+    EXPECT_EQ(AssertionOf([&] { bare->IsSampleStandard(s.get()); }), "TBareGroupData must implement IsSampleStandard");
+    EXPECT_EQ(AssertionOf([&] { bare->IsValidCalibrator(s.get(), status); }), "TBareGroupData must implement IsValidCalibrator");
+    EXPECT_EQ(AssertionOf([&] { bare->IsValidNegative(s.get()); }), "TBareGroupData must implement IsValidNegative");
+    EXPECT_EQ(AssertionOf([&] { bare->SampleAffectsPolicy(s.get()); }), "TBareGroupDatamust override SampleAffectsPolicy");
+    EXPECT_EQ(AssertionOf([&] { bare->GetSampleSettings(); }), "TBareGroupData must implement SampleSettingsClass");
+}
+
+TEST_F(RelQuantGroupDataTest, TheCalculationStateMovesOnlyThroughCalculateAndInvalidate) {
+    TTestGroupData* g = NewGroup();
+    Add(g, Sample(1, SetOf({rtTargetUnknown})));
+    TAnnounced told;
+    g->AddModifiedHandler(told.Handler());
+    g->Calculate();
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    EXPECT_EQ(g->Calculations, 1);
+    g->Calculate();
+    EXPECT_EQ(g->Calculations, 1) << "a calculated group data does nothing";
+    EXPECT_EQ(std::count(told.Names.begin(), told.Names.end(), "CalcState"), 2);
+    g->InvalidateCalculation();
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    g->Calculate();
+    EXPECT_EQ(g->Calculations, 2);
+    // Inclusion and the standard's own announcement invalidate; other names do not.
+    g->GetSampleList()->GetSample(0)->SetMatchingValue("m");
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    g->GetSampleList()->GetSample(0)->SetIsIncluded(false);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    g->Calculate();
+    g->GetRQStandard()->SetStandardType(rstEfficiency); // the same type: no announcement
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    g->GetRQStandard()->SetStandardType(rstCurve);
+    g->GetRQStandard()->SetStandardType(rstEfficiency);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    g->Calculate();
+    g->UseInternalStandard();
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated) << "the standard announces RQGroupDataStandard";
+    EXPECT_TRUE(g->GetStandardSame());
+    // A failing calculation leaves csError and passes the failure on.
+    g->FailCalculation = true;
+    EXPECT_EQ((Raised<ERQCalculation>([&] { g->Calculate(); }).first), 7000);
+    EXPECT_EQ(g->GetCalculationState(), csError);
+    g->FailCalculation = false;
+    g->Calculate();
+    EXPECT_EQ(g->GetCalculationState(), csCalculated) << "an error is calculated again";
+    EXPECT_EQ(AssertionOf([&] { g->SetCalculationState(csNotCalculated); }),
+              "Cannot set calculate state to csNotCalculated directly, must call TTestGroupData.InvalidateCalculation");
+    // A numerator change rebuilds the sample list.
+    const int updates = g->SampleListUpdates;
+    g->Modified(g->AsEMRoot(), "NumeratorIndex", mtUpdate);
+    EXPECT_EQ(g->SampleListUpdates, updates + 1);
+    g->RemoveModifiedHandler(told.Handler());
+}
+
+TEST_F(RelQuantGroupDataTest, SampleStatusStandardsPolicyAndSettings) {
+    TTestGroupData* g = NewGroup();
+    for (std::int32_t p : {1, 2}) Add(g, Sample(p, SetOf({rtTargetCalibrator, rtReferenceCalibrator})));
+    Add(g, Sample(3, SetOf({rtTargetNegative, rtReferenceNegative})));
+    Add(g, Sample(4, SetOf({rtTargetNegative, rtReferenceNegative}), false));
+    Add(g, Sample(5, SetOf({rtTargetUnknown, rtReferenceUnknown})));
+    EXPECT_EQ(g->GetSampleStatus(), ssValid);
+    // The first invalid calibrator's status is kept.
+    g->BadCalibrators = {{2, ssCalibratorOutOfRange}};
+    EXPECT_EQ(g->GetSampleStatus(), ssCalibratorOutOfRange);
+    g->BadCalibrators = {{1, ssCalibratorInvalid}, {2, ssCalibratorOutOfRange}};
+    EXPECT_EQ(g->GetSampleStatus(), ssCalibratorInvalid);
+    // An invalid included negative wins over invalid calibrators; an excluded one does not count.
+    g->BadNegatives = {4};
+    EXPECT_EQ(g->GetSampleStatus(), ssCalibratorInvalid);
+    g->BadNegatives = {3};
+    EXPECT_EQ(g->GetSampleStatus(), ssNegativeInvalid);
+    // Standards: only an erring standard sample counts, and only for an internal standard.
+    g->Standards = {5};
+    EXPECT_TRUE(g->StandardSamplesValid());
+    g->SetupStandardCurve();
+    EXPECT_TRUE(g->StandardSamplesValid());
+    // Policy: the inclusion of every sample that affects it (all but position 2).
+    TTestGroupData* other = NewGroup();
+    for (std::int32_t p : {1, 2, 3, 4, 5}) Add(other, Sample(p, SetOf({rtTargetUnknown}), p != 4));
+    EXPECT_TRUE(g->IsValidPolicy(other));
+    other->GetSampleList()->GetSample(1)->SetIsIncluded(false);
+    EXPECT_TRUE(g->IsValidPolicy(other)) << "position 2 does not affect the policy";
+    other->GetSampleList()->GetSample(4)->SetIsIncluded(false);
+    EXPECT_FALSE(g->IsValidPolicy(other));
+    Add(other, Sample(6, SetOf({rtTargetUnknown})));
+    EXPECT_FALSE(g->IsValidPolicy(other));
+    // One settings object per calibrator, owned by the group data; none without a settings class.
+    Intf<IEMList> settings = g->GetSampleSettings();
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(settings->GetCount(), 2);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(settings->GetItems(1))->GetName(), "S2");
+    g->WithSettings = false;
+    EXPECT_FALSE(g->GetSampleSettings());
+    EXPECT_EQ(g->GetSampleCount(), 5);
+}
+
+TEST_F(RelQuantGroupDataTest, ProgramsSubsetsAndSampleInformation) {
+    TTestGroupData* g = NewGroup();
+    EXPECT_EQ((Raised<ERQInvalidProgram>([&] { g->SelectProgramNumber(0); }).first), 7200);
+    TRQExp* copy = Copy({40, 6, 45});
+    g->ImportExperiment(copy, static_cast<ISampleSubset*>(nullptr));
+    EXPECT_EQ((Raised<ERQInvalidProgram>([&] { g->SelectProgramNumber(1); })),
+              (std::pair<std::int32_t, std::string>{7200, impZDRelQuantAnalysis::GetRQExpProgramName(copy, 1) +
+                                                               " is not a Quantification Program."}));
+    g->Calculate();
+    g->SelectProgramNumber(2);
+    EXPECT_EQ(g->GetSelectedProgramNumber(), 2);
+    EXPECT_EQ(g->GetCycleCount(), 45);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(g->GetProgramDescriptions(0), impZDRelQuantAnalysis::GetRQExpProgramName(copy, 0));
+    EXPECT_EQ(g->ProgramNumberToProgramIndex(g->GetProgramNumbers().empty() ? 99 : g->GetProgramNumbers()[0]),
+              g->GetProgramNumbers().empty() ? -1 : 0);
+    EXPECT_EQ(g->ProgramNumberToProgramIndex(99), -1);
+    // Subsets by name; the report samples are those of the report subset.
+    Intf<ISampleSubsetList> subsets = copy->GetSubsetList();
+    Intf<ISampleSubset> kidney = subsets->AddNewItem("Kidney", true, true, false);
+    const int updates = g->SampleListUpdates;
+    g->SelectSubset("Kidney");
+    EXPECT_EQ(g->GetSubset().get(), kidney.get());
+    EXPECT_EQ(g->SampleListUpdates, updates + 1);
+    g->SelectSubset("Kidney");
+    EXPECT_EQ(g->SampleListUpdates, updates + 1) << "the same subset again";
+    for (std::int32_t p : {0, 1}) Add(g, Sample(p, SetOf({rtTargetUnknown})));
+    g->SetReportSubset(subsets->GetDefaultSubset().get());
+    EXPECT_EQ(g->GetReportSubset().get(), subsets->GetDefaultSubset().get());
+    EXPECT_EQ(g->GetReportSamples()->GetSampleCount(), 0) << "the copied experiment has no samples";
+    // Sample-information edits of the attached experiment only.
+    Intf<IEMRoot> d = Make("RelQuantSampleData");
+    ObjectOf<TRQSampleData>(d)->SetChannelCount(1);
+    Intf<IRQSampleData> data = Rtl::As<IRQSampleData>(d);
+    data->SetPosition(1);
+    data->SetReplicateOf(1);
+    data->SetMatchingValue("Liver");
+    g->Calculate();
+    EXPECT_FALSE(g->UpdateSampleInformation(NewExp(), data.get(), 1, 0, spReplicateOf));
+    EXPECT_TRUE(g->UpdateSampleInformation(copy, data.get(), 1, 0, spReplicateOf));
+    EXPECT_EQ(g->GetSampleList()->GetSample(1)->GetReplicateOf(), 1);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    g->Calculate();
+    EXPECT_TRUE(g->UpdateSampleInformation(copy, data.get(), 1, 0, spMatchingValue));
+    EXPECT_EQ(g->GetSampleList()->GetSample(1)->GetMatchingValue(), "Liver");
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    data->SetPosition(7);
+    EXPECT_FALSE(g->UpdateSampleInformation(copy, data.get(), 7, 0, spMatchingValue));
+    // Another group data of the same experiment is not "different".
+    TTestGroupData* other = NewGroup();
+    other->ImportExperiment(copy, static_cast<ISampleSubset*>(nullptr));
+    EXPECT_FALSE(g->SampleExperimentsDifferent(other));
+    other->ImportExperiment(Copy({40}, "UID-2"), static_cast<ISampleSubset*>(nullptr));
+    EXPECT_TRUE(g->SampleExperimentsDifferent(other));
+}
+
+TEST_F(RelQuantGroupDataTest, TheFullFormFindsItsExperimentThroughTheFinder7198) {
+    TRQExp* first = Copy({40, 45}, "UID-1", 0);
+    TRQExp* second = Copy({40}, "UID-2", 1);
+    TTestGroupData* g = NewGroup();
+    g->ImportExperiment(second, second->GetSubsetList()->GetDefaultSubset().get());
+    Add(g, Sample(3, SetOf({rtTargetUnknown})));
+    g->Calculate();
+    const std::string xml = Xml(g->AsEMRoot());
+    for (const char* key : {"\"SubsetName\"", "\"RQGroupDataProgramCount\"", "\"RQGroupDataProgramNumbers\"", "\"CalcState\"",
+                            "\"RQGrouDataColorCompID\"", "\"RQGroupDataExperimentUID\">UID-2<"})
+        EXPECT_NE(xml.find(key), std::string::npos) << key;
+    EXPECT_EQ(xml.find("RQGroupDataExperimentIndex"), std::string::npos);
+    // Without a finder the full form cannot be read.
+    TTestGroupData* lost = NewGroup();
+    EXPECT_EQ((Raised<AnalysisModel::EBaseAnalysis>([&] { uZDXML::XMLStringToObject(xml, lost->AsEMRoot(), nullptr, true, false, true); })),
+              (std::pair<std::int32_t, std::string>{7198, "TTestGroupData.LoadFromStream needs a IRQExpFinder interface"}));
+    // By UID and time: the second copy, marked in use; the compensation found by its id; the state kept.
+    Intf<TTestFinder> finder(Rtl::New<TTestFinder>());
+    finder->Copies = {first, second};
+    TTestGroupData* back = NewGroup();
+    const std::int32_t uses = second->GetUseCount();
+    uZDXML::XMLStringToObject(xml, back->AsEMRoot(), finder.get(), true, false, true);
+    EXPECT_EQ(back->GetSampleExperiment().get(), static_cast<IRQExp*>(second));
+    EXPECT_EQ(second->GetUseCount(), uses + 1);
+    EXPECT_EQ(finder->ByUID, 1);
+    EXPECT_EQ(back->GetCalculationState(), csCalculated);
+    EXPECT_EQ(back->GetCCId(), g->GetCCId());
+    ASSERT_TRUE(back->GetCC());
+    EXPECT_EQ(back->GetAcquisitionProvider()->GetCC().get(), back->GetCC().get());
+    EXPECT_EQ(back->GetSubset().get(), second->GetSubsetList()->GetDefaultSubset().get());
+    EXPECT_EQ(back->GetNumPrograms(), g->GetNumPrograms());
+    EXPECT_EQ(back->GetProgramNumbers(), g->GetProgramNumbers());
+    EXPECT_EQ(back->GetSampleCount(), 1);
+    EXPECT_EQ(back->GetExpUID(), "UID-2");
+    EXPECT_EQ(back->GetExpModDate(), 45100);
+    // Loading again releases the copy attached before; an index of 0 takes the first copy without the UID.
+    std::string indexed = xml;
+    const std::string uidKey = "<prop name=\"RQGroupDataExperimentUID\">";
+    indexed.insert(indexed.find(uidKey), "<prop name=\"RQGroupDataExperimentIndex\">0</prop>");
+    uZDXML::XMLStringToObject(indexed, back->AsEMRoot(), finder.get(), true, false, true);
+    EXPECT_EQ(back->GetSampleExperiment().get(), static_cast<IRQExp*>(first));
+    EXPECT_EQ(second->GetUseCount(), uses);
+    EXPECT_EQ(finder->ByUID, 1);
+    // The last quantification program becomes the selection when none was stored.
+    std::string unselected = xml;
+    const std::string selected = "<prop name=\"RQGroupDataSelectedProgram\">-1</prop>";
+    ASSERT_NE(unselected.find(selected), std::string::npos) << xml;
+    const std::string byFirst = [&] {
+        std::string t = unselected;
+        t.replace(t.find(">UID-2<"), 7, ">UID-1<");
+        return t;
+    }();
+    TTestGroupData* picked = NewGroup();
+    uZDXML::XMLStringToObject(byFirst, picked->AsEMRoot(), finder.get(), true, false, true);
+    EXPECT_EQ(picked->GetSampleExperiment().get(), static_cast<IRQExp*>(first));
+    EXPECT_EQ(picked->GetSelectedProgramNumber(), 1) << "program 1 of 45 cycles";
+    // A finder that knows no such copy leaves the subset empty.
+    finder->Copies.clear();
+    TTestGroupData* orphan = NewGroup();
+    uZDXML::XMLStringToObject(xml, orphan->AsEMRoot(), finder.get(), true, false, true);
+    EXPECT_FALSE(orphan->GetSampleExperiment());
+    EXPECT_FALSE(orphan->GetSubset());
+    EXPECT_EQ(orphan->GetExpUID(), "UID-2");
+    // A stored state outside its enumeration fails the load.
+    std::string bad = xml;
+    const std::string state = "<prop name=\"CalcState\">4</prop>";
+    ASSERT_NE(bad.find(state), std::string::npos) << xml;
+    bad.replace(bad.find(state), state.size(), "<prop name=\"CalcState\">9</prop>");
+    EXPECT_EQ((Raised<ERelQuantException>([&] { uZDXML::XMLStringToObject(bad, NewGroup()->AsEMRoot(), finder.get(), true, false, true); })
+                   .second),
+              "TTestGroupData: the stored calculation state 9 is outside 0 to 4.");
+}
+
+TEST_F(RelQuantGroupDataTest, TheTemplateFormKeepsProgramsAndStateAndAddsItsSubset7199) {
+    TRQExp* copy = Copy({40, 45});
+    TTestGroupData* source = NewGroup();
+    Intf<IEMRoot> kidneyRoot = Service->CreateObject("SampleSubset", nullptr, "");
+    Keep.push_back(kidneyRoot);
+    Rtl::As<IEMNamedObject>(kidneyRoot)->SetName("Kidney");
+    source->SetSubset(Rtl::As<ISampleSubset>(kidneyRoot).get());
+    source->GetRQStandard()->SetStandardType(rstCOF);
+    const std::string xml = TemplateXml(source);
+    EXPECT_EQ(xml.find("RQGroupDataProgramCount"), std::string::npos);
+    EXPECT_EQ(xml.find("\"CalcState\""), std::string::npos);
+    EXPECT_NE(xml.find("\"Subset\""), std::string::npos);
+    // Into a group data of the copy: programs and state stay, the subset joins the copy's list.
+    TTestGroupData* g = NewGroup();
+    g->ImportExperiment(copy, static_cast<ISampleSubset*>(nullptr));
+    g->Calculate();
+    const std::vector<std::int32_t> programs = g->GetProgramNumbers();
+    ReadTemplate(xml, g);
+    EXPECT_EQ(g->GetProgramNumbers(), programs);
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    ASSERT_TRUE(g->GetSubset());
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(g->GetSubset())->GetName(), "Kidney");
+    EXPECT_GE(Rtl::As<IEMList>(copy->GetSubsetList())->IndexOfName("Kidney"), 0);
+    EXPECT_EQ(g->GetRQStandard()->GetStandardType(), rstCOF) << "the standard is read whole";
+    // A subset of that name the experiment holds for another use is refused.
+    TTestGroupData* h = NewGroup();
+    TRQExp* other = Copy({40});
+    other->GetSubsetList()->AddNewItem("Kidney", false, true, false);
+    h->ImportExperiment(other, static_cast<ISampleSubset*>(nullptr));
+    EXPECT_EQ((Raised<AnalysisModel::EBaseAnalysis>(
+                  [&] { ReadTemplate(xml, h); })),
+              (std::pair<std::int32_t, std::string>{
+                  7199, "Subset contained in template cannot be added to experiment - \"A subset with this name that cannot be "
+                        "used for reports already exists.\"."}));
+    // Without an experiment the subset is taken as read.
+    TTestGroupData* free = NewGroup();
+    ReadTemplate(xml, free);
+    ASSERT_TRUE(free->GetSubset());
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(free->GetSubset())->GetName(), "Kidney");
+}
+
+TEST_F(RelQuantGroupDataTest, ImportingACopy7194To7197) {
+    TTestGroupData* g = NewGroup();
+    TRQExp* first = Copy({40, 45}, "UID-1");
+    g->ImportExperiment(first, static_cast<ISampleSubset*>(nullptr));
+    EXPECT_EQ(g->GetSampleExperiment().get(), static_cast<IRQExp*>(first));
+    EXPECT_EQ(first->GetUseCount(), 1);
+    EXPECT_EQ(g->Imports, 1);
+    EXPECT_EQ(g->GetExpUID(), "UID-1");
+    // The copy's default compensation, the store's programs, an internal efficiency standard.
+    ASSERT_TRUE(g->GetCC());
+    EXPECT_EQ(g->GetCCId(), first->GetColorCompensations()->GetColorCompensation(first->GetDefaultCCIndex())->GetId());
+    EXPECT_EQ(g->GetProgramNumbers(), first->GetAcquisitionStore()->CalcAcqPrograms());
+    EXPECT_EQ(g->GetNumPrograms(), static_cast<std::int32_t>(g->GetProgramNumbers().size()));
+    EXPECT_GT(g->GetNumPrograms(), 0);
+    EXPECT_EQ(g->GetRQStandard()->GetStandardType(), rstEfficiency);
+    EXPECT_TRUE(g->GetStandardSame());
+    // A copy without a quantification program is refused before the one attached is released.
+    TRQExp* shortRun = Copy({10});
+    EXPECT_EQ((Raised<ERQInvalidExperiment>([&] { g->ImportExperiment(shortRun, static_cast<ISampleSubset*>(nullptr)); })),
+              (std::pair<std::int32_t, std::string>{7195, "Copied has no program with at least 11 cycles"}));
+    EXPECT_EQ(g->GetSampleExperiment().get(), static_cast<IRQExp*>(first));
+    EXPECT_EQ(first->GetUseCount(), 1);
+    // A COF standard stays COF, gives up the internal standard and takes the cycle count.
+    TRQExp* second = Copy({45}, "UID-2");
+    g->GetRQStandard()->SetStandardType(rstCOF);
+    g->SelectProgramNumber(1);
+    g->ImportExperiment(second, second->GetSubsetList()->GetDefaultSubset().get());
+    EXPECT_EQ(first->GetUseCount(), 0);
+    EXPECT_EQ(g->GetRQStandard()->GetStandardType(), rstCOF);
+    EXPECT_FALSE(g->GetStandardSame());
+    EXPECT_EQ(g->GetSubset().get(), second->GetSubsetList()->GetDefaultSubset().get());
+    // A curve without a valid curve and no standard samples becomes efficiency, external.
+    g->GetRQStandard()->SetStandardType(rstCurve);
+    g->ImportExperiment(first, "All Samples");
+    EXPECT_EQ(g->GetRQStandard()->GetStandardType(), rstEfficiency);
+    EXPECT_FALSE(g->GetStandardSame());
+    EXPECT_EQ((Raised<ERelQuantException>([&] { g->ImportExperiment(first, "Nowhere"); })),
+              (std::pair<std::int32_t, std::string>{7194, "No subset with the name Nowhere in the experiment Copied."}));
+    // Model experiments need the copying event.
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    EXPECT_EQ((Raised<AnalysisModel::EBaseAnalysis>([&] { g->ImportExperiment(Rtl::As<IEMExperiment>(plate).get(), static_cast<ISampleSubset*>(nullptr)); })),
+              (std::pair<std::int32_t, std::string>{7196, "TTestGroupData not setup to import an IEMExperiment."}));
+    EXPECT_EQ((Raised<AnalysisModel::EBaseAnalysis>([&] { g->ImportExperiment(Rtl::As<IEMExperiment>(plate).get(), "All Samples"); })),
+              (std::pair<std::int32_t, std::string>{7197, "TTestGroupData not setup to import an IEMExperiment."}));
+    int copies = 0;
+    g->SetOnCopyExperiment([&](IEMExperiment* e) -> Intf<IRQExp> {
+        ++copies;
+        TRQExp* made = NewExp();
+        made->Initialize(e, "UID-3", 1, 2, "", "");
+        return Intf<IRQExp>(static_cast<IRQExp*>(made));
+    });
+    g->ImportExperiment(Rtl::As<IEMExperiment>(plate).get(), "All Samples");
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(g->GetExpUID(), "UID-3");
+}
+
+TEST_F(RelQuantGroupDataTest, TemplatesStandardsSubsetsAndCompensations7193) {
+    TRQExp* copy = Copy({40, 45});
+    TTestGroupData* g = NewGroup();
+    g->ImportExperiment(copy, static_cast<ISampleSubset*>(nullptr));
+    ASSERT_TRUE(g->GetCC());
+    TTestGroupData* t = NewGroup();
+    Intf<IEMRoot> kidneyRoot = Service->CreateObject("SampleSubset", nullptr, "");
+    Keep.push_back(kidneyRoot);
+    Rtl::As<IEMNamedObject>(kidneyRoot)->SetName("Kidney");
+    Rtl::As<ISampleSubset>(kidneyRoot)->SetForAnalysis(true);
+    t->SetSubset(Rtl::As<ISampleSubset>(kidneyRoot).get());
+    // The template's own standard of efficiency; an empty compensation id removes the group's.
+    t->SetupStandardCurve();
+    t->GetRQStandard()->SetStandardType(rstEfficiency);
+    g->GetRQStandard()->SetStandardType(rstCOF);
+    g->Calculate();
+    g->AfterTemplate(t);
+    EXPECT_EQ(g->GetRQStandard()->GetStandardType(), rstEfficiency);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(g->GetSubset())->GetName(), "Kidney");
+    EXPECT_FALSE(g->GetCC());
+    EXPECT_EQ(g->GetCCId(), "");
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    // A template standard not of its own samples is taken over; a known id selects that compensation, and the
+    // same one again changes nothing but the state.
+    t->BeforeImportStdCurve();
+    t->GetRQStandard()->SetStandardType(rstCOF);
+    Intf<IColorCompensation> known = copy->GetColorCompensations()->GetColorCompensation(0);
+    t->SetCC(known.get());
+    g->AfterTemplate(t);
+    EXPECT_EQ(g->GetRQStandard()->GetStandardType(), rstCOF);
+    EXPECT_EQ(g->GetCC().get(), known.get());
+    g->Calculate();
+    g->AfterTemplate(t);
+    EXPECT_EQ(g->GetCC().get(), known.get());
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    // The group may keep its own compensation.
+    g->SetOnNeedIgnoreTemplateCC([] { return true; });
+    TTestGroupData* withChannels = TemplateWithCCId(t, "CC-9[450-500,580-610]");
+    g->AfterTemplate(withChannels);
+    EXPECT_EQ(g->GetCC().get(), known.get());
+    g->SetOnNeedIgnoreTemplateCC({});
+    // An unknown id with channels is fetched from the database: it cannot be here, so it is recorded silently
+    // and the group has no compensation.
+    g->AfterTemplate(withChannels);
+    EXPECT_FALSE(g->GetCC());
+    ASSERT_EQ(Silent().size(), 1u);
+    EXPECT_EQ(Silent()[0], "Color Compensation: No PersistenceMgr available, please make sure the experiment has been "
+                           "associated with a database before attempting to load a color compensation object!");
+    // An unknown id without channels keeps the compensation and is recorded.
+    g->SelectCC(known.get());
+    g->AfterTemplate(TemplateWithCCId(t, "NOCHANNELS"));
+    EXPECT_EQ(g->GetCC().get(), known.get());
+    ASSERT_EQ(Silent().size(), 2u);
+    EXPECT_EQ(Silent()[1], "Color Compensation: unable to extract selected channels from the template's color compensation ID!");
+    // A subset the experiment holds for another use is refused.
+    TTestGroupData* refusing = NewGroup();
+    TRQExp* other = Copy({40});
+    other->GetSubsetList()->AddNewItem("Kidney", false, true, false);
+    refusing->ImportExperiment(other, static_cast<ISampleSubset*>(nullptr));
+    EXPECT_EQ((Raised<AnalysisModel::EBaseAnalysis>([&] { refusing->AfterTemplate(t); })),
+              (std::pair<std::int32_t, std::string>{
+                  7193, "Subset contained in template cannot be added to experiment - \"A subset with this name that can be used "
+                        "for analyses already exists.\"."}));
+}
+
+TEST_F(RelQuantGroupDataTest, ChannelRatiosAndNewCompensations) {
+    TTestGroupData* g = NewGroup();
+    Rtl::TStringList lines;
+    Intf<IChannelRatio> ratio = Rtl::As<IChannelRatio>(Service->CreateObject("ChannelRatio", nullptr, ""));
+    EXPECT_EQ(AssertionOf([&] { g->ChannelRatioCompatable(ratio.get(), nullptr); }),
+              "Can't pass a nil aWhyNot to TRQGroupData.ChannelRatioCompatable");
+    EXPECT_EQ(AssertionOf([&] { g->ChannelRatioCompatable(nullptr, &lines); }),
+              "Can't pass a nil aChannelRatio to TRQGroupData.ChannelRatioCompatable");
+    EXPECT_FALSE(g->ChannelRatioCompatable(ratio.get(), &lines));
+    ASSERT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines.Strings(0), "Sample Experiment not assigned");
+    TRQExp* copy = Copy({40});
+    g->ImportExperiment(copy, static_cast<ISampleSubset*>(nullptr));
+    ASSERT_EQ(Rtl::As<IChannelList>(copy->GetDetectionFormat())->GetActiveCount(), 2);
+    ratio->Initialize(copy->GetDetectionFormat().get(), true, false);
+    ratio->SetNumeratorIndex(1);
+    lines.Clear();
+    EXPECT_TRUE(g->ChannelRatioCompatable(ratio.get(), &lines));
+    EXPECT_EQ(lines.Count(), 0);
+    // A ratio of filters the experiment does not have.
+    Intf<IDetectionFormat> foreign = Rtl::As<IDetectionFormat>(Make("DetectionFormat"));
+    Rtl::As<IChannelList>(foreign)->SetActiveChannelsAsString("[470-530,470-640]");
+    Intf<IChannelRatio> other = Rtl::As<IChannelRatio>(Service->CreateObject("ChannelRatio", nullptr, ""));
+    other->Initialize(foreign.get(), true, false);
+    other->SetNumeratorIndex(1);
+    EXPECT_FALSE(g->ChannelRatioCompatable(other.get(), &lines));
+    ASSERT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines.Strings(0), "Filter combination " + other->AsString() +
+                                    " is used by the template but is not available in the experiment.");
+    // New compensations: only another object is new; applying one calculates it and files it in the copy's list.
+    Intf<IColorCompensation> current = g->GetCC();
+    ASSERT_TRUE(current);
+    EXPECT_FALSE(g->IsNewColorComp(current.get()));
+    EXPECT_TRUE(g->IsNewColorComp(nullptr));
+    Intf<IEMRoot> fresh = Service->CreateObject("ColorCompensation", nullptr, "");
+    ObjectOf<TColorCompensation>(fresh)->SetDetectionFormat(copy->GetDetectionFormat().get());
+    ObjectOf<TColorCompensation>(fresh)->SetSource("Fresh", "CC-F", "VKT-12", false);
+    TAnnounced told;
+    g->AddModifiedHandler(told.Handler());
+    g->Calculate();
+    const std::int32_t before = Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount();
+    g->ApplyNewCC(Rtl::As<IColorCompensation>(fresh).get());
+    EXPECT_EQ(g->GetCC().get(), Rtl::As<IColorCompensation>(fresh).get());
+    EXPECT_EQ(Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount(), before + 1);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(std::count(told.Names.begin(), told.Names.end(), "RQGrouDataColorCompID"), 1);
+    g->ApplyNewCC(Rtl::As<IColorCompensation>(fresh).get());
+    EXPECT_EQ(Rtl::As<IEMList>(copy->GetColorCompensations())->GetCount(), before + 1) << "the same one again: nothing";
+    g->SelectCC(nullptr);
+    EXPECT_FALSE(g->GetHasCC());
+    EXPECT_EQ(g->GetCCId(), "");
+    EXPECT_FALSE(g->GetAcquisitionProvider()->GetCC());
+    EXPECT_EQ(std::count(told.Names.begin(), told.Names.end(), "RQGrouDataColorCompID"), 2);
+    g->RemoveModifiedHandler(told.Handler());
+}
+
+} // namespace RelQuantTransferTests
