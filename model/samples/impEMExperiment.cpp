@@ -163,6 +163,11 @@ Intf<ICalculator> TEMExperiment::GetCalculator(const std::string& name) {
 }
 
 void TEMExperiment::AddExtData(IExperimentDataSource* data) {
+    // Listed as its own external data, the experiment would own itself and every change notice would run round
+    // that cycle until the stack is gone.
+    if (data && data == static_cast<IExperimentDataSource*>(this))
+        throw EEMException(NelkoFmt, "Experiment \"%s\" cannot be added to its own external data.", {GetName()}, 1208,
+                           NelkoES_Warning);
     if (FExternalData) FExternalData->AddData(data);
 }
 

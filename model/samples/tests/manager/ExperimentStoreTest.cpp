@@ -287,6 +287,9 @@ TEST_F(ExperimentStore, SnapshotsOfOtherExperimentsAreKeptWhileUsedAndStoredWith
     EXPECT_EQ(uses->GetUseCount(), 1);
     Intf<IEMRoot> analysisRoot = NewExperiment("Analysis", 4);
     auto* analysis = ObjectOf<TKitExperiment>(analysisRoot);
+    EXPECT_EQ(StoreErrorOf([&] { analysis->AddExtData(analysis); }, &message), 1208);
+    EXPECT_EQ(message, "Experiment \"Analysis\" cannot be added to its own external data.");
+    EXPECT_EQ(Rtl::As<IEMList>(analysis->ExternalData())->GetCount(), 0);
     analysis->AddExtData(snapshot.get());
     EXPECT_EQ(StoreErrorOf([&] { analysis->AddExtData(source->ExportData().get()); }, &message), 1208);
     EXPECT_EQ(message.rfind("External data with an ID of " + source->GetUID() + " and a last modified date of ", 0), 0u)
