@@ -14,6 +14,7 @@
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/workbench/commands/Command.h"
 #include "service/workbench/commands/CompIdXML.h"
+#include "service/workbench/commands/GenericCmd.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,78 @@ TEST_F(Commands, AFailedSendIsRaisedAfterTheSaveAndNothingIsTraced) {
     EXPECT_ANY_THROW(cmd->Execute()); // not connected
     EXPECT_NE(std::string::npos, Ini().find("Queue=6"));
     EXPECT_TRUE(Traced("ExeCmd").empty());
+}
+
+// ---- the generic command
+
+using GenericCmd::TExecuteGenericCmd;
+using GenericCmd::TGenericResp;
+
+TEST(GenericCommand, ItsLinesFromTheCodeQueueAndParameterText) {
+    Rtl::TOwned<TExecuteGenericCmd> cmd(static_cast<TExecuteGenericCmd*>(GenericCmd::CreateGenericCmd(nullptr, 3, "ExecuteGenericCmd")));
+    ASSERT_NE(nullptr, cmd.get());
+    EXPECT_EQ(0, cmd->GetCommandId());
+    EXPECT_EQ(3, cmd->GetComponentId());
+    EXPECT_EQ("\n00\n\n", cmd->ArgumentText()); // nothing set
+    cmd->CmdId = "ABCDEF";
+    cmd->QueueNr = 10;
+    cmd->Parameters = "1 2";
+    EXPECT_EQ("ABCD\n0A\n1 2\n", cmd->ArgumentText());
+    cmd->CmdId = "AB";
+    for (auto [queue, text] : {std::pair{255, "FF"}, {4096, "1000"}, {0, "00"}, {-1, "FFFFFFFF"}, {-2, "FFFFFFFE"}}) {
+        cmd->QueueNr = queue;
+        EXPECT_EQ(std::string("AB\n") + text + "\n1 2\n", cmd->ArgumentText()) << queue;
+    }
+    // A line feed in the parameters splits them over lines; the decimal separator goes out as a full stop.
+    cmd->Parameters = "1\n2";
+    EXPECT_EQ("AB\nFFFFFFFE\n1\n2\n", cmd->ArgumentText());
+    const char saved = CXControls::StringManipulation::LocaleDecimalSeparator();
+    CXControls::StringManipulation::SetLocaleDecimalSeparator(',');
+    cmd->CmdId = "A,B,C";
+    cmd->Parameters = "1,5 2,5";
+    const std::string withComma = cmd->ArgumentText();
+    CXControls::StringManipulation::SetLocaleDecimalSeparator(saved);
+    EXPECT_EQ("A.B.\nFFFFFFFE\n1.5 2.5\n", withComma);
+    // Published in order after Name and Tag, without range checks.
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(cmd->ClassType());
+    ASSERT_EQ(5, props->Count());
+    EXPECT_EQ("CmdId", props->Item(2).Name);
+    EXPECT_EQ("QueueNr", props->Item(3).Name);
+    EXPECT_EQ("Parameters", props->Item(4).Name);
+    EXPECT_EQ((std::vector<std::string>{"ExecuteGenericCmd"}), GenericCmd::GenericCmdNames());
+}
+
+TEST(GenericCommand, CreatorsByExactNameAndByCommandNumberZero) {
+    EXPECT_EQ(nullptr, GenericCmd::CreateGenericCmd(nullptr, 3, "executegenericcmd"));
+    EXPECT_EQ(nullptr, GenericCmd::CreateGenericCmd(nullptr, 3, "ExecuteGenericCmd "));
+    TExeRunRespRec rec{0, 4, 3, 0};
+    Rtl::TOwned<Rtl::TPersistent> resp(GenericCmd::CreateGenericCmdResp(rec, "x\ny\n"));
+    ASSERT_NE(nullptr, resp.get());
+    EXPECT_EQ("TGenericResp", resp->ClassName());
+    auto* generic = static_cast<TGenericResp*>(resp.get());
+    EXPECT_EQ("x", generic->GenericResp);
+    EXPECT_EQ(4, generic->CommonResp()->SeqId);
+    EXPECT_EQ("", Rtl::TOwned<TGenericResp>(Rtl::New<TGenericResp>(rec, ""))->GenericResp);
+    rec.cmdNr = 1;
+    EXPECT_EQ(nullptr, GenericCmd::CreateGenericCmdResp(rec, "x\n"));
+}
+
+TEST_F(Commands, TheGenericCommandGoesOutAsNumberZeroAndItsReplyIsItsFirstLine) {
+    Connect({"--rnd", "3 0 0 0 first line\\nsecond"});
+    Rtl::TOwned<TExecuteGenericCmd> cmd = Rtl::NewOwned<TExecuteGenericCmd>(nullptr, 3, "ExecuteGenericCmd");
+    cmd->CmdId = "ABCDEF";
+    cmd->QueueNr = 10;
+    cmd->Parameters = "1 2";
+    const std::int32_t seq = cmd->Execute();
+    ASSERT_TRUE(Sim->WaitFor("EXERUN 1000"));
+    EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n3\\n0\\nABCD\\n0A\\n1 2\\n", Sim->JournalLines("EXERUN 1000")[0]);
+    EXPECT_NE(std::string::npos, Ini().find("CmdId=ABCDEF"));
+    std::string text = GetRespStr(seq, 5);
+    TExeRunRespRec rec;
+    ExtractCommonResp(text, rec);
+    Rtl::TOwned<Rtl::TPersistent> resp(GenericCmd::CreateGenericCmdResp(rec, text));
+    ASSERT_NE(nullptr, resp.get());
+    EXPECT_EQ("first line", static_cast<TGenericResp*>(resp.get())->GenericResp);
 }
 
 } // namespace CommandWorkbenchTests
