@@ -848,6 +848,29 @@ TEST_F(Commands, LoadingTakesTheMinimumForWhatIsMissingOrOutsideAndKeepsUnchecke
         }
 }
 
+TEST_F(Commands, EnumerationsAndBooleansKeepTheirMemberNamesInCommandsIni) {
+    auto create = [] {
+        return Owned<TTableCmd>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd(nullptr, 1, "ThermoBlockOn"));
+    };
+    Rtl::TOwned<TTableCmd> on = create();
+    on->SetArg("BlockType", std::string_view("BT96TC5"));
+    on->SetArg("TargetTemp", 9500);
+    on->Save();
+    Rtl::TOwned<TTableCmd> lamp = Owned<TTableCmd>(CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd(nullptr, 3, "SetLamp"));
+    lamp->SetArg("OnOff", 1);
+    lamp->Save();
+    const std::string ini = Ini();
+    EXPECT_NE(std::string::npos, ini.find("[Component Id: 1, ThermoBlockOn]")) << ini;
+    EXPECT_NE(std::string::npos, ini.find("BlockType=BT96TC5")) << ini;
+    Rtl::TOwned<TTableCmd> again = create();
+    again->Load();
+    EXPECT_EQ(3, again->Arg("BlockType"));
+    EXPECT_EQ(9500, again->Arg("TargetTemp"));
+    Rtl::TOwned<TTableCmd> lampAgain = Owned<TTableCmd>(CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd(nullptr, 3, "SetLamp"));
+    lampAgain->Load();
+    EXPECT_EQ(1, lampAgain->Arg("OnOff"));
+}
+
 TEST(ComponentTables, EveryReplyIntoItsResponseWithEnumerationsThroughTheirMaps) {
     for (const TComponentCase& c : ComponentCases()) {
         for (const TCmdDef& row : c.Table().Rows()) {
