@@ -162,12 +162,6 @@ TComponentCommands::TComponentCommands(std::string baseName, std::vector<const T
     }
 }
 
-const TCmdDef* TComponentCommands::FindNr(std::int32_t nr) const {
-    for (const TCmdDef& row : FRows)
-        if (row.Nr == nr) return &row;
-    return nullptr;
-}
-
 TCommand* TComponentCommands::CreateCmd(Rtl::TComponent* owner, std::int32_t componentId, const std::string& name) const {
     for (std::size_t r = 0; r < FNames.size(); ++r)
         if (FNames[r] == name) return Rtl::New<TTableCmd>(owner, componentId, *this, r, name);
@@ -201,7 +195,9 @@ void TTableCmd::Store(std::size_t index, std::int64_t value) {
         FValues[index] = std::int32_t(value);
         break;
     case TValueKind::Boolean:
-    case TValueKind::String: FValues[index] = value != 0 ? 1 : 0; break;
+    case TValueKind::String: // no argument is a text
+        FValues[index] = value != 0 ? 1 : 0;
+        break;
     }
 }
 

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +103,6 @@ public:
     const Rtl::TClassInfo& CmdClass(std::size_t row) const { return *FCmdClasses[row]; }
     const Rtl::TClassInfo& RespClass(std::size_t row) const { return *FRespClasses[row]; }
     std::span<const TEnumMapEntry> Maps() const { return FMaps; }
-    const TCmdDef* FindNr(std::int32_t nr) const;
 
     // The command of the first row named exactly so (case-sensitive); else what the fallback gives.
     TCommand* CreateCmd(Rtl::TComponent* owner, std::int32_t componentId, const std::string& name) const;
@@ -177,7 +175,6 @@ public:
     const std::string& TextAt(std::size_t index) const { return FTexts[index]; }
 
 private:
-    std::size_t IndexOf(std::string_view name) const;
     const TComponentCommands& FTable;
     std::size_t FRow;
     std::vector<std::int32_t> FInts;
