@@ -14,15 +14,26 @@
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/workbench/commands/Command.h"
 #include "service/workbench/commands/CompIdXML.h"
+#include "service/workbench/commands/CtrlBlockThermoCyclerCmd.h"
+#include "service/workbench/commands/CtrlCommonCmd.h"
+#include "service/workbench/commands/CtrlDcMotorsCmd.h"
+#include "service/workbench/commands/CtrlDetectionControlCmd.h"
+#include "service/workbench/commands/CtrlRawdataReductionCmd.h"
+#include "service/workbench/commands/GenericCmd.h"
+#include "service/workbench/commands/ModuleBlockThermoCyclerCmd.h"
+#include "service/workbench/commands/ModuleRunSequencerCmd.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace CommandWorkbenchTests {
 
@@ -508,6 +519,705 @@ TEST_F(Commands, AFailedSendIsRaisedAfterTheSaveAndNothingIsTraced) {
     EXPECT_ANY_THROW(cmd->Execute()); // not connected
     EXPECT_NE(std::string::npos, Ini().find("Queue=6"));
     EXPECT_TRUE(Traced("ExeCmd").empty());
+}
+
+// ---- the generic command
+
+using GenericCmd::TExecuteGenericCmd;
+using GenericCmd::TGenericResp;
+
+TEST(GenericCommand, ItsLinesFromTheCodeQueueAndParameterText) {
+    Rtl::TOwned<TExecuteGenericCmd> cmd(static_cast<TExecuteGenericCmd*>(GenericCmd::CreateGenericCmd(nullptr, 3, "ExecuteGenericCmd")));
+    ASSERT_NE(nullptr, cmd.get());
+    EXPECT_EQ(0, cmd->GetCommandId());
+    EXPECT_EQ(3, cmd->GetComponentId());
+    EXPECT_EQ("\n00\n\n", cmd->ArgumentText()); // nothing set
+    cmd->CmdId = "ABCDEF";
+    cmd->QueueNr = 10;
+    cmd->Parameters = "1 2";
+    EXPECT_EQ("ABCD\n0A\n1 2\n", cmd->ArgumentText());
+    cmd->CmdId = "AB";
+    for (auto [queue, text] : {std::pair{255, "FF"}, {4096, "1000"}, {0, "00"}, {-1, "FFFFFFFF"}, {-2, "FFFFFFFE"}}) {
+        cmd->QueueNr = queue;
+        EXPECT_EQ(std::string("AB\n") + text + "\n1 2\n", cmd->ArgumentText()) << queue;
+    }
+    // A line feed in the parameters splits them over lines; the decimal separator goes out as a full stop.
+    cmd->Parameters = "1\n2";
+    EXPECT_EQ("AB\nFFFFFFFE\n1\n2\n", cmd->ArgumentText());
+    const char saved = CXControls::StringManipulation::LocaleDecimalSeparator();
+    CXControls::StringManipulation::SetLocaleDecimalSeparator(',');
+    cmd->CmdId = "A,B,C";
+    cmd->Parameters = "1,5 2,5";
+    const std::string withComma = cmd->ArgumentText();
+    CXControls::StringManipulation::SetLocaleDecimalSeparator(saved);
+    EXPECT_EQ("A.B.\nFFFFFFFE\n1.5 2.5\n", withComma);
+    // Published in order after Name and Tag, without range checks.
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(cmd->ClassType());
+    ASSERT_EQ(5, props->Count());
+    EXPECT_EQ("CmdId", props->Item(2).Name);
+    EXPECT_EQ("QueueNr", props->Item(3).Name);
+    EXPECT_EQ("Parameters", props->Item(4).Name);
+    EXPECT_EQ((std::vector<std::string>{"ExecuteGenericCmd"}), GenericCmd::GenericCmdNames());
+}
+
+TEST(GenericCommand, CreatorsByExactNameAndByCommandNumberZero) {
+    EXPECT_EQ(nullptr, GenericCmd::CreateGenericCmd(nullptr, 3, "executegenericcmd"));
+    EXPECT_EQ(nullptr, GenericCmd::CreateGenericCmd(nullptr, 3, "ExecuteGenericCmd "));
+    TExeRunRespRec rec{0, 4, 3, 0};
+    Rtl::TOwned<Rtl::TPersistent> resp(GenericCmd::CreateGenericCmdResp(rec, "x\ny\n"));
+    ASSERT_NE(nullptr, resp.get());
+    EXPECT_EQ("TGenericResp", resp->ClassName());
+    auto* generic = static_cast<TGenericResp*>(resp.get());
+    EXPECT_EQ("x", generic->GenericResp);
+    EXPECT_EQ(4, generic->CommonResp()->SeqId);
+    EXPECT_EQ("", Rtl::TOwned<TGenericResp>(Rtl::New<TGenericResp>(rec, ""))->GenericResp);
+    rec.cmdNr = 1;
+    EXPECT_EQ(nullptr, GenericCmd::CreateGenericCmdResp(rec, "x\n"));
+}
+
+TEST_F(Commands, TheGenericCommandGoesOutAsNumberZeroAndItsReplyIsItsFirstLine) {
+    Connect({"--rnd", "3 0 0 0 first line\\nsecond"});
+    Rtl::TOwned<TExecuteGenericCmd> cmd = Rtl::NewOwned<TExecuteGenericCmd>(nullptr, 3, "ExecuteGenericCmd");
+    cmd->CmdId = "ABCDEF";
+    cmd->QueueNr = 10;
+    cmd->Parameters = "1 2";
+    const std::int32_t seq = cmd->Execute();
+    ASSERT_TRUE(Sim->WaitFor("EXERUN 1000"));
+    EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n3\\n0\\nABCD\\n0A\\n1 2\\n", Sim->JournalLines("EXERUN 1000")[0]);
+    EXPECT_NE(std::string::npos, Ini().find("CmdId=ABCDEF"));
+    std::string text = GetRespStr(seq, 5);
+    TExeRunRespRec rec;
+    ExtractCommonResp(text, rec);
+    Rtl::TOwned<Rtl::TPersistent> resp(GenericCmd::CreateGenericCmdResp(rec, text));
+    ASSERT_NE(nullptr, resp.get());
+    EXPECT_EQ("first line", static_cast<TGenericResp*>(resp.get())->GenericResp);
+}
+
+// ---- the component tables
+
+struct TComponentCase {
+    const char* Unit;
+    std::int32_t ComponentId;
+    const TComponentCommands& (*Table)();
+    TCmdCreator Create;
+    TRespCreator CreateResp;
+    // Every row in table order: number, name and the argument lines as constructed.
+    std::vector<std::tuple<std::int32_t, std::string, std::string>> Golden;
+};
+
+std::string Flat6() {
+    std::string s;
+    for (int i = 0; i < 6; ++i) s += ",-2147483647";
+    return s;
+}
+std::string Zeros(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += ",0";
+    return s;
+}
+
+const std::vector<TComponentCase>& ComponentCases() {
+    static const std::vector<TComponentCase> cases{
+        {"CtrlCommon", 2, CtrlCommonCmd::Commands, CtrlCommonCmd::CreateCtrlCommonCmd, CtrlCommonCmd::CreateCtrlCommonRespCmd,
+         {{1, "ReadTechInfo", ""}, {2, "QueueStatus", "1"}, {3, "QueueStart", "1"}, {4, "QueueCancel", "1"},
+          {5, "QueueDelay", "0"}, {6, "StopMovements", ""}, {8, "QueueStopNumber", "0"}, {9, "QueueStartNumber", "1,0"},
+          {10, "EventRequest", "0,0"}, {11, "ReadSystemMode", ""}, {12, "ReadWarningBuffer", ""},
+          {13, "ReadErrorBuffer", ""}, {16, "ReadTechInfoSlave", ""}, {17, "ReadSystemModeSlave", ""}}},
+        {"CtrlBlockThermoCycler", 1, CtrlBlockThermoCyclerCmd::Commands,
+         CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerRespCmd,
+         {{1256, "ResetBlockThermoCycler", ""}, {1257, "ThermoBlockOff", ""}, {1258, "CoverHeaterOff", ""},
+          {1259, "ThermoBlockOn", "0,2000,0,0,0"}, {1260, "CoverHeaterOn", "0,2000"}, {1261, "StartMelting", "0,2000"},
+          {1262, "HoldTemp", ""}, {1263, "ThermoBlockFixPWM", "1,2000,0,0,0"}, {1272, "GetBlockThermoCyclerState", ""},
+          {1273, "GetThermoBlockTemp", ""}, {1529, "GetThermoBlockTemp2", ""}, {1274, "GetCoverTemp", ""},
+          {1275, "GetHeatsinkTemp", ""}, {1288, "SetMxB", "0,0,0"}, {1289, "GetMxB", ""}, {1290, "SetCounter", "0,0"},
+          {1291, "GetCounter", "0"}, {1292, "GetInternalState", ""}, {1293, "SetPIDParameter", "0" + Zeros(9)},
+          {1294, "SetFan", "0,0"}}},
+        {"ModuleRunSequencer", 100, ModuleRunSequencerCmd::Commands, ModuleRunSequencerCmd::CreateModuleRunSequencerCmd,
+         ModuleRunSequencerCmd::CreateModuleRunSequencerRespCmd,
+         {{1, "Init", ""}, {2, "LoadExperimentBegin", "96,1,1"}, {3, "LoadExperimentEnd", ""},
+          {4, "LoadProgramBegin", "1,1,0,0,1,1"}, {5, "LoadProgramEnd", ""}, {6, "LoadChannel", "1,1,0,0,0,0"},
+          {7, "LoadSegment", "1,2000,0,0,0,0,0,0,0"}, {8, "ExecuteRun", ""}, {9, "AbortRun", ""},
+          {10, "AbortProgram", ""}, {11, "AddCycles", "1,0"}, {13, "CancelLampTimer", ""}}},
+        {"ModuleBlockThermoCycler", 101, ModuleBlockThermoCyclerCmd::Commands,
+         ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd,
+         ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerRespCmd,
+         {{1, "Init", ""}, {2, "RunStart", ""}, {3, "RunStop", ""}, {4, "SegmentExecuteNormal", "0,2000,0,0,0"},
+          {5, "SegmentExecuteMelt", "0,2000,0"}, {6, "SegmentAbort", ""}, {7, "CoverHeaterOff", ""},
+          {8, "CoverHeaterOn", ""}}},
+        {"CtrlDcMotors", 2, CtrlDcMotorsCmd::Commands, CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd,
+         CtrlDcMotorsCmd::CreateCtrlDcMotorsRespCmd,
+         {{1001, "InitMotorLightswitch", "1"}, {1002, "InitMotorBumper", "1"}, {1005, "SetNewOrigine", "1,-8388608"},
+          {1006, "StopMotors", "1"}, {1007, "MotorsOn", "1"}, {1016, "MovePosRel", "1,-8388608,0,1,1"},
+          {10161, "MovePosRelNoVA", "1,-8388608,0"}, {1018, "MovePosAbs", "1,-8388608,0,1,1"},
+          {10181, "MovePosAbsNoVA", "1,-8388608,0"}, {1064, "ResetCtrlDcMotor", "1"},
+          {1030, "SetSingleParameter", "1,0,-8388608"},
+          {1031, "SetSystemParameter", "1,-1,-8388608,-8388608,-8388608,-8388608,0,-8,-8"},
+          {1034, "SetVelocityParameter", "1,0,0,1,0"}, {1047, "GetSysParameter", "1"},
+          {1050, "GetVelocityParameter", "1,0"}, {4224, "SetmaxCurrent", "0"}, {1049, "GetDiagData", "1,0"},
+          {1051, "GetPosition", "1"}, {1052, "GetMotorState", "1"}, {1053, "DiagnosticCtrlDcMotor", "1"},
+          {4192, "GetLBPort", ""}, {4196, "SetLEDPort", "0"}, {4197, "SetLEDPortBit", "-8"},
+          {4256, "ActivateDetectionMWP", ""}, {4257, "StatusDetectionMWP", ""}, {5376, "SetLED", "0,0"},
+          {5377, "SetMagnet", "0,0"}, {5378, "GetSwitchState", "0"}, {5379, "SetLEDRate", "0"}, {5380, "InitSLIO", ""}}},
+        {"CtrlDetectionControl", 3, CtrlDetectionControlCmd::Commands, CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd,
+         CtrlDetectionControlCmd::CreateCtrlDetectionControlRespCmd,
+         {{1257, "InitFilter", ""}, {1258, "MoveEXEMToPosition", "0,0"}, {1273, "InitFilterService", ""},
+          {1274, "MoveEXService", "0"}, {1275, "MoveEMService", "0"}, {1497, "GetLB", ""}, {1499, "SwitchLB", "0,0"},
+          {1513, "SetLamp", "0,0"}, {1640, "GetLampStatus", ""}, {1769, "SetIntTime", "1"},
+          {1770, "GetRefChannelValueWithCamTrigger", ""}, {1771, "GetRefChannelValue", ""},
+          {1787, "GetEXFilterParameter", "0"}, {1788, "GetEMFilterParameter", "0"},
+          {1789, "SetEXFilterParameter", "0,0,0,0,0" + Flat6()}, {1790, "SetEMFilterParameter", "0,0,0,0,0" + Flat6()},
+          {1800, "GetMarkerDetectionFilter", ""}, {1801, "GetLampIntFilter", ""}, {1802, "GetRefChnFactor", ""},
+          {1808, "SetMarkerDetectionFilter", "0,0"}, {1809, "SetLampIntFilter", "0,0"},
+          {1810, "SetRefChnFactor", "0" + Zeros(5)}, {1816, "GetEEPROMStructureType", ""},
+          {1817, "SetEEPROMStructureType", "0"}, {1803, "GetFluorScalingFactor", ""},
+          {1811, "SetFluorScalingFactor", "0"}}},
+        {"CtrlRawdataReduction", 4, CtrlRawdataReductionCmd::Commands, CtrlRawdataReductionCmd::CreateCtrlRawdataReductionCmd,
+         CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd,
+         {{1257, "SetMWPType", "1"}, {1258, "SetWellRadius", "1"}, {1259, "SetProjectPhase", "0"},
+          {1260, "SetBiasRegions", "0" + Zeros(32)}, {1387, "GetWellCoord", "0"}, {1388, "GetBiasRegions", ""},
+          {1391, "GetDarkValues", "0,0"}, {1392, "GetDarkValues32", "0,0"}, {1529, "TriggerImage", ""},
+          {1530, "TriggerImageHW", ""}, {1769, "GetResult", ""}, {1800, "MeasureDarkValues", ""},
+          {1801, "SearchHotPixels", ""}, {1804, "SearchCoverMarker", ""}, {2025, "SetExposureTime", "1"},
+          {2056, "ArmCam", ""}, {2057, "StopCam", ""}, {2153, "GetExposureTime", ""}, {2168, "GetCamSerial", ""},
+          {2169, "GetCamVersion", ""}, {2170, "GetCamTemp", ""}, {2171, "GetCamState", ""}}},
+    };
+    return cases;
+}
+
+std::string Lines(const std::string& commaList) {
+    if (commaList.empty()) return "";
+    std::string s = commaList;
+    std::replace(s.begin(), s.end(), ',', '\n');
+    return s + "\n";
+}
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> r;
+    std::stringstream ss(text);
+    for (std::string line; std::getline(ss, line);) r.push_back(line);
+    return r;
+}
+
+// Reply lines for a row: distinct integers (negative ones among them), the last member of an enumeration by its
+// wire value, 7 for a Boolean, texts with blanks.
+std::vector<std::string> ReplyLines(const TCmdDef& row) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < row.Values.size(); ++i) {
+        const TValueDef& v = row.Values[i];
+        switch (v.Kind) {
+        case TValueKind::Integer: lines.push_back(std::to_string(i % 2 ? -int(i) - 1 : 1000 + int(i))); break;
+        case TValueKind::Enumeration: lines.push_back(std::to_string(v.Enum->Map.back())); break;
+        case TValueKind::Boolean: lines.push_back("7"); break;
+        case TValueKind::String: lines.push_back("text " + std::to_string(i)); break;
+        }
+    }
+    return lines;
+}
+std::string Joined(const std::vector<std::string>& lines, std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count && i < lines.size(); ++i) s += lines[i] + "\n";
+    return s;
+}
+void ExpectValues(const TCmdDef& row, Rtl::TPersistent* object) {
+    auto* resp = dynamic_cast<TTableResp*>(object);
+    ASSERT_NE(nullptr, resp) << row.Name;
+    EXPECT_EQ("T" + row.Name + "Resp", resp->ClassName());
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(resp->ClassType());
+    ASSERT_EQ(int(row.Values.size()) + 1, props->Count()) << row.Name;
+    EXPECT_EQ("CommonResp", props->Item(0).Name);
+    for (std::size_t i = 0; i < row.Values.size(); ++i) {
+        const TValueDef& v = row.Values[i];
+        EXPECT_EQ(v.Name, props->Item(int(i) + 1).Name);
+        switch (v.Kind) {
+        case TValueKind::Integer: EXPECT_EQ(i % 2 ? -int(i) - 1 : 1000 + int(i), resp->Value(v.Name)) << v.Name; break;
+        case TValueKind::Enumeration: EXPECT_EQ(int(v.Enum->Map.size()) - 1, resp->Value(v.Name)) << v.Name; break;
+        case TValueKind::Boolean: EXPECT_EQ(1, resp->Value(v.Name)) << v.Name; break;
+        case TValueKind::String: EXPECT_EQ("text " + std::to_string(i), resp->Text(v.Name)) << v.Name; break;
+        }
+    }
+}
+
+template <class T>
+Rtl::TOwned<T> Owned(Rtl::TObject* object) {
+    return Rtl::TOwned<T>(dynamic_cast<T*>(object));
+}
+
+TEST(ComponentTables, RowsInTheirOrderWithTheirNumbersClassesAndConstructedTexts) {
+    for (const TComponentCase& c : ComponentCases()) {
+        const TComponentCommands& table = c.Table();
+        ASSERT_EQ(c.Golden.size(), table.Rows().size()) << c.Unit;
+        ASSERT_EQ(c.Golden.size(), table.CmdNames().size());
+        for (std::size_t r = 0; r < c.Golden.size(); ++r) {
+            const auto& [nr, name, args] = c.Golden[r];
+            EXPECT_EQ(name, table.CmdNames()[r]) << c.Unit;
+            Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(c.Create(nullptr, c.ComponentId, name));
+            ASSERT_NE(nullptr, cmd.get()) << name;
+            EXPECT_EQ("T" + name + "Cmd", cmd->ClassName());
+            EXPECT_TRUE(cmd->InheritsFrom(table.BaseClass()));
+            EXPECT_TRUE(cmd->InheritsFrom(TCommand::StaticClass()));
+            EXPECT_EQ(nr, cmd->GetCommandId()) << name;
+            EXPECT_EQ(Lines(args), cmd->ArgumentText()) << name;
+            const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(cmd->ClassType());
+            ASSERT_EQ(int(cmd->Row().Args.size()) + 2, props->Count());
+            EXPECT_EQ("Name", props->Item(0).Name);
+            EXPECT_EQ("Tag", props->Item(1).Name);
+        }
+    }
+}
+
+TEST(ComponentTables, EveryArgumentAtBothEndsOfItsRangeAndOneOutside) {
+    for (const TComponentCase& c : ComponentCases()) {
+        for (const auto& [nr, name, golden] : c.Golden) {
+            Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(c.Create(nullptr, c.ComponentId, name));
+            const auto& args = cmd->Row().Args;
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                const TArgDef& a = args[i];
+                auto sent = [&] { return SplitLines(cmd->ArgumentText()).at(i); };
+                SCOPED_TRACE(name + "." + a.Name);
+                switch (a.Kind) {
+                case TValueKind::Integer:
+                    if (!a.Checked) {
+                        for (std::int32_t v : {INT32_MIN, -1, INT32_MAX}) {
+                            cmd->SetArg(a.Name, v);
+                            EXPECT_EQ(v, cmd->Arg(a.Name));
+                            EXPECT_EQ(std::to_string(v), sent());
+                        }
+                        break;
+                    }
+                    cmd->SetArg(a.Name, a.Min);
+                    EXPECT_EQ(std::to_string(a.Min), sent());
+                    cmd->SetArg(a.Name, a.Max);
+                    EXPECT_EQ(std::to_string(a.Max), sent());
+                    for (std::int64_t outside : {std::int64_t(a.Min) - 1, std::int64_t(a.Max) + 1}) {
+                        if (outside < INT32_MIN || outside > INT32_MAX) continue;
+                        EXPECT_EQ(Core::Format(Messages::ValueOutOfRange, {a.Min, a.Max}),
+                                  TnTest::MessageOf<Rtl::ERangeError>([&] { cmd->SetArg(a.Name, std::int32_t(outside)); }));
+                        EXPECT_EQ(a.Max, cmd->Arg(a.Name)); // the old value stays
+                    }
+                    break;
+                case TValueKind::Enumeration:
+                    for (std::size_t o = 0; o < a.Enum->Map.size(); ++o) {
+                        cmd->SetArg(a.Name, std::int32_t(o));
+                        EXPECT_EQ(std::to_string(a.Enum->Map[o]), sent());
+                        cmd->SetArg(a.Name, std::string_view(a.Enum->Members[o]));
+                        EXPECT_EQ(std::int32_t(o), cmd->Arg(a.Name));
+                    }
+                    EXPECT_ANY_THROW(cmd->SetArg(a.Name, std::int32_t(a.Enum->Map.size())));
+                    break;
+                case TValueKind::Boolean:
+                    cmd->SetArg(a.Name, 1);
+                    EXPECT_EQ("1", sent());
+                    cmd->SetArg(a.Name, 0);
+                    EXPECT_EQ("0", sent());
+                    break;
+                case TValueKind::String: ADD_FAILURE() << "no command argument is a text"; break;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Commands, LoadingTakesTheMinimumForWhatIsMissingOrOutsideAndKeepsUncheckedValues) {
+    // Every command's section holds every integer one outside its range (-1 for the unchecked ones); a second
+    // component id has no sections at all.
+    std::string ini;
+    for (const TComponentCase& c : ComponentCases())
+        for (const TCmdDef& row : c.Table().Rows()) {
+            ini += "[Component Id: " + std::to_string(c.ComponentId) + ", " + row.Name + "]\n";
+            for (const TArgDef& a : row.Args)
+                if (a.Kind == TValueKind::Integer)
+                    ini += a.Name + "=" +
+                           (!a.Checked ? "-1"
+                                       : std::to_string(a.Max < INT32_MAX ? std::int64_t(a.Max) + 1 : std::int64_t(a.Min) - 1)) +
+                           "\n";
+        }
+    std::ofstream(Dir.File(kCommandsIni)) << ini;
+    for (const TComponentCase& c : ComponentCases())
+        for (const TCmdDef& row : c.Table().Rows()) {
+            Rtl::TOwned<TTableCmd> stored = Owned<TTableCmd>(c.Create(nullptr, c.ComponentId, row.Name));
+            Rtl::TOwned<TTableCmd> empty = Owned<TTableCmd>(c.Create(nullptr, c.ComponentId + 1000, row.Name));
+            stored->Load();
+            empty->Load();
+            EXPECT_TRUE(stored->RangeCheck());
+            for (const TArgDef& a : row.Args) {
+                SCOPED_TRACE(row.Name + "." + a.Name);
+                const bool zeroInside = a.Min <= 0 && 0 <= a.Max;
+                EXPECT_EQ(a.Checked && !zeroInside ? a.Min : 0, empty->Arg(a.Name));
+                if (a.Kind != TValueKind::Integer) continue;
+                EXPECT_EQ(a.Checked ? a.Min : -1, stored->Arg(a.Name));
+            }
+        }
+}
+
+TEST_F(Commands, EnumerationsAndBooleansKeepTheirMemberNamesInCommandsIni) {
+    auto create = [] {
+        return Owned<TTableCmd>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd(nullptr, 1, "ThermoBlockOn"));
+    };
+    Rtl::TOwned<TTableCmd> on = create();
+    on->SetArg("BlockType", std::string_view("BT96TC5"));
+    on->SetArg("TargetTemp", 9500);
+    on->Save();
+    Rtl::TOwned<TTableCmd> lamp = Owned<TTableCmd>(CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd(nullptr, 3, "SetLamp"));
+    lamp->SetArg("OnOff", 1);
+    lamp->Save();
+    const std::string ini = Ini();
+    EXPECT_NE(std::string::npos, ini.find("[Component Id: 1, ThermoBlockOn]")) << ini;
+    EXPECT_NE(std::string::npos, ini.find("BlockType=BT96TC5")) << ini;
+    Rtl::TOwned<TTableCmd> again = create();
+    again->Load();
+    EXPECT_EQ(3, again->Arg("BlockType"));
+    EXPECT_EQ(9500, again->Arg("TargetTemp"));
+    Rtl::TOwned<TTableCmd> lampAgain = Owned<TTableCmd>(CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd(nullptr, 3, "SetLamp"));
+    lampAgain->Load();
+    EXPECT_EQ(1, lampAgain->Arg("OnOff"));
+}
+
+TEST(ComponentTables, EveryReplyIntoItsResponseWithEnumerationsThroughTheirMaps) {
+    for (const TComponentCase& c : ComponentCases()) {
+        for (const TCmdDef& row : c.Table().Rows()) {
+            const TExeRunRespRec rec{0, 9, c.ComponentId, row.Nr};
+            const std::vector<std::string> lines = ReplyLines(row);
+            Rtl::TOwned<Rtl::TPersistent> resp(c.CreateResp(rec, Joined(lines, lines.size()) + "99\n"));
+            ExpectValues(row, resp.get());
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(9, dynamic_cast<TCmdResp*>(resp.get())->CommonResp()->SeqId);
+            if (!lines.empty()) {
+                EXPECT_EQ("More parameter in the format string as in the data string",
+                          TnTest::MessageOf<Rtl::EConvertError>([&] {
+                              Rtl::TOwned<Rtl::TPersistent>(c.CreateResp(rec, Joined(lines, lines.size() - 1)));
+                          }))
+                    << row.Name;
+                // The last line may go without its line feed.
+                std::string unterminated = Joined(lines, lines.size());
+                unterminated.pop_back();
+                Rtl::TOwned<Rtl::TPersistent> last(c.CreateResp(rec, unterminated));
+                ExpectValues(row, last.get());
+            }
+        }
+    }
+}
+
+TEST_F(Commands, EveryCommandOfEveryComponentGoesOutAndItsReplyComesBackTyped) {
+    std::vector<std::string> switches;
+    for (const TComponentCase& c : ComponentCases())
+        for (const TCmdDef& row : c.Table().Rows()) {
+            std::string values;
+            for (const std::string& l : ReplyLines(row)) values += (values.empty() ? "" : "\\n") + l;
+            switches.push_back("--rnd");
+            switches.push_back(std::to_string(c.ComponentId) + " " + std::to_string(row.Nr) + " 0 0 " + values);
+        }
+    Connect(switches);
+    std::size_t sentCount = 0;
+    for (const TComponentCase& c : ComponentCases())
+        for (const auto& [nr, name, golden] : c.Golden) {
+            Rtl::TOwned<TCommand> cmd(c.Create(nullptr, c.ComponentId, name));
+            const std::int32_t seq = cmd->Execute();
+            ++sentCount;
+            ASSERT_TRUE(Sim->WaitFor("EXERUN 1000", sentCount));
+            std::string expected = std::to_string(c.ComponentId) + "\n" + std::to_string(nr) + "\n" + Lines(golden);
+            std::string escaped;
+            for (char ch : expected) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+            EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n" + escaped, Sim->JournalLines("EXERUN 1000").back());
+            std::string text = GetRespStr(seq, 5);
+            TExeRunRespRec rec;
+            ExtractCommonResp(text, rec);
+            EXPECT_EQ(seq, rec.SeqId);
+            Rtl::TOwned<Rtl::TPersistent> resp(c.CreateResp(rec, text));
+            ExpectValues(dynamic_cast<TTableCmd*>(cmd.get())->Row(), resp.get());
+        }
+}
+
+TEST(ComponentTables, EveryMapConvertsBothWaysAndOtherTypeNamesFail) {
+    for (const TComponentCase& c : ComponentCases()) {
+        const TComponentCommands& table = c.Table();
+        Rtl::TOwned<TCommand> cmd(c.Create(nullptr, c.ComponentId, table.CmdNames()[0]));
+        for (const TEnumMapEntry& m : table.Maps()) {
+            SCOPED_TRACE(std::string(m.TypeName));
+            for (std::size_t o = 0; o < m.Map.size(); ++o) {
+                EXPECT_EQ(m.Map[o], cmd->ConvertToExplicitOrdEnum(m.TypeName, std::int32_t(o)));
+                EXPECT_EQ(std::int32_t(o), cmd->ConvertToImplicitOrdEnum(m.TypeName, m.Map[o]));
+            }
+            const std::int32_t n = std::int32_t(m.Map.size());
+            EXPECT_EQ(Core::Format(Messages::ConvertEnumType, {m.TypeName, n}),
+                      TnTest::MessageOf<Rtl::EConvertError>([&] { cmd->ConvertToExplicitOrdEnum(m.TypeName, n); }));
+            EXPECT_EQ(Core::Format(Messages::ConvertEnumType, {m.TypeName, -1}),
+                      TnTest::MessageOf<Rtl::EConvertError>([&] { cmd->ConvertToExplicitOrdEnum(m.TypeName, -1); }));
+            const std::int32_t absent = *std::max_element(m.Map.begin(), m.Map.end()) + 1;
+            EXPECT_EQ(Core::Format(Messages::ConvertEnumValue, {absent}),
+                      TnTest::MessageOf<Rtl::EConvertError>([&] { cmd->ConvertToImplicitOrdEnum(m.TypeName, absent); }));
+        }
+        // A name of no type of this component, also one of another component's types or in other case.
+        for (std::string_view other : {"TEBogus", "teeventmode", "TEMotorAxis", "TEEventState", ""}) {
+            bool own = false;
+            for (const TEnumMapEntry& m : table.Maps()) own = own || m.TypeName == other;
+            if (own) continue;
+            EXPECT_EQ(Core::Format(Messages::ConvertEnumType, {other, 1}),
+                      TnTest::MessageOf<Rtl::EConvertError>([&] { cmd->ConvertToExplicitOrdEnum(other, 1); }));
+            EXPECT_EQ(Core::Format(Messages::ConvertEnumType, {other, 1}),
+                      TnTest::MessageOf<Rtl::EConvertError>([&] { cmd->ConvertToImplicitOrdEnum(other, 1); }));
+        }
+    }
+    // The maps by their names: the counters and the motor axes are not the identity, the wells send the count.
+    Rtl::TOwned<TCommand> common(CtrlCommonCmd::CreateCtrlCommonCmd(nullptr, 1, "QueueStart"));
+    EXPECT_EQ(0, common->ConvertToExplicitOrdEnum("TEEventState", 0));
+    EXPECT_EQ(1, common->ConvertToExplicitOrdEnum("TEEventState", 1));
+    EXPECT_EQ(255, common->ConvertToExplicitOrdEnum("TEEventState", 2));
+    EXPECT_EQ(2, common->ConvertToImplicitOrdEnum("TEEventState", 255));
+    EXPECT_EQ(4, common->ConvertToExplicitOrdEnum("TEEventMode", 4));
+    Rtl::TOwned<TCommand> motors(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd(nullptr, 2, "GetLBPort"));
+    EXPECT_EQ(3, motors->ConvertToExplicitOrdEnum("TEMotorAxis", 2));
+    EXPECT_EQ(0, motors->ConvertToImplicitOrdEnum("TEMotorAxis", 1));
+    EXPECT_EQ(2, motors->ConvertToImplicitOrdEnum("TESensorMWP", 4));
+    EXPECT_EQ("Converting enum (ord = 0) failed.",
+              TnTest::MessageOf<Rtl::EConvertError>([&] { motors->ConvertToImplicitOrdEnum("TEMotorAxis", 0); }));
+    EXPECT_EQ("Converting enum TEMotorAxis, value 3 failed.",
+              TnTest::MessageOf<Rtl::EConvertError>([&] { motors->ConvertToExplicitOrdEnum("TEMotorAxis", 3); }));
+    Rtl::TOwned<TCommand> btc(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd(nullptr, 1, "HoldTemp"));
+    EXPECT_EQ(253, btc->ConvertToExplicitOrdEnum("TECounter", 4));
+    EXPECT_EQ(255, btc->ConvertToExplicitOrdEnum("TERampTimeInfo", 1));
+    Rtl::TOwned<TCommand> run(ModuleRunSequencerCmd::CreateModuleRunSequencerCmd(nullptr, 100, "Init"));
+    EXPECT_EQ(384, run->ConvertToExplicitOrdEnum("TENumberOfWells", 1));
+    Rtl::TOwned<TCommand> raw(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionCmd(nullptr, 4, "ArmCam"));
+    EXPECT_EQ(1, raw->ConvertToExplicitOrdEnum("TEMWPType", 0));
+    EXPECT_EQ(1, raw->ConvertToImplicitOrdEnum("TEMWPType", 2));
+    EXPECT_EQ("Converting enum (ord = 0) failed.",
+              TnTest::MessageOf<Rtl::EConvertError>([&] { raw->ConvertToImplicitOrdEnum("TEMWPType", 0); }));
+    EXPECT_EQ(7, raw->ConvertToExplicitOrdEnum("TEProjectPhase", 7));
+    Rtl::TOwned<TCommand> module(ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd(nullptr, 101, "Init"));
+    EXPECT_EQ(1, module->ConvertToExplicitOrdEnum("TEProgramMode", 1));
+    EXPECT_TRUE(CtrlDetectionControlCmd::Commands().Maps().empty());
+}
+
+TEST(ComponentTables, CreatorsFallBackFromControllerToCommonToGenericToNone) {
+    struct TController {
+        std::int32_t Id;
+        TCmdCreator Create;
+        TRespCreator CreateResp;
+        const char* Own;
+    };
+    const TController controllers[] = {
+        {1, CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerRespCmd, "ThermoBlockOn"},
+        {2, CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd, CtrlDcMotorsCmd::CreateCtrlDcMotorsRespCmd, "MovePosRel"},
+        {3, CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd, CtrlDetectionControlCmd::CreateCtrlDetectionControlRespCmd, "SetLamp"},
+        {4, CtrlRawdataReductionCmd::CreateCtrlRawdataReductionCmd, CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd, "GetResult"},
+    };
+    auto className = [](TCommand* cmd) {
+        Rtl::TOwned<TCommand> owned(cmd);
+        return owned ? std::string(owned->ClassName()) : std::string("none");
+    };
+    for (const TController& c : controllers) {
+        SCOPED_TRACE(c.Id);
+        EXPECT_EQ("T" + std::string(c.Own) + "Cmd", className(c.Create(nullptr, c.Id, c.Own)));
+        EXPECT_EQ("TQueueStartCmd", className(c.Create(nullptr, c.Id, "QueueStart")));
+        EXPECT_EQ("TExecuteGenericCmd", className(c.Create(nullptr, c.Id, "ExecuteGenericCmd")));
+        EXPECT_EQ("none", className(c.Create(nullptr, c.Id, "Bogus")));
+        std::string lower = c.Own;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        EXPECT_EQ("none", className(c.Create(nullptr, c.Id, lower)));
+        EXPECT_EQ("none", className(c.Create(nullptr, c.Id, "queuestart")));
+        Rtl::TOwned<TCommand> made(c.Create(nullptr, c.Id, "QueueStart"));
+        EXPECT_EQ(c.Id, made->GetComponentId());
+        for (std::int32_t nr : {7, 14, 15, 12345}) EXPECT_EQ(nullptr, c.CreateResp(TExeRunRespRec{0, 1, c.Id, nr}, "")) << nr;
+        Rtl::TOwned<Rtl::TPersistent> common(c.CreateResp(TExeRunRespRec{0, 1, c.Id, 2}, "1\n0\n0\n0\n0\n0\n"));
+        EXPECT_EQ("TQueueStatusResp", common->ClassName());
+        Rtl::TOwned<Rtl::TPersistent> generic(c.CreateResp(TExeRunRespRec{0, 1, c.Id, 0}, "x\n"));
+        EXPECT_EQ("TGenericResp", generic->ClassName());
+    }
+    // Numbers mean something only with their component.
+    EXPECT_EQ("TThermoBlockOffResp", Owned<Rtl::TPersistent>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerRespCmd(TExeRunRespRec{0, 1, 1, 1257}, ""))->ClassName());
+    EXPECT_EQ("TInitFilterResp", Owned<Rtl::TPersistent>(CtrlDetectionControlCmd::CreateCtrlDetectionControlRespCmd(TExeRunRespRec{0, 1, 3, 1257}, ""))->ClassName());
+    EXPECT_EQ("TSetMWPTypeResp", Owned<Rtl::TPersistent>(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd(TExeRunRespRec{0, 1, 4, 1257}, ""))->ClassName());
+    EXPECT_EQ(nullptr, CtrlDcMotorsCmd::CreateCtrlDcMotorsRespCmd(TExeRunRespRec{0, 1, 2, 1257}, ""));
+    EXPECT_EQ("TReadTechInfoResp", Owned<Rtl::TPersistent>(CtrlDcMotorsCmd::CreateCtrlDcMotorsRespCmd(TExeRunRespRec{0, 1, 2, 1}, "a\nb\nc\nd\ne\nf\ng\n"))->ClassName());
+    // The modules fall back to the generic command directly, not to the controllers' commands.
+    for (auto create : {ModuleRunSequencerCmd::CreateModuleRunSequencerCmd, ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd}) {
+        EXPECT_EQ("TInitCmd", className(create(nullptr, 100, "Init")));
+        EXPECT_EQ("TExecuteGenericCmd", className(create(nullptr, 100, "ExecuteGenericCmd")));
+        EXPECT_EQ("none", className(create(nullptr, 100, "QueueStart")));
+        EXPECT_EQ("none", className(create(nullptr, 100, "init")));
+    }
+    for (auto createResp : {ModuleRunSequencerCmd::CreateModuleRunSequencerRespCmd, ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerRespCmd}) {
+        EXPECT_EQ("TInitResp", Owned<Rtl::TPersistent>(createResp(TExeRunRespRec{0, 1, 100, 1}, ""))->ClassName());
+        EXPECT_EQ("TGenericResp", Owned<Rtl::TPersistent>(createResp(TExeRunRespRec{0, 1, 100, 0}, ""))->ClassName());
+        EXPECT_EQ(nullptr, createResp(TExeRunRespRec{0, 1, 100, 12}, ""));
+        EXPECT_EQ(nullptr, createResp(TExeRunRespRec{0, 1, 100, 14}, ""));
+    }
+    EXPECT_EQ("TExecuteRunResp", Owned<Rtl::TPersistent>(ModuleRunSequencerCmd::CreateModuleRunSequencerRespCmd(TExeRunRespRec{0, 1, 100, 8}, "5\n6\n"))->ClassName());
+    // The class names repeat between components; the classes do not.
+    Rtl::TOwned<TCommand> a(ModuleRunSequencerCmd::CreateModuleRunSequencerCmd(nullptr, 100, "Init"));
+    Rtl::TOwned<TCommand> b(ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd(nullptr, 101, "Init"));
+    EXPECT_EQ(a->ClassName(), b->ClassName());
+    EXPECT_NE(&a->ClassType(), &b->ClassType());
+    EXPECT_EQ("TModuleRunSequencerBaseCmd", a->ClassType().Parent->ClassName());
+    EXPECT_EQ("TModuleBlockThermoCyclerBaseCmd", b->ClassType().Parent->ClassName());
+}
+
+// The worked cases of the components, each through its creator.
+TEST(ComponentTables, WorkedCasesOfTheControllersAndModules) {
+    auto make = [](TCmdCreator create, std::int32_t id, const char* name) {
+        Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
+        EXPECT_NE(nullptr, cmd.get()) << name;
+        return cmd;
+    };
+    auto text = [](TTableCmd& cmd) {
+        return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
+    };
+    // Common controller commands.
+    auto queueStart = make(CtrlCommonCmd::CreateCtrlCommonCmd, 1, "QueueStart");
+    queueStart->SetArg("QueueNr", 2);
+    EXPECT_EQ("1\n3\n2\n", text(*queueStart));
+    auto startNumber = make(CtrlCommonCmd::CreateCtrlCommonCmd, 2, "QueueStartNumber");
+    startNumber->SetArg("QueueNr", 3);
+    startNumber->SetArg("StopNr", 7);
+    EXPECT_EQ("2\n9\n3\n7\n", text(*startNumber));
+    auto event = make(CtrlCommonCmd::CreateCtrlCommonCmd, 2, "EventRequest");
+    event->SetArg("EventNr", 12);
+    event->SetArg("EventMode", std::string_view("EMAuto"));
+    EXPECT_EQ("12\n4\n", event->ArgumentText());
+    Rtl::TOwned<TTableResp> status = Owned<TTableResp>(CtrlCommonCmd::CreateCtrlCommonRespCmd({0, 1, 2, 2}, "2\n0\n0\n0\n0\n0\n"));
+    EXPECT_EQ(2, status->Value("Stopped")); // QSStopQueueStopNumber
+    EXPECT_EQ("Converting enum (ord = 5) failed.", TnTest::MessageOf<Rtl::EConvertError>([] {
+                  Rtl::TOwned<Rtl::TPersistent>(CtrlCommonCmd::CreateCtrlCommonRespCmd({0, 1, 2, 2}, "5\n0\n0\n0\n0\n0\n"));
+              }));
+    Rtl::TOwned<TTableResp> polarity = Owned<TTableResp>(CtrlCommonCmd::CreateCtrlCommonRespCmd({0, 1, 2, 10}, "12\n255\n"));
+    EXPECT_EQ(12, polarity->Value("EventNrResult"));
+    EXPECT_EQ(1, polarity->Value("Polarity"));
+    Rtl::TOwned<TTableResp> tech =
+        Owned<TTableResp>(CtrlCommonCmd::CreateCtrlCommonRespCmd({0, 1, 2, 1}, "Main Prog\n1.2\nb 7\n4\n5\n6\n7\n"));
+    EXPECT_EQ("Main Prog", tech->Text("PrgName"));
+    EXPECT_EQ("7", tech->Text("ArtikelNrExt"));
+    EXPECT_ANY_THROW(Rtl::TOwned<Rtl::TPersistent>(CtrlCommonCmd::CreateCtrlCommonRespCmd({0, 1, 2, 1}, "a\nb\nc\nd\ne\nf\n")));
+
+    // Block-thermocycler controller.
+    auto on = make(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, 1, "ThermoBlockOn");
+    on->SetArg("RampGradient", 150);
+    on->SetArg("TargetTemp", 9500);
+    on->SetArg("HoldTime", 30);
+    on->SetArg("BlockType", std::string_view("BT96TC5"));
+    on->SetArg("Volume", 20);
+    EXPECT_EQ("1\n1259\n150\n9500\n30\n3\n20\n", text(*on));
+    EXPECT_EQ("Value must be between 2000 and 12000.", TnTest::MessageOf<Rtl::ERangeError>([&] { on->SetArg("TargetTemp", 1999); }));
+    auto counter = make(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, 1, "GetCounter");
+    counter->SetArg("Counter", std::string_view("CNBlockSerialNumber"));
+    EXPECT_EQ("253\n", counter->ArgumentText());
+    Rtl::TOwned<TTableResp> ramp = Owned<TTableResp>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerRespCmd({0, 1, 1, 1259}, "9500\n40\n255\n"));
+    EXPECT_EQ(1, ramp->Value("RampTimeInfo")); // RTOut
+    EXPECT_EQ("Converting enum (ord = 1) failed.", TnTest::MessageOf<Rtl::EConvertError>([] {
+                  Rtl::TOwned<Rtl::TPersistent>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerRespCmd({0, 1, 1, 1259}, "9500\n40\n1\n"));
+              }));
+    std::string internal;
+    for (int i = 1; i <= 22; ++i) internal += std::to_string(i * 10) + "\n";
+    internal += "5\n2\n-7\n1\n"; // BT96S, CT96, the FET's temperature, TMCooling
+    Rtl::TOwned<TTableResp> state = Owned<TTableResp>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerRespCmd({0, 1, 1, 1292}, internal));
+    ASSERT_EQ(27, Rtl::GetPropertyTable(state->ClassType())->Count());
+    EXPECT_EQ(10, state->Value("TargetBlockTemp"));
+    EXPECT_EQ(170, state->Value("Status"));
+    EXPECT_EQ(220, state->Value("Power24V4"));
+    EXPECT_EQ(5, state->Value("BlockType"));
+    EXPECT_EQ(2, state->Value("CoverType"));
+    EXPECT_EQ(-7, state->Value("HeatsinkTempFet"));
+    EXPECT_EQ(1, state->Value("TecMode"));
+    auto mxb = make(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, 1, "SetMxB");
+    mxb->SetArg("Mx", -1);
+    mxb->SetArg("B", INT32_MIN);
+    EXPECT_EQ("-1\n-2147483648\n0\n", mxb->ArgumentText());
+
+    // DC-motor controller.
+    auto rel = make(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd, 2, "MovePosRel");
+    EXPECT_EQ("2\n1016\n1\n-8388608\n0\n1\n1\n", text(*rel));
+    EXPECT_EQ("Value must be between 1 and 20000.", TnTest::MessageOf<Rtl::ERangeError>([&] { rel->SetArg("Velocity", 0); }));
+    rel->SetArg("Motor", std::string_view("MAMotor"));
+    EXPECT_EQ("3", SplitLines(rel->ArgumentText())[0]);
+    EXPECT_EQ("2\n10161\n1\n-8388608\n0\n", text(*make(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd, 2, "MovePosRelNoVA")));
+    auto velocity = make(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd, 2, "SetVelocityParameter");
+    velocity->SetArg("Velocity", 0);
+    velocity->SetArg("Timeout", 65536);
+    velocity->SetArg("Acceleration", 2000);
+    EXPECT_EQ("1\n0\n0\n2000\n65536\n", velocity->ArgumentText());
+    auto sw = make(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd, 2, "GetSwitchState");
+    sw->SetArg("SensorSwitch", std::string_view("SSMicroSwitchReserve"));
+    EXPECT_EQ("2\n5378\n3\n", text(*sw));
+    for (std::int32_t nr : {10161, 10181}) {
+        Rtl::TOwned<TTableResp> moved = Owned<TTableResp>(CtrlDcMotorsCmd::CreateCtrlDcMotorsRespCmd({0, 1, 2, nr}, "120\n500\n3\n0\n0\n480\n"));
+        EXPECT_EQ(nr == 10161 ? "TMovePosRelNoVAResp" : "TMovePosAbsNoVAResp", moved->ClassName());
+        EXPECT_EQ(120, moved->Value("CurrentPosition"));
+        EXPECT_EQ(480, moved->Value("ReversalPosition"));
+    }
+    EXPECT_EQ("More parameter in the format string as in the data string", TnTest::MessageOf<Rtl::Exception>([] {
+                  Rtl::TOwned<Rtl::TPersistent>(CtrlDcMotorsCmd::CreateCtrlDcMotorsRespCmd({0, 1, 2, 1018}, "120\n500\n3\n0\n0\n"));
+              }));
+
+    // Detection controller.
+    auto lamp = make(CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd, 3, "SetLamp");
+    lamp->SetArg("Mask", 3);
+    lamp->SetArg("OnOff", 1);
+    EXPECT_EQ("3\n1513\n3\n1\n", text(*lamp));
+    auto filter = make(CtrlDetectionControlCmd::CreateCtrlDetectionControlCmd, 3, "SetEXFilterParameter");
+    EXPECT_EQ(11u, SplitLines(filter->ArgumentText()).size());
+    EXPECT_EQ("3\n1789\n0\n0\n0\n0\n0\n-2147483647\n-2147483647\n-2147483647\n-2147483647\n-2147483647\n-2147483647\n", text(*filter));
+    filter->SetArg("FieldFlatten1", 2147483647);
+    EXPECT_EQ("Value must be between -2147483647 and 2147483647.",
+              TnTest::MessageOf<Rtl::ERangeError>([&] { filter->SetArg("Flatfield6", INT32_MIN); }));
+    Rtl::TOwned<TTableResp> ex = Owned<TTableResp>(CtrlDetectionControlCmd::CreateCtrlDetectionControlRespCmd(
+        {0, 1, 3, 1787}, "470\n20\n1\n12345\n1000\n1010\n990\n1005\n995\n1002\n"));
+    EXPECT_EQ(470, ex->Value("WaveLenght"));
+    EXPECT_EQ(20, ex->Value("BandWith"));
+    EXPECT_EQ(1000, ex->Value("FieldFlatten1"));
+    EXPECT_EQ(1002, ex->Value("Flatfield6"));
+
+    // Raw-data-reduction controller.
+    auto bias = make(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionCmd, 4, "SetBiasRegions");
+    bias->SetArg("NofRegs", 1);
+    bias->SetArg("Reg8BottomY", 655535);
+    EXPECT_EQ("Value must be between 0 and 655535.", TnTest::MessageOf<Rtl::ERangeError>([&] { bias->SetArg("Reg3TopY", 655536); }));
+    const std::vector<std::string> biasLines = SplitLines(text(*bias));
+    ASSERT_EQ(35u, biasLines.size());
+    EXPECT_EQ("1", biasLines[2]);
+    EXPECT_EQ("655535", biasLines[34]);
+    auto mwp = make(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionCmd, 4, "SetMWPType");
+    mwp->SetArg("MWPType", std::string_view("MT384"));
+    EXPECT_EQ("4\n1257\n2\n", text(*mwp));
+    auto phase = make(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionCmd, 4, "SetProjectPhase");
+    phase->SetArg("ProjectPhase", std::string_view("PPFM"));
+    EXPECT_EQ("4\n1259\n7\n", text(*phase));
+    std::string coords;
+    for (int i = 1; i <= 96; ++i) coords += std::to_string(i) + "\n";
+    Rtl::TOwned<TTableResp> wells = Owned<TTableResp>(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd({0, 1, 4, 1387}, coords));
+    EXPECT_EQ(52, wells->Value("Well126Y"));
+    EXPECT_EQ(nullptr, Rtl::GetPropInfo(wells.get(), "Well26Y"));
+    EXPECT_EQ(96, wells->Value("Well48Y"));
+    EXPECT_EQ(51, wells->Value("Well26X"));
+    EXPECT_EQ("More parameter in the format string as in the data string", TnTest::MessageOf<Rtl::Exception>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd({0, 1, 4, 1769}, coords + "97\n98\n99\n100\n101\n"));
+              }));
+    Rtl::TOwned<TTableResp> result = Owned<TTableResp>(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd({0, 1, 4, 1769}, coords + "97\n98\n99\n100\n101\n102\n"));
+    EXPECT_EQ(102, result->Value("Well96"));
+    EXPECT_EQ(6, result->Value("MaxPixelVal"));
+    Rtl::TOwned<TTableResp> dark32 = Owned<TTableResp>(CtrlRawdataReductionCmd::CreateCtrlRawdataReductionRespCmd({0, 1, 4, 1392}, coords + "97\n"));
+    EXPECT_EQ(50, Rtl::GetPropertyTable(dark32->ClassType())->Count());
+    EXPECT_EQ(49, dark32->Value("DarkValue48"));
+
+    // Run sequencer.
+    auto experiment = make(ModuleRunSequencerCmd::CreateModuleRunSequencerCmd, 100, "LoadExperimentBegin");
+    experiment->SetArg("NumberOfWells", std::string_view("e384Wells"));
+    experiment->SetArg("Volume", 20);
+    experiment->SetArg("ProgramCount", 2);
+    EXPECT_EQ("100\n2\n384\n20\n2\n", text(*experiment));
+    auto segment = make(ModuleRunSequencerCmd::CreateModuleRunSequencerCmd, 100, "LoadSegment");
+    segment->SetArg("SecondaryTargetTemp", 0);
+    segment->SetArg("SecondaryTargetTemp", 65535);
+    EXPECT_EQ("Value must be between 0 and 65535.", TnTest::MessageOf<Rtl::ERangeError>([&] { segment->SetArg("SecondaryTargetTemp", 65536); }));
+    EXPECT_EQ("Value must be between 2000 and 12000.", TnTest::MessageOf<Rtl::ERangeError>([&] { segment->SetArg("TargetTemp", 0); }));
+    auto program = make(ModuleRunSequencerCmd::CreateModuleRunSequencerCmd, 100, "LoadProgramBegin");
+    EXPECT_EQ("Value must be between 1 and 30.", TnTest::MessageOf<Rtl::ERangeError>([&] { program->SetArg("ChannelCount", 31); }));
+
+    // Block-thermocycler module.
+    auto melt = make(ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd, 101, "SegmentExecuteMelt");
+    melt->SetArg("RampGradient", 5);
+    melt->SetArg("EndTemp", 9500);
+    melt->SetArg("ProgramMode", std::string_view("eMelting"));
+    EXPECT_EQ("101\n5\n5\n9500\n1\n", text(*melt));
+    EXPECT_EQ("101\n8\n", text(*make(ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd, 101, "CoverHeaterOn")));
+    EXPECT_EQ("1\n1260\n0\n2000\n", text(*make(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, 1, "CoverHeaterOn")));
 }
 
 } // namespace CommandWorkbenchTests
