@@ -1,17 +1,34 @@
 // The plate family's joining of the operation software: the auto-programming progress window driven from
-// another thread as the model's programming handler drives it.
+// another thread as the model's programming handler drives it; the experiment pane and the create-from-macro
+// dialog over a Vantor4 in the test's process with the simulated plate as the active instrument.
 
+#include "foundation/base/objects/QblForms.h"
+#include "foundation/testsupport/ErrorNo.h"
+#include "instrument/plate/VKTClock.h"
 #include "instrument/plate/impAutoProgrammingProgress.h"
+#include "app/application/impZDApplication.h"
+#include "model/intExpModelQuery.h"
+#include "persistence/impVantor2Database.h"
+#include "platform/testsupport/Raises.h"
 #include "instrument/plate/intVKTDevice.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/PageControl.h"
 #include "qt/apphost/AppHostQt.h"
 #include "ui/instrument/plate/AutoProgrammingProgressFrm.h"
+#include "ui/instrument/plate/fVKTCreateExpFromMacro.h"
+#include "ui/instrument/plate/fVKTExperimentPane.h"
+#include "ui/instrument/plate/fVKTRunPane.h"
+#include "ui/instrument/testsupport/InstrumentPaneHarness.h"
+#include "ui/shell/uPaneFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+
+#include <deque>
 
 #include <atomic>
 #include <filesystem>
@@ -21,7 +38,119 @@
 namespace VKTFamilyUITests {
 
 using namespace VKTPanes;
+using BaseStore::IEMRoot;
 using Rtl::Intf;
+namespace Instr = DeviceModel::intZDInstrument;
+namespace QF = BaseRuntime::QblForms;
+namespace VE = VKTModel::intVKTExpModel;
+namespace VD = VKTModel::intVKTDevice;
+
+// Message boxes noted and answered in turn (nobody's answer when none is left).
+class TAnswers : public QF::THeadlessFormHost {
+public:
+    std::vector<std::string> Lines;
+    std::deque<QF::TModalResult> Queue;
+    QF::TModalResult MessageDialog(const std::string& message, QF::TMsgDlgType type, QF::TMsgDlgButtons buttons,
+                                   int x, int y, bool* dontAskAgain) override {
+        Lines.push_back(message);
+        if (Queue.empty()) return THeadlessFormHost::MessageDialog(message, type, buttons, x, y, dontAskAgain);
+        const QF::TModalResult answer = Queue.front();
+        Queue.pop_front();
+        return answer;
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : Lines) n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+// What a kit query hands back: stand-ins of the kits by name.
+class TKitProxy : public Rtl::TInterfacedObject, public BaseStore::IPersistentProxy {
+    TN_CLASS(TKitProxy, Rtl::TInterfacedObject, BaseStore::IPersistentProxy)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TKitProxy(std::string name) : FName(std::move(name)) {}
+    std::uint16_t GetTag() override { return 0; }
+    double GetCreated() override { return 0; }
+    double GetLastModified() override { return 0; }
+    std::string GetName() override { return FName; }
+    std::string GetObjClass() override { return "ExperimentKit"; }
+    std::string GetObjectId() override { return "KIT-" + FName; }
+    std::string GetOwnerId() override { return {}; }
+    std::string GetParentId() override { return {}; }
+    std::string GetPath() override { return {}; }
+    std::string GetSummary() override { return {}; }
+
+private:
+    std::string FName;
+};
+
+Intf<BaseStore::IQueryResults> Kits(const std::vector<std::string>& names) {
+    Intf<BaseStore::IQueryResults> results(Rtl::New<BaseStore::TQueryResults>());
+    for (const std::string& name : names) results->Add(Intf<BaseStore::IPersistentProxy>(Rtl::New<TKitProxy>(name)).get());
+    return results;
+}
+
+// The application object over the store, the simulated plate and plate experiments.
+class VKTFamily : public InstrumentPaneHarness::TInstrumentPaneTest {
+protected:
+    void SetUp() override {
+        InstrumentPaneHarness::TInstrumentPaneTest::SetUp();
+        AnswerRegistration = std::make_unique<QF::TFormHostRegistration>(&Answers);
+        App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
+        App->Initialize();
+        App->Loaded();
+        Manager->SetAutoConnectActiveInstrument(false);
+    }
+    void TearDown() override {
+        for (Rtl::TComponent* c : Freed) c->Free();
+        Freed.clear();
+        Core::processPending();
+        Plate = {};
+        for (auto& e : Locked) Store.Mgr->UnlockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(e).get());
+        Locked.clear();
+        if (App) App->Shutdown();
+        App = nullptr;
+        AnswerRegistration.reset();
+        InstrumentPaneHarness::TInstrumentPaneTest::TearDown();
+    }
+    void ConnectPlate(std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments = PlateRunKit::PlateArguments("PLATE-0815", true);
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        Plate = PlateRunKit::ConnectSimulatedPlate(Sim, "Family plate", "SN-FAMILY", Manager.get(),
+                                                   App->GetDispatcher().get(), Instruments().get(), arguments);
+        ASSERT_TRUE(Plate.Connected);
+        Made.push_back(Plate.Entity);
+    }
+    // A plate experiment, filed (and locked for writing) in the work folder when filed is set.
+    Intf<IEMRoot> NewExperiment(const std::string& name, bool filed) {
+        Intf<IEMRoot> experiment = PlateRunKit::NewAmplificationExperiment(name, "Green only", 3, 1);
+        if (filed) {
+            EXPECT_TRUE(Store.Folder("Data/Work")->AddEntry(experiment.get(), ""));
+            Store.Mgr->LockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(experiment).get(), BaseStore::lmWrite);
+            Locked.push_back(experiment);
+        }
+        return experiment;
+    }
+    TVKTExperimentPane* ExperimentPane(IEMRoot* experiment) {
+        auto* pane = Rtl::New<TVKTExperimentPane>(nullptr);
+        Freed.push_back(pane);
+        pane->SetViApplication(static_cast<BaseViews::IEMApplication*>(App.get()));
+        pane->SetEMRoot(experiment);
+        pane->Initialize();
+        return pane;
+    }
+    static bool Initialized(const Intf<IEMRoot>& experiment) {
+        return Rtl::As<BaseModel::IEMExperiment>(experiment)->GetisInitialized();
+    }
+    TAnswers Answers;
+    std::unique_ptr<QF::TFormHostRegistration> AnswerRegistration;
+    Intf<BaseAppViews::TEMApplication> App;
+    PlateRunKit::TSimulatedPlate Plate;
+    std::vector<Intf<IEMRoot>> Locked;
+    std::vector<Rtl::TComponent*> Freed;
+};
 
 void Shot(QWidget* widget, const std::string& name) {
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "vktpanes";
@@ -115,6 +244,82 @@ TEST(AutoProgrammingProgress, TheWindowsLayoutAndTheBarsRange) {
     window->HandleMessage({VKTModel::kProgressPositionMessage, 0, 5000});
     EXPECT_EQ(window->ProgressBar->Position(), 1000);
     window->Free();
+}
+
+// ---- The experiment pane and the create-from-macro dialog
+
+TEST_F(VKTFamily, ANewExperimentNeedsAnActiveInstrumentWaitsForItOnlineAndAnUnstoredOneGetsTheBaseSetUpOnly) {
+    EXPECT_TRUE(BaseViews::PaneFactory().HasPaneForObjectType("VKTExperiment"));
+    const auto& entry = BaseViews::PaneFactory().PaneClasses().Items(
+        BaseViews::PaneFactory().PaneClasses().IndexOfKey("VKTExperiment"));
+    EXPECT_EQ(entry.Caption, "VKT Experiment");
+    // No active instrument: 8085, nothing set up.
+    Manager->GetComputer()->SetActiveKnownInstrument(nullptr);
+    Intf<IEMRoot> first = NewExperiment("No instrument", true);
+    TVKTExperimentPane* pane = ExperimentPane(first.get());
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { pane->InitializeNewExperiment(); }), 8085);
+    EXPECT_EQ(TnTest::MessageOf<Instr::ERun>([&] { pane->InitializeNewExperiment(); }),
+              "Please activate an instrument before setting up a new run.");
+    EXPECT_FALSE(Initialized(first));
+    // The active plate is disconnected and connecting again: a stored experiment waits until it is connected.
+    ConnectPlate();
+    Plate.Entity->Disconnect(false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Plate.Entity->GetState() == Instr::isDisconnected; }, 10000));
+    Plate.Entity->Connect(Manager->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
+    ASSERT_EQ(Plate.Entity->GetState(), Instr::isConnecting);
+    const std::int32_t percent = VKTModel::VKTClock::Percent();
+    VKTModel::VKTClock::SetPercent(100);
+    pane->InitializeNewExperiment();
+    VKTModel::VKTClock::SetPercent(percent);
+    EXPECT_EQ(Plate.Entity->GetState(), Instr::isConnected);
+    EXPECT_TRUE(Initialized(first));
+    // An experiment that is not stored keeps the base set-up: no wait, no initialisation, even while the
+    // instrument is away.
+    Plate.Entity->Disconnect(false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Plate.Entity->GetState() == Instr::isDisconnected; }, 10000));
+    Intf<IEMRoot> loose = NewExperiment("Not stored", false);
+    TVKTExperimentPane* second = ExperimentPane(loose.get());
+    const auto started = std::chrono::steady_clock::now();
+    second->InitializeNewExperiment();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(Initialized(loose));
+    EXPECT_EQ(Plate.Entity->GetState(), Instr::isDisconnected);
+}
+
+TEST_F(VKTFamily, TheExperimentPaneShowsTheFamilysRunPaneOfItsExperiment) {
+    Intf<IEMRoot> experiment = NewExperiment("With run", true);
+    TVKTExperimentPane* pane = ExperimentPane(experiment.get());
+    Intf<BaseAppViews::IEMExperimentPane> asked = Rtl::Supports<BaseAppViews::IEMExperimentPane>(
+        Intf<Rtl::IInterface>(static_cast<BaseAppViews::IEMExperimentPane*>(pane)));
+    ASSERT_TRUE(asked);
+    BaseAppViews::IEMRunPane* run = asked->GetRunPane();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run, asked->GetRunPane()) << "made once";
+    EXPECT_TRUE(dynamic_cast<TVKTRunPane*>(run));
+    EXPECT_EQ(run->GetModelObject().get(), Rtl::As<IEMRoot>(Rtl::Intf<Rtl::IInterface>(static_cast<BaseModel::IBaseRun*>(PlateRunKit::RunOf(experiment.get())))).get());
+}
+
+TEST_F(VKTFamily, TheMacroDialogHandsBackTheMacroAndThePlateIDOnlyAfterOK) {
+    Intf<BaseStore::IQueryResults> macros = Kits({"Kit A", "Kit B"});
+    for (const bool ok : {false, true}) {
+        std::string macro = "left over", plate = "left over";
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<TVKTCreateExpFromMacro*>(
+                UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->AvailableMacros(), (std::vector<std::string>{"Kit A", "Kit B"}));
+            EXPECT_EQ(dialog->lblPlateID->Caption(), "Plate ID");
+            EXPECT_EQ(dialog->pnlPlateID->Width(), 245);
+            dialog->lbMacros->SetItemIndex(1);
+            dialog->edPlateID->SetText("PLATE-77");
+            if (ok) dialog->ClickOK();
+            else dialog->ClickCancel();
+        });
+        const int result = TVKTCreateExpFromMacro::Execute(macros.get(), macro, plate);
+        EXPECT_EQ(result, ok ? BasePanes::mrOk : BasePanes::mrCancel);
+        EXPECT_EQ(macro, ok ? "Kit B" : "");
+        EXPECT_EQ(plate, ok ? "PLATE-77" : "");
+    }
 }
 
 } // namespace VKTFamilyUITests
