@@ -2,6 +2,7 @@
 // another thread as the model's programming handler drives it; the experiment pane and the create-from-macro
 // dialog over a Vantor4 in the test's process with the simulated plate as the active instrument.
 
+#include "analysis/framework/testsupport/AnalysisKit.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "instrument/plate/VKTClock.h"
@@ -16,10 +17,16 @@
 #include "qt/apphost/AppHostQt.h"
 #include "ui/instrument/plate/AutoProgrammingProgressFrm.h"
 #include "ui/instrument/plate/fVKTCreateExpFromMacro.h"
+#include "ui/instrument/plate/VKTReport.h"
+#include "ui/instrument/plate/fVKTAbout.h"
 #include "ui/instrument/plate/fVKTExperimentPane.h"
 #include "ui/instrument/plate/fVKTRunPane.h"
 #include "ui/instrument/testsupport/InstrumentPaneHarness.h"
+#include "ui/reports/ReportBuilderIntf.h"
+#include "ui/reports/intReportExport.h"
+#include "ui/reports/testsupport/ReportFakes.h"
 #include "ui/shell/uPaneFactory.h"
+#include "ui/viewkit/ViewKitPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +159,7 @@ protected:
     std::vector<Rtl::TComponent*> Freed;
 };
 
-void Shot(QWidget* widget, const std::string& name) {
+void Grab(QWidget* widget, const std::string& name) {
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "vktpanes";
     std::filesystem::create_directories(folder);
     widget->grab().toImage().save(QString::fromStdString((folder / name).string()));
@@ -203,7 +210,7 @@ TEST(AutoProgrammingProgress, ShownModallyFromThePostedMessageRefusingToCloseWhi
             caption = window->GetText();
             message = window->lblProgress->Caption();
             EXPECT_TRUE(window->aniProgress->Active());
-            Shot(window->Widget(), "auto-programming-progress.png");
+            Grab(window->Widget(), "auto-programming-progress.png");
             stage = 1;
         } else if (stage == 1 && window->ProgressBar->Position() == 700) {
             positionLater = window->ProgressBar->Position();
@@ -320,6 +327,124 @@ TEST_F(VKTFamily, TheMacroDialogHandsBackTheMacroAndThePlateIDOnlyAfterOK) {
         EXPECT_EQ(macro, ok ? "Kit B" : "");
         EXPECT_EQ(plate, ok ? "PLATE-77" : "");
     }
+}
+
+// ---- The family's report and about box
+
+class VKTReports : public VKTFamily {
+protected:
+    VKTReports() { ExtraServices = {"KORAL_Report_Service", "KORAL_RptExport"}; }
+    void SetUp() override {
+        BaseViews::TReportBuilderIntf::ClearReportDirectory();
+        Store.Framework.ConfigFolder("KORAL_Report_Service")
+            ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
+        VKTFamily::SetUp();
+        Reports = Rtl::Supports<BaseViews::IEMReportService>(
+            Store.Framework.Manager->GetServiceByName("KORAL_Report_Service"));
+        ASSERT_TRUE(Reports);
+    }
+    void TearDown() override {
+        UnregisterVKTReports(Reports.get());
+        Reports = nullptr;
+        VKTFamily::TearDown();
+        BaseViews::TReportBuilderIntf::ClearReportDirectory();
+    }
+    static int Occurrences(const std::vector<std::string>& list, const std::string& name) {
+        return static_cast<int>(std::count(list.begin(), list.end(), name));
+    }
+    Intf<BaseViews::IEMReportService> Reports;
+};
+
+TEST_F(VKTReports, TheReportOfAPlateExperimentPrintsItsPlateIDToPdf) {
+    RegisterVKTReports(Reports.get());
+    Intf<IEMRoot> experiment = PlateRunKit::NewAmplificationExperiment("Plate report", "Green only", 3, 1);
+    PlateRunKit::ProgramsOf(experiment.get())->SetPlateID("PLATE-4711");
+    Intf<BaseViews::IEMReport> report;
+    Reports->GetReport(experiment.get(), report);
+    ASSERT_TRUE(report);
+    auto* made = dynamic_cast<TVKTReport*>(Rtl::As<IEMRoot>(report)->GetObject());
+    ASSERT_TRUE(made) << "the family's report class";
+    EXPECT_EQ(made->GetObjectClassConstant(), "VKTExperiment");
+    for (const auto& section : report->GetSections())
+        for (const auto& sub : section->GetSubSections()) sub->SetSelected(true);
+    Rtl::As<BaseViews::IEMReportImpl>(report)->GetToolIntf()->GenerateReport();
+    Intf<BaseViews::IReportExportSvc> exporter =
+        Rtl::Supports<BaseViews::IReportExportSvc>(Store.Framework.Manager->GetServiceByName("KORAL_RptExport"));
+    ASSERT_TRUE(exporter);
+    const std::string file = Store.Temp.File("plate-report.pdf");
+    exporter->ExportReport(report.get(), file, "PDF");
+    const std::string text = ReportsTestSupport::PdfText(file);
+    EXPECT_NE(text.find("Plate ID"), std::string::npos) << text;
+    EXPECT_NE(text.find("PLATE-4711"), std::string::npos) << text;
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "vktpanes";
+    std::filesystem::create_directories(shots);
+    std::filesystem::copy_file(file, shots / "plate-report.pdf", std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(VKTReports, TheRunSourceAnswersField16WithThePlateIDOfAFamilyListOnly) {
+    Intf<IEMRoot> plate = PlateRunKit::NewAmplificationExperiment("Plate", "Green only", 3, 1);
+    PlateRunKit::ProgramsOf(plate.get())->SetPlateID("PLATE-16");
+    auto* source = Rtl::New<TVKTExperimentObjectSource>(nullptr, "owner");
+    Intf<BaseModel::IEMExperiment> family = Rtl::As<BaseModel::IEMExperiment>(plate);
+    EXPECT_EQ(source->GetExpPropertyValue(family.get(), PlateIDFieldIndex).AsString(), "PLATE-16");
+    // Another family's experiment: the base source's answer for 16 (none), and its own fields unchanged.
+    Intf<IEMRoot> other = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Other");
+    ASSERT_TRUE(other);
+    Intf<BaseModel::IEMExperiment> foreign = Rtl::As<BaseModel::IEMExperiment>(other);
+    auto* base = Rtl::New<AnalysisViews::TExperimentObjectSource>(nullptr, "owner");
+    EXPECT_TRUE(source->GetExpPropertyValue(foreign.get(), PlateIDFieldIndex).IsNull());
+    EXPECT_EQ(source->GetExpPropertyValue(foreign.get(), PlateIDFieldIndex).IsNull(),
+              base->GetExpPropertyValue(foreign.get(), PlateIDFieldIndex).IsNull());
+    EXPECT_EQ(source->GetExpPropertyValue(family.get(), 4).AsString(),
+              base->GetExpPropertyValue(family.get(), 4).AsString());
+    source->Free();
+    base->Free();
+}
+
+TEST_F(VKTReports, RegisteringTwiceAddsTheFieldsOnceAndUnregisteringTakesTheClassBack) {
+    RegisterVKTReports(Reports.get());
+    UnregisterVKTReports(Reports.get());
+    RegisterVKTReports(Reports.get());
+    EXPECT_EQ(Occurrences(Reports->GetClassFields("Run"), "PlateID"), 1);
+    EXPECT_EQ(Occurrences(Reports->GetClassFields("EMSample"), "SampleID"), 1);
+    EXPECT_EQ(Occurrences(Reports->GetClassFields("Run"), "ExpCreated"), 1);
+    EXPECT_TRUE(Reports->IsPrintable("VKTExperiment"));
+    UnregisterVKTReports(Reports.get());
+    EXPECT_FALSE(Reports->IsPrintable("VKTExperiment"));
+    UnregisterVKTReports(nullptr);
+    // The schema knows the report class by its id.
+    Intf<BaseRuntime::IObjectClass> cls = BaseRuntime::Schema()->FindObjectClass("VKTReport");
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(cls->GetCategory(), "Report");
+}
+
+TEST_F(VKTReports, TheAboutBoxShowsTheFamilysNoticeAndPictureAboveTheTexts) {
+    BasePanes::TKORALAboutBox* shown = nullptr;
+    std::string notice, program;
+    QTimer::singleShot(0, [&] {
+        shown = BasePanes::TKORALAboutDialog::ShownBox();
+        auto* box = dynamic_cast<TVKTAboutBox*>(shown);
+        ASSERT_TRUE(box);
+        notice = box->lblNotice->Caption();
+        program = box->ProgramName();
+        // The picture: top 5, from the program's name to the notice's right edge, 5 less than the page above.
+        EXPECT_EQ(box->bmpVKT->Top(), 5);
+        EXPECT_EQ(box->bmpVKT->Left(), box->lblProgram->Left());
+        EXPECT_EQ(box->bmpVKT->Left() + box->bmpVKT->Width(), box->lblNotice->Left() + box->lblNotice->Width());
+        EXPECT_EQ(box->bmpVKT->Top() + box->bmpVKT->Height(), box->TextTop - 5);
+        EXPECT_FALSE(box->bmpVKT->Picture().isNull());
+        EXPECT_GT(box->lblProgram->Top(), box->bmpVKT->Top() + box->bmpVKT->Height());
+        Grab(box->Widget(), "about-box.png");
+        box->ClickOK();
+    });
+    auto* dialog = Rtl::New<TVKTAboutDialog>();
+    dialog->Execute();
+    EXPECT_EQ(dialog->LastResult(), BasePanes::mrOk);
+    dialog->Free();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(notice, VKTAboutNotice);
+    EXPECT_NE(notice.find("Thermion"), std::string::npos);
+    EXPECT_FALSE(program.empty());
 }
 
 } // namespace VKTFamilyUITests
