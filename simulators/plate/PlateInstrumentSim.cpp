@@ -87,6 +87,9 @@ struct Options {
     int DrawerMs = 5;
     bool RunOffline = false;
     int PauseAfter = 0; // the run holds by itself after this many acquisitions (0: never)
+    std::string Buffered;   // an earlier run's experiment id whose acquisitions wait in the buffer
+    bool HeldRun = false;   // that run still goes on (run state) until it is aborted
+    bool AbortIgnored = false; // an abort leaves the held run going
 } gOpt;
 
 // Set when the slave controller's flash was erased and written over the support channel.
@@ -945,6 +948,27 @@ void EndRun(bool aborted) {
     gRunActive = false;
 }
 
+// The earlier run of --buffered that goes on by itself (--held-run): no steps, only its state.
+bool gHeldRun = false;
+bool Running() { return gRunActive || gHeldRun; }
+
+// What an earlier run left in the buffer: three acquisitions of channel (0, 0) of its first program, cycles 1 to 3.
+void FillEarlierRunBuffer() {
+    gExperimentId = gOpt.Buffered;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        const int acq = gAcquisitions++;
+        std::string r = "1\n0\n0\n" + gExperimentId + "\n1\n" + std::to_string(cycle) + "\n1\n" +
+                        std::to_string(acq * 1000) + "\n6000\n20000\n5000\n0\n" + std::to_string(gOpt.Wells) + "\n";
+        for (int w = 0; w < gOpt.Wells; ++w) {
+            char b[32];
+            auto [end, ec] = std::to_chars(b, b + sizeof b, RawValue(w + 1, 0, 0, acq));
+            r.append(b, end);
+            r += "\n";
+        }
+        gBuffer[gNextPacket++] = r;
+    }
+}
+
 // One step of the run: a segment of the current cycle, or the end of a program or of the run.
 void RunStep() {
     if (gAbort) return EndRun(true);
@@ -1005,7 +1029,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
     const std::vector<int> n = NumberLines(text);
     switch (type) {
     case 301: {
-        if (gRunActive) return 1;
+        if (Running()) return 1;
         gExperimentId = text.substr(0, text.find('\n'));
         const std::vector<int> rest = NumberLines(text.find('\n') == std::string::npos ? "" : text.substr(text.find('\n') + 1));
         gPrograms.assign(std::size_t(std::max(NumberAt(rest, 2), 0)), RunProgram{});
@@ -1028,7 +1052,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
         gPrograms[std::size_t(NumberAt(n, 0) - 1)].Segments.emplace_back(NumberAt(n, 2), NumberAt(n, 9));
         return 0;
     case 201:
-        if (gRunActive) return 6;
+        if (Running()) return 6;
         gRunActive = true;
         gAbort = gEndProgram = false;
         gRunProgram = gRunSegment = 0;
@@ -1037,7 +1061,14 @@ int RunOrder(std::uint32_t type, const std::string& text) {
         SendEvent(104, "");
         gNextStep = SteadyClock::now() + std::chrono::milliseconds(gOpt.StepMs);
         return 0;
-    case 202: gAbort = true; return 0;
+    case 202:
+        gAbort = true;
+        if (gHeldRun && !gOpt.AbortIgnored) {
+            gHeldRun = false;
+            SendEvent(101, "1");
+            SendStateMessage(6);
+        }
+        return 0;
     case 203: gEndProgram = true; return 0;
     case 204: gAddedCycles[NumberAt(n, 0) - 1] += NumberAt(n, 1); return 0;
     case 401:
@@ -1072,7 +1103,7 @@ bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
 
 // The instrument's states (resource 48) as the run leaves them.
 std::string RunStates() {
-    return std::to_string(gRunActive ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
+    return std::to_string(Running() ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
            std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n" + std::to_string(gOpt.BlockType) + "\n42";
 }
 
@@ -1165,7 +1196,7 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
     } else {
         switch (type) {
         case 47:
-            reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && gRunActive ? "7 run" : "6 standby";
+            reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && Running() ? "7 run" : "6 standby";
             break;
         case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
@@ -1783,7 +1814,9 @@ every connection), "DOWN" and "UP" (closes every connection and listener; listen
 parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
 while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
 computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
-does not depend on how fast the spool is read.
+does not depend on how fast the spool is read. --buffered ID starts with three acquisitions of an earlier run of
+experiment ID in the buffer; --held-run keeps that run going (run state) until an abort, which ends it (event 101
+aborted, state 6) unless --abort-ignored is given.
 
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -1854,6 +1887,9 @@ int main(int argc, char** argv) {
         else if (a == "--run-offline") gOpt.RunOffline = true;
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
+        else if (a == "--buffered") gOpt.Buffered = next();
+        else if (a == "--held-run") gOpt.HeldRun = true;
+        else if (a == "--abort-ignored") gOpt.AbortIgnored = true;
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
         else if (a == "--block-type") gOpt.BlockType = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
@@ -1894,6 +1930,10 @@ int main(int argc, char** argv) {
         if (gOpt.Run)
             for (int i = 0; i < 25; ++i) gCounters[i] = 100 * i + 7;
         for (const auto& [n, v] : gOpt.Counters) gCounters[n] = v;
+        if (gOpt.Run && !gOpt.Buffered.empty()) {
+            FillEarlierRunBuffer();
+            gHeldRun = gOpt.HeldRun;
+        }
         // The application the board holds (and starts with, unless --boot-only).
         const std::uint32_t at = gOpt.Cpu51 ? 0x02000000 : 0x00200000;
         Bytes block = Board::InfoBlock(Board::kApp, "PLATEAPP", gOpt.AppVersion.c_str(), gOpt.Cpu51 ? 80 : 340);

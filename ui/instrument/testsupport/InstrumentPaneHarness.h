@@ -66,6 +66,8 @@ protected:
     std::unique_ptr<BaseRuntime::QblForms::TFormHostRegistration> HostRegistration;
     // Services a test's fixture loads besides those every pane test loads (set before SetUp).
     std::vector<std::string> ExtraServices;
+    // Called with the configuration written, just before the services load (it may add ExtraServices).
+    virtual void BeforeStart() {}
 
     void SetUp() override {
         PlateRunKit::EnterFastRuns(Logs.Path().string());
@@ -76,6 +78,7 @@ protected:
         auto* config = Store.Framework.ConfigFolder("KORAL_Application");
         config->SetValueByName("Name", "Instrument Panes");
         config->SetValueByName("IncludeBuildNoInTitle", "0");
+        BeforeStart();
         std::vector<std::string> services{"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model",
                                           "KORAL_Application"};
         services.insert(services.end(), ExtraServices.begin(), ExtraServices.end());

@@ -18,6 +18,21 @@
 #include "ui/instrument/plate/AutoProgrammingProgressFrm.h"
 #include "ui/instrument/plate/fVKTCreateExpFromMacro.h"
 #include "ui/instrument/plate/VKTReport.h"
+#include "ui/instrument/plate/impVKT_GUI.h"
+#include "ui/instrument/plate/fVKTSampleSelector.h"
+#include "app/basepanes/fPropEditors.h"
+#include "app/mainwindow/fObjectPanes.h"
+#include "foundation/framework/services/uService.h"
+#include "foundation/framework/services/uServiceForward.h"
+#include "instrument/plate/intVKTExpModel.h"
+#include "platform/sys/BuildInfo.h"
+#include "model/impTemperatureLog.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "ui/charts/intZDChart.h"
+#include "ui/shell/intZDGUIService.h"
+#include "ui/shell/samples/uSampleEditorFactory.h"
+#include "ui/viewkit/ViewKitControls.h"
+#include "ui/viewkit/ViewKitDialogs.h"
 #include "ui/instrument/plate/fVKTAbout.h"
 #include "ui/instrument/plate/fVKTExperimentPane.h"
 #include "ui/instrument/plate/fVKTRunPane.h"
@@ -105,9 +120,11 @@ protected:
     void SetUp() override {
         InstrumentPaneHarness::TInstrumentPaneTest::SetUp();
         AnswerRegistration = std::make_unique<QF::TFormHostRegistration>(&Answers);
-        App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
-        App->Initialize();
-        App->Loaded();
+        // The application service's object, as the family's GUI service finds it.
+        App = Intf<BaseAppViews::TEMApplication>(dynamic_cast<BaseAppViews::TEMApplication*>(
+            Rtl::Supports<BaseViews::IEMApplication>(Store.Framework.Manager->GetServiceByName("KORAL_Application"))
+                .get()));
+        ASSERT_TRUE(App);
         Manager->SetAutoConnectActiveInstrument(false);
     }
     void TearDown() override {
@@ -117,7 +134,6 @@ protected:
         Plate = {};
         for (auto& e : Locked) Store.Mgr->UnlockObject(Rtl::As<BaseStore::IBasePersistenceCapable>(e).get());
         Locked.clear();
-        if (App) App->Shutdown();
         App = nullptr;
         AnswerRegistration.reset();
         InstrumentPaneHarness::TInstrumentPaneTest::TearDown();
@@ -445,6 +461,372 @@ TEST_F(VKTReports, TheAboutBoxShowsTheFamilysNoticeAndPictureAboveTheTexts) {
     EXPECT_EQ(notice, VKTAboutNotice);
     EXPECT_NE(notice.find("Thermion"), std::string::npos);
     EXPECT_FALSE(program.empty());
+}
+
+// ---- The family's GUI service
+
+// The main window's GUI service as far as the family's service uses it: it keeps the about dialog's class and
+// the overview pane's name.
+class TGUIHostService : public BaseRuntime::TService, public BaseViews::IZD_GUIService {
+    TN_CLASS(TGUIHostService, BaseRuntime::TService, BaseViews::IZD_GUIService)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
+public:
+    bool CanExportObject(BaseStore::IEMPersistent*) override { return false; }
+    bool CanExportCategory(const std::string&) override { return false; }
+    bool ExportObject(BaseStore::IEMPersistent*) override { return false; }
+    Rtl::TClass GetAboutDialogClass() override { return About; }
+    void SetAboutDialogClass(Rtl::TClass value) override { About = value; }
+    std::string GetOverviewPaneClassName() override { return Overview; }
+    void SetOverviewPaneClassName(const std::string& value) override { Overview = value; }
+    Rtl::TClass About = nullptr;
+    std::string Overview;
+};
+const Rtl::TClassRegistrar RegisterGUIHost(TGUIHostService::StaticClass());
+const Rtl::TClassAliasRegistrar GUIHostAlias(TGUIHostService::StaticClass(), "VKTTestGUIHost");
+
+// A preference page class the family's service takes away from the current-fluorescence chart.
+class TTestPrefPage : public Rtl::TObject {
+    TN_CLASS(TTestPrefPage, Rtl::TObject)
+};
+const Rtl::TClassRegistrar RegisterTestPrefPage(TTestPrefPage::StaticClass());
+
+class VKTGUIService : public VKTFamily {
+protected:
+    // Set by a test before SetUp: the main window's service is loaded; the application's name and version.
+    bool WithHost = true;
+    std::string Name = "Instrument Panes", Version = "7.7.7";
+    void BeforeStart() override {
+        ExtraServices = {"KORAL_Report_Service"};
+        if (WithHost) ExtraServices.push_back("VKTTestGUIHost");
+        ExtraServices.push_back("VKT1_GUI");
+        auto* config = Store.Framework.ConfigFolder("KORAL_Application");
+        config->SetValueByName("Name", Name);
+        config->SetValueByName("Version", Version);
+        BaseViews::ChartRegistry()->RegisterPrefEditor("CurFluorChart", &TTestPrefPage::StaticClass());
+        PreviousProgress = VKTModel::gProgressFormClass;
+        VKTModel::gProgressFormClass = nullptr;
+    }
+    void TearDown() override {
+        VKTFamily::TearDown();
+        VKTModel::gProgressFormClass = PreviousProgress;
+        TVKT_GUIService::ProgramFile = nullptr;
+    }
+    Intf<BaseRuntime::IService> Service(const std::string& name) {
+        return Rtl::Supports<BaseRuntime::IService>(Store.Framework.Manager->GetServiceByName(name));
+    }
+    TGUIHostService* Host() { return dynamic_cast<TGUIHostService*>(Service("VKTTestGUIHost").get()); }
+    static bool Createable(BaseAppViews::TEMApplication* app, const std::string& name) {
+        const std::vector<std::string> classes = app->CreateableClasses();
+        return std::find(classes.begin(), classes.end(), name) != classes.end();
+    }
+    Rtl::TClass PreviousProgress = nullptr;
+};
+
+TEST_F(VKTGUIService, LoadedWithTheMainWindowsServiceItRegistersTheFamilysPartsAndKeepsNameAndVersion) {
+    Intf<BaseRuntime::IService> service = Service("VKT1_GUI");
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(Rtl::Supports<IVKT_GUIService>(service));
+    EXPECT_EQ(service->GetVersionDescription(), "VKT1 GUI service");
+    EXPECT_EQ(VKTModel::gProgressFormClass, &TFrmAutoProgrammingProgress::StaticClass());
+    ASSERT_TRUE(Host());
+    EXPECT_EQ(Host()->About, &TVKTAboutDialog::StaticClass());
+    EXPECT_EQ(Host()->Overview, "TVKTOverviewPane");
+    EXPECT_EQ(App->GetName(), "Instrument Panes");
+    EXPECT_EQ(App->GetVersion(), "7.7.7");
+    EXPECT_TRUE(Createable(App.get(), "VKTExperiment"));
+    EXPECT_TRUE(Createable(App.get(), "VKTInstrument"));
+    // The report pane under the family's key, and the family's report.
+    BaseViews::TPaneClassList& panes = BaseViews::PaneFactory().PaneClasses();
+    const int report = panes.IndexOfKey("VKTReport");
+    ASSERT_GE(report, 0);
+    EXPECT_EQ(panes.Items(report).Caption, "VKT Report");
+    EXPECT_EQ(panes.GetPaneClasses(report), UiKit::ComponentClass<BasePanes::TReportPane>());
+    Intf<BaseViews::IEMReportService> reports =
+        Rtl::Supports<BaseViews::IEMReportService>(Store.Framework.Manager->GetServiceByName("KORAL_Report_Service"));
+    EXPECT_TRUE(reports->IsPrintable("VKTExperiment"));
+    // The sample container and selector of the family's experiments.
+    Intf<BaseStore::IExpModelExtension> extension =
+        Rtl::Supports<BaseStore::IExpModelExtension>(Service("VKT_Experiment_Model"));
+    ASSERT_TRUE(extension);
+    EXPECT_EQ(extension->GetSampleContainerClass(), &TVKTSampleContainer::StaticClass());
+    EXPECT_EQ(extension->GetSampleSelectorClass(), &TfrmVKTSampleSelector::StaticClass());
+    // The two sample texts get a text editor, the notes a column of several lines.
+    Intf<BaseModel::IPropertyTypeList> types = BaseModel::intDUDuvModelSvc::ExpModelSchema()->GetSampleProperties();
+    for (const char* name : {"Sample ID", "Sample Prep Notes"}) {
+        Intf<BaseModel::IPropertyType> type = types->FindByName(name);
+        ASSERT_TRUE(type) << name;
+        EXPECT_TRUE(BaseViews::SampleEditorFactory()->HasPropertyEditorClass(type.get())) << name;
+        EXPECT_FALSE(BaseViews::SampleEditorFactory()->HasPropertyFilterClass(type.get())) << name;
+        UiKit::TUiComponent* column = BaseViews::SampleEditorFactory()->CreateTableColumn(nullptr, type.get());
+        ASSERT_TRUE(column) << name;
+        EXPECT_EQ(dynamic_cast<ViewKit::TQbcDxMemoColumn*>(column) != nullptr, std::string(name) == "Sample Prep Notes");
+        column->Free();
+        BaseViews::TPropertyEditor* editor = BaseViews::SampleEditorFactory()->CreatePropertyEditor(nullptr, type.get(), 0);
+        EXPECT_TRUE(dynamic_cast<BasePanes::TPropEditorText*>(editor)) << name;
+        if (editor) editor->Free();
+    }
+    // No preference page of the current-fluorescence chart.
+    Intf<BaseViews::IChartRegistry> charts = BaseViews::ChartRegistry();
+    for (std::int32_t i = 0; i < charts->GetChartCount(); ++i)
+        EXPECT_NE(charts->GetPrefEditorClassAt(i), &TTestPrefPage::StaticClass()) << i;
+    // The recovery callbacks are with the instrument manager; the first change of the active instrument sets the
+    // recover-data one.
+    EXPECT_TRUE(Manager->GetonWarnExpRunning());
+    Manager->SetonRecoverData(nullptr);
+    Intf<Instr::IEMInstrument> other = NewInstrument("Other plate", true, false);
+    Manager->SetActiveInstrument(other.get());
+    EXPECT_TRUE(Manager->GetonRecoverData());
+}
+
+class VKTGUIServiceAlone : public VKTGUIService {
+protected:
+    VKTGUIServiceAlone() {
+        WithHost = false;
+        Name = "";
+        Version = "";
+    }
+};
+
+TEST_F(VKTGUIServiceAlone, WithoutTheMainWindowsServiceItLoadsAndNamesAnUnnamedApplication) {
+    Intf<BaseRuntime::IService> service = Service("VKT1_GUI");
+    ASSERT_TRUE(service);
+    EXPECT_FALSE(Service("VKTTestGUIHost"));
+    EXPECT_EQ(App->GetName(), "VKT1");
+    EXPECT_EQ(App->GetVersion(), App->FixupVersionString(Sys::BuildVersion()));
+    EXPECT_FALSE(App->GetVersion().empty());
+    EXPECT_TRUE(Createable(App.get(), "VKTExperiment"));
+    EXPECT_EQ(VKTModel::gProgressFormClass, &TFrmAutoProgrammingProgress::StaticClass());
+}
+
+class VKTGUIServiceNoVersionData : public VKTGUIService {
+protected:
+    VKTGUIServiceNoVersionData() {
+        Version = "";
+        // A program file outside the program folder has no version data.
+        TVKT_GUIService::ProgramFile = [] { return std::string("/bin/sh"); };
+    }
+};
+
+TEST_F(VKTGUIServiceNoVersionData, AProgramWithoutVersionDataLeavesTheVersionEmpty) {
+    ASSERT_TRUE(Service("VKT1_GUI"));
+    EXPECT_EQ(App->GetName(), "Instrument Panes");
+    EXPECT_EQ(App->GetVersion(), "");
+}
+
+// ---- Recovery of an earlier run's data on the active instrument
+
+// Counts the saves of one object and notes its acquisition cycles as they are saved.
+class TSaveWatch : public Rtl::TInterfacedObject, public BaseStore::IPersistenceMgrObserver {
+    TN_CLASS(TSaveWatch, Rtl::TInterfacedObject, BaseStore::IPersistenceMgrObserver)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::function<std::int32_t()> Cycles;
+    BaseStore::IBasePersistenceCapable* Watched = nullptr;
+    std::vector<std::int32_t> SavedCycles;
+    void DB_AfterDelete(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_AfterLoad(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_AfterSave(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable* object) override {
+        if (object && Rtl::Intf<Rtl::IInterface>(object).get() && SameObject(object)) SavedCycles.push_back(Cycles());
+    }
+    void DB_BeforeDelete(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_BeforeSave(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_ServerNotification(BaseStore::IPersistenceMgr*, BaseStore::TServerNotificationType, const std::string&,
+                               BaseStore::IBasePersistenceCapable*) override {}
+
+private:
+    bool SameObject(BaseStore::IBasePersistenceCapable* object) {
+        return dynamic_cast<void*>(object) == dynamic_cast<void*>(Watched);
+    }
+};
+
+// Opens the experiment panes the application asks for, as the main window does: the family's pane by the pane
+// factory's key of the object's class.
+struct TPaneOpener {
+    std::vector<TVKTExperimentPane*> Opened;
+    Intf<BaseAppViews::TEMApplication> App;
+    void Handle(BaseRuntime::IPubArticle* article) {
+        auto* open = dynamic_cast<BaseAppViews::TOpenObjectArticle*>(article);
+        if (!open || !open->GetEMRoot()) return;
+        auto* pane = dynamic_cast<TVKTExperimentPane*>(
+            BaseViews::PaneFactory().CreatePane(nullptr, "VKTExperiment", ""));
+        if (!pane) return;
+        pane->SetViApplication(static_cast<BaseViews::IEMApplication*>(App.get()));
+        pane->SetEMRoot(open->GetEMRoot().get());
+        pane->Initialize();
+        Opened.push_back(pane);
+        open->SetEditor(static_cast<BaseViews::IEMObjectEditor*>(pane));
+    }
+};
+
+class VKTRecovery : public VKTGUIService {
+protected:
+    void SetUp() override {
+        VKTGUIService::SetUp();
+        Opener.App = App;
+        Store.Publisher->Subscribe("AUT_ZDAPPLICATION", "ART_OPENOBJECT",
+                                   BaseRuntime::TArticleHandler::Bind<&TPaneOpener::Handle>(&Opener));
+    }
+    void TearDown() override {
+        Store.Publisher->Unsubscribe("AUT_ZDAPPLICATION", "ART_OPENOBJECT",
+                                     BaseRuntime::TArticleHandler::Bind<&TPaneOpener::Handle>(&Opener));
+        for (TVKTExperimentPane* pane : Opener.Opened) {
+            if (auto* run = pane->RunPane()) {
+                Intf<BaseModel::IBaseRun> r = Rtl::Supports<BaseModel::IBaseRun>(run->GetEMRoot());
+                if (r && r->GetState() == BaseModel::rsActive) {
+                    try {
+                        Rtl::As<Instr::IEMRun>(r)->Abort();
+                    } catch (...) {
+                    }
+                    Core::pumpUntil([&] { return r->GetState() != BaseModel::rsActive; }, 15000);
+                }
+            }
+            Freed.push_back(pane);
+        }
+        Opener.Opened.clear();
+        VKTGUIService::TearDown();
+    }
+    // A stored plate experiment whose run started (its store made for 96 wells of one channel) and ended in an
+    // error.
+    Intf<IEMRoot> FailedExperiment(const std::string& name) {
+        Intf<IEMRoot> experiment = NewExperiment(name, true);
+        auto* run = PlateRunKit::RunOf(experiment.get());
+        Rtl::As<VKTModel::impVKTAcquisitionStore::IVKTAcquisitionStore>(run->GetAcquisitionStore())->Initialize(96, 1);
+        run->SetInitialRunState(BaseModel::rsError);
+        return experiment;
+    }
+    static std::string UIDOf(const Intf<IEMRoot>& experiment) {
+        return Rtl::As<BaseStore::IEMPersistent>(experiment)->GetUID();
+    }
+    // The automatic backup of a run of the experiment: its object file, and the temperature and acquisition
+    // files of three cycles of two wells with four logged temperatures.
+    void WriteBackupOf(IEMRoot* experiment) {
+        App->AutoBackupExperiment(experiment);
+        Intf<IEMRoot> run = PlateRunKit::NewAmplificationExperiment("Backup of the run", "Green only", 3, 1);
+        PlateRunKit::WriteAmplificationReadings(run.get(), {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}});
+        auto* data = PlateRunKit::RunOf(run.get());
+        Intf<BaseModel::IRWTemperatureLog> log = Rtl::As<BaseModel::IRWTemperatureLog>(data->GetTemperatureLog());
+        log->LockProperties();
+        log->SetCount(4);
+        for (int i = 0; i < 4; ++i) {
+            log->GetTimesArray()[i] = static_cast<std::uint32_t>(i * 10);
+            log->GetTemperaturesArray()[i] = 60.0 + i;
+        }
+        log->UnlockProperties();
+        data->PerformAutoBackupTo(App->GetBackupFolder());
+        ASSERT_TRUE(App->AutoBackupExists());
+    }
+    static std::int32_t CyclesOf(IEMRoot* experiment) {
+        Intf<BaseModel::IBaseAcquisitionStore> store = PlateRunKit::RunOf(experiment)->GetAcquisitionStore();
+        return Rtl::As<BaseModel::IAcquisitionStore>(store)->GetCycleCount();
+    }
+    static std::int32_t TemperaturesOf(IEMRoot* experiment) {
+        return PlateRunKit::RunOf(experiment)->GetTemperatureLog()->GetCount();
+    }
+    std::size_t Deletes() { return Sim ? Sim->JournalLines("DATA 1102").size() : 0; }
+    std::size_t Aborts() { return Sim ? Sim->JournalLines("EXERUN 202").size() : 0; }
+    TVKT_GUIService* GUI() { return dynamic_cast<TVKT_GUIService*>(Service("VKT1_GUI").get()); }
+    TPaneOpener Opener;
+};
+
+TEST_F(VKTRecovery, ABackupOfTheSameExperimentIsPutBackSavedAndItsRunRestartedInRecoveryMode) {
+    Intf<IEMRoot> experiment = FailedExperiment("Interrupted run");
+    WriteBackupOf(experiment.get());
+    EXPECT_EQ(CyclesOf(experiment.get()), 0);
+    Intf<TSaveWatch> saves(Rtl::New<TSaveWatch>());
+    Intf<BaseStore::IBasePersistenceCapable> stored = Rtl::As<BaseStore::IBasePersistenceCapable>(experiment);
+    saves->Watched = stored.get();
+    saves->Cycles = [&] { return CyclesOf(experiment.get()); };
+    Rtl::As<BaseStore::IPersistenceMgrImpl>(Store.Mgr)->RegisterObserver(saves.get());
+    // The instrument still runs the experiment's run and holds its data.
+    ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
+    ASSERT_TRUE(Core::pumpUntil([&] { return !Opener.Opened.empty(); }, 15000)) << ::testing::PrintToString(Answers.Lines);
+    EXPECT_EQ(CyclesOf(experiment.get()), 3);
+    EXPECT_EQ(TemperaturesOf(experiment.get()), 4);
+    Rtl::As<BaseStore::IPersistenceMgrImpl>(Store.Mgr)->UnregisterObserver(saves.get());
+    // Saved once in the store, with the recovered data in it.
+    ASSERT_FALSE(saves->SavedCycles.empty());
+    EXPECT_EQ(saves->SavedCycles.front(), 3);
+    // The run was set back from its error and restarted by the family's run pane of the opened pane.
+    ASSERT_EQ(Opener.Opened.size(), 1u);
+    TVKTRunPane* pane = Opener.Opened[0]->RunPane();
+    ASSERT_TRUE(pane);
+    auto* run = PlateRunKit::RunOf(experiment.get());
+    EXPECT_TRUE(run->GetReStarting());
+    EXPECT_NE(run->GetState(), BaseModel::rsError);
+    EXPECT_NE(run->GetState(), BaseModel::rsNotStarted) << "restarted";
+    // The recovery is over: the backup is gone.
+    EXPECT_EQ(App->GetRecoverBackupState(), BaseAppViews::rbNoData);
+    EXPECT_FALSE(App->AutoBackupExists());
+    EXPECT_TRUE(Answers.Lines.empty()) << ::testing::PrintToString(Answers.Lines);
+}
+
+TEST_F(VKTRecovery, ABackupOfAnotherExperimentChangesNothing) {
+    Intf<IEMRoot> experiment = FailedExperiment("Interrupted run");
+    Intf<IEMRoot> other = NewExperiment("Another run", true);
+    WriteBackupOf(other.get());
+    ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
+    for (int i = 0; i < 20; ++i) Core::pumpUntil([] { return false; }, 10);
+    EXPECT_TRUE(Opener.Opened.empty());
+    EXPECT_EQ(CyclesOf(experiment.get()), 0);
+    EXPECT_EQ(PlateRunKit::RunOf(experiment.get())->GetState(), BaseModel::rsError);
+    EXPECT_TRUE(App->AutoBackupExists());
+    EXPECT_TRUE(Answers.Lines.empty()) << ::testing::PrintToString(Answers.Lines);
+    EXPECT_EQ(Aborts(), 0u);
+    EXPECT_EQ(Deletes(), 0u);
+}
+
+TEST_F(VKTRecovery, WithoutABackupTheRunningInstrumentIsAbortedOnYesAndItsDataDeleted) {
+    Intf<IEMRoot> experiment = FailedExperiment("Interrupted run");
+    Answers.Queue = {QF::mrYes};
+    const std::int32_t percent = VKTModel::VKTClock::Percent();
+    VKTModel::VKTClock::SetPercent(100);
+    ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
+    const bool deleted = Core::pumpUntil([&] { return Deletes() >= 3; }, 15000);
+    VKTModel::VKTClock::SetPercent(percent);
+    EXPECT_TRUE(deleted) << ::testing::PrintToString(Sim->Journal());
+    ASSERT_EQ(Answers.Count("Recovery failed!"), 1) << ::testing::PrintToString(Answers.Lines);
+    EXPECT_EQ(Answers.Lines[0], RecoveryFailedAbortQuestion);
+    EXPECT_EQ(Aborts(), 1u);
+    EXPECT_EQ(Answers.Count(CouldNotAbortText), 0);
+    EXPECT_TRUE(Opener.Opened.empty());
+}
+
+TEST_F(VKTRecovery, AnUnknownExperimentsRunAnsweredNoGoesOnWithItsDataAndTheFlagSaysHandled) {
+    Answers.Queue = {QF::mrNo, QF::mrNo};
+    ConnectPlate({"--buffered", "NO-SUCH-EXPERIMENT", "--held-run"});
+    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count("Recovery failed!") >= 1; }, 15000));
+    bool handled = false;
+    GUI()->HandleWarnExpRunning(Plate.Entity.get(), handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(Answers.Count("Recovery failed!"), 2);
+    EXPECT_EQ(Aborts(), 0u);
+    EXPECT_EQ(Deletes(), 0u);
+    EXPECT_EQ(Rtl::As<VE::IVKTInstrument>(Plate.Entity)->GetStatus(), VD::hgsRun);
+}
+
+TEST_F(VKTRecovery, AnInstrumentThatStaysInItsRunIsNotAbortedAndKeepsItsData) {
+    Answers.Queue = {QF::mrYes};
+    ConnectPlate({"--buffered", "NO-SUCH-EXPERIMENT", "--held-run", "--abort-ignored"});
+    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count(CouldNotAbortText) >= 1; }, 15000))
+        << ::testing::PrintToString(Answers.Lines);
+    EXPECT_EQ(Answers.Count("Recovery failed!"), 1);
+    EXPECT_EQ(Aborts(), 1u);
+    EXPECT_EQ(Deletes(), 0u);
+}
+
+TEST_F(VKTRecovery, AnIdleInstrumentsDataAreDeletedOnlyWhenTheUserSaysYes) {
+    Answers.Queue = {QF::mrNo, QF::mrYes};
+    ConnectPlate({"--buffered", "NO-SUCH-EXPERIMENT"});
+    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count("There is data on the instrument") >= 1; }, 15000))
+        << ::testing::PrintToString(Answers.Lines);
+    EXPECT_EQ(Answers.Lines[0], ViewKit::CUIMessageText(DeleteOldDataQuestion)) << "bars are line breaks";
+    EXPECT_EQ(Deletes(), 0u);
+    bool handled = false;
+    GUI()->HandleWarnExpRunning(Plate.Entity.get(), handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(Core::pumpUntil([&] { return Deletes() >= 3; }, 5000));
+    EXPECT_EQ(Aborts(), 0u);
+    EXPECT_EQ(Answers.Count("Recovery failed!"), 0);
 }
 
 } // namespace VKTFamilyUITests
