@@ -17,10 +17,8 @@ const char* const VKTAboutNotice =
     "Thermion 7 real-time PCR operation software. All rights reserved. Thermion is a trademark of its owners; "
     "this program and its parts may be used only under the terms of its licence.";
 
-namespace {
-
 // A microtiter plate of 8 by 12 wells seen from above, some wells lit in the colours of the detection channels.
-QImage PlatePicture(int width, int height) {
+QImage VKTPlatePicture(int width, int height) {
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -47,8 +45,6 @@ QImage PlatePicture(int width, int height) {
     return image;
 }
 
-} // namespace
-
 TVKTAboutBox::TVKTAboutBox(Rtl::TComponent* owner) : BasePanes::TKORALAboutBox(owner) {
     SetName("VKTAboutBox");
     bmpVKT = Rtl::New<ViewKit::TCUIImage>(this);
@@ -73,7 +69,7 @@ void TVKTAboutBox::SetControlOffset() {
     const int width = std::max(0, lblNotice->Left() + lblNotice->Width() - left);
     const int height = std::max(0, TextTop - 5 - 5);
     bmpVKT->SetBounds(left, 5, width, height);
-    bmpVKT->SetPicture(PlatePicture(width, height));
+    bmpVKT->SetPicture(VKTPlatePicture(width, height));
 }
 
 BasePanes::TKORALAboutBox* TVKTAboutDialog::NewBox() { return Rtl::New<TVKTAboutBox>(nullptr); }

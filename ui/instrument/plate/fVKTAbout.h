@@ -4,6 +4,8 @@
 
 #include "app/basepanes/fObjectDialogs.h"
 
+class QImage;
+
 namespace ViewKit {
 class TCUIFormColorController;
 class TCUIImage;
@@ -13,6 +15,8 @@ namespace VKTPanes {
 
 // The notice the box shows: this system's own name and its rights.
 extern const char* const VKTAboutNotice;
+// The family's picture, our own drawing of a plate: the about box's and the overview's.
+QImage VKTPlatePicture(int width, int height);
 
 class TVKTAboutBox : public BasePanes::TKORALAboutBox {
     TN_CLASS(TVKTAboutBox, BasePanes::TKORALAboutBox)

@@ -35,6 +35,9 @@
 #include "ui/viewkit/ViewKitDialogs.h"
 #include "ui/instrument/plate/fVKTAbout.h"
 #include "ui/instrument/plate/fVKTExperimentPane.h"
+#include "ui/instrument/plate/fVKTOverviewPane.h"
+#include "model/support/intExperimentKit.h"
+#include "platform/ui/uikit/Buttons.h"
 #include "ui/instrument/plate/fVKTRunPane.h"
 #include "ui/instrument/testsupport/InstrumentPaneHarness.h"
 #include "ui/reports/ReportBuilderIntf.h"
@@ -138,8 +141,9 @@ protected:
         AnswerRegistration.reset();
         InstrumentPaneHarness::TInstrumentPaneTest::TearDown();
     }
-    void ConnectPlate(std::vector<std::string> extra = {}) {
-        std::vector<std::string> arguments = PlateRunKit::PlateArguments("PLATE-0815", true);
+    // The simulated plate (bar code "PLATE-0815", white plates; prepared to run unless told otherwise).
+    void ConnectPlate(std::vector<std::string> extra = {}, bool prepared = true) {
+        std::vector<std::string> arguments = PlateRunKit::PlateArguments("PLATE-0815", true, prepared);
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         Plate = PlateRunKit::ConnectSimulatedPlate(Sim, "Family plate", "SN-FAMILY", Manager.get(),
                                                    App->GetDispatcher().get(), Instruments().get(), arguments);
@@ -827,6 +831,187 @@ TEST_F(VKTRecovery, AnIdleInstrumentsDataAreDeletedOnlyWhenTheUserSaysYes) {
     EXPECT_TRUE(Core::pumpUntil([&] { return Deletes() >= 3; }, 5000));
     EXPECT_EQ(Aborts(), 0u);
     EXPECT_EQ(Answers.Count("Recovery failed!"), 0);
+}
+
+// ---- The overview
+
+class VKTOverview : public VKTFamily {
+protected:
+    void TearDown() override {
+        if (Pane) Pane->Free();
+        Pane = nullptr;
+        VKTFamily::TearDown();
+    }
+    TVKTOverviewPane* Open() {
+        Pane = Rtl::New<TVKTOverviewPane>(nullptr);
+        Pane->SetViApplication(static_cast<BaseViews::IEMApplication*>(App.get()));
+        Pane->Initialize();
+        Pane->SetBounds(0, 0, 820, 420);
+        return Pane;
+    }
+    void Update() { Pane->actlOverview->UpdateActions(); }
+    std::size_t PlateTypesSent() { return Sim ? Sim->JournalLines("DATA 1201").size() : 0; }
+    Intf<VE::IVKTInstrument> Plate_() { return Rtl::As<VE::IVKTInstrument>(Plate.Entity); }
+    // A stored kit the kit query finds (its sample-editor template).
+    void StoreKit(const std::string& name) {
+        Intf<IEMRoot> kit = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ExperimentKit", nullptr, name);
+        Intf<BaseModel::IEMTemplate> editor =
+            Rtl::As<BaseModel::IEMTemplate>(BaseRuntime::Schema()->CreateObject("Template", nullptr, ""));
+        editor->SetName("SampleEditor");
+        Rtl::As<BaseStore::IEMList>(Rtl::As<BaseModelSupport::IEMExperimentKit>(kit)->GetTemplates())
+            ->Add(Rtl::As<IEMRoot>(editor).get());
+        ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(kit.get(), "kit"));
+        Store.SettleQueries();
+    }
+    // Chooses the first macro and types the plate ID when the dialog shows.
+    void AnswerMacroDialog(const std::string& plateID, bool ok = true) {
+        QTimer::singleShot(0, [plateID, ok] {
+            auto* dialog = dynamic_cast<TVKTCreateExpFromMacro*>(UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
+            ASSERT_TRUE(dialog);
+            dialog->edPlateID->SetText(plateID);
+            if (ok) EXPECT_TRUE(dialog->ClickOK()) << dialog->ReasonText();
+            else dialog->ClickCancel();
+        });
+    }
+    TVKTOverviewPane* Pane = nullptr;
+};
+
+TEST_F(VKTOverview, WhileDisconnectedThePlateChoiceAndTheMacroAreDisabled) {
+    // The GUI service's name of the overview is the pane factory's key of the class.
+    EXPECT_TRUE(BaseViews::PaneFactory().HasPaneForObjectType("TVKTOverviewPane"));
+    Open();
+    EXPECT_EQ(Pane->Caption(), "");
+    EXPECT_EQ(Pane->gbExpCreation->Caption(), "Experiment Creation");
+    EXPECT_EQ(Pane->gbTogglePlateSensor->Caption(), "Plate Type");
+    EXPECT_EQ(Pane->rbWhitePlates->Caption(), "&White Plates");
+    EXPECT_EQ(Pane->btnNewFromMacro->Caption(), "New Experiment from Macro");
+    EXPECT_EQ(Pane->lblAppTitle->Caption(), App->GetTitle());
+    Pane->SetVersion("7.1");
+    EXPECT_EQ(Pane->lblVersionDesc->Caption(), "Version 7.1");
+    // The stored instrument is the default one but not connected.
+    Intf<Instr::IEMInstrument> idle = NewInstrument("Idle plate", true, false);
+    Rtl::As<VE::IVKTInstrument>(idle)->SetPlateSensor(VE::psMixed);
+    Manager->SetActiveInstrument(idle.get());
+    Update();
+    EXPECT_FALSE(Pane->actNewExpFromMacro->Enabled);
+    EXPECT_FALSE(Pane->btnNewFromMacro->Enabled());
+    EXPECT_TRUE(Pane->pnlTogglePlateSensor->Enabled()) << "mixed mode";
+    EXPECT_FALSE(Pane->gbTogglePlateSensor->Enabled());
+    EXPECT_FALSE(Pane->rbWhitePlates->Enabled());
+    EXPECT_FALSE(Pane->rbClearPlates->Enabled());
+    // Without a default instrument: all off, white shown.
+    Manager->GetComputer()->SetActiveKnownInstrument(nullptr);
+    Manager->SetActiveInstrument(nullptr);
+    ASSERT_FALSE(Manager->GetActiveInstrument());
+    Pane->UpdatePlateSensorCaption();
+    EXPECT_FALSE(Pane->pnlTogglePlateSensor->Enabled());
+    EXPECT_TRUE(Pane->rbWhitePlates->Checked());
+    EXPECT_FALSE(Pane->rbClearPlates->Checked());
+    // A standard action binds its button.
+    auto* action = Rtl::New<UiKit::TAction>(Pane);
+    action->Caption = "New Experiment";
+    int ran = 0;
+    action->OnExecute = [&](Rtl::TObject*) { ++ran; };
+    Pane->SetActionNewExperiment(action);
+    Pane->btnNewExperiment->Click();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(VKTOverview, ThePlateChoiceIsPushedOnceOnReconnectingAndOnTheUsersClickInMixedMode) {
+    ConnectPlate(); // white plates
+    Open();
+    Plate_()->SetPlateSensor(VE::psClear);
+    Update();
+    EXPECT_TRUE(Pane->rbClearPlates->Checked());
+    EXPECT_FALSE(Pane->gbTogglePlateSensor->Enabled()) << "fixed by the sensor";
+    ASSERT_TRUE(Core::pumpUntil([&] { return PlateTypesSent() >= 1; }, 5000));
+    Update();
+    Update();
+    EXPECT_EQ(PlateTypesSent(), 1u) << "once";
+    // Mixed mode: the choice is the user's; the buttons follow the instrument's plate type.
+    Plate_()->SetPlateSensor(VE::psMixed);
+    Update();
+    EXPECT_TRUE(Pane->gbTogglePlateSensor->Enabled());
+    EXPECT_TRUE(Pane->rbWhitePlates->Enabled());
+    EXPECT_EQ(PlateTypesSent(), 1u);
+    // The user's click (checking the button runs its click).
+    Pane->rbWhitePlates->SetChecked(true);
+    EXPECT_TRUE(Core::pumpUntil([&] { return PlateTypesSent() >= 2; }, 5000));
+    Update();
+    EXPECT_TRUE(Pane->rbWhitePlates->Checked());
+    EXPECT_TRUE(Core::pumpUntil([&] { return Plate_()->GetPlateType() == VD::hptWhite; }, 5000));
+    Update();
+    Update();
+    EXPECT_TRUE(Pane->rbWhitePlates->Checked());
+    EXPECT_EQ(PlateTypesSent(), 2u) << ::testing::PrintToString(Sim->JournalLines("DATA 1201"));
+    Grab(Pane->Widget(), "vkt-overview.png");
+    // Reconnected with clear plates in the drawer: the white choice is pushed once.
+    Plate.Entity->Disconnect(false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Plate.Entity->GetState() == Instr::isDisconnected; }, 10000));
+    Update();
+    EXPECT_FALSE(Pane->gbTogglePlateSensor->Enabled());
+    const std::size_t before = PlateTypesSent();
+    Plate.Entity->Connect(Manager->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Plate.Entity->GetState() == Instr::isConnected; }, 15000));
+    Update();
+    Update();
+    EXPECT_LE(PlateTypesSent() - before, 1u);
+    EXPECT_EQ(Plate_()->GetPlateType(), VD::hptWhite);
+}
+
+TEST_F(VKTOverview, TheMacroWaitsWithTheInsertPlateTextAndAMismatchAnsweredNoCreatesNothing) {
+    ConnectPlate({}, false);
+    StoreKit("Plate kit");
+    Open();
+    Update();
+    ASSERT_TRUE(Pane->actNewExpFromMacro->Enabled);
+    // A standby instrument (no plate): the insert-plate text, cancelled.
+    Plate_()->SetUseBarCode(false);
+    AnswerMacroDialog("PLATE-1");
+    Answers.Queue = {QF::mrCancel};
+    Pane->actNewExpFromMacro->Execute();
+    EXPECT_EQ(Pane->SelectedMacro, "Plate kit");
+    EXPECT_EQ(Pane->PlateID(), "PLATE-1") << "taken without a bar code check";
+    ASSERT_EQ(Answers.Lines.size(), 1u);
+    EXPECT_EQ(Answers.Lines[0], ViewKit::CUIMessageText(InsertPlateText));
+    // The plate ID goes into the macro's experiment before its run, once.
+    Intf<IEMRoot> made = NewExperiment("Kit experiment", false);
+    bool cancel = false;
+    Pane->HandleExpKitBeforeRun(nullptr, Rtl::As<BaseModel::IEMExperiment>(made).get(), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(PlateRunKit::ProgramsOf(made.get())->GetPlateID(), "PLATE-1");
+    EXPECT_EQ(Pane->PlateID(), "");
+    // With the bar code checked, a different plate ID answered No ends it all: no plate ID, no wait.
+    Plate_()->SetUseBarCode(true);
+    Answers.Lines.clear();
+    Answers.Queue = {QF::mrNo};
+    AnswerMacroDialog("OTHER-PLATE");
+    Pane->actNewExpFromMacro->Execute();
+    ASSERT_EQ(Answers.Lines.size(), 1u) << ::testing::PrintToString(Answers.Lines);
+    EXPECT_EQ(Answers.Lines[0], ViewKit::CUIMessageText(PlateIDMismatchQuestion));
+    EXPECT_EQ(Pane->PlateID(), "");
+    // Cancelled dialog: nothing asked.
+    Answers.Lines.clear();
+    AnswerMacroDialog("", false);
+    Pane->actNewExpFromMacro->Execute();
+    EXPECT_TRUE(Answers.Lines.empty());
+}
+
+TEST_F(VKTOverview, AnInstrumentInAnotherStateIsNotReadyWithItsStatus) {
+    ConnectPlate({"--buffered", "EARLIER", "--held-run"}, false);
+    StoreKit("Plate kit");
+    Answers.Queue = {QF::mrNo}; // the earlier run's question, if the service were loaded
+    Open();
+    Update();
+    Plate_()->SetUseBarCode(false);
+    Answers.Lines.clear();
+    Answers.Queue = {QF::mrCancel};
+    AnswerMacroDialog("");
+    Pane->actNewExpFromMacro->Execute();
+    ASSERT_EQ(Answers.Lines.size(), 1u);
+    EXPECT_EQ(Answers.Lines[0],
+              ViewKit::CUIMessageText(Core::Format(NotReadyText, {Plate.Entity->StatusAsStr()})));
+    EXPECT_NE(Answers.Lines[0].find("Instrument is not ready: "), std::string::npos);
 }
 
 } // namespace VKTFamilyUITests
