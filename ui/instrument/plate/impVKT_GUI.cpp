@@ -83,6 +83,7 @@ void TVKT_GUIService::AfterConstruction() {
 
 void TVKT_GUIService::DoLoaded() {
     BaseRuntime::TService::DoLoaded();
+    FPreviousProgressClass = VKTModel::gProgressFormClass;
     VKTModel::gProgressFormClass = &TFrmAutoProgrammingProgress::StaticClass();
     Intf<BaseViews::IEMApplication> app =
         Rtl::Supports<BaseViews::IEMApplication>(Services()->FindService(BaseViews::IEMApplication::IID));
@@ -128,6 +129,10 @@ void TVKT_GUIService::DoAllServicesLoaded() {
 
 void TVKT_GUIService::DoUnloading() {
     if (Intf<IInstrumentManager> manager = InstrumentManager()) manager->RemoveActiveInstChgHandler(ActiveInstChangeMethod());
+    if (VKTModel::gProgressFormClass == &TFrmAutoProgrammingProgress::StaticClass())
+        VKTModel::gProgressFormClass = FPreviousProgressClass;
+    if (Intf<BaseViews::IZD_GUIService> gui = OptionalService<BaseViews::IZD_GUIService>())
+        if (gui->GetAboutDialogClass() == &TVKTAboutDialog::StaticClass()) gui->SetAboutDialogClass(nullptr);
     BaseRuntime::TService::DoUnloading();
 }
 

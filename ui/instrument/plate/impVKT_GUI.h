@@ -37,10 +37,15 @@ public:
 protected:
     void DoLoaded() override;
     void DoAllServicesLoaded() override;
+    // Removes the active-instrument handler; the model's progress class and the main window's about dialog class
+    // are given back when they are still this package's.
     void DoUnloading() override;
 
 private:
     DeviceModel::intZDInstrument::TInstStateChangeMethod ActiveInstChangeMethod();
+    // The model's progress class before this service set its own: given back when the service unloads, so that
+    // the model never makes a window of a package that has gone.
+    Rtl::TClass FPreviousProgressClass = nullptr;
 };
 
 // The texts of the service's questions and messages.

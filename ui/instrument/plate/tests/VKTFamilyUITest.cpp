@@ -511,7 +511,15 @@ protected:
         VKTModel::gProgressFormClass = nullptr;
     }
     void TearDown() override {
+        TGUIHostService* host = Host();
+        if (host) host->_AddRef();
         VKTFamily::TearDown();
+        // Unloaded, the service gave the model's progress class and the about dialog class back.
+        EXPECT_EQ(VKTModel::gProgressFormClass, nullptr);
+        if (host) {
+            EXPECT_EQ(host->About, nullptr);
+            host->_Release();
+        }
         VKTModel::gProgressFormClass = PreviousProgress;
         TVKT_GUIService::ProgramFile = nullptr;
     }
