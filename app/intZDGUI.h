@@ -45,8 +45,11 @@ using BaseViews::TAboutDialog;
 struct IExpModelPane : BaseViews::IBaseExpModelPane {
     TN_INTERFACE(IExpModelPane, "{0B9E1C4A-62D7-4E0F-8A35-4C19D7E2B601}");
 };
+struct IEMRunPane;
 struct IEMExperimentPane : IExpModelPane {
     TN_INTERFACE(IEMExperimentPane, "{0B9E1C4A-62D7-4E0F-8A35-4C19D7E2B602}");
+    // The run pane of the pane's experiment (nil when the experiment has no run).
+    virtual IEMRunPane* GetRunPane() = 0;
 };
 struct IQueryPane : IExpModelPane {
     TN_INTERFACE(IQueryPane, "{0B9E1C4A-62D7-4E0F-8A35-4C19D7E2B603}");

@@ -298,6 +298,9 @@ void TExperimentReportIntf::InitializeSubSection(IEMSection* section, IEMSubSect
                 subSection->SetObjectSource(AsSource(s).get());
             }
         }
+        // A source gives the report's fields their values only while it runs.
+        if (Intf<ViewKit::IQblObjectSource> made = subSection->GetObjectSource())
+            if (auto* source = dynamic_cast<ViewKit::TQblObjectSource*>(made.get())) source->SetActive(true);
     }
     for (const Intf<IEMSubSection>& child : subSection->GetSubSections()) InitializeSubSection(section, child.get(), experiment);
 }

@@ -29,6 +29,12 @@ public:
     using TExpModelPane::TExpModelPane;
     // The experiment the pane works on (its experiment data).
     Rtl::Intf<BaseModel::IExperimentDataSource> GetExperiment() { return GetExpData(); }
+    // A new experiment was made in the pane: the families set it up for their instruments.
+    void InitializeNewExperiment() { DoInitializeNewExperiment(); }
+
+protected:
+    // Nothing in the base.
+    virtual void DoInitializeNewExperiment() {}
 };
 
 // The experiment pane of a run: while a remote controller (the running instrument's) drives the pane, the user

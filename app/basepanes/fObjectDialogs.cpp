@@ -9,6 +9,10 @@
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/shell/intZDCoreUI.h"
 
+#include <QLabel>
+
+#include <algorithm>
+
 namespace BasePanes {
 
 using Rtl::Intf;
@@ -166,9 +170,21 @@ TKORALAboutBox::TKORALAboutBox(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
     SetClientSize(400, 140);
     lblProgram = NewLabel(this, this, "lblProgram", 20, "");
     lblVersion = NewLabel(this, this, "lblVersion", 50, "");
+    lblNotice = NewLabel(this, this, "lblNotice", 76, "");
+    static_cast<QLabel*>(lblNotice->Widget())->setWordWrap(true);
     // Nothing to cancel: OK alone closes the box.
     btnCancel->SetVisible(false);
     SetProgram(Sys::ProductName(), Sys::BuildVersion());
+    OnResize = [this](Rtl::TObject*) { SetControlOffset(); };
+}
+
+int TKORALAboutBox::PageHeight() { return std::max(0, ClientHeight() - pnlDlgBottom->Height()); }
+
+void TKORALAboutBox::SetControlOffset() {
+    const int width = std::max(0, ClientWidth() - 2 * lblProgram->Left());
+    lblProgram->SetBounds(lblProgram->Left(), TextTop, width, lblProgram->Height());
+    lblVersion->SetBounds(lblProgram->Left(), TextTop + 30, width, lblVersion->Height());
+    lblNotice->SetBounds(lblProgram->Left(), TextTop + 56, width, std::max(0, PageHeight() - TextTop - 60));
 }
 
 void TKORALAboutBox::SetProgram(const std::string& name, const std::string& version) {
@@ -180,8 +196,10 @@ void TKORALAboutBox::SetProgram(const std::string& name, const std::string& vers
 std::string TKORALAboutBox::ProgramName() const { return lblProgram->Caption(); }
 std::string TKORALAboutBox::VersionText() const { return lblVersion->Caption(); }
 
+TKORALAboutBox* TKORALAboutDialog::NewBox() { return Rtl::New<TKORALAboutBox>(nullptr); }
+
 TKORALAboutBox* TKORALAboutDialog::CreateBox() {
-    auto* box = Rtl::New<TKORALAboutBox>(nullptr);
+    TKORALAboutBox* box = NewBox();
     if (Intf<BaseViews::IEMApplication> app = ServiceOf<BaseViews::IEMApplication>())
         if (!app->GetTitle().empty()) box->SetProgram(app->GetTitle(), app->GetVersion());
     return box;

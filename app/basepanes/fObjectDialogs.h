@@ -75,7 +75,8 @@ private:
     std::string FSelected;
 };
 
-// The box: the program's name and its version; OK alone closes it.
+// The box: the program's name, its version and a notice (none in the base); OK alone closes it. The texts stand
+// on the box's page (the area above the buttons), from the top unless a family moves them down.
 class TKORALAboutBox : public TBaseModalDlg {
     TN_CLASS(TKORALAboutBox, TBaseModalDlg)
 public:
@@ -84,9 +85,15 @@ public:
     void SetProgram(const std::string& name, const std::string& version);
     std::string ProgramName() const;
     std::string VersionText() const;
+    // The height of the page the texts stand on.
+    int PageHeight();
+    // Places the texts from TextTop down; run again whenever the box's size changes.
+    virtual void SetControlOffset();
+    int TextTop = 20;
 
     UiKit::TLabel* lblProgram = nullptr;
     UiKit::TLabel* lblVersion = nullptr;
+    UiKit::TLabel* lblNotice = nullptr;
 };
 
 // The about dialog the window shows when no family registered its own: the box over the application's texts.
@@ -100,8 +107,10 @@ public:
     static TKORALAboutBox* ShownBox();
 
 protected:
-    // The box, filled; a family's dialog may make a box of its own.
+    // The box, filled with the application's texts.
     virtual TKORALAboutBox* CreateBox();
+    // The box before it is filled; a family's dialog makes a box of its own (without owner).
+    virtual TKORALAboutBox* NewBox();
 
 private:
     int FResult = mrNone;

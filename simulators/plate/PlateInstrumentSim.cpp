@@ -884,7 +884,7 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
     } else {
         switch (type) {
         case 47:
-            reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && gRunActive ? "7 run" : "6 standby";
+            reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && Running() ? "7 run" : "6 standby";
             break;
         case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
@@ -1513,7 +1513,9 @@ every connection), "DOWN" and "UP" (closes every connection and listener; listen
 parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
 while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
 computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
-does not depend on how fast the spool is read.
+does not depend on how fast the spool is read. --buffered ID starts with three acquisitions of an earlier run of
+experiment ID in the buffer; --held-run keeps that run going (run state) until an abort, which ends it (event 101
+aborted, state 6) unless --abort-ignored is given.
 
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -1584,6 +1586,9 @@ int main(int argc, char** argv) {
         else if (a == "--run-offline") gOpt.RunOffline = true;
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
+        else if (a == "--buffered") gOpt.Buffered = next();
+        else if (a == "--held-run") gOpt.HeldRun = true;
+        else if (a == "--abort-ignored") gOpt.AbortIgnored = true;
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
         else if (a == "--block-type") gOpt.BlockType = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
@@ -1631,6 +1636,7 @@ int main(int argc, char** argv) {
         if (gOpt.Run)
             for (int i = 0; i < 25; ++i) gCounters[i] = 100 * i + 7;
         for (const auto& [n, v] : gOpt.Counters) gCounters[n] = v;
+        if (gOpt.Run && !gOpt.Buffered.empty()) StartEarlierRun();
         // The application the board holds (and starts with, unless --boot-only).
         const std::uint32_t at = gOpt.Cpu51 ? 0x02000000 : 0x00200000;
         Bytes block = Board::InfoBlock(Board::kApp, "PLATEAPP", gOpt.AppVersion.c_str(), gOpt.Cpu51 ? 80 : 340);

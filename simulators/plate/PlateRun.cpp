@@ -111,6 +111,28 @@ void EndRun(bool aborted) {
     gRunActive = false;
 }
 
+// The earlier run of --buffered that goes on by itself (--held-run): no steps, only its state.
+bool gHeldRun = false;
+bool Running() { return gRunActive || gHeldRun; }
+
+// What an earlier run left in the buffer: three acquisitions of channel (0, 0) of its first program, cycles 1 to 3.
+void StartEarlierRun() {
+    gExperimentId = gOpt.Buffered;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        const int acq = gAcquisitions++;
+        std::string r = "1\n0\n0\n" + gExperimentId + "\n1\n" + std::to_string(cycle) + "\n1\n" +
+                        std::to_string(acq * 1000) + "\n6000\n20000\n5000\n0\n" + std::to_string(gOpt.Wells) + "\n";
+        for (int w = 0; w < gOpt.Wells; ++w) {
+            char b[32];
+            auto [end, ec] = std::to_chars(b, b + sizeof b, RawValue(w + 1, 0, 0, acq));
+            r.append(b, end);
+            r += "\n";
+        }
+        gBuffer[gNextPacket++] = r;
+    }
+    gHeldRun = gOpt.HeldRun;
+}
+
 // One step of the run: a segment of the current cycle, or the end of a program or of the run.
 void RunStep() {
     if (gAbort) return EndRun(true);
@@ -171,7 +193,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
     const std::vector<int> n = NumberLines(text);
     switch (type) {
     case 301: {
-        if (gRunActive) return 1;
+        if (Running()) return 1;
         gExperimentId = text.substr(0, text.find('\n'));
         const std::vector<int> rest = NumberLines(text.find('\n') == std::string::npos ? "" : text.substr(text.find('\n') + 1));
         gPrograms.assign(std::size_t(std::max(NumberAt(rest, 2), 0)), RunProgram{});
@@ -194,7 +216,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
         gPrograms[std::size_t(NumberAt(n, 0) - 1)].Segments.emplace_back(NumberAt(n, 2), NumberAt(n, 9));
         return 0;
     case 201:
-        if (gRunActive) return 6;
+        if (Running()) return 6;
         gRunActive = true;
         gAbort = gEndProgram = false;
         gRunProgram = gRunSegment = 0;
@@ -203,7 +225,14 @@ int RunOrder(std::uint32_t type, const std::string& text) {
         SendEvent(104, "");
         gNextStep = SteadyClock::now() + std::chrono::milliseconds(gOpt.StepMs);
         return 0;
-    case 202: gAbort = true; return 0;
+    case 202:
+        gAbort = true;
+        if (gHeldRun && !gOpt.AbortIgnored) {
+            gHeldRun = false;
+            SendEvent(101, "1");
+            SendStateMessage(6);
+        }
+        return 0;
     case 203: gEndProgram = true; return 0;
     case 204: gAddedCycles[NumberAt(n, 0) - 1] += NumberAt(n, 1); return 0;
     case 401:
@@ -238,7 +267,7 @@ bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
 
 // The instrument's states (resource 48) as the run leaves them.
 std::string RunStates() {
-    return std::to_string(gRunActive ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
+    return std::to_string(Running() ? 7 : gOpt.PrepareRun ? 10 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
            std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n" + std::to_string(gOpt.BlockType) + "\n42";
 }
 

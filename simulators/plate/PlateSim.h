@@ -71,6 +71,9 @@ struct Options {
     int DrawerMs = 5;
     bool RunOffline = false;
     int PauseAfter = 0; // the run holds by itself after this many acquisitions (0: never)
+    std::string Buffered;      // an earlier run's experiment id whose acquisitions wait in the buffer
+    bool HeldRun = false;      // that run still goes on (run state) until it is aborted
+    bool AbortIgnored = false; // an abort leaves the held run going
 };
 extern Options gOpt;
 
@@ -79,10 +82,16 @@ void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A system event (number, parameter text) to every message channel; kept until one is connected.
 void SendEvent(int nr, const std::string& params);
 bool MessageChannelOpen();
+// The application's general state (event 11) as a mode command or the end of a held run leaves it.
+void SendStateMessage(int state);
 
 // ---- the plate run (PlateRun.cpp)
 
 extern bool gRunActive;
+// A run goes on: the one the orders started, or the earlier run of --buffered that --held-run keeps going.
+bool Running();
+// What an earlier run (--buffered) left in the buffer, and whether it still goes on (--held-run).
+void StartEarlierRun();
 extern bool gRunPaused; // spool PAUSE / RESUME, or --pause-after
 // An exe-run order of the run; its reply code (0 done).
 int RunOrder(std::uint32_t type, const std::string& text);

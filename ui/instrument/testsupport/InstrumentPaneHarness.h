@@ -64,6 +64,10 @@ protected:
     UiKit::TFrame* Owner = nullptr;
     TShownMessages Shown;
     std::unique_ptr<BaseRuntime::QblForms::TFormHostRegistration> HostRegistration;
+    // Services a test's fixture loads besides those every pane test loads (set before SetUp).
+    std::vector<std::string> ExtraServices;
+    // Called with the configuration written, just before the services load (it may add ExtraServices).
+    virtual void BeforeStart() {}
 
     void SetUp() override {
         PlateRunKit::EnterFastRuns(Logs.Path().string());
@@ -74,8 +78,11 @@ protected:
         auto* config = Store.Framework.ConfigFolder("KORAL_Application");
         config->SetValueByName("Name", "Instrument Panes");
         config->SetValueByName("IncludeBuildNoInTitle", "0");
-        Store.Start(
-            {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"});
+        BeforeStart();
+        std::vector<std::string> services{"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model",
+                                          "KORAL_Application"};
+        services.insert(services.end(), ExtraServices.begin(), ExtraServices.end());
+        Store.Start(services);
         Manager = Rtl::Supports<IInstrumentManager>(
             Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
         ASSERT_TRUE(Manager);
