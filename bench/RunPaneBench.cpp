@@ -2,8 +2,9 @@
 // the Data tab open and the charts' refresh rate set to the run's acquisition interval, on Qt's offscreen platform
 // over a Vantor4 in the benchmark's process. A thread posts a probe to the main loop every 5 ms while the run
 // cycles; the counters give the probes' latency (aim: p99 at most 16 ms) and whether the pane raised its refresh
-// rate (aim: never, "rate_raised" 0), with the charts' rebuilds while cycling, the slowest of them and the most
-// points the three charts held. Qt's event loop drives the main loop, as in the program.
+// rate (aim: never, "rate_raised" 0), with the charts' rebuilds while cycling, the slowest of them, the most
+// points the three charts held and the most the fluorescence-history lines held (the run's store follows its
+// acquisitions while it measures, so the rebuilds draw them). Qt's event loop drives the main loop, as in the program.
 
 #include "app/application/impZDApplication.h"
 #include "bench/MainLoopProbes.h"
@@ -19,6 +20,7 @@
 #include "ui/charts/uZDDesignedChart.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 #include "ui/instrument/fATRunPane.h"
+#include "ui/instrument/views/impRunCharts.h"
 #include "ui/viewkit/CUIControls.h"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +77,7 @@ public:
         ++Rebuilds;
         SlowestRebuild = std::max(SlowestRebuild, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         MostPoints = std::max(MostPoints, Points());
+        MostHistoryPoints = std::max(MostHistoryPoints, HistoryPoints());
     }
     // All samples chosen in the Data tab, as the experiment window's sample grid has them.
     void SelectAllSamples(int samples) {
@@ -88,7 +91,15 @@ public:
             for (int i = 0; i < chart->SeriesCount(); ++i) points += chart->Series(i)->Count();
         return points;
     }
-    int Acquisitions = 0, SetRate = 0, HighestRate = 0, Rebuilds = 0, MostPoints = 0;
+    // The points of the charts that show the fluorescence history.
+    int HistoryPoints() {
+        int points = 0;
+        for (auto* chart : {TopChart, LeftChart, RightChart})
+            if (chart->GetActiveDesigner().get() == static_cast<BaseViews::IChartDesigner*>(FluorHistDesigner))
+                for (int i = 0; i < chart->SeriesCount(); ++i) points += chart->Series(i)->Count();
+        return points;
+    }
+    int Acquisitions = 0, SetRate = 0, HighestRate = 0, Rebuilds = 0, MostPoints = 0, MostHistoryPoints = 0;
     double SlowestRebuild = 0;
     Clock::time_point FirstAcquisition;
 };
@@ -217,6 +228,7 @@ void BM_CarouselRunWithTheDataTabOpen(benchmark::State& state) {
         state.counters["rebuilds"] = pane->Rebuilds;
         state.counters["slowest_rebuild_ms"] = pane->SlowestRebuild;
         state.counters["chart_points"] = pane->MostPoints;
+        state.counters["fluor_history_points"] = pane->MostHistoryPoints;
         state.counters["rate_raised"] = pane->HighestRate > std::max(pane->SetRate, 1) ? 1 : 0;
         state.counters["data_tab"] = dataTab ? 1 : 0;
         state.counters["completed"] = ended && Rtl::As<Instr::IEMRun>(run)->GetState() == BaseModel::rsCompleted ? 1 : 0;

@@ -429,6 +429,7 @@ void TTNRun::ConvertOldAcquistionList() {
 
 void TTNRun::PrepareExperiment() {
     TATRun::PrepareExperiment();
+    FStoreFollowFailed = false;
     if (Intf<ITNInstrument> instrument = Rtl::Supports<ITNInstrument>(GetInstrument()))
         SetCarouselConstMoved(instrument->GetMoveCarouselConstantly());
     // The raw table of a new run takes one value and one gain per channel of the programs.
@@ -487,7 +488,12 @@ Intf<BaseModel::IBaseRun> TTNExperiment::InstantiateRunObject() {
 // ---- Older acquisition tables
 
 TTNLegacyData::TTNLegacyData(BaseModel::IAcquisitionTable* aTable, std::int32_t aTotalChannelCount)
-    : FTable(aTable), FTotalChannelCount(aTotalChannelCount), FSampleCount(aTable->CalcMaxSampleNo() + 1) {}
+    : FTable(aTable), FTotalChannelCount(aTotalChannelCount) {}
+
+std::int32_t TTNLegacyData::GetSampleCount() {
+    if (FSampleCount < 0) FSampleCount = FTable->CalcMaxSampleNo() + 1;
+    return FSampleCount;
+}
 
 BaseModel::TAcquisition* TTNLegacyData::Row(std::int32_t record) {
     if (record < 0 || record >= FTable->GetCount()) throw Rtl::ERangeError("Legacy acquisition record out of range");
@@ -501,7 +507,77 @@ double TTNLegacyData::GetGains(std::int32_t record, std::int32_t channel) {
 
 void TTNAcquisitionStore::LoadFromAcqTable(BaseModel::IAcquisitionTable* table, std::int32_t channelCount) {
     Intf<BaseModel::ILegacyData> data(static_cast<BaseModel::ILegacyData*>(Rtl::New<TTNLegacyData>(table, channelCount)));
-    LoadLegacyData(data.get());
+    StartWriting();
+    try {
+        LoadLegacyData(data.get());
+    } catch (...) {
+        StopWriting();
+        throw;
+    }
+    StopWriting();
+}
+
+bool TTNAcquisitionStore::TakeNewRows(BaseModel::IAcquisitionTable* table, std::int32_t channelCount) {
+    if (!table) return false;
+    StartWriting();
+    table->StartReading();
+    bool taken = true;
+    try {
+        if (FFollowed.get() != table) {
+            taken = GetCycleCount() == 0;
+            if (taken) {
+                FFollowed = Intf<BaseModel::IAcquisitionTable>(table);
+                FTakenRows = 0;
+                FChannelCount = channelCount;
+            }
+        }
+        const std::int32_t count = table->GetCount();
+        if (taken && count > FTakenRows) {
+            for (std::int32_t r = FTakenRows; r < count; ++r)
+                FSampleCount = std::max(FSampleCount, table->GetItems(r)->SampleNo + 1);
+            Intf<BaseModel::ILegacyData> data(
+                static_cast<BaseModel::ILegacyData*>(Rtl::New<TTNLegacyData>(table, channelCount)));
+            AppendLegacyRecords(data.get(), FTakenRows);
+            FTakenRows = count;
+        }
+    } catch (...) {
+        table->StopReading();
+        StopWriting();
+        throw;
+    }
+    table->StopReading();
+    StopWriting();
+    return taken;
+}
+
+bool TTNAcquisitionStore::FollowsTable(BaseModel::IAcquisitionTable* table) {
+    BaseModel::TAcqReadLock lock(this);
+    return table && FFollowed.get() == table;
+}
+
+std::int32_t TTNAcquisitionStore::GetLogicalAcquisitionCount() {
+    std::int32_t most = 0;
+    CalcAcqsPerChannel(-1, most, -1);
+    return most;
+}
+
+void TTNAcquisitionStore::ClearCycles() {
+    TFloatAcquisitionStore::ClearCycles();
+    FFollowed = nullptr;
+    FTakenRows = 0;
+}
+
+void TTNAcquisitionStore::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner,
+                                         std::uint16_t version) {
+    FFollowed = nullptr;
+    FTakenRows = 0;
+    TFloatAcquisitionStore::LoadFromStream(reader, owner, version);
+}
+
+void TTNAcquisitionStore::Assign(Rtl::TPersistent* source) {
+    FFollowed = nullptr;
+    FTakenRows = 0;
+    TFloatAcquisitionStore::Assign(source);
 }
 
 namespace {
@@ -562,8 +638,26 @@ void TTNRun::DoBeforeFinish() {
         GetAcquisitionStore() ? Rtl::Supports<BaseModel::IAcquisitionStore>(GetAcquisitionStore()) : nullptr;
     Intf<BaseModel::IEMAcquisitionTable> raw = GetRawAcquisitionObject();
     Intf<BaseModel::IRWAcquisitionTable> table = raw ? raw->GetTable() : nullptr;
-    if (!store || !table || table->GetCount() == 0 || store->GetCycleCount() > 0) return;
+    if (!store || !table || table->GetCount() == 0) return;
+    // What the store took while the run measured is loaded again whole.
+    auto* followed = dynamic_cast<TTNAcquisitionStore*>(Rtl::As<BaseModel::IEMRoot>(store)->GetObject());
+    if (store->GetCycleCount() > 0 && !(followed && followed->FollowsTable(table.get()))) return;
     store->LoadFromAcqTable(table.get(), table->GetChannelCount());
+}
+
+void TTNRun::TakeNewAcquisitions() {
+    Intf<BaseModel::IEMAcquisitionTable> raw = GetRawAcquisitionObject();
+    Intf<BaseModel::IRWAcquisitionTable> table = raw ? raw->GetTable() : nullptr;
+    Intf<BaseModel::IBaseAcquisitionStore> store = GetAcquisitionStore();
+    auto* tn = store ? dynamic_cast<TTNAcquisitionStore*>(Rtl::As<BaseModel::IEMRoot>(store)->GetObject()) : nullptr;
+    if (!tn || !table || FStoreFollowFailed) return;
+    try {
+        tn->TakeNewRows(table.get(), table->GetChannelCount());
+    } catch (...) {
+        // A row the store cannot take stops the following; the finish loads the table whole and reports it.
+        FStoreFollowFailed = true;
+        BaseModel::ReportSilentException(0, BaseRuntime::NelkoES_Warning, std::current_exception());
+    }
 }
 
 void TTNRun::AddAdditionalCycles(std::int32_t aCount) {

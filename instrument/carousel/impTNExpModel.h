@@ -150,9 +150,15 @@ public:
     // The measurements of the raw table go into the run's acquisition store (the form the run is saved in) when
     // the store holds none yet.
     void DoBeforeFinish() override;
+    // Called by the run's thread after each row of the raw table: the store takes the new rows, so that the
+    // run's views follow the acquisitions. A row the store cannot take ends this for the run (reported quietly).
+    void TakeNewAcquisitions();
     // Passed to the instrument's cycling activity while it cycles and is not being aborted; nothing otherwise.
     void AddAdditionalCycles(std::int32_t aCount) override;
     void EndProgram() override;
+
+private:
+    bool FStoreFollowFailed = false;
 };
 
 class TTNExperiment : public BaseModel::TEMExperiment, public ITNExperiment {
@@ -194,7 +200,8 @@ public:
     TTNLegacyData(BaseModel::IAcquisitionTable* aTable, std::int32_t aTotalChannelCount);
     std::int32_t GetChannelCount(std::int32_t record) override { return Row(record)->GetChannelCount(); }
     std::int32_t GetCount() override { return FTable->GetCount(); }
-    std::int32_t GetSampleCount() override { return FSampleCount; }
+    // Counted on the first call: a store following a growing table asks for its rows only.
+    std::int32_t GetSampleCount() override;
     std::int32_t GetCycleNo(std::int32_t record) override { return Row(record)->CycleNo; }
     std::int32_t GetErrorCode(std::int32_t record) override { return Row(record)->Error; }
     // The row's gain where the row keeps gains (a read/write row); 1.0 otherwise.
@@ -212,14 +219,32 @@ private:
     BaseModel::TAcquisition* Row(std::int32_t record);
     Rtl::Intf<BaseModel::IAcquisitionTable> FTable;
     std::int32_t FTotalChannelCount;
-    std::int32_t FSampleCount;
+    std::int32_t FSampleCount = -1;
 };
 
 // The store of a carousel run: it also takes the rows of an older acquisition table.
+// While a run measures, the store follows the run's raw table (the run's views read the store), and the run's
+// finish loads the table whole again: what is stored is what a load of the table makes.
 class TTNAcquisitionStore : public BaseModel::TFloatAcquisitionStore {
     TN_CLASS(TTNAcquisitionStore, BaseModel::TFloatAcquisitionStore)
 public:
+    // Under the store's writer side: readers see the store before or after the load.
     void LoadFromAcqTable(BaseModel::IAcquisitionTable* table, std::int32_t channelCount) override;
+    // Takes, under the store's writer side, the rows of the table it has not taken yet, as a load of the table
+    // would make them after its cycles; a sample number beyond the store's samples widens the store. The first
+    // call starts following the table, and is refused (false, nothing taken) when the store holds cycles then.
+    bool TakeNewRows(BaseModel::IAcquisitionTable* table, std::int32_t channelCount);
+    // Whether the store holds only what it took from the table by TakeNewRows.
+    bool FollowsTable(BaseModel::IAcquisitionTable* table);
+    // The deepest count of readings of one sample in one channel: the acquisitions of the store's cubes.
+    std::int32_t GetLogicalAcquisitionCount() override;
+    void ClearCycles() override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void Assign(Rtl::TPersistent* source) override;
+
+private:
+    Rtl::Intf<BaseModel::IAcquisitionTable> FFollowed;
+    std::int32_t FTakenRows = 0;
 };
 
 } // namespace TNModel

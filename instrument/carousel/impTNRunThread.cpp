@@ -452,6 +452,7 @@ void TTNRunActivityThread::HandleOnSampleMeasurement(ITNActivity*, std::int32_t 
         throw;
     }
     table->StopWriting();
+    if (auto* tn = dynamic_cast<TNModel::TTNRun*>(run)) tn->TakeNewAcquisitions();
     if (Intf<IATRun> at = Rtl::Supports<IATRun>(GetRun())) at->ApplyColorCompensation(index, aProgramNo, aSegmentNo, aCycleNo);
     TEMRunEventData data;
     data.Set<std::int32_t>(0, index);

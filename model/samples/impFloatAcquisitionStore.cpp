@@ -209,9 +209,15 @@ std::uint32_t LegacyIndex(std::int32_t value, std::int32_t limit) {
 
 void TFloatAcquisitionStore::LoadLegacyData(ILegacyData* data) {
     Initialize(data->GetSampleCount(), data->GetTotalChannelCount());
-    TCycle* current = nullptr;
+    AppendLegacyRecords(data, 0);
+}
+
+void TFloatAcquisitionStore::AppendLegacyRecords(ILegacyData* data, std::int32_t from) {
+    // A record continues the last cycle when it has its numbers, so records appended in parts make the cycles
+    // one load of all of them makes.
+    TCycle* current = GetCycleCount() > 0 ? GetCycles(GetCycleCount() - 1) : nullptr;
     const std::int32_t count = data->GetCount();
-    for (std::int32_t r = 0; r < count; ++r) {
+    for (std::int32_t r = from; r < count; ++r) {
         const auto program = static_cast<std::uint32_t>(data->GetProgramNo(r));
         const auto segment = static_cast<std::uint32_t>(data->GetSegmentNo(r));
         const auto cycleNo = static_cast<std::uint32_t>(data->GetCycleNo(r));

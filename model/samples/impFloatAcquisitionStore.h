@@ -52,6 +52,8 @@ public:
 protected:
     void doCreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
                                   TAcqTimeCube& time) override;
+    // The records from that one on, after the store's cycles, with the store's counts as they are.
+    void AppendLegacyRecords(ILegacyData* data, std::int32_t from);
 
 private:
     // The acquisition as a floating-point one, within the store's counts; the platform's errors otherwise.

@@ -1469,6 +1469,93 @@ TEST_F(CarouselExperimentModel, AnOlderAcquisitionTableIsReadThroughItsLegacyVie
     }
 }
 
+// The store's contents as records (program, segment, cycle, sample, time, temperature, fluorescence per channel).
+std::vector<std::vector<double>> StoreRecords(TTNAcquisitionStore* store) {
+    BaseModel::TFloatFloAsLegacyData view(static_cast<BaseModel::IBaseAcquisitionStore*>(static_cast<BaseModel::TBaseAcquisitionStore*>(store)));
+    std::vector<std::vector<double>> records;
+    for (const BaseModel::TFloData& d : view.Records()) {
+        records.push_back({double(d.ProgramNo), double(d.SegmentNo), double(d.CycleNo), double(d.SampleNo),
+                           double(d.Time), d.Temperature});
+        records.back().insert(records.back().end(), d.Fluor.begin(), d.Fluor.end());
+    }
+    return records;
+}
+
+TEST_F(CarouselExperimentModel, AStoreFollowingAGrowingTableHoldsWhatALoadOfTheTableMakes) {
+    using BaseModel::intATCExpModel::TATRWAcquisition;
+    Intf<BaseModel::IRWAcquisitionTable> table(Rtl::New<BaseModel::TRWAcquisitionTable>());
+    table->SetItemClass(&TATRWAcquisition::StaticClass());
+    table->SetChannelCount(2);
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNAcquisitionStore>();
+    auto* store = As<TTNAcquisitionStore>(root.get());
+    store->Initialize(4, 2);
+    EXPECT_EQ(store->GetLogicalAcquisitionCount(), 0);
+    EXPECT_FALSE(store->FollowsTable(table.get()));
+    // Four samples read once per cycle, in two segments of program 0 and then program 1; sample 3 first shows in
+    // cycle 1, so the store widens while it follows.
+    int rows = 0;
+    for (int program = 0; program < 2; ++program)
+        for (int cycle = 0; cycle < 3; ++cycle)
+            for (int segment = 0; segment < 2; ++segment)
+                for (int sample = 0; sample < 4; ++sample) {
+                    if (sample == 3 && cycle == 0 && program == 0) continue;
+                    table->SetCount(rows + 1);
+                    auto* row = static_cast<TATRWAcquisition*>(table->GetItems(rows));
+                    row->SampleNo = sample;
+                    row->ProgramNo = program;
+                    row->SegmentNo = segment;
+                    row->CycleNo = cycle;
+                    row->Temperature = 60.0 + rows;
+                    row->Time = 7.0 * rows;
+                    row->SetRawFluor(0, 100.0 + rows);
+                    row->SetRawFluor(1, 300.0 + rows);
+                    row->SetGain(1, 2.0);
+                    ++rows;
+                    // Taken one row at a time, or two at once.
+                    if (rows % 3 == 2) continue;
+                    ASSERT_TRUE(store->TakeNewRows(table.get(), 2));
+                    Intf<BaseModel::IEMRoot> wholeRoot = MakeModel<TTNAcquisitionStore>();
+                    auto* whole = As<TTNAcquisitionStore>(wholeRoot.get());
+                    whole->LoadFromAcqTable(table.get(), 2);
+                    ASSERT_EQ(StoreRecords(store), StoreRecords(whole)) << rows;
+                    ASSERT_EQ(store->GetCycleCount(), whole->GetCycleCount()) << rows;
+                    EXPECT_EQ(store->GetLogicalAcquisitionCount(), whole->GetLogicalAcquisitionCount());
+                    EXPECT_EQ(store->GetSampleCount(), std::max(4, whole->GetSampleCount()));
+                }
+    EXPECT_TRUE(store->FollowsTable(table.get()));
+    EXPECT_EQ(store->GetSampleCount(), 4);
+    // Sample 0 was read in both segments of three cycles of both programs.
+    EXPECT_EQ(store->GetLogicalAcquisitionCount(), 12);
+    BaseStore::TFloatCube fluor, temp;
+    BaseStore::TAcqTimeCube time;
+    store->CreateAcquisitionCubes(1, BaseStore::TAcqCubeSet{BaseStore::aqtFluor}, fluor, temp, time);
+    ASSERT_EQ(fluor.size(), 4u);
+    ASSERT_EQ(fluor[0].size(), 6u);
+    // Program 1 starts at row 22 (24 rows of program 0 less sample 3 in cycle 0); channel 1 has gain 2.
+    EXPECT_DOUBLE_EQ(fluor[0][0][1], (300.0 + 22) / 2.0);
+    // Taken again with nothing new: nothing changes.
+    const auto before = StoreRecords(store);
+    EXPECT_TRUE(store->TakeNewRows(table.get(), 2));
+    EXPECT_EQ(StoreRecords(store), before);
+
+    // A store holding cycles it did not take refuses another table, and follows one again once cleared.
+    Intf<BaseModel::IRWAcquisitionTable> other(Rtl::New<BaseModel::TRWAcquisitionTable>());
+    other->SetChannelCount(2);
+    other->SetCount(1);
+    EXPECT_FALSE(store->TakeNewRows(other.get(), 2));
+    EXPECT_EQ(StoreRecords(store), before);
+    EXPECT_FALSE(store->FollowsTable(other.get()));
+    store->Initialize(1, 2);
+    EXPECT_FALSE(store->FollowsTable(table.get()));
+    EXPECT_TRUE(store->TakeNewRows(other.get(), 2));
+    EXPECT_EQ(store->GetCycleCount(), 1);
+    // A row the store cannot take (a negative time) raises the load's range error.
+    other->SetCount(2);
+    other->GetItems(1)->Time = -1;
+    other->GetItems(1)->CycleNo = 1;
+    EXPECT_THROW(store->TakeNewRows(other.get(), 2), Rtl::ERangeError);
+}
+
 
 // ---- Acquisitions that older runs kept with their samples
 

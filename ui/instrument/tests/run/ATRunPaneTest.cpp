@@ -12,6 +12,10 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/ModalWindows.h"
 #include "model/impAcquisitionTable.h"
+#include "model/intRun.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "ui/instrument/views/impCurFluor.h"
+#include "ui/shell/samples/uEMTableBroker.h"
 #include "platform/ui/uikit/PageControl.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/shell/impZDGUIBroker.h"
@@ -529,6 +533,138 @@ TEST_F(ATRunPaneRun, AProtocolEditedInThePaneRunsOnTheSimulatorEndToEnd) {
     EXPECT_EQ(Rtl::As<Instr::IEMRunProgramList>(storedRun->GetProtocol()->GetPrograms())->GetPrograms(0)->GetCycles(),
               50);
     Shoot(Pane, "atrunpane-completed");
+}
+
+// The cubes of all programs of a carousel store, and of a store loaded whole from the first rows of a table.
+struct TStoreCubes {
+    BaseStore::TFloatCube Fluor, Temp;
+    BaseStore::TAcqTimeCube Time;
+    explicit TStoreCubes(BaseModel::IBaseAcquisitionStore* store) {
+        store->CreateAcquisitionCubes(-1, BaseStore::TAcqCubeSet{BaseStore::aqtFluor, BaseStore::aqtTemp, BaseStore::aqtTime},
+                                      Fluor, Temp, Time);
+    }
+    bool operator==(const TStoreCubes& o) const { return Fluor == o.Fluor && Temp == o.Temp && Time == o.Time; }
+};
+Intf<BaseModel::IAcquisitionStore> LoadedWhole(BaseModel::IAcquisitionTable* table, std::int32_t rows) {
+    Intf<BaseModel::IRWAcquisitionTable> copy(Rtl::New<BaseModel::TRWAcquisitionTable>());
+    copy->SetItemClass(table->GetItemClass());
+    copy->Assign(table);
+    copy->SetCount(rows);
+    Intf<BaseModel::IAcquisitionStore> whole = Rtl::As<BaseModel::IAcquisitionStore>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNAcquisitionStore", nullptr, ""));
+    whole->LoadFromAcqTable(copy.get(), copy->GetChannelCount());
+    return whole;
+}
+
+TEST_F(ATRunPaneRun, TheStoreAndTheFluorescenceChartsFollowACarouselRunWhileItMeasures) {
+    Intf<Instr::IEMKnownInstrument> known = StoredInstrument();
+    ASSERT_TRUE(known);
+    Core::processPending();
+    for (int i = 0; i < Pane->cobInstruments->ItemCount(); ++i)
+        if (Pane->cobInstruments->Items(i) == Pane->FormatComboItem(known.get())) Pane->cobInstruments->SetItemIndex(i);
+    ASSERT_GE(Pane->cobInstruments->ItemIndex(), 0);
+    Intf<AT::IATRunProgramList> programs = Pane->GetATPrograms();
+    auto* list = dynamic_cast<TNModel::TTNRunProgramList*>(Rtl::As<BaseStore::IEMRoot>(programs)->GetObject());
+    ASSERT_NE(list, nullptr);
+    list->SetInstrumentSubClass(Rtl::Supports<Instr::IEMInstrumentSubClass>(
+                                    Instr::InstrumentManager()->GetInstrumentSubClasses()->ByObjectName("TN 1.3 0S"))
+                                    .get());
+    list->UpdateChannelCount();
+    Pane->TransferFromObject();
+    while (list->GetCount() < 1) {
+        Pane->aclRunPrograms->UpdateActions();
+        ASSERT_TRUE(Pane->actProgramAdd->Enabled);
+        Pane->actProgramAdd->Execute();
+    }
+    while (list->GetCount() > 1) list->Delete(list->GetCount() - 1);
+    Intf<BaseModel::IEMRunProgram> program = list->GetPrograms(0);
+    program->SetAnalysisMode("Quantification");
+    const int cycles = 20;
+    program->SetCycles(cycles);
+    Intf<AT::IATRunSegment> segment = Rtl::As<AT::IATRunSegment>(program->GetSegments()->GetSegments(0));
+    segment->SetTarget(60);
+    segment->SetHold(1);
+    segment->SetAcquisitionMode(1);
+    const int samples = 8;
+    Rtl::As<BaseModel::IEMExperiment>(Experiment)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(samples);
+    programs->SetMaxPositionsToSeek(samples);
+    programs->SetSeekTemp(40);
+    Pane->TransferFromObject();
+    BaseViews::ISelectionList* selection = Pane->GetAnalysisInfoObjectSource()->GetSelectedSampleInfo();
+    selection->UpdateDimensions(samples, selection->GetZItemCount());
+    selection->SelectAll(BaseViews::sdX);
+    Editor->Save = [&] {
+        if (!Store.Folder("Data/Work")->AddEntry(Experiment.get(), "made")) return false;
+        Store.Mgr->LockObject(Rtl::As<BaseModel::IBasePersistenceCapable>(Experiment).get(), BaseModel::lmWrite);
+        return true;
+    };
+    Intf<TCountingBackup> backup(Rtl::New<TCountingBackup>());
+    RunObject()->SetAutoBackupHandler(backup.get());
+    Pane->aclRun->UpdateActions();
+    ASSERT_TRUE(Pane->actRunStart->Enabled);
+    Pane->actRunStart->Execute();
+    Intf<Instr::IEMRun> run = Pane->GetRun();
+    Intf<BaseModel::IAcquisitionTable> table = RunObject()->GetRawAcquisitions();
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::As<BaseModel::IAcquisitionStore>(
+        Rtl::As<BaseModel::IRunAcquisitions>(run)->GetAcquisitionStore());
+
+    // The points the top chart's fluorescence history draws, and the acquisition the current fluorescence shows.
+    auto historyPoints = [&] {
+        int points = 0;
+        for (int i = 0; i < Pane->TopChart->SeriesCount(); ++i) points += Pane->TopChart->Series(i)->Count();
+        return points;
+    };
+    auto currentAcquisition = [&] {
+        Intf<DeviceViews::IChartCurFluorSettings> settings = Rtl::Supports<DeviceViews::IChartCurFluorSettings>(
+            Pane->TopChart->DesignerLinks().Items(2)->GetSettings());
+        return settings ? settings->GetAcqNumber() : -2;
+    };
+    // Two acquisitions of every sample while the run still cycles.
+    const int k = 2;
+    ASSERT_TRUE(Core::pumpUntil([&] { return table->GetCount() >= k * samples || run->GetState() != BaseModel::rsActive; },
+                                120000));
+    ASSERT_EQ(run->GetState(), BaseModel::rsActive) << "the run ended before its second cycle";
+    {
+        store->StartReading();
+        std::int32_t taken = 0;
+        for (std::int32_t i = 0; i < store->GetCycleCount(); ++i) taken += store->GetCycles(i)->AcquisitionCount();
+        taken /= store->GetChannelCount();
+        const std::int32_t logical = store->GetLogicalAcquisitionCount();
+        const bool sameAsWhole = TStoreCubes(store.get()) == TStoreCubes(LoadedWhole(table.get(), taken).get());
+        const std::int32_t sampleCount = store->GetSampleCount();
+        store->StopReading();
+        EXPECT_GE(taken, k * samples);
+        EXPECT_GE(logical, k);
+        EXPECT_EQ(sampleCount, samples);
+        EXPECT_TRUE(sameAsWhole) << "the store holds the rows it took as a load of them makes";
+    }
+    // The pane's rebuild (as its refresh timer makes it): the history draws the acquisitions so far, and the
+    // current fluorescence shows the newest.
+    Pane->RecreateCharts(true, false);
+    const int seenAcquisition = currentAcquisition();
+    EXPECT_GE(seenAcquisition, k - 1);
+    EXPECT_LE(seenAcquisition, store->GetLogicalAcquisitionCount() - 1);
+    EXPECT_GE(historyPoints(), k * samples) << "a point per sample and acquisition at least";
+    // Two acquisitions more: the current fluorescence moves on.
+    ASSERT_TRUE(Core::pumpUntil(
+        [&] { return table->GetCount() >= (seenAcquisition + 3) * samples || run->GetState() != BaseModel::rsActive; },
+        120000));
+    ASSERT_EQ(run->GetState(), BaseModel::rsActive);
+    Pane->RecreateCharts(true, false);
+    EXPECT_GE(currentAcquisition(), seenAcquisition + 2);
+    EXPECT_GE(historyPoints(), (seenAcquisition + 3) * samples);
+
+    // After the run: the store is the one a load of the whole table makes, as before.
+    ASSERT_TRUE(Core::pumpUntil([&] { return Pane->GetTBRunState() == trDone; }, 120000));
+    Core::processPending();
+    EXPECT_EQ(run->GetState(), BaseModel::rsCompleted);
+    EXPECT_EQ(table->GetCount(), cycles * samples);
+    Intf<BaseModel::IAcquisitionStore> whole = LoadedWhole(table.get(), table->GetCount());
+    EXPECT_TRUE(TStoreCubes(store.get()) == TStoreCubes(whole.get()));
+    EXPECT_EQ(store->GetCycleCount(), whole->GetCycleCount());
+    EXPECT_EQ(store->GetSampleCount(), whole->GetSampleCount());
+    EXPECT_EQ(store->GetLogicalAcquisitionCount(), cycles);
+    Shoot(Pane, "atrunpane-fluorescence-history");
 }
 
 } // namespace RunPaneTests
