@@ -101,12 +101,8 @@ protected:
     Intf<IAnalysisType> QuantType() {
         return Rtl::As<IEMExperiment>(Root)->GetAnalysisTypes()->FindAnalysisType(AbsQuantModel::TTN3AbsQuantService::AnalysisName);
     }
-    // A relative quantification of the experiment from a set-up of that class.
-    TRelQuantAnalysis* NewAnalysis(const std::string& setupClass = "RelQuantSetup") {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
-        Kept.push_back(root);
-        auto* a = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
-        a->SetExpData(Rtl::As<IExperimentDataSource>(Root).get());
+    // A set-up of that class over the whole experiment, in-run reference, paired one to one by hand.
+    Intf<IRelQuantSetup> Setup(const std::string& setupClass = "RelQuantSetup") {
         Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject(setupClass, nullptr, ""));
         setup->Initialize(static_cast<Rtl::IInterface*>(Rtl::As<IEMExperiment>(Root).get()), QuantType().get());
         setup->SetSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(Root)->GetSubsets())->GetDefaultSubset().get());
@@ -115,7 +111,15 @@ protected:
         setup->SetReferenceType(rtInternal);
         setup->SetPairingRule(prOneToOne);
         setup->SetSkipAutoPair(true);
-        a->Initialize(setup.get());
+        return setup;
+    }
+    // A relative quantification of the experiment from a set-up of that class.
+    TRelQuantAnalysis* NewAnalysis(const std::string& setupClass = "RelQuantSetup") {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Kept.push_back(root);
+        auto* a = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+        a->SetExpData(Rtl::As<IExperimentDataSource>(Root).get());
+        a->Initialize(Setup(setupClass).get());
         return a;
     }
     // The pairing of the two genes' unknowns (and their calibrators).
@@ -301,14 +305,7 @@ TEST_F(RelQuantCalculationTest, FailedNegativesAndInvalidCurvesArePublishedOnly)
 // and ratios.
 TEST_F(RelQuantCalculationTest, AnAnalysisAddedThroughItsClassIsCalculatedFiledAndLoadsBackEqual) {
     Intf<IEMExperiment> e = Rtl::As<IEMExperiment>(Root);
-    Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject("RelQuantSetup", nullptr, ""));
-    setup->Initialize(static_cast<Rtl::IInterface*>(e.get()), QuantType().get());
-    setup->SetSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(Root)->GetSubsets())->GetDefaultSubset().get());
-    setup->SetProgramNo(0);
-    setup->SetAnalysisType(QuantType().get());
-    setup->SetReferenceType(rtInternal);
-    setup->SetPairingRule(prOneToOne);
-    setup->SetSkipAutoPair(true);
+    Intf<IRelQuantSetup> setup = Setup();
     std::string reasons;
     ASSERT_TRUE(setup->IsValid(reasons)) << reasons;
     ASSERT_TRUE(e->AddAnalysis(Schema()->FindObjectClass(TRelQuantService::AnalysisName).get(), setup.get()));
