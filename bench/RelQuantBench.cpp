@@ -3,7 +3,9 @@
 // two channels) added to a sorted sample-info list (aim 2 ms). Tables, samples and gene data are made before
 // timing. The analysis itself, over an experiment of the analysis tests with the second-derivative type: automatic
 // pairing of 192 target and 192 reference wells in duplicates (aim 10 ms), the regrouping after a batch renamed
-// the targets of 384 samples (aim 50 ms), and the ratios of 96 pairings (aim 5 ms). The older model: an
+// the targets of 384 samples (aim 50 ms), the ratios of 96 pairings (aim 5 ms), and the recalculation of a
+// 384-well plate in two channels by the real libraries, its genes' analyses included, for each pairing rule (aim
+// 50 ms of the model's own time; the libraries' share is counted apart). The older model: an
 // experiment copy of 384 samples with a 45-cycle, 2-channel plate acquisition store, written and read back
 // through its compressed blocks (aim 50 ms for both).
 
@@ -17,6 +19,7 @@
 #include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impZDSampleInfo.h"
+#include "model/samples/intMatLabService.h"
 #include "analysis/relquant/testsupport/RelQuantStandIns.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
 #include "instrument/plate/impVKTAcquisitionStore.h"
@@ -31,6 +34,13 @@
 #include "platform/core/MainLoop.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -217,6 +227,212 @@ void BM_RatiosOf96Pairings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RatiosOf96Pairings)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- Recalculating a 384-well plate with the real libraries
+
+// The exchanges with the algorithm libraries, timed: each one opens a run-time context of the matrix library
+// first and restores it last (the bridge's lock held between), so the span from an outermost opening to its
+// restoring is the exchange, the arguments' conversions to and from matrices included. The bench's own
+// definitions come before the matrix library's in the process and hand on to them.
+namespace LibraryClock {
+using TClock = std::chrono::steady_clock;
+using TContextEntry = void (*)(int, int, ...);
+int Depth = 0;
+std::int64_t Exchanges = 0;
+TClock::duration Spent{};
+TClock::time_point Opened;
+// The matrix library is loaded with the bridge's package, out of the bench's own lookup scope.
+TContextEntry Next(const char* name) {
+    void* library = dlopen("libmx.so", RTLD_NOW | RTLD_NOLOAD);
+    auto* entry = library ? reinterpret_cast<TContextEntry>(dlsym(library, name)) : nullptr;
+    if (!entry) std::abort();
+    return entry;
+}
+} // namespace LibraryClock
+
+extern "C" void mlfEnterNewContext(int nout, int nin, ...) {
+    // The matrix library names no variables of its callers: only the counts are handed on.
+    static const LibraryClock::TContextEntry next = LibraryClock::Next("mlfEnterNewContext");
+    if (LibraryClock::Depth++ == 0) {
+        ++LibraryClock::Exchanges;
+        LibraryClock::Opened = LibraryClock::TClock::now();
+    }
+    next(nout, nin);
+}
+
+extern "C" void mlfRestorePreviousContext(int nout, int nin, ...) {
+    static const LibraryClock::TContextEntry next = LibraryClock::Next("mlfRestorePreviousContext");
+    next(nout, nin);
+    if (LibraryClock::Depth > 0 && --LibraryClock::Depth == 0) LibraryClock::Spent += LibraryClock::TClock::now() - LibraryClock::Opened;
+}
+
+namespace {
+
+constexpr std::int32_t PlateCycles = 45;
+
+// 384 wells in two channels of an analysis tests' experiment: the target gene "GOI" in the first, the reference
+// gene "REF" in the second, each well a sigmoid amplification; 128 samples in triplicates, the first one the
+// calibrator. The math bridge and the libraries beside the bench are loaded once.
+Intf<IMatLabService> LoadedBridge() {
+    static const Intf<IMatLabService> bridge = [] {
+        TRelQuantFixture& base = Fixture();
+        ResetMathBridgeForTests();
+        base.Harness.Manager->SetUsePackages(true);
+        base.Harness.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Intf<IMatLabService> loaded = MathBridge();
+        base.Harness.Manager->SetUsePackages(false);
+        return loaded;
+    }();
+    return bridge;
+}
+
+struct TPlateFixture {
+    TPlateFixture() {
+        Bridge = LoadedBridge();
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Recalculated plate");
+        E = dynamic_cast<AnalysisKit::TKitExperiment*>(root->GetObject());
+        Keep.push_back(root);
+        E->GetAnlsAndSampleInfo()->SetSampleInfoCount(Samples);
+        E->Run()->Store = NewStore(0);
+        E->Run()->CompletedProgramNo = 1;
+        E->Run()->Programs[0]->Mode = "Quantification";
+        Intf<IAnlsAndSampleInfo> infos = E->GetAnlsAndSampleInfo();
+        for (std::int32_t w = 0; w < Samples; ++w) {
+            Intf<ISampleInfo> info = infos->GetSampleInfo(w);
+            const bool calibrator = w < 3;
+            for (std::int32_t c = 0; c < 2; ++c) {
+                info->PropertyByType("Target Name", c)->SetAsString(c == 0 ? "GOI" : "REF");
+                Rtl::As<IRelQuantTargetTypeProperty>(info->PropertyByType("Target Type", c))->SetTargetType(c == 0 ? dtTarget : dtReference);
+                Rtl::As<IQuantSampleTypeProperty>(info->PropertyByType("Quantification Sample Type", c))
+                    ->SetSampleType(calibrator ? qsPosCalibrator : qsUnknown);
+            }
+            char name[16];
+            std::snprintf(name, sizeof name, "S%d", static_cast<int>(w / 3));
+            info->PropertyByType("Sample Name", -1)->SetAsString(calibrator ? "Cal" : name);
+            if (w % 3) Rtl::As<IGeneralReplicateProperty>(info->PropertyByType("Replicate of", -1))->SetReplOf(w - w % 3);
+        }
+    }
+    // The plate's readings.
+    static Intf<IBaseAcquisitionStore> NewStore(std::uint32_t first) {
+        Intf<IAcquisitionStore> store =
+            Rtl::As<IAcquisitionStore>(intDUDuvModelSvc::ExpModel()->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+        store->Initialize(Samples, 3);
+        for (std::int32_t a = 0; a < PlateCycles; ++a) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->CycleNo = static_cast<std::uint32_t>(a + 1);
+            for (std::int32_t w = 0; w < Samples; ++w)
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    auto* r = Rtl::New<TFloatFloAcquisition>();
+                    r->SampleNo = static_cast<std::uint32_t>(w);
+                    r->Channel = c;
+                    r->Time = first + static_cast<std::uint32_t>(a);
+                    // Each sample a little later than the last, the reference gene three cycles earlier.
+                    const double mid = 24.0 + (w / 3) % 16 * 0.5 + (w % 3) * 0.05 - (c == 1 ? 3.0 : 0.0);
+                    r->Fluor = c < 2 ? 200.0 + 0.5 * a + 8000.0 / (1.0 + std::exp(-(a + 1 - mid) / 1.6)) : 0.0;
+                    cycle->AddAcquisition(r);
+                }
+            store->AddCycle(cycle, false);
+        }
+        return Rtl::As<IBaseAcquisitionStore>(store);
+    }
+    // The analysis of a pairing rule, automatically paired (a pairing per sample group).
+    TRelQuantAnalysis* Analysis(TPairingRule rule) {
+        Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Keep.push_back(made);
+        auto* a = dynamic_cast<TRelQuantAnalysis*>(made->GetObject());
+        a->SetExpData(E);
+        Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(BaseRuntime::Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+        Intf<IAnalysisType> quant = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+            AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)), quant.get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        setup->SetAnalysisType(quant.get());
+        setup->SetReferenceType(rtInternal);
+        setup->SetPairingRule(rule);
+        setup->SetSkipAutoPair(false);
+        a->Initialize(setup.get());
+        a->SetManualPairing(false);
+        return a;
+    }
+    Intf<IMatLabService> Bridge;
+    AnalysisKit::TKitExperiment* E = nullptr;
+    std::vector<Intf<IEMRoot>> Keep;
+};
+
+TPlateFixture& Plate() {
+    static TPlateFixture fixture;
+    return fixture;
+}
+
+constexpr TPairingRule Rules[] = {prOneToOne, prAllToAll, prAllToMean, prMeanToAll};
+
+// The timed calculations' split: "library_ms" is the exchanges' share of an iteration, "model_ms" the rest.
+struct TCalculationClock {
+    void Time(TRelQuantAnalysis* a) {
+        const std::int64_t exchangesBefore = LibraryClock::Exchanges;
+        const LibraryClock::TClock::duration before = LibraryClock::Spent;
+        const auto start = LibraryClock::TClock::now();
+        a->Calculate(true);
+        Total += LibraryClock::TClock::now() - start;
+        Library += LibraryClock::Spent - before;
+        Exchanges += LibraryClock::Exchanges - exchangesBefore;
+    }
+    void Report(benchmark::State& state, TRelQuantAnalysis* a) const {
+        if (a->GetCalculationState() != csCalculated) state.SkipWithError("the analysis did not calculate");
+        else if (a->GetPairingRule() != Rules[state.range(0)]) state.SkipWithError("not the rule asked for");
+        else if (a->GetPairings()->GetCount() != Samples / 3 - 1) state.SkipWithError("not a pairing per sample group");
+        else if (a->GetResults()->GetCount() == 0) state.SkipWithError("no results");
+        const double n = static_cast<double>(state.iterations());
+        const auto ms = [n](LibraryClock::TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+        state.counters["library_ms"] = ms(Library);
+        state.counters["model_ms"] = ms(Total - Library);
+        state.counters["exchanges"] = static_cast<double>(Exchanges) / n;
+        state.counters["results"] = static_cast<double>(a->GetResults()->GetCount());
+    }
+    std::int64_t Exchanges = 0;
+    LibraryClock::TClock::duration Library{}, Total{};
+};
+
+// Every gene's analysis and the relative quantification made again after a first calculation: the genes'
+// calculators answer the library calls from the results they keep per input, so no exchange is made and the
+// whole time is the model's own (the aim's measure).
+void BM_RecalculationOf384WellsInTwoChannels(benchmark::State& state) {
+    TPlateFixture& f = Plate();
+    TRelQuantAnalysis* a = f.Analysis(Rules[state.range(0)]);
+    a->Calculate(true);
+    TCalculationClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::int32_t g = 0; g < Rtl::As<IEMList>(a->GetData())->GetCount(); ++g) a->GetData()->GetData(g)->GetQuant()->InvalidateCalculation();
+        a->InvalidateCalculation();
+        state.ResumeTiming();
+        clock.Time(a);
+    }
+    clock.Report(state, a);
+    if (clock.Exchanges != 0) state.SkipWithError("the libraries were called again");
+}
+BENCHMARK(BM_RecalculationOf384WellsInTwoChannels)->DenseRange(0, 3)->ArgName("rule")->Unit(benchmark::kMillisecond);
+
+// The first calculation of a new plate, the libraries run for each gene: their share apart from the model's.
+void BM_FirstCalculationOf384WellsInTwoChannels(benchmark::State& state) {
+    std::unique_ptr<TPlateFixture> plate;
+    TRelQuantAnalysis* a = nullptr;
+    TCalculationClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        plate = std::make_unique<TPlateFixture>();
+        a = plate->Analysis(Rules[state.range(0)]);
+        state.ResumeTiming();
+        clock.Time(a);
+    }
+    clock.Report(state, a);
+    if (clock.Exchanges == 0) state.SkipWithError("no library exchange");
+}
+BENCHMARK(BM_FirstCalculationOf384WellsInTwoChannels)->DenseRange(0, 3)->ArgName("rule")->Unit(benchmark::kMillisecond);
 
 // ---- The older model's experiment copy
 

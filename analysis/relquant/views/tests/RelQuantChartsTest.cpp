@@ -394,4 +394,21 @@ TEST_F(RelQuantAmpCurvesTest, CurvesAreBaselinedOverPointsTwoToSixFromAcquisitio
     EXPECT_EQ(fresh->CachedAcqInfoCount(), 0);
 }
 
+// A sample position is a 16-bit sample number: the last one finds its curve, one beyond is a range error.
+TEST_F(RelQuantAmpCurvesTest, APositionBeyondTheSampleNumbersIsARangeError) {
+    TKitExperiment* e = Framework.NewExperiment(0x10001, 2);
+    TRelQuantAnalysis* a = NewAnalysis(ctLog, ConcOnly);
+    a->SetExpData(e);
+    Intf<IRelQuantData> gene = Framework.AddGene(a, e, "Gene A", dtTarget, {0xFFFF, 0x10000});
+    ASSERT_EQ(gene->GetSampleCount(), 2);
+    auto* d = Attach<TRelQuantAmpCurveChartDesigner>();
+    d->SetAnalysis(a);
+    d->SetSampleObjectList(Rows({gene}));
+    const std::int32_t last = gene->GetSample(0)->GetQuantSample()->GetPosition() == 0xFFFF ? 0 : 1;
+    ASSERT_EQ(gene->GetSample(1 - last)->GetQuantSample()->GetPosition(), 0x10000);
+    EXPECT_EQ(d->GetSampleFluor(last).size(), 2u) << "its two readings";
+    EXPECT_THROW(d->GetSampleFluor(1 - last), Rtl::ERangeError);
+    EXPECT_THROW(d->GetSampleCycles(1 - last), Rtl::ERangeError);
+}
+
 } // namespace RelQuantChartsTests

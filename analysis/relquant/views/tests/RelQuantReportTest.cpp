@@ -235,6 +235,36 @@ TEST_F(RelQuantReportTest, EveryAdditionalColumnOfTheResultsAndSettingsSources) 
     EXPECT_EQ(settings->GetValueByName(0, "SubsetName").AsString(),
               Rtl::As<IEMNamedObject>(e->SampleSubsets()->GetDefaultSubset())->GetName());
     EXPECT_EQ(settings->GetValueByName(0, "ProgramDesc").AsString(), a->GetProgramInfo()->GetProgramDesc());
+    // An analysis whose reference genes come from another run names that run.
+    TKitExperiment* reference = Framework.NewExperiment();
+    Rtl::As<IEMNamedObject>(RootOf(static_cast<IEMExperiment*>(reference)))->SetName("Reference run");
+    const auto role = [](TKitExperiment* x, std::int32_t p, const char* target, TRelQuantDataType type) {
+        Intf<BaseModel::ISampleInfo> sample = x->GetAnlsAndSampleInfo()->GetSampleInfo(p);
+        sample->PropertyByType("Target Name", 0)->SetAsString(target);
+        Rtl::As<IRelQuantTargetTypeProperty>(sample->PropertyByType("Target Type", 0))->SetTargetType(type);
+    };
+    for (std::int32_t p : {0, 1}) role(e, p, "adk", dtTarget);
+    for (std::int32_t p : {4, 5}) role(reference, p, "gyrB", dtReference);
+    Intf<IEMRoot> externalRoot = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ external");
+    Framework.Keep.push_back(externalRoot);
+    auto* external = dynamic_cast<TRelQuantAnalysis*>(externalRoot->GetObject());
+    external->SetExpData(e);
+    Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(BaseRuntime::Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+    Intf<BaseModel::IAnalysisType> quant = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+        AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+    setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(e)), quant.get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    setup->SetAnalysisType(quant.get());
+    setup->SetReferenceType(rtExternal);
+    setup->SetReferenceData(reference);
+    setup->SetReferenceSubset(reference->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetReferenceProgramNo(0);
+    setup->SetSkipAutoPair(true);
+    external->Initialize(setup.get());
+    ASSERT_TRUE(external->GetExtRef());
+    settings->SetAnalysis(external);
+    EXPECT_EQ(settings->GetValueByName(0, "ExternalReference").AsString(), "Reference run");
     settings->Free();
 
     // Calibrators and pairings.

@@ -12,6 +12,7 @@
 #include "persistence/intZDFolders.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
+#include "analysis/relquant/model/impRelQuantService.h"
 #include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "foundation/framework/services/intQblPublisher.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
@@ -100,12 +101,8 @@ protected:
     Intf<IAnalysisType> QuantType() {
         return Rtl::As<IEMExperiment>(Root)->GetAnalysisTypes()->FindAnalysisType(AbsQuantModel::TTN3AbsQuantService::AnalysisName);
     }
-    // A relative quantification of the experiment from a set-up of that class.
-    TRelQuantAnalysis* NewAnalysis(const std::string& setupClass = "RelQuantSetup") {
-        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
-        Kept.push_back(root);
-        auto* a = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
-        a->SetExpData(Rtl::As<IExperimentDataSource>(Root).get());
+    // A set-up of that class over the whole experiment, in-run reference, paired one to one by hand.
+    Intf<IRelQuantSetup> Setup(const std::string& setupClass = "RelQuantSetup") {
         Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(Schema()->CreateObject(setupClass, nullptr, ""));
         setup->Initialize(static_cast<Rtl::IInterface*>(Rtl::As<IEMExperiment>(Root).get()), QuantType().get());
         setup->SetSubset(Rtl::Supports<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(Root)->GetSubsets())->GetDefaultSubset().get());
@@ -114,7 +111,15 @@ protected:
         setup->SetReferenceType(rtInternal);
         setup->SetPairingRule(prOneToOne);
         setup->SetSkipAutoPair(true);
-        a->Initialize(setup.get());
+        return setup;
+    }
+    // A relative quantification of the experiment from a set-up of that class.
+    TRelQuantAnalysis* NewAnalysis(const std::string& setupClass = "RelQuantSetup") {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "RQ");
+        Kept.push_back(root);
+        auto* a = dynamic_cast<TRelQuantAnalysis*>(root->GetObject());
+        a->SetExpData(Rtl::As<IExperimentDataSource>(Root).get());
+        a->Initialize(Setup(setupClass).get());
         return a;
     }
     // The pairing of the two genes' unknowns (and their calibrators).
@@ -293,6 +298,73 @@ TEST_F(RelQuantCalculationTest, FailedNegativesAndInvalidCurvesArePublishedOnly)
     EXPECT_EQ(a->GetCalculationState(), csCalculated) << Errors(a);
     EXPECT_EQ(Published("InvalidNegatives"), 1);
     EXPECT_EQ(NegativePositions, std::vector<std::int32_t>{8});
+}
+
+// Added as the create-analysis dialog adds it (the registered class and a set-up), its genes calculated by the real
+// libraries, filed with its experiment on the store and loaded back by another session: the same pairings, genes
+// and ratios.
+TEST_F(RelQuantCalculationTest, AnAnalysisAddedThroughItsClassIsCalculatedFiledAndLoadsBackEqual) {
+    Intf<IEMExperiment> e = Rtl::As<IEMExperiment>(Root);
+    Intf<IRelQuantSetup> setup = Setup();
+    std::string reasons;
+    ASSERT_TRUE(setup->IsValid(reasons)) << reasons;
+    ASSERT_TRUE(e->AddAnalysis(Schema()->FindObjectClass(TRelQuantService::AnalysisName).get(), setup.get()));
+    const auto analysisOf = [](IEMRoot* root) {
+        Intf<IEMExperiment> x = Rtl::As<IEMExperiment>(Intf<IEMRoot>(root));
+        TRelQuantAnalysis* found = nullptr;
+        Intf<IEMList> list = Rtl::As<IEMList>(x->GetAnalyses());
+        for (std::int32_t i = 0; i < list->GetCount(); ++i)
+            if (auto* rq = dynamic_cast<TRelQuantAnalysis*>(list->GetItems(i)->GetObject())) found = rq;
+        return found;
+    };
+    TRelQuantAnalysis* a = analysisOf(Root.get());
+    ASSERT_NE(a, nullptr);
+    a->SetName("RQ filed");
+    a->AddPairing(Pair(a, true).get(), true, true);
+    a->Calculate(true);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << Errors(a);
+    Intf<IRelQuantResultList> results = a->GetResults();
+    ASSERT_GT(results->GetCount(), 0);
+    // The libraries gave each unknown a crossing point.
+    for (std::int32_t i = 0; i < results->GetCount(); ++i) {
+        EXPECT_GT(results->GetResults(i)->GetTargetCp(), 0) << i;
+        EXPECT_GT(results->GetResults(i)->GetReferenceCp(), 0) << i;
+    }
+
+    e->SetisInitialized(true);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(Root.get(), "made"));
+    Intf<IEMRoot> loaded = Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(Rtl::As<IEMPersistent>(Root)->GetUID()));
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(loaded.get(), Root.get());
+    Kept.push_back(loaded);
+    TRelQuantAnalysis* back = analysisOf(loaded.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetName(), "RQ filed");
+    EXPECT_EQ(back->GetCalculationState(), csCalculated);
+    ASSERT_EQ(Count(back->GetData().get()), Count(a->GetData().get()));
+    for (std::int32_t g = 0; g < Count(a->GetData().get()); ++g) {
+        SCOPED_TRACE(g);
+        Intf<IRelQuantData> mine = a->GetData()->GetData(g), theirs = back->GetData()->GetData(g);
+        EXPECT_EQ(theirs->GetGeneInfo()->GetTargetName(), mine->GetGeneInfo()->GetTargetName());
+        EXPECT_EQ(theirs->GetSampleCount(), mine->GetSampleCount());
+        EXPECT_EQ(theirs->GetQuant()->GetCalculationState(), csCalculated);
+    }
+    ASSERT_EQ(back->GetPairings()->GetCount(), a->GetPairings()->GetCount());
+    Intf<IRelQuantResultList> backResults = back->GetResults();
+    ASSERT_EQ(backResults->GetCount(), results->GetCount());
+    for (std::int32_t i = 0; i < results->GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        Intf<IRelQuantResult> r = results->GetResults(i), b = backResults->GetResults(i);
+        EXPECT_EQ(b->GetSampleName(), r->GetSampleName());
+        EXPECT_EQ(b->GetTargetName(), r->GetTargetName());
+        EXPECT_EQ(b->GetReferenceName(), r->GetReferenceName());
+        EXPECT_DOUBLE_EQ(b->GetTargetCp(), r->GetTargetCp());
+        EXPECT_DOUBLE_EQ(b->GetReferenceCp(), r->GetReferenceCp());
+        EXPECT_DOUBLE_EQ(b->GetConcentrationRatio(), r->GetConcentrationRatio());
+        EXPECT_DOUBLE_EQ(b->GetConcentrationRatioSTD(), r->GetConcentrationRatioSTD());
+        EXPECT_DOUBLE_EQ(b->GetNormalizedRatio(), r->GetNormalizedRatio());
+        EXPECT_DOUBLE_EQ(b->GetNormalizedRatioSTD(), r->GetNormalizedRatioSTD());
+    }
 }
 
 TEST_F(RelQuantCalculationTest, TheCalibratorCensusCountsEachPositionOncePerChannel) {
