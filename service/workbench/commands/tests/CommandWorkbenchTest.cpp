@@ -21,7 +21,13 @@
 #include "service/workbench/commands/CtrlRawdataReductionCmd.h"
 #include "service/workbench/commands/GenericCmd.h"
 #include "service/workbench/commands/ModuleBlockThermoCyclerCmd.h"
+#include "service/workbench/commands/ModuleDataServerCmd.h"
+#include "service/workbench/commands/ModuleDetectionCmd.h"
+#include "service/workbench/commands/ModuleLampCmd.h"
+#include "service/workbench/commands/ModuleLoadingCmd.h"
+#include "service/workbench/commands/ModuleResourceServerCmd.h"
 #include "service/workbench/commands/ModuleRunSequencerCmd.h"
+#include "service/workbench/commands/ModuleScannerCmd.h"
 
 #include <gtest/gtest.h>
 
@@ -680,6 +686,30 @@ const std::vector<TComponentCase>& ComponentCases() {
           {1801, "SearchHotPixels", ""}, {1804, "SearchCoverMarker", ""}, {2025, "SetExposureTime", "1"},
           {2056, "ArmCam", ""}, {2057, "StopCam", ""}, {2153, "GetExposureTime", ""}, {2168, "GetCamSerial", ""},
           {2169, "GetCamVersion", ""}, {2170, "GetCamTemp", ""}, {2171, "GetCamState", ""}}},
+        {"ModuleLamp", 104, ModuleLampCmd::Commands, ModuleLampCmd::CreateModuleLampCmd, ModuleLampCmd::CreateModuleLampRespCmd,
+         {{1, "Init", ""}, {2, "SwitchOff", ""}, {3, "SwitchOn", ""}, {4, "GetStatus", ""}}},
+        {"ModuleLoading", 110, ModuleLoadingCmd::Commands, ModuleLoadingCmd::CreateModuleLoadingCmd,
+         ModuleLoadingCmd::CreateModuleLoadingRespCmd,
+         {{1, "Init", ""}, {2, "Load", ""}, {3, "Unload", ""}, {4, "Press", ""}, {5, "Release", ""}, {6, "GetPosition", ""}}},
+        {"ModuleDetection", 102, ModuleDetectionCmd::Commands, ModuleDetectionCmd::CreateModuleDetectionCmd,
+         ModuleDetectionCmd::CreateModuleDetectionRespCmd,
+         {{1, "Init", ""}, {2, "LoadSegmentData", "1,1,1,0,0,1,1,1,0,0,0,1,1,1,0,96,0,0,0,0"}, {3, "StopAcq", ""},
+          {4, "ExecuteAcq", ""}, {5, "SetDetectionRadius", "1"}, {6, "RecalibrateFilterWheels", ""}}},
+        {"ModuleScanner", 120, ModuleScannerCmd::Commands, ModuleScannerCmd::CreateModuleScannerCmd,
+         ModuleScannerCmd::CreateModuleScannerRespCmd,
+         {{1, "Init", ""}, {2, "Off", ""}, {3, "Read", "1"}, {7, "GetLastRead", ""}, {20, "SoftwareRelease", "1"},
+          {21, "TestRead", "1"}, {30, "EnterTestMode", ""}, {31, "ExitTestMode", ""}}},
+        {"ModuleDataServer", 201, ModuleDataServerCmd::Commands, ModuleDataServerCmd::CreateModuleDataServerCmd,
+         ModuleDataServerCmd::CreateModuleDataServerRespCmd,
+         {{1100, "Init", ""}, {1101, "GetAcquisition", "0"}, {1102, "DeleteAcquisition", "0"},
+          {1103, "InquireAcquisitionBuffer", ""}, {1151, "GetLastReadBarcode", ""}, {1200, "GetInstrumentSystemData", "4"},
+          {1201, "SetInstrumentSystemData", "4,0"}}},
+        {"ModuleResourceServer", 202, ModuleResourceServerCmd::Commands, ModuleResourceServerCmd::CreateModuleResourceServerCmd,
+         ModuleResourceServerCmd::CreateModuleResourceServerRespCmd,
+         {{10, "Init", ""}, {47, "GetInstrumentState", ""}, {48, "GetAllInstrumentStates", ""}, {51, "GetCounters", ""},
+          {52, "SetCounters", "0" + Zeros(16)}, {60, "GetInstrumentDevelopmentFlag", "1"},
+          {61, "SetInstrumentDevelopmentFlag", "1,-1"}, {80, "GetInstrumentEEPROMVariable", "0"},
+          {81, "SetInstrumentEEPROMVariable", "0,0"}, {70, "GetFilters", ""}, {71, "LampExchange", ""}}},
     };
     return cases;
 }
@@ -1218,6 +1248,145 @@ TEST(ComponentTables, WorkedCasesOfTheControllersAndModules) {
     EXPECT_EQ("101\n5\n5\n9500\n1\n", text(*melt));
     EXPECT_EQ("101\n8\n", text(*make(ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd, 101, "CoverHeaterOn")));
     EXPECT_EQ("1\n1260\n0\n2000\n", text(*make(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, 1, "CoverHeaterOn")));
+}
+
+// The worked cases of the modules' own units.
+TEST(ComponentTables, WorkedCasesOfTheModules) {
+    auto make = [](TCmdCreator create, std::int32_t id, const char* name) {
+        Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
+        EXPECT_NE(nullptr, cmd.get()) << name;
+        return cmd;
+    };
+    auto text = [](TTableCmd& cmd) {
+        return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
+    };
+    auto range = [](std::int32_t lo, std::int32_t hi) { return Core::Format(Messages::ValueOutOfRange, {lo, hi}); };
+    auto convertFailed = [](std::int32_t v) { return Core::Format(Messages::ConvertEnumValue, {v}); };
+
+    // Lamp: names compare case-sensitively, no enumerations, four Booleans.
+    EXPECT_EQ(nullptr, ModuleLampCmd::CreateModuleLampCmd(nullptr, 104, "switchon"));
+    EXPECT_EQ("104\n3\n", text(*make(ModuleLampCmd::CreateModuleLampCmd, 104, "SwitchOn")));
+    EXPECT_EQ((std::vector<std::string>{"Init", "SwitchOff", "SwitchOn", "GetStatus"}), ModuleLampCmd::ModuleLampCmdNames());
+    Rtl::TOwned<TTableResp> status = Owned<TTableResp>(ModuleLampCmd::CreateModuleLampRespCmd({0, 17, 104, 4}, "1\n0\n5\n0\n"));
+    EXPECT_EQ("TGetStatusResp", status->ClassName());
+    EXPECT_EQ(1, status->Value("isOn"));
+    EXPECT_EQ(0, status->Value("isStable"));
+    EXPECT_EQ(1, status->Value("hasError"));
+    EXPECT_EQ(0, status->Value("isEndOfLifeExpected"));
+    auto lamp = make(ModuleLampCmd::CreateModuleLampCmd, 104, "Init");
+    EXPECT_EQ("Converting enum TENumberOfWells, value 1 failed.",
+              TnTest::MessageOf<Rtl::EConvertError>([&] { lamp->ConvertToExplicitOrdEnum("TENumberOfWells", 1); }));
+
+    // Loading: the generic command although its name is not listed; GetPosition keeps the wire value.
+    Rtl::TOwned<TCommand> generic(ModuleLoadingCmd::CreateModuleLoadingCmd(nullptr, 110, "ExecuteGenericCmd"));
+    ASSERT_NE(nullptr, generic.get());
+    EXPECT_EQ("TExecuteGenericCmd", std::string(generic->ClassName()));
+    const auto& loadingNames = ModuleLoadingCmd::ModuleLoadingCmdNames();
+    EXPECT_EQ(loadingNames.end(), std::find(loadingNames.begin(), loadingNames.end(), "ExecuteGenericCmd"));
+    Rtl::TOwned<TTableResp> position = Owned<TTableResp>(ModuleLoadingCmd::CreateModuleLoadingRespCmd({0, 1, 110, 6}, "2\n"));
+    EXPECT_EQ(2, position->Value("GetPosition"));
+    auto loading = make(ModuleLoadingCmd::CreateModuleLoadingCmd, 110, "Init");
+    EXPECT_EQ(2, loading->ConvertToImplicitOrdEnum("TELoadingStateType", 2)); // LSFailure
+    EXPECT_EQ(1, loading->ConvertToImplicitOrdEnum("TELoadingStateType", 3)); // LSClosedNoMWP
+
+    // Detection: 20 arguments, ranges, enumerations by their wire values.
+    auto segment = make(ModuleDetectionCmd::CreateModuleDetectionCmd, 102, "LoadSegmentData");
+    segment->SetArg("IntegrationTime1", 6000);
+    EXPECT_EQ(range(1, 6000), TnTest::MessageOf<Rtl::ERangeError>([&] { segment->SetArg("IntegrationTime1", 6001); }));
+    EXPECT_EQ(6000, segment->Arg("IntegrationTime1"));
+    segment->SetArg("NumberOfWells", std::string_view("e384Wells"));
+    segment->SetArg("MeasuringMode", std::string_view("eManual"));
+    const std::vector<std::string> lines = SplitLines(segment->ArgumentText());
+    ASSERT_EQ(20u, lines.size());
+    EXPECT_EQ("6000", lines[5]);
+    EXPECT_EQ("384", lines[15]);
+    EXPECT_EQ("2", lines[19]);
+    auto radius = make(ModuleDetectionCmd::CreateModuleDetectionCmd, 102, "SetDetectionRadius");
+    radius->SetArg("Volume", 25);
+    EXPECT_EQ("102\n5\n25\n", text(*radius));
+    EXPECT_EQ(384, radius->ConvertToExplicitOrdEnum("TENumberOfWells", 1));
+    EXPECT_EQ(0, radius->ConvertToImplicitOrdEnum("TENumberOfWells", 96));
+    EXPECT_EQ(convertFailed(48), TnTest::MessageOf<Rtl::EConvertError>([&] { radius->ConvertToImplicitOrdEnum("TENumberOfWells", 48); }));
+    Rtl::TOwned<TTableResp> acq = Owned<TTableResp>(ModuleDetectionCmd::CreateModuleDetectionRespCmd({0, 1, 102, 4}, "812\n3\n"));
+    EXPECT_EQ(812, acq->Value("AcqTime"));
+    EXPECT_EQ(1, acq->Value("RatioOk"));
+
+    // Scanner: no command 4, 0 is the generic reply; texts kept whole.
+    EXPECT_EQ(nullptr, ModuleScannerCmd::CreateModuleScannerRespCmd({0, 1, 120, 4}, ""));
+    EXPECT_EQ("TGenericResp", Owned<Rtl::TPersistent>(ModuleScannerCmd::CreateModuleScannerRespCmd({0, 1, 120, 0}, "x\n"))->ClassName());
+    auto read = make(ModuleScannerCmd::CreateModuleScannerCmd, 120, "Read");
+    read->SetArg("RxTimeout", 10);
+    EXPECT_EQ("120\n3\n10\n", text(*read));
+    Rtl::TOwned<TTableResp> testRead =
+        Owned<TTableResp>(ModuleScannerCmd::CreateModuleScannerRespCmd({0, 1, 120, 21}, "7\nAB 12-34 \n]C0\n"));
+    EXPECT_EQ(7, testRead->Value("Counter"));
+    EXPECT_EQ("AB 12-34 ", testRead->Text("Barcode"));
+    EXPECT_EQ("]C0", testRead->Text("CodeIdentifer"));
+    EXPECT_TRUE(ModuleScannerCmd::Commands().Maps().empty());
+
+    // Data server: the system data as the ordinal plus 4; 110 acquisition lines.
+    auto packet = make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "GetAcquisition");
+    EXPECT_EQ(range(0, 65535), TnTest::MessageOf<Rtl::ERangeError>([&] { packet->SetArg("PacketId", -1); }));
+    EXPECT_EQ("201\n1200\n4\n", text(*make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "GetInstrumentSystemData")));
+    auto setData = make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "SetInstrumentSystemData");
+    setData->SetArg("SystemData", std::string_view("PlateType"));
+    setData->SetArg("SystemDataValue", 1);
+    EXPECT_EQ("201\n1201\n15\n1\n", text(*setData));
+    EXPECT_EQ("201\n1151\n", text(*make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "GetLastReadBarcode")));
+    EXPECT_EQ(convertFailed(3), TnTest::MessageOf<Rtl::EConvertError>([&] { setData->ConvertToImplicitOrdEnum("TEInstrumentSystemData", 3); }));
+    EXPECT_EQ(11, setData->ConvertToImplicitOrdEnum("TEInstrumentSystemData", 15));
+    std::string acquisition = "0\n1\n2\n3\nEXP 42\n";
+    for (int i = 5; i < 110; ++i) acquisition += std::to_string(i * 10) + "\n";
+    Rtl::TOwned<TTableResp> values = Owned<TTableResp>(ModuleDataServerCmd::CreateModuleDataServerRespCmd({0, 1, 201, 1101}, acquisition));
+    EXPECT_EQ(111, Rtl::GetPropertyTable(values->ClassType())->Count());
+    EXPECT_EQ("EXP 42", values->Text("ExperimentID"));
+    EXPECT_EQ(130, values->Value("NumberOfSamples"));
+    EXPECT_EQ(140, values->Value("AcquisitionValue0"));
+    EXPECT_EQ(1090, values->Value("AcquisitionValue95"));
+    EXPECT_EQ("More parameter in the format string as in the data string", TnTest::MessageOf<Rtl::EConvertError>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(ModuleDataServerCmd::CreateModuleDataServerRespCmd({0, 1, 201, 1101}, acquisition.substr(0, acquisition.size() - 5)));
+              }));
+
+    // Resource server: names not in number order, states through their maps.
+    EXPECT_EQ(70, make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetFilters")->GetCommandId());
+    EXPECT_EQ("GetFilters", ModuleResourceServerCmd::ModuleResourceServerCmdNames()[9]);
+    EXPECT_EQ("202\n48\n", text(*make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetAllInstrumentStates")));
+    auto flag = make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "SetInstrumentDevelopmentFlag");
+    flag->SetArg("FlagValue", -1);
+    EXPECT_EQ(-1, flag->Arg("FlagValue"));
+    EXPECT_EQ(range(-1, 65535), TnTest::MessageOf<Rtl::ERangeError>([&] { flag->SetArg("FlagValue", -2); }));
+    flag->SetArg("InstrumentDevelopmentFlag", std::string_view("IDMWPDetectionFlag"));
+    flag->SetArg("FlagValue", 0);
+    EXPECT_EQ("202\n61\n13\n0\n", text(*flag));
+    EXPECT_EQ("202\n60\n1\n", text(*make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetInstrumentDevelopmentFlag")));
+    auto eeprom = make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetInstrumentEEPROMVariable");
+    eeprom->SetArg("InstrumentEEPROMVariable", std::string_view("EVMacAddress0"));
+    EXPECT_EQ("202\n80\n16\n", text(*eeprom));
+    auto counters = make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "SetCounters");
+    counters->SetArg("NumberOfPowerBreaks", 12);
+    EXPECT_EQ(12, counters->Arg("NumberOfPowerBreaks"));
+    EXPECT_EQ(range(0, 2147483647), TnTest::MessageOf<Rtl::ERangeError>([&] { counters->SetArg("TotalRunTime", -1); }));
+    Rtl::TOwned<TTableResp> standby = Owned<TTableResp>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 47}, "6\n"));
+    EXPECT_EQ(6, standby->Value("InstrumentStatus")); // ISStandby
+    EXPECT_EQ(convertFailed(11), TnTest::MessageOf<Rtl::EConvertError>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 47}, "11\n"));
+              }));
+    const std::string states = "6\n4\n3\n3\n3\n3\n3\n4\n5\n%d\nSN 0042\n777\n-1\n2\n";
+    Rtl::TOwned<TTableResp> all = Owned<TTableResp>(
+        ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 48}, Core::Format(states, {4})));
+    EXPECT_EQ(2, all->Value("ScannerState"));
+    EXPECT_EQ(4, all->Value("LampState")); // LAOn
+    EXPECT_EQ(0, all->Value("BlockType")); // -1: BTUndefined
+    EXPECT_EQ("SN 0042", all->Text("InstrumentSerialNumber"));
+    EXPECT_EQ(777, all->Value("BlockSerialNumber"));
+    EXPECT_EQ(convertFailed(2), TnTest::MessageOf<Rtl::EConvertError>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 48}, Core::Format(states, {2})));
+              }));
+    EXPECT_EQ(109, Rtl::GetPropertyTable(Rtl::TOwned<Rtl::TPersistent>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd(
+                                                                             {0, 1, 202, 70}, Joined(ReplyLines(ModuleResourceServerCmd::Commands().Rows()[9]), 108)))
+                                             ->ClassType())
+                       ->Count());
+    EXPECT_EQ(14u, ModuleResourceServerCmd::Commands().Maps().size());
 }
 
 } // namespace CommandWorkbenchTests
