@@ -6,12 +6,14 @@
 #include "instrument/controller/IaSocket.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/access/basic/BasicIA.h"
 #include "service/access/factory/InstrAccessFactory.h"
+#include "service/workbench/commands/CmdFactory.h"
 #include "service/workbench/commands/Command.h"
 #include "service/workbench/commands/CompIdXML.h"
 #include "service/workbench/commands/CtrlBlockThermoCyclerCmd.h"
@@ -1387,6 +1389,175 @@ TEST(ComponentTables, WorkedCasesOfTheModules) {
                                              ->ClassType())
                        ->Count());
     EXPECT_EQ(14u, ModuleResourceServerCmd::Commands().Maps().size());
+}
+
+// ---- the command factory
+
+TEST(CommandFactory, CreatesByComponentAndNameOrRaises) {
+    EXPECT_EQ(12u, Components().size());
+    EXPECT_EQ(Core::Format(Messages::CreateCmdFailed, {1000, "Init"}),
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlCmd(nullptr, 1000, "Init", false); }));
+    EXPECT_EQ("Create cmd for component id 104, cmd switchon failed.",
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlCmd(nullptr, 104, "switchon", false); }));
+    for (const TComponentEntry& c : Components()) {
+        Rtl::TOwned<TCommand> cmd(CreateCtrlCmd(nullptr, c.Id, c.Table().CmdNames().back(), false));
+        EXPECT_EQ(c.Id, cmd->GetComponentId());
+        EXPECT_EQ(c.Table().Rows().back().Nr, cmd->GetCommandId()) << c.NodeText;
+        EXPECT_EQ("TExecuteGenericCmd", std::string(Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, c.Id, "ExecuteGenericCmd", false))->ClassName()));
+        // Controllers know the common commands, modules do not.
+        EXPECT_EQ(c.Controller, ComponentById(c.Id)->Controller);
+        if (c.Controller) EXPECT_EQ("TQueueStartCmd", std::string(Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, c.Id, "QueueStart", false))->ClassName()));
+        else EXPECT_ANY_THROW(CreateCtrlCmd(nullptr, c.Id, "QueueStart", false));
+    }
+    EXPECT_EQ(Core::Format(Messages::IllegalComponentId, {5}),
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlRespCmd({0, 1, 5, 1}, ""); }));
+    EXPECT_EQ("Create response for component id 104, cmd 9 failed.",
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlRespCmd({0, 1, 104, 9}, ""); }));
+    EXPECT_EQ("TGetStatusResp", Rtl::TOwned<Rtl::TPersistent>(CreateCtrlRespCmd({0, 1, 104, 4}, "1\n1\n0\n0\n"))->ClassName());
+    EXPECT_EQ("TGetInstrumentStateResp", Rtl::TOwned<Rtl::TPersistent>(CreateCtrlRespCmd({0, 1, 202, 47}, "6\n"))->ClassName());
+    // A reply cut short after its sequence id: the cleared header names component 0.
+    EXPECT_EQ("Illegal component id: 0.", TnTest::MessageOf<Rtl::Exception>([] { ParseResponse("0\n5\n"); }));
+    Rtl::TOwned<TTableResp> whole = Owned<TTableResp>(ParseResponse("0\n5\n110\n6\n4\n"));
+    EXPECT_EQ(4, whole->Value("GetPosition"));
+    EXPECT_EQ(5, whole->CommonResp()->SeqId);
+}
+
+TEST_F(Commands, CreateWithLoadingReadsCommandsIni) {
+    std::ofstream(Dir.File(kCommandsIni)) << "[Component Id: 202, SetInstrumentDevelopmentFlag]\nFlagValue=77\n"
+                                          << "InstrumentDevelopmentFlag=IDMWPDetectionFlag\n[Component Id: 104, GetStatus]\nTag=5\n";
+    Rtl::TOwned<TTableCmd> flag = Owned<TTableCmd>(CreateCtrlCmd(nullptr, 202, "SetInstrumentDevelopmentFlag", true));
+    EXPECT_EQ(77, flag->Arg("FlagValue"));
+    EXPECT_EQ(12, flag->Arg("InstrumentDevelopmentFlag"));
+    EXPECT_EQ(-1, Owned<TTableCmd>(CreateCtrlCmd(nullptr, 202, "SetInstrumentDevelopmentFlag", false))->Arg("FlagValue"));
+    Rtl::TOwned<TTableCmd> status = Owned<TTableCmd>(CreateCtrlCmd(nullptr, 104, "GetStatus", true));
+    EXPECT_EQ("TGetStatusCmd", std::string(status->ClassName()));
+    EXPECT_EQ(5, status->Tag);
+}
+
+// Tells when it is freed.
+class TFreedProbe : public Rtl::TPersistent {
+    TN_CLASS(TFreedProbe, Rtl::TPersistent)
+public:
+    TFreedProbe() = default;
+    explicit TFreedProbe(bool* freed) : FFreed(freed) {}
+    ~TFreedProbe() override {
+        if (FFreed) *FFreed = true;
+    }
+
+private:
+    bool* FFreed = nullptr;
+};
+
+TEST_F(Commands, WaitForResponseFreesTheOldObjectAndASecondWaitTakesTheLateReply) {
+    Connect({"--rnd", "104 4 0 1600 1\\n0\\n5\\n0", "--rnd", "110 6 6 0"});
+    bool freed = false;
+    Rtl::TPersistent* response = new TFreedProbe(&freed);
+    const std::int32_t seq = Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, 104, "GetStatus", false))->Execute();
+    EXPECT_ANY_THROW(WaitForResponse(response, seq, 1)); // the reply is held back 1.6 s
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(nullptr, response);
+    WaitForResponse(response, seq, 5);
+    Rtl::TOwned<TTableResp> status = Owned<TTableResp>(response);
+    ASSERT_NE(nullptr, status.get());
+    EXPECT_EQ("TGetStatusResp", status->ClassName());
+    EXPECT_EQ(seq, status->CommonResp()->SeqId);
+    EXPECT_EQ(1, status->Value("isOn"));
+    EXPECT_EQ(1, status->Value("hasError"));
+    // A failed command: the old object freed, nothing in its place.
+    bool freedAgain = false;
+    response = new TFreedProbe(&freedAgain);
+    const std::int32_t busy = Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, 110, "GetPosition", false))->Execute();
+    EXPECT_EQ(0u, TnTest::MessageOf<Rtl::Exception>([&] { WaitForResponse(response, busy, 5); }).find("Command failed:\n"));
+    EXPECT_TRUE(freedAgain);
+    EXPECT_EQ(nullptr, response);
+}
+
+std::vector<std::string> TextsOf(const std::vector<TCmdsTreeNode>& nodes) {
+    std::vector<std::string> r;
+    for (const TCmdsTreeNode& n : nodes) r.push_back(n.Text);
+    return r;
+}
+
+TEST(CommandFactory, TheTreeOfControllersAndModulesSortedOnEveryLevel) {
+    const std::vector<TCmdsTreeNode> tree = CmdsTree();
+    ASSERT_EQ(2u, tree.size());
+    EXPECT_EQ("Controller", tree[0].Text);
+    EXPECT_EQ("Module", tree[1].Text);
+    EXPECT_EQ((std::vector<std::string>{"CtrlBlockThermoCycler", "CtrlDcMotors", "CtrlDetectionControl", "CtrlRawdataReduction"}),
+              TextsOf(tree[0].Children));
+    EXPECT_EQ((std::vector<std::string>{"BlockThermoCycler", "DataServer", "Detection", "Lamp", "Loading", "ResourceServer",
+                                        "RunSequencer", "Scanner"}),
+              TextsOf(tree[1].Children));
+    const TCmdsTreeNode& btc = tree[0].Children[0];
+    EXPECT_EQ(1, btc.ComponentId);
+    ASSERT_EQ(20u + 14u + 1u, btc.Children.size());
+    EXPECT_EQ("CoverHeaterOff", btc.Children[0].Text);
+    const std::vector<std::string> names = TextsOf(btc.Children);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "ExecuteGenericCmd"));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "QueueStart"));
+    const std::size_t sizes[] = {30 + 15, 26 + 15, 22 + 15};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sizes[i], tree[0].Children[std::size_t(i) + 1].Children.size());
+    const TCmdsTreeNode& lamp = tree[1].Children[3];
+    EXPECT_EQ(104, lamp.ComponentId);
+    EXPECT_EQ((std::vector<std::string>{"GetStatus", "Init", "SwitchOff", "SwitchOn"}), TextsOf(lamp.Children));
+    for (const TCmdsTreeNode& module : tree[1].Children) {
+        EXPECT_EQ(ComponentById(module.ComponentId)->Table().CmdNames().size(), module.Children.size()) << module.Text;
+        for (const TCmdsTreeNode& cmd : module.Children) EXPECT_EQ(0, cmd.ComponentId);
+    }
+}
+
+// A published floating-point value, which a script call's argument list cannot hold.
+class TRatioProbe : public Rtl::TPersistent {
+    TN_CLASS(TRatioProbe, Rtl::TPersistent)
+public:
+    static const Rtl::TPropertyTable& PublishedProperties() {
+        static const Rtl::TPropertyTable table =
+            Rtl::TPropertyTableBuilder<TRatioProbe>().Property("Count", &TRatioProbe::Count).Property("Ratio", &TRatioProbe::Ratio).Build();
+        return table;
+    }
+    std::int32_t Count = 3;
+    double Ratio = 0.5;
+};
+
+TEST(CommandFactory, ParameterTextOfAScriptCallAndTheNameReplacement) {
+    Rtl::TOwned<TTableCmd> move = Owned<TTableCmd>(CreateCtrlCmd(nullptr, 2, "MovePosAbs", false));
+    move->SetArg("Motor", std::string_view("MAZMotor"));
+    move->SetArg("Position", -1200);
+    Rtl::TOwned<Rtl::TStringList> exclude = Rtl::NewOwned<Rtl::TStringList>();
+    exclude->Add("Name");
+    exclude->Add("Tag");
+    std::string expected;
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(move->ClassType());
+    for (int i = 2; i < props->Count(); ++i) {
+        const Rtl::TPropInfo& p = props->Item(i);
+        expected += (p.PropType->Kind == Rtl::tkEnumeration ? Rtl::GetEnumProp(move.get(), &p)
+                                                             : std::to_string(Rtl::GetOrdProp(move.get(), &p))) + ", ";
+    }
+    EXPECT_EQ(expected, CreateCmdParaString(move.get(), exclude.get()));
+    EXPECT_EQ(0u, expected.find("MAZMotor, -1200, "));
+    EXPECT_EQ(5, std::count(expected.begin(), expected.end(), ','));
+    // Without exclusions the component name comes as a quoted text first, then the tag; a response adds its header
+    // object's values.
+    move->SetName("Move");
+    EXPECT_EQ("'Move', 0, " + expected, CreateCmdParaString(move.get(), nullptr));
+    Rtl::TOwned<TTableResp> barcode = Owned<TTableResp>(CreateCtrlRespCmd({0, 7, 201, 1151}, "0\nAB'C\n]C0\n"));
+    const std::string respText = CreateCmdParaString(barcode.get(), nullptr);
+    EXPECT_NE(std::string::npos, respText.find("7, 201, 1151, 0, 'AB'C', ']C0', ")) << respText;
+    // A property of another kind.
+    Rtl::TOwned<TRatioProbe> ratio = Rtl::NewOwned<TRatioProbe>();
+    EXPECT_EQ("Unsupported data type of property \"Ratio\"",
+              TnTest::MessageOf<Rtl::Exception>([&] { CreateCmdParaString(ratio.get(), nullptr); }));
+    // Only "Controller" at the very start is renamed.
+    std::string call = "Controller.CtrlDcMotors.GetPosition(";
+    ReplaceComponentsListNameWithInstanceName(call);
+    EXPECT_EQ("Ctrl.CtrlDcMotors.GetPosition(", call);
+    std::string module = "Module.Lamp.SwitchOn(";
+    ReplaceComponentsListNameWithInstanceName(module);
+    EXPECT_EQ("Module.Lamp.SwitchOn(", module);
+    std::string inside = "x.Controller.Controller";
+    ReplaceComponentsListNameWithInstanceName(inside);
+    EXPECT_EQ("x.Controller.Controller", inside);
 }
 
 } // namespace CommandWorkbenchTests
