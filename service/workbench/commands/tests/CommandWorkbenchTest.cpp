@@ -15,6 +15,9 @@
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/workbench/commands/CmdFactory.h"
 #include "service/workbench/commands/Command.h"
+#include "service/workbench/commands/ControllerScripts.h"
+#include "service/workbench/commands/GenericCmdScript.h"
+#include "service/workbench/commands/ModuleScripts.h"
 #include "service/workbench/commands/CompIdXML.h"
 #include "service/workbench/commands/CtrlBlockThermoCyclerCmd.h"
 #include "service/workbench/commands/CtrlCommonCmd.h"
@@ -1558,6 +1561,272 @@ TEST(CommandFactory, ParameterTextOfAScriptCallAndTheNameReplacement) {
     std::string inside = "x.Controller.Controller";
     ReplaceComponentsListNameWithInstanceName(inside);
     EXPECT_EQ("x.Controller.Controller", inside);
+}
+
+// ---- the script classes
+
+bool TextLessForTest(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+}
+
+struct TScriptCase {
+    const char* Class;
+    std::function<TScriptCommand*()> Create;
+    std::int32_t ComponentId;
+    std::size_t NameCount; // GetNames
+};
+const std::vector<TScriptCase>& ScriptCases() {
+    static const std::vector<TScriptCase> cases{
+        {"TCtrlBlockThermoCycler", [] { return Rtl::New<TCtrlBlockThermoCycler>(1); }, 1, 1 + 14 + 20},
+        {"TCtrlDcMotors", [] { return Rtl::New<TCtrlDcMotors>(2); }, 2, 1 + 14 + 30},
+        {"TCtrlDetectionControl", [] { return Rtl::New<TCtrlDetectionControl>(3); }, 3, 1 + 14 + 26},
+        {"TCtrlRawdataReduction", [] { return Rtl::New<TCtrlRawdataReduction>(4); }, 4, 1 + 14 + 22},
+        {"TModuleRunSequencer", [] { return Rtl::New<TModuleRunSequencer>(100); }, 100, 12},
+        {"TModuleBlockThermoCycler", [] { return Rtl::New<TModuleBlockThermoCycler>(101); }, 101, 8},
+        {"TModuleLamp", [] { return Rtl::New<TModuleLamp>(104); }, 104, 4},
+        {"TModuleLoading", [] { return Rtl::New<TModuleLoading>(110); }, 110, 6},
+        {"TModuleDetection", [] { return Rtl::New<TModuleDetection>(102); }, 102, 6},
+        {"TModuleScanner", [] { return Rtl::New<TModuleScanner>(120); }, 120, 8},
+        {"TModuleDataServer", [] { return Rtl::New<TModuleDataServer>(201); }, 201, 7},
+        {"TModuleResourceServer", [] { return Rtl::New<TModuleResourceServer>(202); }, 202, 11},
+    };
+    return cases;
+}
+std::vector<std::string> ListOf(Rtl::TStringList* list) {
+    Rtl::TOwned<Rtl::TStringList> owned(list);
+    std::vector<std::string> r;
+    for (int i = 0; i < owned->Count(); ++i) r.push_back(owned->Strings(i));
+    return r;
+}
+// The rows a script object sends: its own table, then the common one for a controller.
+std::vector<TCmdDef> ScriptRows(TScriptCommand& script) {
+    std::vector<TCmdDef> rows;
+    for (auto table : script.Unit().Tables) rows = rows + table().Rows();
+    return rows;
+}
+// Script arguments for a row: integers far outside most ranges, the last member of an enumeration, 5 for a Boolean;
+// with the lines they must give.
+std::pair<std::vector<std::int32_t>, std::string> ScriptArgs(const TCmdDef& row) {
+    std::vector<std::int32_t> args;
+    std::string lines;
+    for (std::size_t i = 0; i < row.Args.size(); ++i) {
+        const TArgDef& a = row.Args[i];
+        switch (a.Kind) {
+        case TValueKind::Enumeration:
+            args.push_back(std::int32_t(a.Enum->Map.size()) - 1);
+            lines += std::to_string(a.Enum->Map.back()) + "\n";
+            break;
+        case TValueKind::Boolean:
+            args.push_back(5);
+            lines += "1\n";
+            break;
+        default:
+            args.push_back(7000 + std::int32_t(i) * (i % 2 ? -3000 : 1));
+            lines += std::to_string(args.back()) + "\n";
+            break;
+        }
+    }
+    return {args, lines};
+}
+
+TEST(ScriptClasses, NamesChildrenAndTheMethodTable) {
+    Rtl::TOwned<TGenericCmd> generic = Rtl::NewOwned<TGenericCmd>(2);
+    EXPECT_EQ(std::vector<std::string>{"ExecuteGenericCmd"}, ListOf(generic->GetNames()));
+    EXPECT_EQ(nullptr, generic->GetInstanceForName("ExecuteGenericCmd"));
+    EXPECT_EQ(nullptr, generic->GetInstanceForName("Init"));
+    EXPECT_EQ(-1, generic->GetCommandId());
+    EXPECT_EQ("", generic->GetName());
+    EXPECT_NE(nullptr, generic->GetInterface<ICompositeMethods>().get());
+    Rtl::TOwned<TCtrlCommon> common = Rtl::NewOwned<TCtrlCommon>(3);
+    EXPECT_EQ(15u, ListOf(common->GetNames()).size());
+    for (const TScriptCase& c : ScriptCases()) {
+        SCOPED_TRACE(c.Class);
+        Rtl::TOwned<TScriptCommand> script(c.Create());
+        EXPECT_EQ(c.Class, std::string(script->ClassName()));
+        EXPECT_EQ(c.ComponentId, script->GetComponentId());
+        const bool controller = c.ComponentId < 100;
+        EXPECT_EQ(controller, script->InheritsFrom(TCtrlCommon::StaticClass()));
+        const std::vector<std::string> names = ListOf(script->GetNames());
+        EXPECT_EQ(c.NameCount, names.size());
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return TextLessForTest(a, b);
+        }));
+        EXPECT_EQ(controller, std::find(names.begin(), names.end(), "ExecuteGenericCmd") != names.end());
+        EXPECT_EQ(controller, std::find(names.begin(), names.end(), "QueueStart") != names.end());
+        // Every listed name gives its command object for the script's component; generic and unknown names.
+        for (const std::string& n : names) {
+            Rtl::TOwned<TCommand> child(dynamic_cast<TCommand*>(script->GetInstanceForName(n)));
+            ASSERT_NE(nullptr, child.get()) << n;
+            EXPECT_EQ(c.ComponentId, child->GetComponentId());
+            EXPECT_EQ(n == "ExecuteGenericCmd" ? "TExecuteGenericCmd" : "T" + n + "Cmd", std::string(child->ClassName()));
+        }
+        Rtl::TOwned<Rtl::TObject> generic2(script->GetInstanceForName("ExecuteGenericCmd"));
+        EXPECT_EQ("TExecuteGenericCmd", std::string(generic2->ClassName()));
+        EXPECT_EQ(nullptr, script->GetInstanceForName("Bogus"));
+        Rtl::TOwned<Rtl::TObject> queue(script->GetInstanceForName("QueueStart"));
+        EXPECT_EQ(controller, queue != nullptr);
+        // The method table: a pair per command, the Async twin after the synchronous one.
+        const std::vector<TScriptMethod> methods = script->Methods();
+        EXPECT_EQ(2 * c.NameCount, methods.size());
+        const std::vector<TCmdDef> rows = ScriptRows(*script);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t m = methods.size() - 2 * rows.size() + 2 * i;
+            EXPECT_EQ(rows[i].Name, methods[m].Name);
+            EXPECT_FALSE(methods[m].Async);
+            EXPECT_EQ(rows[i].Name + "Async", methods[m + 1].Name);
+            EXPECT_TRUE(methods[m + 1].Async);
+            EXPECT_EQ(rows[i].Nr, methods[m + 1].CmdNr);
+            EXPECT_EQ(rows[i].Args.size(), methods[m].Args.size());
+        }
+    }
+    Rtl::TOwned<TModuleScanner> scanner = Rtl::NewOwned<TModuleScanner>(120);
+    EXPECT_EQ((std::vector<std::string>{"EnterTestMode", "ExitTestMode", "GetLastRead", "Init", "Off", "Read", "SoftwareRelease", "TestRead"}),
+              ListOf(scanner->GetNames()));
+    Rtl::TOwned<TCtrlDetectionControl> detection = Rtl::NewOwned<TCtrlDetectionControl>(3);
+    Rtl::TOwned<TCommand> queueStart(dynamic_cast<TCommand*>(detection->GetInstanceForName("QueueStart")));
+    EXPECT_EQ("TQueueStartCmd", std::string(queueStart->ClassName()));
+    EXPECT_EQ(3, queueStart->GetComponentId());
+}
+
+TEST(ScriptClasses, StrToHexAndDeFormat) {
+    EXPECT_EQ("4142", StrToHex("AB"));
+    EXPECT_EQ("", StrToHex(""));
+    EXPECT_EQ("00FF0A", StrToHex(std::string("\0\xff\n", 3)));
+    Rtl::Variant v;
+    DeFormat("0A414243", "%2x%6s", v);
+    ASSERT_TRUE(v.IsArray());
+    EXPECT_EQ(0, Rtl::VarArrayLowBound(v, 1));
+    EXPECT_EQ(1, Rtl::VarArrayHighBound(v, 1));
+    EXPECT_EQ(10, Rtl::VarArrayGet(v, {0}).AsInteger());
+    EXPECT_EQ("ABC", Rtl::VarArrayGet(v, {1}).AsString());
+    // Fewer characters at the end; a last single digit of a text is dropped.
+    DeFormat("FFFFFFFF414", "%8x%4s", v);
+    EXPECT_EQ(-1, Rtl::VarArrayGet(v, {0}).AsInteger());
+    EXPECT_EQ("A", Rtl::VarArrayGet(v, {1}).AsString());
+    DeFormat("", "", v);
+    EXPECT_TRUE(v.IsArray());
+    EXPECT_EQ(-1, Rtl::VarArrayHighBound(v, 1));
+    EXPECT_EQ("Format string '%0x' at pos 3 has no width value.", TnTest::MessageOf<Rtl::Exception>([&] { DeFormat("00", "%0x", v); }));
+    EXPECT_EQ("Format string '%x' at pos 2 has no width value.", TnTest::MessageOf<Rtl::Exception>([&] { DeFormat("00", "%x", v); }));
+    EXPECT_EQ("Format string '%2y' at pos 3 is not valid.", TnTest::MessageOf<Rtl::Exception>([&] { DeFormat("00", "%2y", v); }));
+    EXPECT_NE("", TnTest::MessageOf<Rtl::EConvertError>([&] { DeFormat("0G", "%2x", v); }));
+}
+
+std::string Escaped(const std::string& text) {
+    std::string r;
+    for (char ch : text) r += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return r;
+}
+
+TEST_F(Commands, EveryScriptMethodSynchronousAndAsyncWithItsWireValues) {
+    std::vector<std::string> switches;
+    for (const TScriptCase& c : ScriptCases()) {
+        Rtl::TOwned<TScriptCommand> script(c.Create());
+        for (const TCmdDef& row : ScriptRows(*script)) {
+            std::string values;
+            for (const std::string& l : ReplyLines(row)) values += (values.empty() ? "" : "\\n") + l;
+            switches.push_back("--rnd");
+            switches.push_back(std::to_string(c.ComponentId) + " " + std::to_string(row.Nr) + " 0 0 " + values);
+        }
+    }
+    switches.insert(switches.end(), {"--rnd", "2 0 0 0 generic"});
+    Connect(switches);
+    std::size_t sent = 0;
+    auto lastSent = [&] {
+        EXPECT_TRUE(Sim->WaitFor("EXERUN 1000", sent));
+        return Sim->JournalLines("EXERUN 1000").back();
+    };
+    // A handler of the commands page is cleared by every Async method but the generic one.
+    std::atomic<int> handled{0};
+    for (const TScriptCase& c : ScriptCases()) {
+        Rtl::TOwned<TScriptCommand> script(c.Create());
+        for (const TCmdDef& row : ScriptRows(*script)) {
+            SCOPED_TRACE(std::string(c.Class) + "." + row.Name);
+            const auto [args, lines] = ScriptArgs(row);
+            const std::string text = std::to_string(c.ComponentId) + "\n" + std::to_string(row.Nr) + "\n" + lines;
+            Access->SetOnExeRunChannelData([&](void*, void*, std::uint32_t, const std::string&) { ++handled; });
+            const std::int32_t seq = script->CallAsync(row.Name, args);
+            ++sent;
+            EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n" + Escaped(text), lastSent());
+            Rtl::TPersistent* response = nullptr;
+            script->Call(row.Name, args, response, 5);
+            ++sent;
+            Rtl::TOwned<Rtl::TPersistent> owned(response);
+            EXPECT_EQ("EXERUN 1000 " + std::to_string(seq + 1) + "\\n" + Escaped(text), lastSent());
+            ExpectValues(row, response);
+            EXPECT_EQ(seq + 1, dynamic_cast<TCmdResp*>(response)->CommonResp()->SeqId);
+            // The Async reply waited for this thread.
+            Rtl::TPersistent* first = nullptr;
+            WaitForResponse(first, seq, 5);
+            Rtl::TOwned<Rtl::TPersistent> firstOwned(first);
+            EXPECT_EQ(seq, dynamic_cast<TCmdResp*>(first)->CommonResp()->SeqId);
+        }
+    }
+    EXPECT_EQ(0, handled.load());
+    // The worked cases, by ordinal: MAZMotor (1) is 2 on the wire, CNBlockSerialNumber (4) 253, e384Wells 384, an
+    // integration time of 7000 unchecked, a lamp switched on with 1.
+    Rtl::TOwned<TCtrlDcMotors> motors = Rtl::NewOwned<TCtrlDcMotors>(2);
+    Rtl::TOwned<TCtrlBlockThermoCycler> block = Rtl::NewOwned<TCtrlBlockThermoCycler>(1);
+    Rtl::TOwned<TCtrlDetectionControl> detection = Rtl::NewOwned<TCtrlDetectionControl>(3);
+    Rtl::TOwned<TCtrlRawdataReduction> raw = Rtl::NewOwned<TCtrlRawdataReduction>(4);
+    Rtl::TOwned<TModuleRunSequencer> run = Rtl::NewOwned<TModuleRunSequencer>(100);
+    Rtl::TOwned<TModuleDetection> moduleDetection = Rtl::NewOwned<TModuleDetection>(102);
+    Rtl::TOwned<TModuleResourceServer> resources = Rtl::NewOwned<TModuleResourceServer>(202);
+    Rtl::TOwned<TModuleDataServer> data = Rtl::NewOwned<TModuleDataServer>(201);
+    Rtl::TOwned<TModuleLamp> lamp = Rtl::NewOwned<TModuleLamp>(104);
+    struct TWorked {
+        TScriptCommand* Script;
+        const char* Command;
+        std::vector<std::int32_t> Args;
+        std::string Lines;
+    };
+    std::vector<std::int32_t> segment(20, 1);
+    segment[5] = 7000;
+    segment[15] = 1;
+    const TWorked worked[] = {
+        {motors.get(), "GetPosition", {1}, "2\n1051\n2\n"},
+        {motors.get(), "MovePosAbsNoVA", {0, -5, 2}, "2\n10181\n1\n-5\n2\n"},
+        {motors.get(), "MovePosAbs", {0, -5, 2, 30000, 0}, "2\n1018\n1\n-5\n2\n30000\n0\n"},
+        {block.get(), "GetCounter", {4}, "1\n1291\n253\n"},
+        {raw.get(), "ReadTechInfo", {}, "4\n1\n"},
+        {detection.get(), "SetLamp", {0, 1}, "3\n1513\n0\n1\n"},
+        {run.get(), "LoadExperimentBegin", {1, 20, 2}, "100\n2\n384\n20\n2\n"},
+        {moduleDetection.get(), "LoadSegmentData", segment, "102\n2\n1\n1\n1\n1\n1\n7000\n1\n1\n1\n1\n1\n1\n1\n1\n1\n384\n1\n1\n1\n1\n"},
+        {resources.get(), "SetInstrumentDevelopmentFlag", {12, 1}, "202\n61\n13\n1\n"},
+        {data.get(), "GetInstrumentSystemData", {11}, "201\n1200\n15\n"},
+        {lamp.get(), "SwitchOn", {}, "104\n3\n"},
+    };
+    for (const TWorked& w : worked) {
+        const std::int32_t seq = w.Script->CallAsync(w.Command, w.Args);
+        ++sent;
+        EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n" + Escaped(w.Lines), lastSent()) << w.Command;
+    }
+    Rtl::TPersistent* info = nullptr;
+    raw->Call("ReadTechInfo", {}, info, 5);
+    ++sent;
+    EXPECT_EQ("TReadTechInfoResp", Rtl::TOwned<Rtl::TPersistent>(info)->ClassName());
+    Rtl::TPersistent* on = nullptr;
+    lamp->Call("SwitchOn", {}, on, 130);
+    ++sent;
+    EXPECT_EQ("TSwitchOnResp", Rtl::TOwned<Rtl::TPersistent>(on)->ClassName());
+    // An ordinal outside its type is refused before anything is sent; so is a wrong argument count.
+    EXPECT_EQ("Value must be between 0 and 2.", TnTest::MessageOf<Rtl::ERangeError>([&] { motors->CallAsync("GetPosition", {3}); }));
+    EXPECT_ANY_THROW(motors->CallAsync("GetPosition", {}));
+    EXPECT_ANY_THROW(lamp->CallAsync("QueueStart", {1}));
+    // The generic command: four characters of the id, the queue in hexadecimal; the handler stays.
+    handled = 0;
+    Access->SetOnExeRunChannelData([&](void*, void*, std::uint32_t, const std::string&) { ++handled; });
+    const std::int32_t genericSeq = motors->ExecuteGenericCmdAsync("ABCDEF", 10, "5");
+    ++sent;
+    EXPECT_EQ("EXERUN 1000 " + std::to_string(genericSeq) + "\\n" + Escaped("2\n0\nABCD\n0A\n5\n"), lastSent());
+    EXPECT_TRUE(WaitUntil([&] { return handled.load() == 1; }));
+    Access->SetOnExeRunChannelData(nullptr);
+    Rtl::TPersistent* generic = nullptr;
+    motors->ExecuteGenericCmd("ABCD", 1, "", generic, 5);
+    ++sent;
+    EXPECT_EQ("TGenericResp", Rtl::TOwned<Rtl::TPersistent>(generic)->ClassName());
+    EXPECT_EQ(sent, Sim->JournalLines("EXERUN 1000").size());
 }
 
 } // namespace CommandWorkbenchTests
