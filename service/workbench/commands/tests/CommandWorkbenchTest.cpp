@@ -10,6 +10,7 @@
 #include "platform/rtl/Owned.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/ui/uikit/TreeView.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/access/basic/BasicIA.h"
 #include "service/access/factory/InstrAccessFactory.h"
@@ -1508,6 +1509,20 @@ TEST(CommandFactory, TheTreeOfControllersAndModulesSortedOnEveryLevel) {
         EXPECT_EQ(ComponentById(module.ComponentId)->Table().CmdNames().size(), module.Children.size()) << module.Text;
         for (const TCmdsTreeNode& cmd : module.Children) EXPECT_EQ(0, cmd.ComponentId);
     }
+    // The view gets the same nodes, the component id as a component node's data.
+    UiKit::TTreeView view;
+    CreateCmdsTreeView(view);
+    const std::vector<UiKit::TTreeNode*> nodes = view.Nodes();
+    std::size_t expected = 2;
+    for (const TCmdsTreeNode& root : tree)
+        for (const TCmdsTreeNode& c : root.Children) expected += 1 + c.Children.size();
+    EXPECT_EQ(expected, nodes.size());
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ("Controller", nodes[0]->Text());
+    EXPECT_EQ("CtrlBlockThermoCycler", nodes[0]->Item(0)->Text());
+    EXPECT_EQ(reinterpret_cast<void*>(std::intptr_t(1)), nodes[0]->Item(0)->Data());
+    EXPECT_EQ("CoverHeaterOff", nodes[0]->Item(0)->Item(0)->Text());
+    EXPECT_EQ(nullptr, nodes[0]->Item(0)->Item(0)->Data());
 }
 
 // A published floating-point value, which a script call's argument list cannot hold.
