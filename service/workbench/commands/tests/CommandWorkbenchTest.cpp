@@ -1087,16 +1087,20 @@ TEST(ComponentTables, CreatorsFallBackFromControllerToCommonToGenericToNone) {
     EXPECT_EQ("TModuleBlockThermoCyclerBaseCmd", b->ClassType().Parent->ClassName());
 }
 
+Rtl::TOwned<TTableCmd> MakeCmd(TCmdCreator create, std::int32_t id, const char* name) {
+    Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
+    EXPECT_NE(nullptr, cmd.get()) << name;
+    return cmd;
+}
+// The lines a command sends.
+std::string CmdText(TTableCmd& cmd) {
+    return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
+}
+
 // The worked cases of the components, each through its creator.
 TEST(ComponentTables, WorkedCasesOfTheControllersAndModules) {
-    auto make = [](TCmdCreator create, std::int32_t id, const char* name) {
-        Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
-        EXPECT_NE(nullptr, cmd.get()) << name;
-        return cmd;
-    };
-    auto text = [](TTableCmd& cmd) {
-        return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
-    };
+    const auto make = MakeCmd;
+    const auto text = CmdText;
     // Common controller commands.
     auto queueStart = make(CtrlCommonCmd::CreateCtrlCommonCmd, 1, "QueueStart");
     queueStart->SetArg("QueueNr", 2);
@@ -1258,14 +1262,8 @@ TEST(ComponentTables, WorkedCasesOfTheControllersAndModules) {
 
 // The worked cases of the modules' own units.
 TEST(ComponentTables, WorkedCasesOfTheModules) {
-    auto make = [](TCmdCreator create, std::int32_t id, const char* name) {
-        Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
-        EXPECT_NE(nullptr, cmd.get()) << name;
-        return cmd;
-    };
-    auto text = [](TTableCmd& cmd) {
-        return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
-    };
+    const auto make = MakeCmd;
+    const auto text = CmdText;
     auto range = [](std::int32_t lo, std::int32_t hi) { return Core::Format(Messages::ValueOutOfRange, {lo, hi}); };
     auto convertFailed = [](std::int32_t v) { return Core::Format(Messages::ConvertEnumValue, {v}); };
 
