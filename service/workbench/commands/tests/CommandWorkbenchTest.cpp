@@ -6,13 +6,19 @@
 #include "instrument/controller/IaSocket.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/ui/uikit/TreeView.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/access/basic/BasicIA.h"
 #include "service/access/factory/InstrAccessFactory.h"
+#include "service/workbench/commands/CmdFactory.h"
 #include "service/workbench/commands/Command.h"
+#include "service/workbench/commands/ControllerScripts.h"
+#include "service/workbench/commands/GenericCmdScript.h"
+#include "service/workbench/commands/ModuleScripts.h"
 #include "service/workbench/commands/CompIdXML.h"
 #include "service/workbench/commands/CtrlBlockThermoCyclerCmd.h"
 #include "service/workbench/commands/CtrlCommonCmd.h"
@@ -21,7 +27,13 @@
 #include "service/workbench/commands/CtrlRawdataReductionCmd.h"
 #include "service/workbench/commands/GenericCmd.h"
 #include "service/workbench/commands/ModuleBlockThermoCyclerCmd.h"
+#include "service/workbench/commands/ModuleDataServerCmd.h"
+#include "service/workbench/commands/ModuleDetectionCmd.h"
+#include "service/workbench/commands/ModuleLampCmd.h"
+#include "service/workbench/commands/ModuleLoadingCmd.h"
+#include "service/workbench/commands/ModuleResourceServerCmd.h"
 #include "service/workbench/commands/ModuleRunSequencerCmd.h"
+#include "service/workbench/commands/ModuleScannerCmd.h"
 
 #include <gtest/gtest.h>
 
@@ -680,6 +692,30 @@ const std::vector<TComponentCase>& ComponentCases() {
           {1801, "SearchHotPixels", ""}, {1804, "SearchCoverMarker", ""}, {2025, "SetExposureTime", "1"},
           {2056, "ArmCam", ""}, {2057, "StopCam", ""}, {2153, "GetExposureTime", ""}, {2168, "GetCamSerial", ""},
           {2169, "GetCamVersion", ""}, {2170, "GetCamTemp", ""}, {2171, "GetCamState", ""}}},
+        {"ModuleLamp", 104, ModuleLampCmd::Commands, ModuleLampCmd::CreateModuleLampCmd, ModuleLampCmd::CreateModuleLampRespCmd,
+         {{1, "Init", ""}, {2, "SwitchOff", ""}, {3, "SwitchOn", ""}, {4, "GetStatus", ""}}},
+        {"ModuleLoading", 110, ModuleLoadingCmd::Commands, ModuleLoadingCmd::CreateModuleLoadingCmd,
+         ModuleLoadingCmd::CreateModuleLoadingRespCmd,
+         {{1, "Init", ""}, {2, "Load", ""}, {3, "Unload", ""}, {4, "Press", ""}, {5, "Release", ""}, {6, "GetPosition", ""}}},
+        {"ModuleDetection", 102, ModuleDetectionCmd::Commands, ModuleDetectionCmd::CreateModuleDetectionCmd,
+         ModuleDetectionCmd::CreateModuleDetectionRespCmd,
+         {{1, "Init", ""}, {2, "LoadSegmentData", "1,1,1,0,0,1,1,1,0,0,0,1,1,1,0,96,0,0,0,0"}, {3, "StopAcq", ""},
+          {4, "ExecuteAcq", ""}, {5, "SetDetectionRadius", "1"}, {6, "RecalibrateFilterWheels", ""}}},
+        {"ModuleScanner", 120, ModuleScannerCmd::Commands, ModuleScannerCmd::CreateModuleScannerCmd,
+         ModuleScannerCmd::CreateModuleScannerRespCmd,
+         {{1, "Init", ""}, {2, "Off", ""}, {3, "Read", "1"}, {7, "GetLastRead", ""}, {20, "SoftwareRelease", "1"},
+          {21, "TestRead", "1"}, {30, "EnterTestMode", ""}, {31, "ExitTestMode", ""}}},
+        {"ModuleDataServer", 201, ModuleDataServerCmd::Commands, ModuleDataServerCmd::CreateModuleDataServerCmd,
+         ModuleDataServerCmd::CreateModuleDataServerRespCmd,
+         {{1100, "Init", ""}, {1101, "GetAcquisition", "0"}, {1102, "DeleteAcquisition", "0"},
+          {1103, "InquireAcquisitionBuffer", ""}, {1151, "GetLastReadBarcode", ""}, {1200, "GetInstrumentSystemData", "4"},
+          {1201, "SetInstrumentSystemData", "4,0"}}},
+        {"ModuleResourceServer", 202, ModuleResourceServerCmd::Commands, ModuleResourceServerCmd::CreateModuleResourceServerCmd,
+         ModuleResourceServerCmd::CreateModuleResourceServerRespCmd,
+         {{10, "Init", ""}, {47, "GetInstrumentState", ""}, {48, "GetAllInstrumentStates", ""}, {51, "GetCounters", ""},
+          {52, "SetCounters", "0" + Zeros(16)}, {60, "GetInstrumentDevelopmentFlag", "1"},
+          {61, "SetInstrumentDevelopmentFlag", "1,-1"}, {80, "GetInstrumentEEPROMVariable", "0"},
+          {81, "SetInstrumentEEPROMVariable", "0,0"}, {70, "GetFilters", ""}, {71, "LampExchange", ""}}},
     };
     return cases;
 }
@@ -1051,16 +1087,20 @@ TEST(ComponentTables, CreatorsFallBackFromControllerToCommonToGenericToNone) {
     EXPECT_EQ("TModuleBlockThermoCyclerBaseCmd", b->ClassType().Parent->ClassName());
 }
 
+Rtl::TOwned<TTableCmd> MakeCmd(TCmdCreator create, std::int32_t id, const char* name) {
+    Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
+    EXPECT_NE(nullptr, cmd.get()) << name;
+    return cmd;
+}
+// The lines a command sends.
+std::string CmdText(TTableCmd& cmd) {
+    return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
+}
+
 // The worked cases of the components, each through its creator.
 TEST(ComponentTables, WorkedCasesOfTheControllersAndModules) {
-    auto make = [](TCmdCreator create, std::int32_t id, const char* name) {
-        Rtl::TOwned<TTableCmd> cmd = Owned<TTableCmd>(create(nullptr, id, name));
-        EXPECT_NE(nullptr, cmd.get()) << name;
-        return cmd;
-    };
-    auto text = [](TTableCmd& cmd) {
-        return std::to_string(cmd.GetComponentId()) + "\n" + std::to_string(cmd.GetCommandId()) + "\n" + cmd.ArgumentText();
-    };
+    const auto make = MakeCmd;
+    const auto text = CmdText;
     // Common controller commands.
     auto queueStart = make(CtrlCommonCmd::CreateCtrlCommonCmd, 1, "QueueStart");
     queueStart->SetArg("QueueNr", 2);
@@ -1218,6 +1258,588 @@ TEST(ComponentTables, WorkedCasesOfTheControllersAndModules) {
     EXPECT_EQ("101\n5\n5\n9500\n1\n", text(*melt));
     EXPECT_EQ("101\n8\n", text(*make(ModuleBlockThermoCyclerCmd::CreateModuleBlockThermoCyclerCmd, 101, "CoverHeaterOn")));
     EXPECT_EQ("1\n1260\n0\n2000\n", text(*make(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd, 1, "CoverHeaterOn")));
+}
+
+// The worked cases of the modules' own units.
+TEST(ComponentTables, WorkedCasesOfTheModules) {
+    const auto make = MakeCmd;
+    const auto text = CmdText;
+    auto range = [](std::int32_t lo, std::int32_t hi) { return Core::Format(Messages::ValueOutOfRange, {lo, hi}); };
+    auto convertFailed = [](std::int32_t v) { return Core::Format(Messages::ConvertEnumValue, {v}); };
+
+    // Lamp: names compare case-sensitively, no enumerations, four Booleans.
+    EXPECT_EQ(nullptr, ModuleLampCmd::CreateModuleLampCmd(nullptr, 104, "switchon"));
+    EXPECT_EQ("104\n3\n", text(*make(ModuleLampCmd::CreateModuleLampCmd, 104, "SwitchOn")));
+    EXPECT_EQ((std::vector<std::string>{"Init", "SwitchOff", "SwitchOn", "GetStatus"}), ModuleLampCmd::ModuleLampCmdNames());
+    Rtl::TOwned<TTableResp> status = Owned<TTableResp>(ModuleLampCmd::CreateModuleLampRespCmd({0, 17, 104, 4}, "1\n0\n5\n0\n"));
+    EXPECT_EQ("TGetStatusResp", status->ClassName());
+    EXPECT_EQ(1, status->Value("isOn"));
+    EXPECT_EQ(0, status->Value("isStable"));
+    EXPECT_EQ(1, status->Value("hasError"));
+    EXPECT_EQ(0, status->Value("isEndOfLifeExpected"));
+    auto lamp = make(ModuleLampCmd::CreateModuleLampCmd, 104, "Init");
+    EXPECT_EQ("Converting enum TENumberOfWells, value 1 failed.",
+              TnTest::MessageOf<Rtl::EConvertError>([&] { lamp->ConvertToExplicitOrdEnum("TENumberOfWells", 1); }));
+
+    // Loading: the generic command although its name is not listed; GetPosition keeps the wire value.
+    Rtl::TOwned<TCommand> generic(ModuleLoadingCmd::CreateModuleLoadingCmd(nullptr, 110, "ExecuteGenericCmd"));
+    ASSERT_NE(nullptr, generic.get());
+    EXPECT_EQ("TExecuteGenericCmd", std::string(generic->ClassName()));
+    const auto& loadingNames = ModuleLoadingCmd::ModuleLoadingCmdNames();
+    EXPECT_EQ(loadingNames.end(), std::find(loadingNames.begin(), loadingNames.end(), "ExecuteGenericCmd"));
+    Rtl::TOwned<TTableResp> position = Owned<TTableResp>(ModuleLoadingCmd::CreateModuleLoadingRespCmd({0, 1, 110, 6}, "2\n"));
+    EXPECT_EQ(2, position->Value("GetPosition"));
+    auto loading = make(ModuleLoadingCmd::CreateModuleLoadingCmd, 110, "Init");
+    EXPECT_EQ(2, loading->ConvertToImplicitOrdEnum("TELoadingStateType", 2)); // LSFailure
+    EXPECT_EQ(1, loading->ConvertToImplicitOrdEnum("TELoadingStateType", 3)); // LSClosedNoMWP
+
+    // Detection: 20 arguments, ranges, enumerations by their wire values.
+    auto segment = make(ModuleDetectionCmd::CreateModuleDetectionCmd, 102, "LoadSegmentData");
+    segment->SetArg("IntegrationTime1", 6000);
+    EXPECT_EQ(range(1, 6000), TnTest::MessageOf<Rtl::ERangeError>([&] { segment->SetArg("IntegrationTime1", 6001); }));
+    EXPECT_EQ(6000, segment->Arg("IntegrationTime1"));
+    segment->SetArg("NumberOfWells", std::string_view("e384Wells"));
+    segment->SetArg("MeasuringMode", std::string_view("eManual"));
+    const std::vector<std::string> lines = SplitLines(segment->ArgumentText());
+    ASSERT_EQ(20u, lines.size());
+    EXPECT_EQ("6000", lines[5]);
+    EXPECT_EQ("384", lines[15]);
+    EXPECT_EQ("2", lines[19]);
+    auto radius = make(ModuleDetectionCmd::CreateModuleDetectionCmd, 102, "SetDetectionRadius");
+    radius->SetArg("Volume", 25);
+    EXPECT_EQ("102\n5\n25\n", text(*radius));
+    EXPECT_EQ(384, radius->ConvertToExplicitOrdEnum("TENumberOfWells", 1));
+    EXPECT_EQ(0, radius->ConvertToImplicitOrdEnum("TENumberOfWells", 96));
+    EXPECT_EQ(convertFailed(48), TnTest::MessageOf<Rtl::EConvertError>([&] { radius->ConvertToImplicitOrdEnum("TENumberOfWells", 48); }));
+    Rtl::TOwned<TTableResp> acq = Owned<TTableResp>(ModuleDetectionCmd::CreateModuleDetectionRespCmd({0, 1, 102, 4}, "812\n3\n"));
+    EXPECT_EQ(812, acq->Value("AcqTime"));
+    EXPECT_EQ(1, acq->Value("RatioOk"));
+
+    // Scanner: no command 4, 0 is the generic reply; texts kept whole.
+    EXPECT_EQ(nullptr, ModuleScannerCmd::CreateModuleScannerRespCmd({0, 1, 120, 4}, ""));
+    EXPECT_EQ("TGenericResp", Owned<Rtl::TPersistent>(ModuleScannerCmd::CreateModuleScannerRespCmd({0, 1, 120, 0}, "x\n"))->ClassName());
+    auto read = make(ModuleScannerCmd::CreateModuleScannerCmd, 120, "Read");
+    read->SetArg("RxTimeout", 10);
+    EXPECT_EQ("120\n3\n10\n", text(*read));
+    Rtl::TOwned<TTableResp> testRead =
+        Owned<TTableResp>(ModuleScannerCmd::CreateModuleScannerRespCmd({0, 1, 120, 21}, "7\nAB 12-34 \n]C0\n"));
+    EXPECT_EQ(7, testRead->Value("Counter"));
+    EXPECT_EQ("AB 12-34 ", testRead->Text("Barcode"));
+    EXPECT_EQ("]C0", testRead->Text("CodeIdentifer"));
+    EXPECT_TRUE(ModuleScannerCmd::Commands().Maps().empty());
+
+    // Data server: the system data as the ordinal plus 4; 110 acquisition lines.
+    auto packet = make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "GetAcquisition");
+    EXPECT_EQ(range(0, 65535), TnTest::MessageOf<Rtl::ERangeError>([&] { packet->SetArg("PacketId", -1); }));
+    EXPECT_EQ("201\n1200\n4\n", text(*make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "GetInstrumentSystemData")));
+    auto setData = make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "SetInstrumentSystemData");
+    setData->SetArg("SystemData", std::string_view("PlateType"));
+    setData->SetArg("SystemDataValue", 1);
+    EXPECT_EQ("201\n1201\n15\n1\n", text(*setData));
+    EXPECT_EQ("201\n1151\n", text(*make(ModuleDataServerCmd::CreateModuleDataServerCmd, 201, "GetLastReadBarcode")));
+    EXPECT_EQ(convertFailed(3), TnTest::MessageOf<Rtl::EConvertError>([&] { setData->ConvertToImplicitOrdEnum("TEInstrumentSystemData", 3); }));
+    EXPECT_EQ(11, setData->ConvertToImplicitOrdEnum("TEInstrumentSystemData", 15));
+    std::string acquisition = "0\n1\n2\n3\nEXP 42\n";
+    for (int i = 5; i < 110; ++i) acquisition += std::to_string(i * 10) + "\n";
+    Rtl::TOwned<TTableResp> values = Owned<TTableResp>(ModuleDataServerCmd::CreateModuleDataServerRespCmd({0, 1, 201, 1101}, acquisition));
+    EXPECT_EQ(111, Rtl::GetPropertyTable(values->ClassType())->Count());
+    EXPECT_EQ("EXP 42", values->Text("ExperimentID"));
+    EXPECT_EQ(130, values->Value("NumberOfSamples"));
+    EXPECT_EQ(140, values->Value("AcquisitionValue0"));
+    EXPECT_EQ(1090, values->Value("AcquisitionValue95"));
+    EXPECT_EQ("More parameter in the format string as in the data string", TnTest::MessageOf<Rtl::EConvertError>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(ModuleDataServerCmd::CreateModuleDataServerRespCmd({0, 1, 201, 1101}, acquisition.substr(0, acquisition.size() - 5)));
+              }));
+
+    // Resource server: names not in number order, states through their maps.
+    EXPECT_EQ(70, make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetFilters")->GetCommandId());
+    EXPECT_EQ("GetFilters", ModuleResourceServerCmd::ModuleResourceServerCmdNames()[9]);
+    EXPECT_EQ("202\n48\n", text(*make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetAllInstrumentStates")));
+    auto flag = make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "SetInstrumentDevelopmentFlag");
+    flag->SetArg("FlagValue", -1);
+    EXPECT_EQ(-1, flag->Arg("FlagValue"));
+    EXPECT_EQ(range(-1, 65535), TnTest::MessageOf<Rtl::ERangeError>([&] { flag->SetArg("FlagValue", -2); }));
+    flag->SetArg("InstrumentDevelopmentFlag", std::string_view("IDMWPDetectionFlag"));
+    flag->SetArg("FlagValue", 0);
+    EXPECT_EQ("202\n61\n13\n0\n", text(*flag));
+    EXPECT_EQ("202\n60\n1\n", text(*make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetInstrumentDevelopmentFlag")));
+    auto eeprom = make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "GetInstrumentEEPROMVariable");
+    eeprom->SetArg("InstrumentEEPROMVariable", std::string_view("EVMacAddress0"));
+    EXPECT_EQ("202\n80\n16\n", text(*eeprom));
+    auto counters = make(ModuleResourceServerCmd::CreateModuleResourceServerCmd, 202, "SetCounters");
+    counters->SetArg("NumberOfPowerBreaks", 12);
+    EXPECT_EQ(12, counters->Arg("NumberOfPowerBreaks"));
+    EXPECT_EQ(range(0, 2147483647), TnTest::MessageOf<Rtl::ERangeError>([&] { counters->SetArg("TotalRunTime", -1); }));
+    Rtl::TOwned<TTableResp> standby = Owned<TTableResp>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 47}, "6\n"));
+    EXPECT_EQ(6, standby->Value("InstrumentStatus")); // ISStandby
+    EXPECT_EQ(convertFailed(11), TnTest::MessageOf<Rtl::EConvertError>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 47}, "11\n"));
+              }));
+    const std::string states = "6\n4\n3\n3\n3\n3\n3\n4\n5\n%d\nSN 0042\n777\n-1\n2\n";
+    Rtl::TOwned<TTableResp> all = Owned<TTableResp>(
+        ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 48}, Core::Format(states, {4})));
+    EXPECT_EQ(2, all->Value("ScannerState"));
+    EXPECT_EQ(4, all->Value("LampState")); // LAOn
+    EXPECT_EQ(0, all->Value("BlockType")); // -1: BTUndefined
+    EXPECT_EQ("SN 0042", all->Text("InstrumentSerialNumber"));
+    EXPECT_EQ(777, all->Value("BlockSerialNumber"));
+    EXPECT_EQ(convertFailed(2), TnTest::MessageOf<Rtl::EConvertError>([&] {
+                  Rtl::TOwned<Rtl::TPersistent>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd({0, 1, 202, 48}, Core::Format(states, {2})));
+              }));
+    EXPECT_EQ(109, Rtl::GetPropertyTable(Rtl::TOwned<Rtl::TPersistent>(ModuleResourceServerCmd::CreateModuleResourceServerRespCmd(
+                                                                             {0, 1, 202, 70}, Joined(ReplyLines(ModuleResourceServerCmd::Commands().Rows()[9]), 108)))
+                                             ->ClassType())
+                       ->Count());
+    EXPECT_EQ(14u, ModuleResourceServerCmd::Commands().Maps().size());
+}
+
+// ---- the command factory
+
+TEST(CommandFactory, CreatesByComponentAndNameOrRaises) {
+    EXPECT_EQ(12u, Components().size());
+    EXPECT_EQ(Core::Format(Messages::CreateCmdFailed, {1000, "Init"}),
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlCmd(nullptr, 1000, "Init", false); }));
+    EXPECT_EQ("Create cmd for component id 104, cmd switchon failed.",
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlCmd(nullptr, 104, "switchon", false); }));
+    for (const TComponentEntry& c : Components()) {
+        Rtl::TOwned<TCommand> cmd(CreateCtrlCmd(nullptr, c.Id, c.Table().CmdNames().back(), false));
+        EXPECT_EQ(c.Id, cmd->GetComponentId());
+        EXPECT_EQ(c.Table().Rows().back().Nr, cmd->GetCommandId()) << c.NodeText;
+        EXPECT_EQ("TExecuteGenericCmd", std::string(Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, c.Id, "ExecuteGenericCmd", false))->ClassName()));
+        // Controllers know the common commands, modules do not.
+        EXPECT_EQ(c.Controller, ComponentById(c.Id)->Controller);
+        if (c.Controller) EXPECT_EQ("TQueueStartCmd", std::string(Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, c.Id, "QueueStart", false))->ClassName()));
+        else EXPECT_ANY_THROW(CreateCtrlCmd(nullptr, c.Id, "QueueStart", false));
+    }
+    EXPECT_EQ(Core::Format(Messages::IllegalComponentId, {5}),
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlRespCmd({0, 1, 5, 1}, ""); }));
+    EXPECT_EQ("Create response for component id 104, cmd 9 failed.",
+              TnTest::MessageOf<Rtl::Exception>([] { CreateCtrlRespCmd({0, 1, 104, 9}, ""); }));
+    EXPECT_EQ("TGetStatusResp", Rtl::TOwned<Rtl::TPersistent>(CreateCtrlRespCmd({0, 1, 104, 4}, "1\n1\n0\n0\n"))->ClassName());
+    EXPECT_EQ("TGetInstrumentStateResp", Rtl::TOwned<Rtl::TPersistent>(CreateCtrlRespCmd({0, 1, 202, 47}, "6\n"))->ClassName());
+    // A reply cut short after its sequence id: the cleared header names component 0.
+    EXPECT_EQ("Illegal component id: 0.", TnTest::MessageOf<Rtl::Exception>([] { ParseResponse("0\n5\n"); }));
+    Rtl::TOwned<TTableResp> whole = Owned<TTableResp>(ParseResponse("0\n5\n110\n6\n4\n"));
+    EXPECT_EQ(4, whole->Value("GetPosition"));
+    EXPECT_EQ(5, whole->CommonResp()->SeqId);
+}
+
+TEST_F(Commands, CreateWithLoadingReadsCommandsIni) {
+    std::ofstream(Dir.File(kCommandsIni)) << "[Component Id: 202, SetInstrumentDevelopmentFlag]\nFlagValue=77\n"
+                                          << "InstrumentDevelopmentFlag=IDMWPDetectionFlag\n[Component Id: 104, GetStatus]\nTag=5\n";
+    Rtl::TOwned<TTableCmd> flag = Owned<TTableCmd>(CreateCtrlCmd(nullptr, 202, "SetInstrumentDevelopmentFlag", true));
+    EXPECT_EQ(77, flag->Arg("FlagValue"));
+    EXPECT_EQ(12, flag->Arg("InstrumentDevelopmentFlag"));
+    EXPECT_EQ(-1, Owned<TTableCmd>(CreateCtrlCmd(nullptr, 202, "SetInstrumentDevelopmentFlag", false))->Arg("FlagValue"));
+    Rtl::TOwned<TTableCmd> status = Owned<TTableCmd>(CreateCtrlCmd(nullptr, 104, "GetStatus", true));
+    EXPECT_EQ("TGetStatusCmd", std::string(status->ClassName()));
+    EXPECT_EQ(5, status->Tag);
+}
+
+// Tells when it is freed.
+class TFreedProbe : public Rtl::TPersistent {
+    TN_CLASS(TFreedProbe, Rtl::TPersistent)
+public:
+    TFreedProbe() = default;
+    explicit TFreedProbe(bool* freed) : FFreed(freed) {}
+    ~TFreedProbe() override {
+        if (FFreed) *FFreed = true;
+    }
+
+private:
+    bool* FFreed = nullptr;
+};
+
+TEST_F(Commands, WaitForResponseFreesTheOldObjectAndASecondWaitTakesTheLateReply) {
+    Connect({"--rnd", "104 4 0 1600 1\\n0\\n5\\n0", "--rnd", "110 6 6 0"});
+    bool freed = false;
+    Rtl::TPersistent* response = new TFreedProbe(&freed);
+    const std::int32_t seq = Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, 104, "GetStatus", false))->Execute();
+    EXPECT_ANY_THROW(WaitForResponse(response, seq, 1)); // the reply is held back 1.6 s
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(nullptr, response);
+    WaitForResponse(response, seq, 5);
+    Rtl::TOwned<TTableResp> status = Owned<TTableResp>(response);
+    ASSERT_NE(nullptr, status.get());
+    EXPECT_EQ("TGetStatusResp", status->ClassName());
+    EXPECT_EQ(seq, status->CommonResp()->SeqId);
+    EXPECT_EQ(1, status->Value("isOn"));
+    EXPECT_EQ(1, status->Value("hasError"));
+    // A failed command: the old object freed, nothing in its place.
+    bool freedAgain = false;
+    response = new TFreedProbe(&freedAgain);
+    const std::int32_t busy = Rtl::TOwned<TCommand>(CreateCtrlCmd(nullptr, 110, "GetPosition", false))->Execute();
+    EXPECT_EQ(0u, TnTest::MessageOf<Rtl::Exception>([&] { WaitForResponse(response, busy, 5); }).find("Command failed:\n"));
+    EXPECT_TRUE(freedAgain);
+    EXPECT_EQ(nullptr, response);
+}
+
+std::vector<std::string> TextsOf(const std::vector<TCmdsTreeNode>& nodes) {
+    std::vector<std::string> r;
+    for (const TCmdsTreeNode& n : nodes) r.push_back(n.Text);
+    return r;
+}
+
+TEST(CommandFactory, TheTreeOfControllersAndModulesSortedOnEveryLevel) {
+    const std::vector<TCmdsTreeNode> tree = CmdsTree();
+    ASSERT_EQ(2u, tree.size());
+    EXPECT_EQ("Controller", tree[0].Text);
+    EXPECT_EQ("Module", tree[1].Text);
+    EXPECT_EQ((std::vector<std::string>{"CtrlBlockThermoCycler", "CtrlDcMotors", "CtrlDetectionControl", "CtrlRawdataReduction"}),
+              TextsOf(tree[0].Children));
+    EXPECT_EQ((std::vector<std::string>{"BlockThermoCycler", "DataServer", "Detection", "Lamp", "Loading", "ResourceServer",
+                                        "RunSequencer", "Scanner"}),
+              TextsOf(tree[1].Children));
+    const TCmdsTreeNode& btc = tree[0].Children[0];
+    EXPECT_EQ(1, btc.ComponentId);
+    ASSERT_EQ(20u + 14u + 1u, btc.Children.size());
+    EXPECT_EQ("CoverHeaterOff", btc.Children[0].Text);
+    const std::vector<std::string> names = TextsOf(btc.Children);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "ExecuteGenericCmd"));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "QueueStart"));
+    const std::size_t sizes[] = {30 + 15, 26 + 15, 22 + 15};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sizes[i], tree[0].Children[std::size_t(i) + 1].Children.size());
+    const TCmdsTreeNode& lamp = tree[1].Children[3];
+    EXPECT_EQ(104, lamp.ComponentId);
+    EXPECT_EQ((std::vector<std::string>{"GetStatus", "Init", "SwitchOff", "SwitchOn"}), TextsOf(lamp.Children));
+    for (const TCmdsTreeNode& module : tree[1].Children) {
+        EXPECT_EQ(ComponentById(module.ComponentId)->Table().CmdNames().size(), module.Children.size()) << module.Text;
+        for (const TCmdsTreeNode& cmd : module.Children) EXPECT_EQ(0, cmd.ComponentId);
+    }
+    // The view gets the same nodes, the component id as a component node's data.
+    UiKit::TTreeView view;
+    CreateCmdsTreeView(view);
+    const std::vector<UiKit::TTreeNode*> nodes = view.Nodes();
+    std::size_t expected = 2;
+    for (const TCmdsTreeNode& root : tree)
+        for (const TCmdsTreeNode& c : root.Children) expected += 1 + c.Children.size();
+    EXPECT_EQ(expected, nodes.size());
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ("Controller", nodes[0]->Text());
+    EXPECT_EQ("CtrlBlockThermoCycler", nodes[0]->Item(0)->Text());
+    EXPECT_EQ(reinterpret_cast<void*>(std::intptr_t(1)), nodes[0]->Item(0)->Data());
+    EXPECT_EQ("CoverHeaterOff", nodes[0]->Item(0)->Item(0)->Text());
+    EXPECT_EQ(nullptr, nodes[0]->Item(0)->Item(0)->Data());
+}
+
+// A published floating-point value, which a script call's argument list cannot hold.
+class TRatioProbe : public Rtl::TPersistent {
+    TN_CLASS(TRatioProbe, Rtl::TPersistent)
+public:
+    static const Rtl::TPropertyTable& PublishedProperties() {
+        static const Rtl::TPropertyTable table =
+            Rtl::TPropertyTableBuilder<TRatioProbe>().Property("Count", &TRatioProbe::Count).Property("Ratio", &TRatioProbe::Ratio).Build();
+        return table;
+    }
+    std::int32_t Count = 3;
+    double Ratio = 0.5;
+};
+
+TEST(CommandFactory, ParameterTextOfAScriptCallAndTheNameReplacement) {
+    Rtl::TOwned<TTableCmd> move = Owned<TTableCmd>(CreateCtrlCmd(nullptr, 2, "MovePosAbs", false));
+    move->SetArg("Motor", std::string_view("MAZMotor"));
+    move->SetArg("Position", -1200);
+    Rtl::TOwned<Rtl::TStringList> exclude = Rtl::NewOwned<Rtl::TStringList>();
+    exclude->Add("Name");
+    exclude->Add("Tag");
+    std::string expected;
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(move->ClassType());
+    for (int i = 2; i < props->Count(); ++i) {
+        const Rtl::TPropInfo& p = props->Item(i);
+        expected += (p.PropType->Kind == Rtl::tkEnumeration ? Rtl::GetEnumProp(move.get(), &p)
+                                                             : std::to_string(Rtl::GetOrdProp(move.get(), &p))) + ", ";
+    }
+    EXPECT_EQ(expected, CreateCmdParaString(move.get(), exclude.get()));
+    EXPECT_EQ(0u, expected.find("MAZMotor, -1200, "));
+    EXPECT_EQ(5, std::count(expected.begin(), expected.end(), ','));
+    // Without exclusions the component name comes as a quoted text first, then the tag; a response adds its header
+    // object's values.
+    move->SetName("Move");
+    EXPECT_EQ("'Move', 0, " + expected, CreateCmdParaString(move.get(), nullptr));
+    Rtl::TOwned<TTableResp> barcode = Owned<TTableResp>(CreateCtrlRespCmd({0, 7, 201, 1151}, "0\nAB'C\n]C0\n"));
+    const std::string respText = CreateCmdParaString(barcode.get(), nullptr);
+    EXPECT_NE(std::string::npos, respText.find("7, 201, 1151, 0, 'AB'C', ']C0', ")) << respText;
+    // A property of another kind.
+    Rtl::TOwned<TRatioProbe> ratio = Rtl::NewOwned<TRatioProbe>();
+    EXPECT_EQ("Unsupported data type of property \"Ratio\"",
+              TnTest::MessageOf<Rtl::Exception>([&] { CreateCmdParaString(ratio.get(), nullptr); }));
+    // Only "Controller" at the very start is renamed.
+    std::string call = "Controller.CtrlDcMotors.GetPosition(";
+    ReplaceComponentsListNameWithInstanceName(call);
+    EXPECT_EQ("Ctrl.CtrlDcMotors.GetPosition(", call);
+    std::string module = "Module.Lamp.SwitchOn(";
+    ReplaceComponentsListNameWithInstanceName(module);
+    EXPECT_EQ("Module.Lamp.SwitchOn(", module);
+    std::string inside = "x.Controller.Controller";
+    ReplaceComponentsListNameWithInstanceName(inside);
+    EXPECT_EQ("x.Controller.Controller", inside);
+}
+
+// ---- the script classes
+
+bool TextLessForTest(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+}
+
+struct TScriptCase {
+    const char* Class;
+    std::function<TScriptCommand*()> Create;
+    std::int32_t ComponentId;
+    std::size_t NameCount; // GetNames
+};
+const std::vector<TScriptCase>& ScriptCases() {
+    static const std::vector<TScriptCase> cases{
+        {"TCtrlBlockThermoCycler", [] { return Rtl::New<TCtrlBlockThermoCycler>(1); }, 1, 1 + 14 + 20},
+        {"TCtrlDcMotors", [] { return Rtl::New<TCtrlDcMotors>(2); }, 2, 1 + 14 + 30},
+        {"TCtrlDetectionControl", [] { return Rtl::New<TCtrlDetectionControl>(3); }, 3, 1 + 14 + 26},
+        {"TCtrlRawdataReduction", [] { return Rtl::New<TCtrlRawdataReduction>(4); }, 4, 1 + 14 + 22},
+        {"TModuleRunSequencer", [] { return Rtl::New<TModuleRunSequencer>(100); }, 100, 12},
+        {"TModuleBlockThermoCycler", [] { return Rtl::New<TModuleBlockThermoCycler>(101); }, 101, 8},
+        {"TModuleLamp", [] { return Rtl::New<TModuleLamp>(104); }, 104, 4},
+        {"TModuleLoading", [] { return Rtl::New<TModuleLoading>(110); }, 110, 6},
+        {"TModuleDetection", [] { return Rtl::New<TModuleDetection>(102); }, 102, 6},
+        {"TModuleScanner", [] { return Rtl::New<TModuleScanner>(120); }, 120, 8},
+        {"TModuleDataServer", [] { return Rtl::New<TModuleDataServer>(201); }, 201, 7},
+        {"TModuleResourceServer", [] { return Rtl::New<TModuleResourceServer>(202); }, 202, 11},
+    };
+    return cases;
+}
+std::vector<std::string> ListOf(Rtl::TStringList* list) {
+    Rtl::TOwned<Rtl::TStringList> owned(list);
+    std::vector<std::string> r;
+    for (int i = 0; i < owned->Count(); ++i) r.push_back(owned->Strings(i));
+    return r;
+}
+// The rows a script object sends: its own table, then the common one for a controller.
+std::vector<TCmdDef> ScriptRows(TScriptCommand& script) {
+    std::vector<TCmdDef> rows;
+    for (auto table : script.Unit().Tables) rows = rows + table().Rows();
+    return rows;
+}
+// Script arguments for a row: integers far outside most ranges, the last member of an enumeration, 5 for a Boolean;
+// with the lines they must give.
+std::pair<std::vector<std::int32_t>, std::string> ScriptArgs(const TCmdDef& row) {
+    std::vector<std::int32_t> args;
+    std::string lines;
+    for (std::size_t i = 0; i < row.Args.size(); ++i) {
+        const TArgDef& a = row.Args[i];
+        switch (a.Kind) {
+        case TValueKind::Enumeration:
+            args.push_back(std::int32_t(a.Enum->Map.size()) - 1);
+            lines += std::to_string(a.Enum->Map.back()) + "\n";
+            break;
+        case TValueKind::Boolean:
+            args.push_back(5);
+            lines += "1\n";
+            break;
+        default:
+            args.push_back(7000 + std::int32_t(i) * (i % 2 ? -3000 : 1));
+            lines += std::to_string(args.back()) + "\n";
+            break;
+        }
+    }
+    return {args, lines};
+}
+
+TEST(ScriptClasses, NamesChildrenAndTheMethodTable) {
+    Rtl::TOwned<TGenericCmd> generic = Rtl::NewOwned<TGenericCmd>(2);
+    EXPECT_EQ(std::vector<std::string>{"ExecuteGenericCmd"}, ListOf(generic->GetNames()));
+    EXPECT_EQ(nullptr, generic->GetInstanceForName("ExecuteGenericCmd"));
+    EXPECT_EQ(nullptr, generic->GetInstanceForName("Init"));
+    EXPECT_EQ(-1, generic->GetCommandId());
+    EXPECT_EQ("", generic->GetName());
+    EXPECT_NE(nullptr, generic->GetInterface<ICompositeMethods>().get());
+    Rtl::TOwned<TCtrlCommon> common = Rtl::NewOwned<TCtrlCommon>(3);
+    EXPECT_EQ(15u, ListOf(common->GetNames()).size());
+    for (const TScriptCase& c : ScriptCases()) {
+        SCOPED_TRACE(c.Class);
+        Rtl::TOwned<TScriptCommand> script(c.Create());
+        EXPECT_EQ(c.Class, std::string(script->ClassName()));
+        EXPECT_EQ(c.ComponentId, script->GetComponentId());
+        const bool controller = c.ComponentId < 100;
+        EXPECT_EQ(controller, script->InheritsFrom(TCtrlCommon::StaticClass()));
+        const std::vector<std::string> names = ListOf(script->GetNames());
+        EXPECT_EQ(c.NameCount, names.size());
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return TextLessForTest(a, b);
+        }));
+        EXPECT_EQ(controller, std::find(names.begin(), names.end(), "ExecuteGenericCmd") != names.end());
+        EXPECT_EQ(controller, std::find(names.begin(), names.end(), "QueueStart") != names.end());
+        // Every listed name gives its command object for the script's component; generic and unknown names.
+        for (const std::string& n : names) {
+            Rtl::TOwned<TCommand> child(dynamic_cast<TCommand*>(script->GetInstanceForName(n)));
+            ASSERT_NE(nullptr, child.get()) << n;
+            EXPECT_EQ(c.ComponentId, child->GetComponentId());
+            EXPECT_EQ(n == "ExecuteGenericCmd" ? "TExecuteGenericCmd" : "T" + n + "Cmd", std::string(child->ClassName()));
+        }
+        Rtl::TOwned<Rtl::TObject> generic2(script->GetInstanceForName("ExecuteGenericCmd"));
+        EXPECT_EQ("TExecuteGenericCmd", std::string(generic2->ClassName()));
+        EXPECT_EQ(nullptr, script->GetInstanceForName("Bogus"));
+        Rtl::TOwned<Rtl::TObject> queue(script->GetInstanceForName("QueueStart"));
+        EXPECT_EQ(controller, queue != nullptr);
+        // The method table: a pair per command, the Async twin after the synchronous one.
+        const std::vector<TScriptMethod> methods = script->Methods();
+        EXPECT_EQ(2 * c.NameCount, methods.size());
+        const std::vector<TCmdDef> rows = ScriptRows(*script);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t m = methods.size() - 2 * rows.size() + 2 * i;
+            EXPECT_EQ(rows[i].Name, methods[m].Name);
+            EXPECT_FALSE(methods[m].Async);
+            EXPECT_EQ(rows[i].Name + "Async", methods[m + 1].Name);
+            EXPECT_TRUE(methods[m + 1].Async);
+            EXPECT_EQ(rows[i].Nr, methods[m + 1].CmdNr);
+            EXPECT_EQ(rows[i].Args.size(), methods[m].Args.size());
+        }
+    }
+    Rtl::TOwned<TModuleScanner> scanner = Rtl::NewOwned<TModuleScanner>(120);
+    EXPECT_EQ((std::vector<std::string>{"EnterTestMode", "ExitTestMode", "GetLastRead", "Init", "Off", "Read", "SoftwareRelease", "TestRead"}),
+              ListOf(scanner->GetNames()));
+    Rtl::TOwned<TCtrlDetectionControl> detection = Rtl::NewOwned<TCtrlDetectionControl>(3);
+    Rtl::TOwned<TCommand> queueStart(dynamic_cast<TCommand*>(detection->GetInstanceForName("QueueStart")));
+    EXPECT_EQ("TQueueStartCmd", std::string(queueStart->ClassName()));
+    EXPECT_EQ(3, queueStart->GetComponentId());
+}
+
+TEST(ScriptClasses, StrToHexAndDeFormat) {
+    EXPECT_EQ("4142", StrToHex("AB"));
+    EXPECT_EQ("", StrToHex(""));
+    EXPECT_EQ("00FF0A", StrToHex(std::string("\0\xff\n", 3)));
+    Rtl::Variant v;
+    DeFormat("0A414243", "%2x%6s", v);
+    ASSERT_TRUE(v.IsArray());
+    EXPECT_EQ(0, Rtl::VarArrayLowBound(v, 1));
+    EXPECT_EQ(1, Rtl::VarArrayHighBound(v, 1));
+    EXPECT_EQ(10, Rtl::VarArrayGet(v, {0}).AsInteger());
+    EXPECT_EQ("ABC", Rtl::VarArrayGet(v, {1}).AsString());
+    // Fewer characters at the end; a last single digit of a text is dropped.
+    DeFormat("FFFFFFFF414", "%8x%4s", v);
+    EXPECT_EQ(-1, Rtl::VarArrayGet(v, {0}).AsInteger());
+    EXPECT_EQ("A", Rtl::VarArrayGet(v, {1}).AsString());
+    DeFormat("", "", v);
+    EXPECT_TRUE(v.IsArray());
+    EXPECT_EQ(-1, Rtl::VarArrayHighBound(v, 1));
+    EXPECT_EQ("Format string '%0x' at pos 3 has no width value.", TnTest::MessageOf<Rtl::Exception>([&] { DeFormat("00", "%0x", v); }));
+    EXPECT_EQ("Format string '%x' at pos 2 has no width value.", TnTest::MessageOf<Rtl::Exception>([&] { DeFormat("00", "%x", v); }));
+    EXPECT_EQ("Format string '%2y' at pos 3 is not valid.", TnTest::MessageOf<Rtl::Exception>([&] { DeFormat("00", "%2y", v); }));
+    EXPECT_NE("", TnTest::MessageOf<Rtl::EConvertError>([&] { DeFormat("0G", "%2x", v); }));
+}
+
+std::string Escaped(const std::string& text) {
+    std::string r;
+    for (char ch : text) r += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return r;
+}
+
+TEST_F(Commands, EveryScriptMethodSynchronousAndAsyncWithItsWireValues) {
+    std::vector<std::string> switches;
+    for (const TScriptCase& c : ScriptCases()) {
+        Rtl::TOwned<TScriptCommand> script(c.Create());
+        for (const TCmdDef& row : ScriptRows(*script)) {
+            std::string values;
+            for (const std::string& l : ReplyLines(row)) values += (values.empty() ? "" : "\\n") + l;
+            switches.push_back("--rnd");
+            switches.push_back(std::to_string(c.ComponentId) + " " + std::to_string(row.Nr) + " 0 0 " + values);
+        }
+    }
+    switches.insert(switches.end(), {"--rnd", "2 0 0 0 generic"});
+    Connect(switches);
+    std::size_t sent = 0;
+    auto lastSent = [&] {
+        EXPECT_TRUE(Sim->WaitFor("EXERUN 1000", sent));
+        return Sim->JournalLines("EXERUN 1000").back();
+    };
+    // A handler of the commands page is cleared by every Async method but the generic one.
+    std::atomic<int> handled{0};
+    for (const TScriptCase& c : ScriptCases()) {
+        Rtl::TOwned<TScriptCommand> script(c.Create());
+        for (const TCmdDef& row : ScriptRows(*script)) {
+            SCOPED_TRACE(std::string(c.Class) + "." + row.Name);
+            const auto [args, lines] = ScriptArgs(row);
+            const std::string text = std::to_string(c.ComponentId) + "\n" + std::to_string(row.Nr) + "\n" + lines;
+            Access->SetOnExeRunChannelData([&](void*, void*, std::uint32_t, const std::string&) { ++handled; });
+            const std::int32_t seq = script->CallAsync(row.Name, args);
+            ++sent;
+            EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n" + Escaped(text), lastSent());
+            Rtl::TPersistent* response = nullptr;
+            script->Call(row.Name, args, response, 5);
+            ++sent;
+            Rtl::TOwned<Rtl::TPersistent> owned(response);
+            EXPECT_EQ("EXERUN 1000 " + std::to_string(seq + 1) + "\\n" + Escaped(text), lastSent());
+            ExpectValues(row, response);
+            EXPECT_EQ(seq + 1, dynamic_cast<TCmdResp*>(response)->CommonResp()->SeqId);
+            // The Async reply waited for this thread.
+            Rtl::TPersistent* first = nullptr;
+            WaitForResponse(first, seq, 5);
+            Rtl::TOwned<Rtl::TPersistent> firstOwned(first);
+            EXPECT_EQ(seq, dynamic_cast<TCmdResp*>(first)->CommonResp()->SeqId);
+        }
+    }
+    EXPECT_EQ(0, handled.load());
+    // The worked cases, by ordinal: MAZMotor (1) is 2 on the wire, CNBlockSerialNumber (4) 253, e384Wells 384, an
+    // integration time of 7000 unchecked, a lamp switched on with 1.
+    Rtl::TOwned<TCtrlDcMotors> motors = Rtl::NewOwned<TCtrlDcMotors>(2);
+    Rtl::TOwned<TCtrlBlockThermoCycler> block = Rtl::NewOwned<TCtrlBlockThermoCycler>(1);
+    Rtl::TOwned<TCtrlDetectionControl> detection = Rtl::NewOwned<TCtrlDetectionControl>(3);
+    Rtl::TOwned<TCtrlRawdataReduction> raw = Rtl::NewOwned<TCtrlRawdataReduction>(4);
+    Rtl::TOwned<TModuleRunSequencer> run = Rtl::NewOwned<TModuleRunSequencer>(100);
+    Rtl::TOwned<TModuleDetection> moduleDetection = Rtl::NewOwned<TModuleDetection>(102);
+    Rtl::TOwned<TModuleResourceServer> resources = Rtl::NewOwned<TModuleResourceServer>(202);
+    Rtl::TOwned<TModuleDataServer> data = Rtl::NewOwned<TModuleDataServer>(201);
+    Rtl::TOwned<TModuleLamp> lamp = Rtl::NewOwned<TModuleLamp>(104);
+    struct TWorked {
+        TScriptCommand* Script;
+        const char* Command;
+        std::vector<std::int32_t> Args;
+        std::string Lines;
+    };
+    std::vector<std::int32_t> segment(20, 1);
+    segment[5] = 7000;
+    segment[15] = 1;
+    const TWorked worked[] = {
+        {motors.get(), "GetPosition", {1}, "2\n1051\n2\n"},
+        {motors.get(), "MovePosAbsNoVA", {0, -5, 2}, "2\n10181\n1\n-5\n2\n"},
+        {motors.get(), "MovePosAbs", {0, -5, 2, 30000, 0}, "2\n1018\n1\n-5\n2\n30000\n0\n"},
+        {block.get(), "GetCounter", {4}, "1\n1291\n253\n"},
+        {raw.get(), "ReadTechInfo", {}, "4\n1\n"},
+        {detection.get(), "SetLamp", {0, 1}, "3\n1513\n0\n1\n"},
+        {run.get(), "LoadExperimentBegin", {1, 20, 2}, "100\n2\n384\n20\n2\n"},
+        {moduleDetection.get(), "LoadSegmentData", segment, "102\n2\n1\n1\n1\n1\n1\n7000\n1\n1\n1\n1\n1\n1\n1\n1\n1\n384\n1\n1\n1\n1\n"},
+        {resources.get(), "SetInstrumentDevelopmentFlag", {12, 1}, "202\n61\n13\n1\n"},
+        {data.get(), "GetInstrumentSystemData", {11}, "201\n1200\n15\n"},
+        {lamp.get(), "SwitchOn", {}, "104\n3\n"},
+    };
+    for (const TWorked& w : worked) {
+        const std::int32_t seq = w.Script->CallAsync(w.Command, w.Args);
+        ++sent;
+        EXPECT_EQ("EXERUN 1000 " + std::to_string(seq) + "\\n" + Escaped(w.Lines), lastSent()) << w.Command;
+    }
+    Rtl::TPersistent* info = nullptr;
+    raw->Call("ReadTechInfo", {}, info, 5);
+    ++sent;
+    EXPECT_EQ("TReadTechInfoResp", Rtl::TOwned<Rtl::TPersistent>(info)->ClassName());
+    Rtl::TPersistent* on = nullptr;
+    lamp->Call("SwitchOn", {}, on, 130);
+    ++sent;
+    EXPECT_EQ("TSwitchOnResp", Rtl::TOwned<Rtl::TPersistent>(on)->ClassName());
+    // An ordinal outside its type is refused before anything is sent; so is a wrong argument count.
+    EXPECT_EQ("Value must be between 0 and 2.", TnTest::MessageOf<Rtl::ERangeError>([&] { motors->CallAsync("GetPosition", {3}); }));
+    EXPECT_ANY_THROW(motors->CallAsync("GetPosition", {}));
+    EXPECT_ANY_THROW(lamp->CallAsync("QueueStart", {1}));
+    // The generic command: four characters of the id, the queue in hexadecimal; the handler stays.
+    handled = 0;
+    Access->SetOnExeRunChannelData([&](void*, void*, std::uint32_t, const std::string&) { ++handled; });
+    const std::int32_t genericSeq = motors->ExecuteGenericCmdAsync("ABCDEF", 10, "5");
+    ++sent;
+    EXPECT_EQ("EXERUN 1000 " + std::to_string(genericSeq) + "\\n" + Escaped("2\n0\nABCD\n0A\n5\n"), lastSent());
+    EXPECT_TRUE(WaitUntil([&] { return handled.load() == 1; }));
+    Access->SetOnExeRunChannelData(nullptr);
+    Rtl::TPersistent* generic = nullptr;
+    motors->ExecuteGenericCmd("ABCD", 1, "", generic, 5);
+    ++sent;
+    EXPECT_EQ("TGenericResp", Rtl::TOwned<Rtl::TPersistent>(generic)->ClassName());
+    EXPECT_EQ(sent, Sim->JournalLines("EXERUN 1000").size());
 }
 
 } // namespace CommandWorkbenchTests
