@@ -164,6 +164,8 @@ TRQExternalRef::TRQExternalRef(Rtl::TComponent* owner) : BasePanes::TBaseModalDl
     TreePane->SetParent(this);
     TreePane->SetBounds(8, 28, 290, 340);
     TreePane->pnlTitle->SetVisible(false);
+    // The tree only selects: no template buttons, actions or menus of its own.
+    TreePane->pnlBottom->SetVisible(false);
     TreePane->SetVisible(false);
     lblSelected = NewLabel(this, this, "lblSelected", "Selected Experiment:", 310, 28);
     lblExpName = NewLabel(this, this, "lblExpName", "", 310, 48);

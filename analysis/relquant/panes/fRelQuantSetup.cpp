@@ -44,7 +44,7 @@ UiKit::TLabel* NewNote(Rtl::TComponent* owner, UiKit::TWinControl* parent, const
     auto* label = Rtl::New<UiKit::TLabel>(owner);
     label->SetName(name);
     label->SetParent(parent);
-    label->SetBounds(left, top, 230, 16);
+    label->SetBounds(left, top, 380, 16);
     label->SetCaption(caption);
     return label;
 }
@@ -64,13 +64,13 @@ TRelQuantSetup::TRelQuantSetup(Rtl::TComponent* owner) : BasePanes::TExpChildPan
     SetName("RelQuantSetup");
     pnlTitle->SetVisible(false);
     AbsQuantTypeGroupBox = NewGroupBox(this, pnlBody, "AbsQuantTypeGroupBox", "Abs Quant Type", 28);
-    CreateByGroupBox = NewGroupBox(this, pnlBody, "CreateByGroupBox", "Surbordinate Abs Quant Analysis", 60);
+    CreateByGroupBox = NewGroupBox(this, pnlBody, "CreateByGroupBox", "Surbordinate Abs Quant Analysis", 90);
     rbByTarget = NewRadio(this, CreateByGroupBox, "rbByTarget", "Create by Target Name", 12, 16);
-    lblByTarget = NewNote(this, CreateByGroupBox, "lblByTarget", "- Create one analysis for each target name", 190, 17);
+    lblByTarget = NewNote(this, CreateByGroupBox, "lblByTarget", "- Create one analysis for each target name", 32, 34);
     rbByFilterCombination =
-        NewRadio(this, CreateByGroupBox, "rbByFilterCombination", "Create by Filter Combination", 12, 36);
+        NewRadio(this, CreateByGroupBox, "rbByFilterCombination", "Create by Filter Combination", 12, 52);
     lblByFilterCombination = NewNote(this, CreateByGroupBox, "lblByFilterCombination",
-                                     "- Create one analysis for each filter combination", 190, 37);
+                                     "- Create one analysis for each filter combination", 32, 70);
     ReferenceGroupBox = NewGroupBox(this, pnlBody, "ReferenceGroupBox", "Reference Analysis", 44);
     rbInRun = NewRadio(this, ReferenceGroupBox, "rbInRun", "Create In-Run", 12, 18, 120);
     rbExternal = NewRadio(this, ReferenceGroupBox, "rbExternal", "Select External", 140, 18, 120);
