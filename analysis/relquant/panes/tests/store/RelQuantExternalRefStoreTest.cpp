@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace RelQuantPanesStoreTests {
@@ -43,7 +45,13 @@ void Pump() {
     QApplication::processEvents();
 }
 
+// With TN_SHOW_MS set (a person looking at the windows under a display), the window stays up that long first.
 void Shot(QWidget* widget, const std::string& name) {
+    if (const char* hold = std::getenv("TN_SHOW_MS")) {
+        widget->window()->raise();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(hold));
+        while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "relquantpanes";
     std::filesystem::create_directories(folder);
     widget->grab().save(QString::fromStdString((folder / name).string()));
