@@ -11,12 +11,6 @@ namespace TraceKit {
 
 namespace {
 
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return s;
-}
-
 std::optional<int> ToInt(std::string_view s) {
     int v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -27,6 +21,12 @@ std::optional<int> ToInt(std::string_view s) {
 bool IsNumberItem(TFilterItem item) { return item == fiMsgType || item == fiMsgClass || item == fiTraceLevel; }
 
 } // namespace
+
+std::string AsciiUpper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return s;
+}
 
 std::optional<TRangeObj> ParseRange(const std::string& entry) {
     const std::size_t dots = entry.find("..");
@@ -52,7 +52,7 @@ std::vector<std::string> SplitFilterText(const std::string& text) {
 void TFilterObj::SetFilter(const std::string& text, TFilterItem item) {
     if (item == fiDate) return;
     auto& list = FFilter[item].emplace();
-    for (const std::string& entry : SplitFilterText(Upper(text))) {
+    for (const std::string& entry : SplitFilterText(AsciiUpper(text))) {
         if (!IsNumberItem(item)) {
             list.push_back({entry, std::nullopt});
             continue;
@@ -103,7 +103,7 @@ bool TFilterObj::CheckIntFilter(int value, TFilterItem item) const {
 
 bool TFilterObj::CheckStrFilter(const std::string& text, TFilterItem item) const {
     if (item > fiTraceLevel || !FFilter[item] || FFilter[item]->empty()) return true;
-    const std::string value = Upper(text);
+    const std::string value = AsciiUpper(text);
     return std::any_of(FFilter[item]->begin(), FFilter[item]->end(),
                        [&value](const TFilterEntry& e) { return !e.Range && e.Text == value; });
 }

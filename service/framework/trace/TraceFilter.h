@@ -45,6 +45,8 @@ struct TFilterEntry {
     std::optional<TRangeObj> Range;
 };
 
+// ASCII letters upper-cased, as filters and searches compare texts.
+std::string AsciiUpper(std::string s);
 // A number entry "n" or "n..m"; nothing when it is no valid number or range.
 std::optional<TRangeObj> ParseRange(const std::string& entry);
 // The entries of a comma-separated text (commas or blanks separate, double quotes enclose blanks).
