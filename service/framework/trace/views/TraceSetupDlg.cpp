@@ -99,7 +99,7 @@ void TDlgTraceSetup::SetTraceFilterProperties(const std::string& iniFile, const 
 
 TDlgTraceSetup::TDlgTraceSetup(Rtl::TComponent* owner) : AppFrameBaseViews::TFrmCUIBase(owner) {
     SetCaption("Trace Viewer setup");
-    SetClientSize(440, 230);
+    SetClientSize(440, 240);
     gbListener = new UiKit::TGroupBox(this);
     gbListener->SetParent(pnlBack);
     gbListener->SetBounds(8, 4, 424, 84);
