@@ -24,15 +24,16 @@ using namespace BaseModel;
 using namespace BaseRuntime;
 using Rtl::Intf;
 
-namespace {
-
-// A stored value that would index or size something beyond what the model holds fails the load here.
-[[noreturn]] void BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
-                                 std::int64_t high) {
+void impZDRelQuantAnalysis::BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
+                                           std::int64_t high) {
     throw ERelQuantException(className + ": the stored " + what + " " + std::to_string(value) + " is outside 0 to " +
                                  std::to_string(high) + ".",
                              7000, NelkoES_Warning);
 }
+
+namespace {
+
+using impZDRelQuantAnalysis::BadStoredValue;
 
 TRQSampleType StoredSampleType(const std::string& className, std::int64_t ordinal) {
     if (ordinal < 0 || ordinal > RelQuantModel::rtInvalid) BadStoredValue(className, "sample type", ordinal, 8);

@@ -467,6 +467,9 @@ namespace impZDRelQuantAnalysis {
 // The name of the experiment's run program at the index; empty without an experiment, "Invalid program number"
 // outside its programs.
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index);
+// A stored value that would index or size something beyond what the model holds fails the load here.
+[[noreturn]] void BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
+                                 std::int64_t high);
 } // namespace impZDRelQuantAnalysis
 
 } // namespace RelQuantTransfer
