@@ -67,8 +67,9 @@ struct IRQSCGroupData : Rtl::IInterface {
     virtual void SetGroupType(TGroupDataType value) = 0;
 };
 
-class TRQSCSample : public TRQSample, public IRQSCSample {
-    TN_CLASS(TRQSCSample, TRQSample, IRQSCSample)
+// A standard curve assigned a side's sample list takes its standards through IStdCurveSampleSource.
+class TRQSCSample : public TRQSample, public IRQSCSample, public QuantModel::IStdCurveSampleSource {
+    TN_CLASS(TRQSCSample, TRQSample, IRQSCSample, QuantModel::IStdCurveSampleSource, AnalysisModel::IStdSampleSource)
     TN_FORWARD_IINTERFACE(TRQSample)
 public:
     // Call, Concentration, CP, DisplayCp, Incomplete (read only).
@@ -92,9 +93,16 @@ public:
     void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types, double concentration) override;
     void SetConcentration(double value) override;
 
+    // IStdCurveSampleSource
+    double GetCp() override { return FCrossingPoint; }
+    std::string GetTargetName() override { return {}; }
+    bool GetIsIncluded() override { return TRQSample::GetIsIncluded(); }
+    std::int32_t GetPosition() override { return TRQSample::GetPosition(); }
+    std::string GetPosAsStr() override { return TRQSample::GetPosAsStr(); }
+
     bool GetIncomplete() { return FIncomplete; }
     void SetIncomplete(bool value);
-    bool GetIsStandard();
+    bool GetIsStandard() override;
     std::int32_t GetCpRangeHigh() { return FCpRangeHigh; }
     std::int32_t GetCpRangeLow() { return FCpRangeLow; }
     void SetCpRangeHigh(std::int32_t value) { FCpRangeHigh = value; }

@@ -16,6 +16,7 @@
 #include "platform/testsupport/TestData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include "model/conversion/sampleeditor/impSampleEditor.h"
@@ -1460,7 +1461,10 @@ TEST_F(RelQuantScGroupDataTest, TemplatesImportsAndStreams) {
 }
 
 TEST_F(RelQuantScGroupDataTest, ExternalCurvesAndTheirSource) {
-    TRQExp* copy = SideCopy({{rtTargetStandard, rtReferenceUnknown}, {rtTargetStandard, rtReferenceUnknown}});
+    TRQExp* copy = SideCopy({{rtTargetStandard, rtReferenceUnknown},
+                             {rtTargetStandard, rtReferenceUnknown},
+                             {rtTargetStandard, rtReferenceUnknown}});
+    for (std::int32_t p = 0; p < 3; ++p) copy->GetSampleData(p)->SetConcentration(1, 1e6 / std::pow(10.0, p));
     copy->SetTechnician("Grace");
     copy->SetLotNo("L-7");
     TScSide* side = NewSide(gtTarget);
@@ -1489,6 +1493,23 @@ TEST_F(RelQuantScGroupDataTest, ExternalCurvesAndTheirSource) {
     ASSERT_TRUE(curve);
     EXPECT_NE(curve.get(), side->GetStandard()->GetStdCurve().get());
     EXPECT_EQ(curve->GetIsValid(), side->GetStandard()->GetStdCurve()->GetIsValid());
+    // Standards of a real curve (a decade per 3.32 cycles) make the internal curve valid, and the
+    // extracted copy records where it came from.
+    for (std::int32_t p = 0; p < 3; ++p) Result(side, p, pdcPositive, 15.0 + p * std::log2(10.0));
+    side->SetupStandardCurve();
+    ASSERT_TRUE(side->GetStandard()->GetStdCurve()->GetIsValid());
+    EXPECT_EQ(side->GetStandard()->GetStdCurve()->GetSampleList()->GetCount(), 3);
+    side->ExtractExternalCurve(curve);
+    ASSERT_TRUE(curve);
+    EXPECT_TRUE(curve->GetIsValid());
+    EXPECT_EQ(curve->GetSampleList()->GetCount(), 3);
+    EXPECT_NE(curve.get(), side->GetStandard()->GetStdCurve().get());
+    Intf<AnalysisModel::IExternalStandard> recorded = Rtl::Supports<AnalysisModel::IExternalStandard>(curve);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->GetTechnician(), "Grace");
+    EXPECT_EQ(recorded->GetLotNo(), "L-7");
+    EXPECT_EQ(recorded->GetSourceExpName(), copy->GetName());
+    EXPECT_EQ(recorded->GetCCName(), side->GetCC()->GetSourceName());
     Intf<QuantModel::IStdCurve> imported = Rtl::As<QuantModel::IStdCurve>(Make("StdCurve"));
     side->ImportStandard(imported.get());
     EXPECT_FALSE(side->GetStandardSame());
