@@ -72,14 +72,16 @@ TSampleEditorWorkflowRelQuant::TSampleEditorWorkflowRelQuant(Rtl::TComponent* ow
     WireEdit(editEfficiency, FEfficiencyChanged, [this] { DoEfficiencyEntered(); });
 }
 
-Intf<IPropertyType> TSampleEditorWorkflowRelQuant::SchemaType(const std::string& name) {
+Intf<IPropertyType> SchemaSampleType(const std::string& name) {
     Intf<BaseModel::IEMSchema> schema = BaseModel::intDUDuvModelSvc::ExpModelSchema();
-    Intf<IPropertyTypeList> types = schema ? schema->GetSampleProperties() : nullptr;
-    return types ? types->FindByName(name) : nullptr;
+    if (!schema) return nullptr;
+    for (Intf<IPropertyTypeList> types : {schema->GetSampleProperties(), schema->GetSampleChannelProperties()})
+        if (Intf<IPropertyType> type = types ? types->FindByName(name) : nullptr) return type;
+    return nullptr;
 }
 
 void TSampleEditorWorkflowRelQuant::OrderBefore(IPropertyTypeList* list, const std::string& a, const std::string& b) {
-    Intf<IPropertyType> first = SchemaType(a), second = SchemaType(b);
+    Intf<IPropertyType> first = SchemaSampleType(a), second = SchemaSampleType(b);
     Intf<BaseModel::ISamplePropertyType> before = first ? Rtl::Supports<BaseModel::ISamplePropertyType>(first) : nullptr;
     Intf<BaseModel::ISamplePropertyType> after = second ? Rtl::Supports<BaseModel::ISamplePropertyType>(second) : nullptr;
     if (!before || !after) return;
@@ -102,15 +104,15 @@ void TSampleEditorWorkflowRelQuant::InitWorkflowPropertyTypes(std::vector<std::s
 }
 
 Intf<IPropertyType> TSampleEditorWorkflowRelQuant::GetFilterPropertyType() {
-    return SchemaType(RelQuantModel::CombinedColumnName);
+    return SchemaSampleType(RelQuantModel::CombinedColumnName);
 }
 
 Intf<IPropertyTypeList> TSampleEditorWorkflowRelQuant::GetDesiredFilterPropertyTypes() {
     Intf<IPropertyTypeList> list = QuantPanes::TSampleEditorWorkflowQuant::GetDesiredFilterPropertyTypes();
     if (!list) return list;
     list->DeleteProperty(QuantPanes::QuantSampleTypePropertyType);
-    if (Intf<IPropertyType> combined = SchemaType(RelQuantModel::CombinedColumnName)) list->InsertProperty(combined.get(), 0);
-    if (Intf<IPropertyType> name = SchemaType(TargetNamePropertyName))
+    if (Intf<IPropertyType> combined = SchemaSampleType(RelQuantModel::CombinedColumnName)) list->InsertProperty(combined.get(), 0);
+    if (Intf<IPropertyType> name = SchemaSampleType(TargetNamePropertyName))
         list->InsertProperty(name.get(), list->GetCount() > 0 ? list->GetCount() - 1 : 0);
     return list;
 }
@@ -119,7 +121,7 @@ Intf<IPropertyTypeList> TSampleEditorWorkflowRelQuant::GetDesiredSelectorPropert
     Intf<IPropertyTypeList> list = QuantPanes::TSampleEditorWorkflowQuant::GetDesiredSelectorPropertyTypes();
     if (!list) return list;
     Adjust(list.get());
-    if (Intf<IPropertyType> name = SchemaType(TargetNamePropertyName)) list->AddPropertyType(name.get());
+    if (Intf<IPropertyType> name = SchemaSampleType(TargetNamePropertyName)) list->AddPropertyType(name.get());
     return list;
 }
 

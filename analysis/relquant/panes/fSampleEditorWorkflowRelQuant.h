@@ -16,6 +16,9 @@ inline constexpr const char* TargetNamePropertyName = "Target Name";
 inline constexpr const char* TargetTypePropertyName = "Target Type";
 inline constexpr const char* EfficiencyPropertyName = "Efficiency";
 
+// The experiment-model schema's sample property type of that name, per sample or per channel; nil when none.
+Rtl::Intf<BaseModel::IPropertyType> SchemaSampleType(const std::string& name);
+
 class TSampleEditorWorkflowRelQuant : public QuantPanes::TSampleEditorWorkflowQuant {
     TN_CLASS(TSampleEditorWorkflowRelQuant, QuantPanes::TSampleEditorWorkflowQuant)
 public:
@@ -54,7 +57,6 @@ public:
     BasePanes::TRadioButton* rbUnassigned = nullptr;
 
 private:
-    Rtl::Intf<BaseModel::IPropertyType> SchemaType(const std::string& name);
     // Lets type a come before type b in the table and selector, and puts both into the list.
     void OrderBefore(BaseModel::IPropertyTypeList* list, const std::string& a, const std::string& b);
     void Adjust(BaseModel::IPropertyTypeList* list);

@@ -8,7 +8,6 @@
 #include "analysis/relquant/views/RelQuantReport.h"
 #include "app/basepanes/fPropEditors.h"
 #include "foundation/framework/services/intService.h"
-#include "model/intDUDuvModelSvc.h"
 #include "platform/rtl/Lists.h"
 #include "ui/reports/intZDReportObject.h"
 #include "ui/shell/intZDApplication.h"
@@ -25,12 +24,6 @@ using Rtl::Intf;
 
 namespace {
 const Rtl::TClassAliasRegistrar RegisterService(TRelQuantCUIService::StaticClass(), RelQuantCUIAlias);
-
-Intf<BaseModel::IPropertyType> SampleProperty(const std::string& name) {
-    Intf<BaseModel::IEMSchema> schema = BaseModel::intDUDuvModelSvc::ExpModelSchema();
-    Intf<BaseModel::IPropertyTypeList> types = schema ? schema->GetSampleProperties() : nullptr;
-    return types ? types->FindByName(name) : nullptr;
-}
 
 // The three sample properties with their editors and columns, in the order they are registered.
 struct TPropertyRegistration {
@@ -55,8 +48,9 @@ Intf<BaseRuntime::IPublisher> Publisher() {
 Intf<BaseViews::IEMApplication> EMApplication() {
     Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
     Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
-    return manager ? Rtl::Supports<BaseViews::IEMApplication>(manager->GetService(BaseViews::IEMApplication::IID))
-                   : nullptr;
+    Intf<BaseViews::IViApplication> application =
+        manager ? Rtl::Supports<BaseViews::IViApplication>(manager->GetService(BaseViews::IViApplication::IID)) : nullptr;
+    return application ? Rtl::Supports<BaseViews::IEMApplication>(application) : nullptr;
 }
 
 template <class I>
@@ -79,7 +73,7 @@ void TRelQuantCUIService::DoAllServicesLoaded() {
     QuantPanes::RegisterUnits("", "", RelQuantCUIAlias);
     BaseViews::ISampleEditorFactory* factory = BaseViews::SampleEditorFactory();
     for (const TPropertyRegistration& r : PropertyRegistrations())
-        if (Intf<BaseModel::IPropertyType> type = SampleProperty(r.Name))
+        if (Intf<BaseModel::IPropertyType> type = SchemaSampleType(r.Name))
             factory->RegisterPropertyType(type.get(), r.Editor, nullptr, r.Column);
     factory->RegisterWorkflow(BaseViews::WorkflowClass<TSampleEditorWorkflowRelQuant>());
     FRegistered = true;
@@ -97,7 +91,7 @@ void TRelQuantCUIService::DoUnloading() {
     // not find them.
     BaseViews::ISampleEditorFactory* factory = BaseViews::SampleEditorFactory();
     for (const TPropertyRegistration& r : PropertyRegistrations())
-        if (Intf<BaseModel::IPropertyType> type = SampleProperty(r.Name)) factory->UnregisterPropertyType(type.get());
+        if (Intf<BaseModel::IPropertyType> type = SchemaSampleType(r.Name)) factory->UnregisterPropertyType(type.get());
     factory->UnregisterWorkflow(BaseViews::WorkflowClass<TSampleEditorWorkflowRelQuant>());
     FRegistered = false;
 }
