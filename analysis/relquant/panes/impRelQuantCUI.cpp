@@ -48,9 +48,8 @@ Intf<BaseRuntime::IPublisher> Publisher() {
 Intf<BaseViews::IEMApplication> EMApplication() {
     Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
     Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
-    Intf<BaseViews::IViApplication> application =
-        manager ? Rtl::Supports<BaseViews::IViApplication>(manager->GetService(BaseViews::IViApplication::IID)) : nullptr;
-    return application ? Rtl::Supports<BaseViews::IEMApplication>(application) : nullptr;
+    Intf<BaseRuntime::IService> service = manager ? manager->GetService(BaseViews::IEMApplication::IID) : nullptr;
+    return service ? Rtl::Supports<BaseViews::IEMApplication>(service) : nullptr;
 }
 
 template <class I>

@@ -23,6 +23,7 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impEMExperiment.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/shell/uPaneFactory.h"
 
@@ -32,6 +33,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace RelQuantPanesTests {
@@ -519,6 +521,55 @@ TEST_F(RelQuantWorkflow, MixedTargetTypesLeaveEveryButtonUncheckedAndOneTypeChec
     for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(Prop(p, "Target Name")->GetAsString(), "GAPDH") << p;
     EXPECT_EQ(Flow->editTargetName->Text(), "GAPDH");
     EXPECT_FALSE(Flow->TargetNameTyped());
+}
+
+TEST_F(RelQuantWorkflow, TheListsPutTheCombinedTypeInPlaceOfTheQuantificationTypeAndTheTargetName) {
+    auto names = [](Intf<BaseModel::IPropertyTypeList> list) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; list && i < list->GetCount(); ++i) out.push_back(list->GetItems(i)->GetName());
+        return out;
+    };
+    const std::string combined = RelQuantModel::CombinedColumnName;
+    // The quantification workflow's lists over the same samples, changed as the relative one changes them.
+    Rtl::TOwned<QuantPanes::TSampleEditorWorkflowQuant> quant(Rtl::New<QuantPanes::TSampleEditorWorkflowQuant>());
+    quant->SetAnalysisAndSampleInfo(Info.get());
+    std::vector<std::string> expected = names(quant->GetDesiredFilterPropertyTypes());
+    std::erase(expected, std::string("Quantification Sample Type"));
+    expected.insert(expected.begin(), combined);
+    expected.insert(expected.end() - 1, "Target Name");
+    const std::vector<std::string> filter = names(Flow->GetDesiredFilterPropertyTypes());
+    EXPECT_EQ(filter, expected);
+    const std::vector<std::string> selector = names(Flow->GetDesiredSelectorPropertyTypes());
+    ASSERT_FALSE(selector.empty());
+    EXPECT_EQ(selector.back(), "Target Name");
+    const std::vector<std::string> table = names(Flow->GetDesiredTablePropertyTypes());
+    for (const auto* list : {&filter, &selector, &table}) {
+        EXPECT_EQ(std::count(list->begin(), list->end(), "Quantification Sample Type"), 0);
+        EXPECT_EQ(std::count(list->begin(), list->end(), combined), 1);
+    }
+    EXPECT_EQ(std::count(table.begin(), table.end(), "Target Name"), 1);
+    EXPECT_EQ(std::count(table.begin(), table.end(), "Efficiency"), 1);
+    auto order = [](const char* name) {
+        return Rtl::As<BaseModel::ISamplePropertyType>(SchemaSampleType(name));
+    };
+    if (order("Concentration")->GetTableOrder() != 0) {
+        EXPECT_EQ(order(RelQuantModel::CombinedColumnName)->GetTableOrder(), order("Concentration")->GetTableOrder() - 1);
+    }
+    if (order("Efficiency")->GetTableOrder() != 0) {
+        EXPECT_EQ(order("Target Name")->GetTableOrder(), order("Efficiency")->GetTableOrder() - 1);
+    }
+}
+
+TEST_F(RelQuantWorkflow, WithoutTheEditRightTheGroupIsDisabledAndBothEditsReadOnly) {
+    for (bool may : {false, true}) {
+        Flow->SetEditAll(may);
+        Flow->RightsChanged();
+        EXPECT_EQ(Flow->gbGeneTarget->Enabled(), may);
+        for (UiKit::TEdit* edit : {Flow->editTargetName, Flow->editEfficiency}) {
+            EXPECT_EQ(edit->Enabled(), may);
+            EXPECT_EQ(edit->ReadOnly(), !may);
+        }
+    }
 }
 
 } // namespace RelQuantPanesTests

@@ -364,6 +364,7 @@ TEST_F(RelQuantCUIServiceStore, InvalidPairingsAreDeletedOnlyWhenTheAnswerIsYes)
 }
 
 TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLeavesItUnhandled) {
+    Intf<IEMRoot> stored = File("Reference run");
     Intf<RelQuantModel::TRQExternalRefArticle> handled(
         Rtl::New<RelQuantModel::TRQExternalRefArticle>(RelQuantTopic, "SelectRefExp", 0));
     handled->SetHandled(true);
@@ -391,6 +392,30 @@ TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLe
     EXPECT_EQ(caption, "Select External Reference");
     EXPECT_FALSE(request->GetHandled());
     EXPECT_FALSE(request->GetSelected());
+
+    // Confirmed: the article takes the experiment, the subset and the program, and is handled.
+    TnTest::WhenModal([this](QWidget* window) {
+        auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window));
+        if (!d) return;
+        if (!d->Navigator()) {
+            ADD_FAILURE() << "the dialog has no navigator: the service found no application";
+            d->ClickCancel();
+            return;
+        }
+        d->Navigator()->SetSelected(Node("Data/Work/Reference run").get());
+        d->CUICBSubset->SetItemIndex(1);
+        d->UpdateOKState();
+        d->ClickOK();
+    });
+    BaseRuntime::Nelko()->GetPublisher()->Publish(request.get());
+    Pump();
+    EXPECT_TRUE(request->GetHandled());
+    ASSERT_TRUE(request->GetSelected());
+    EXPECT_EQ(Rtl::As<BaseStore::IEMPersistent>(request->GetSelected())->GetUID(),
+              Rtl::As<BaseStore::IEMPersistent>(stored)->GetUID());
+    ASSERT_TRUE(request->GetSubset());
+    EXPECT_EQ(Rtl::As<BaseStore::IEMNamedObject>(request->GetSubset())->GetName(), "Genes");
+    EXPECT_EQ(request->GetProgramNo(), 0);
 }
 
 TEST_F(RelQuantCUIServiceStore, TheWorkflowIsRelQuantWithTheCombinedTypeInPlaceOfTheQuantificationType) {
