@@ -223,6 +223,31 @@ TEST_F(RelQuantExternalRefStore, SelectExternalRefAnswersTheChoiceOnlyAfterOkAnd
     pane->Free();
 }
 
+// A cancelled dialog leaves nothing of itself with the store: filing an experiment afterwards and choosing it in
+// the next dialog works.
+TEST_F(RelQuantExternalRefStore, AnExperimentFiledAfterACancelledDialogCanBeChosenInTheNext) {
+    Intf<BaseModel::IEMExperiment> experiment;
+    Intf<BaseModel::ISampleSubset> subset;
+    std::int32_t programNo = -7;
+    TnTest::WhenModal([](QWidget* window) {
+        if (auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window))) d->ClickCancel();
+    });
+    EXPECT_FALSE(SelectExternalRef(App.get(), experiment, subset, programNo));
+    Intf<IEMRoot> stored = File("Filed later");
+    Store.SettleQueries();
+    Pump();
+    TnTest::WhenModal([this](QWidget* window) {
+        auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window));
+        if (!d) return;
+        d->Navigator()->SetSelected(Node("Data/Work/Filed later").get());
+        d->UpdateOKState();
+        d->ClickOK();
+    });
+    EXPECT_TRUE(SelectExternalRef(App.get(), experiment, subset, programNo));
+    ASSERT_TRUE(experiment);
+    EXPECT_EQ(Rtl::As<BaseStore::IEMPersistent>(experiment)->GetUID(), Rtl::As<BaseStore::IEMPersistent>(stored)->GetUID());
+}
+
 class RelQuantExternalRefWithoutSummaries : public RelQuantExternalRefStore {
 protected:
     bool WithSummaries() override { return false; }
@@ -364,7 +389,6 @@ TEST_F(RelQuantCUIServiceStore, InvalidPairingsAreDeletedOnlyWhenTheAnswerIsYes)
 }
 
 TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLeavesItUnhandled) {
-    Intf<IEMRoot> stored = File("Reference run");
     Intf<RelQuantModel::TRQExternalRefArticle> handled(
         Rtl::New<RelQuantModel::TRQExternalRefArticle>(RelQuantTopic, "SelectRefExp", 0));
     handled->SetHandled(true);
@@ -393,7 +417,11 @@ TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLe
     EXPECT_FALSE(request->GetHandled());
     EXPECT_FALSE(request->GetSelected());
 
-    // Confirmed: the article takes the experiment, the subset and the program, and is handled.
+    // Confirmed, with the experiment filed after the cancelled dialog: the article takes the experiment, the subset
+    // and the program, and is handled.
+    Intf<IEMRoot> stored = File("Reference run");
+    Store.SettleQueries();
+    Pump();
     TnTest::WhenModal([this](QWidget* window) {
         auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window));
         if (!d) return;
