@@ -1,16 +1,23 @@
 // The trace viewer over real trace files written by a trace component: opening, live update, holding a copy,
-// the display filter, columns, selection and copy, export of selected rows and clearing for every viewer.
+// the display filter, columns, selection and copy, export of selected rows and clearing for every viewer; the
+// application and instrument trace pages over them.
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/framework/trace/LocalTrace.h"
+#include "service/framework/base/ConnectionMgrIF.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
+#include "service/framework/trace/views/TraceScreens.h"
 #include "service/framework/trace/views/TraceViewer.h"
+#include "service/framework/views/CUIMessageDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -164,6 +171,17 @@ TEST_F(TraceViewerTest, HoldingViewsACopyUntilOnlineAgain) {
     ASSERT_FALSE(v->HeldCopy().empty());
     EXPECT_TRUE(std::filesystem::exists(v->HeldCopy()));
     EXPECT_EQ(std::filesystem::path(v->HeldCopy()).filename(), "Trace.tmp");
+    // in a private folder of its own, not under a fixed name in the shared one; a second viewer has another
+    const std::filesystem::path folder = std::filesystem::path(v->HeldCopy()).parent_path();
+    EXPECT_NE(folder, std::filesystem::path(QDir::tempPath().toStdString()));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    {
+        auto other = Viewer();
+        other->SetHoldOnTrace(true);
+        EXPECT_NE(other->HeldCopy(), v->HeldCopy());
+    }
+    EXPECT_TRUE(std::filesystem::exists(v->HeldCopy())); // the other viewer's end removed only its own
     Write("second");
     Pump([] { return false; }, 100);
     EXPECT_EQ(v->Cell(tcText, 1), "first");
@@ -171,6 +189,7 @@ TEST_F(TraceViewerTest, HoldingViewsACopyUntilOnlineAgain) {
     v->SetHoldOnTrace(false);
     EXPECT_TRUE(v->HeldCopy().empty());
     EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(v->Cell(tcText, 1), "second");
     EXPECT_EQ(v->CountLabel(), "2");
 }
@@ -315,4 +334,190 @@ TEST_F(TraceViewerTest, KeysMoveThePageAndTheBufferLengthDialogChecksItsText) {
     EXPECT_EQ(dlg.Result(), 10000); // no integer: the current length
     dlg.SetNewLengthText("250");
     EXPECT_EQ(dlg.Result(), 250);
+}
+
+// ---- The application and instrument trace pages
+
+namespace {
+
+// The settings manager of these tests: the two values of a page's section, nothing, or a failure.
+class TTracerSettingsProbe : public AppFrameBase::TSettingsManagerIF {
+    TN_CLASS(TTracerSettingsProbe, AppFrameBase::TSettingsManagerIF)
+public:
+    enum TAnswer { Values, Nothing, Fails };
+    static inline TAnswer Answer = Values;
+    static inline std::string Path, Name;
+    static inline std::vector<std::string> Asked;
+    void SetSettings(const std::string&, Rtl::TStrings*) override {}
+    Rtl::TStringList* GetConnection(const std::string& section) override {
+        Asked.push_back(section);
+        if (Answer == Fails) throw AppFrameBase::ESettingsNotFound("Could not find " + section + " Settings");
+        if (Answer == Nothing) return nullptr;
+        const TTraceScreenKind& kind = section == "ApplicationTracer" ? ApplicationTraceScreen : InstrumentTraceScreen;
+        auto* lines = new Rtl::TStringList;
+        lines->Add(std::string(kind.PathKey) + "=" + Path);
+        lines->Add(std::string(kind.NameKey) + "=" + Name);
+        return lines;
+    }
+};
+
+class TraceScreensTest : public TraceViewerTest {
+protected:
+    void SetUp() override {
+        TraceViewerTest::SetUp();
+        TTracerSettingsProbe::Answer = TTracerSettingsProbe::Values;
+        TTracerSettingsProbe::Asked.clear();
+        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
+            Messages.push_back(d.Msg);
+            // pressed once the dialog runs; one left open is closed after a while, so a broken rule fails
+            QTimer::singleShot(3000, d.Widget(), [w = d.Widget()] { w->close(); });
+            QTimer::singleShot(0, d.Widget(), [&d] { d.Button(ServiceDefinitions::mbOK)->Click(); });
+        };
+    }
+    void TearDown() override {
+        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
+        AppFrameBase::TSettingsManagerIF::FreeInstance();
+        TraceViewerTest::TearDown();
+    }
+    // A page over the writer's file, its viewer's errors collected.
+    template <class Screen>
+    std::unique_ptr<Screen> Page() {
+        const std::filesystem::path file(Writer.FileName());
+        TTracerSettingsProbe::Path = file.parent_path().string() + "/";
+        TTracerSettingsProbe::Name = file.filename().string();
+        auto page = std::make_unique<Screen>();
+        page->Viewer()->OnError = [this](const std::string& text) { Errors.push_back(text); };
+        page->Widget()->resize(700, 400);
+        page->Widget()->show();
+        return page;
+    }
+    ViewsTest::TClassAlias Alias{TTracerSettingsProbe::StaticClass(), "TSettingsManager"};
+    std::vector<std::string> Messages;
+};
+
+} // namespace
+
+TEST_F(TraceScreensTest, SettingsNameTheFileOrTellWhyNot) {
+    const std::string folder = Temp.File("traces") + "/";
+    struct {
+        TTracerSettingsProbe::TAnswer Answer;
+        std::string Path, Name;
+        bool App; // else the instrument page
+        std::string File, Message;
+    } cases[] = {
+        // joined as they are: a folder ending in its separator and a name, or two halves of one name
+        {TTracerSettingsProbe::Values, folder, "app.log", true, folder + "app.log", ""},
+        {TTracerSettingsProbe::Values, "/var/tr", "ace.log", false, "/var/trace.log", ""},
+        {TTracerSettingsProbe::Values, "", "", true, "ApplicationTrace_Default.log",
+         "No Filename for ApplicationTracer not defined"},
+        {TTracerSettingsProbe::Values, "  ", "", false, "InstrumentTrace_Default.log",
+         "No Filename for InstrumentTracer defined"},
+        {TTracerSettingsProbe::Nothing, "", "", true, "", ""},
+        {TTracerSettingsProbe::Fails, folder, "app.log", true, "", "Could not Read ApplicationTracer Settings"},
+        {TTracerSettingsProbe::Fails, folder, "i.log", false, "", "Could not Read InstrumentTracer Settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File + " / " + c.Message);
+        Messages.clear();
+        TTracerSettingsProbe::Asked.clear();
+        TTracerSettingsProbe::Answer = c.Answer;
+        TTracerSettingsProbe::Path = c.Path;
+        TTracerSettingsProbe::Name = c.Name;
+        std::unique_ptr<TFraTraceScreen> page;
+        if (c.App) page = std::make_unique<TFraApplicationTraceViewer>();
+        else page = std::make_unique<TFraInstrumentViewer>();
+        EXPECT_EQ(page->Viewer()->FileName(), c.File);
+        EXPECT_EQ(Messages, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        EXPECT_EQ(TTracerSettingsProbe::Asked,
+                  std::vector<std::string>{c.App ? "ApplicationTracer" : "InstrumentTracer"});
+    }
+    // Without a settings manager the page comes up on no file, quietly.
+    Messages.clear();
+    AppFrameBase::TSettingsManagerIF::FreeInstance();
+    Rtl::UnRegisterClassAlias(TTracerSettingsProbe::StaticClass(), "TSettingsManager");
+    {
+        TFraInstrumentViewer page;
+        EXPECT_EQ(page.Viewer()->FileName(), "");
+    }
+    Rtl::RegisterClassAlias(TTracerSettingsProbe::StaticClass(), "TSettingsManager");
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(TraceScreensTest, ViewerFollowsThePageOnlyWhileShown) {
+    Write("first entry");
+    auto page = Page<TFraApplicationTraceViewer>();
+    TTraceViewer* v = page->ApplicationTraceViewer;
+    ASSERT_EQ(v, page->Viewer());
+    EXPECT_EQ(v->FileName(), Writer.FileName());
+    EXPECT_EQ(v->DisplayedCols(),
+              ColBit(tcDateTime) | ColBit(tcText) | ColBit(tcUserName) | ColBit(tcTraceID) | ColBit(tcTraceLevel));
+    EXPECT_EQ(v->GetDefaultRowHeight(), 18);
+    EXPECT_EQ(v->GetColWidths(tcDateTime), 120);
+    EXPECT_EQ(v->GetColWidths(tcMsgClass), -1);
+    EXPECT_TRUE(v->JumpToNewMsg());
+    EXPECT_FALSE(v->GetHoldOnTrace());
+    EXPECT_FALSE(v->FileOpen()); // read only while the page is shown
+    EXPECT_EQ(page->ActionList->ActionCount(), 3);
+    EXPECT_EQ(page->TabActivateAction->Name(), "TabActivateAction");
+
+    int activated = 0;
+    page->BaseTabActivatedAction->OnExecute = [&](Rtl::TObject*) { ++activated; };
+    page->SetActive(true);
+    EXPECT_EQ(activated, 1);
+    ASSERT_TRUE(v->FileOpen());
+    EXPECT_EQ(v->Cell(tcText, 1), "first entry");
+    Write("second entry");
+    ASSERT_TRUE(Pump([&] { return v->Cell(tcText, 1) == "second entry"; }));
+
+    // a search clears the online mark; showing the page again sets it
+    EXPECT_TRUE(v->Find("first", false, true));
+    EXPECT_FALSE(v->JumpToNewMsg());
+    int deactivated = 0;
+    page->BaseTabDeactivatedAction->OnExecute = [&](Rtl::TObject*) { ++deactivated; };
+    page->SetActive(false);
+    EXPECT_EQ(deactivated, 1);
+    EXPECT_FALSE(v->FileOpen());
+    EXPECT_EQ(v->FileLabel(), "Closed");
+    page->SetActive(true);
+    EXPECT_TRUE(v->FileOpen());
+    EXPECT_TRUE(v->JumpToNewMsg());
+
+    // the page's end closes the viewer's file first: its window leaves the file's list
+    page.reset();
+    TTraceFile f;
+    ASSERT_TRUE(f.Open(Writer.FileName(), false, true));
+    THandleList list;
+    ReadHandleList(f, list);
+    int viewers = 0;
+    for (int i = 0; i < HandleSlots; ++i) viewers += list.Handles[i] != 0 && list.AppType[i] == 0;
+    EXPECT_EQ(viewers, 0);
+}
+
+TEST_F(TraceScreensTest, ShowingThePageTwiceOpensTheFileOnce) {
+    // a foreign file: every opening attempt tells so, and showing the page twice makes one attempt
+    {
+        std::ofstream out(Temp.File("foreign.log"), std::ios::binary);
+        out << std::string(600, 'x');
+    }
+    TTracerSettingsProbe::Path = std::filesystem::path(Temp.File("foreign.log")).parent_path().string() + "/";
+    TTracerSettingsProbe::Name = "foreign.log";
+    TFraApplicationTraceViewer page;
+    page.Viewer()->OnError = [this](const std::string& text) { Errors.push_back(text); };
+    page.SetActive(true);
+    page.SetActive(true);
+    EXPECT_EQ(Errors, std::vector<std::string>{InvalidTraceText});
+    page.SetActive(false);
+    page.SetActive(true);
+    EXPECT_EQ(Errors.size(), 2u);
+}
+
+TEST_F(TraceScreensTest, BothPagesAreFoundByName) {
+    for (const char* name : {"TFraApplicationTraceViewer", "TFraInstrumentViewer"}) {
+        EXPECT_NE(Rtl::GetClass(name), nullptr) << name;
+        EXPECT_NE(UiKit::FindComponentClass(name), nullptr) << name;
+    }
+    auto page = Page<TFraInstrumentViewer>();
+    EXPECT_EQ(page->InstrumentTraceViewer, page->Viewer());
+    page->SetActive(true);
+    EXPECT_TRUE(page->Viewer()->FileOpen());
 }
