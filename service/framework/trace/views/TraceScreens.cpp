@@ -3,6 +3,11 @@
 #include "service/framework/base/ConnectionMgrIF.h"
 #include "service/framework/views/CUIMessageDlg.h"
 
+#include "platform/rtl/DateTimeFormat.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -35,6 +40,13 @@ void Tell(const std::string& text) {
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// At least the first column's 120 pixels, and what a date and time take in the viewer's font: fonts differ from
+// one platform to the next, and a date cut in its time says nothing.
+int DateTimeWidth(const QWidget* viewer) {
+    const QString sample = QString::fromStdString(Rtl::DateTimeToStr(46000.99999));
+    return std::max(TFraTraceScreen::ScreenDateTimeWidth, QFontMetrics(viewer->font()).horizontalAdvance(sample) + 12);
+}
+
 } // namespace
 
 std::string TraceScreenFile(const TTraceScreenKind& kind) {
@@ -61,7 +73,7 @@ TFraTraceScreen::TFraTraceScreen(Rtl::TComponent* owner, const TTraceScreenKind&
     const std::string file = TraceScreenFile(kind);
     FViewer->SetDisplayedCols(ScreenCols);
     FViewer->SetDefaulRowHeight(ScreenRowHeight);
-    FViewer->SetColWiths(tcDateTime, ScreenDateTimeWidth);
+    FViewer->SetColWiths(tcDateTime, DateTimeWidth(FViewer->Widget()));
     FViewer->SetFileName(file);
     FViewer->SetJumpToNewMsg(true);
     FViewer->SetHoldOnTrace(false);

@@ -2,6 +2,7 @@
 // the display filter, columns, selection and copy, export of selected rows and clearing for every viewer; the
 // application and instrument trace pages over them.
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/framework/trace/LocalTrace.h"
 #include "service/framework/base/ConnectionMgrIF.h"
@@ -16,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -452,7 +454,10 @@ TEST_F(TraceScreensTest, ViewerFollowsThePageOnlyWhileShown) {
     EXPECT_EQ(v->DisplayedCols(),
               ColBit(tcDateTime) | ColBit(tcText) | ColBit(tcUserName) | ColBit(tcTraceID) | ColBit(tcTraceLevel));
     EXPECT_EQ(v->GetDefaultRowHeight(), 18);
-    EXPECT_EQ(v->GetColWidths(tcDateTime), 120);
+    // 120 pixels, or what a date and time need in the font at hand
+    EXPECT_GE(v->GetColWidths(tcDateTime), 120);
+    EXPECT_GT(v->GetColWidths(tcDateTime),
+              QFontMetrics(v->Widget()->font()).horizontalAdvance(QString::fromStdString(Rtl::DateTimeToStr(46000.99999))));
     EXPECT_EQ(v->GetColWidths(tcMsgClass), -1);
     EXPECT_TRUE(v->JumpToNewMsg());
     EXPECT_FALSE(v->GetHoldOnTrace());
