@@ -3,6 +3,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/TempFolder.h"
+#include "service/framework/testsupport/TraceRecords.h"
 #include "service/framework/trace/TraceBuff.h"
 #include "service/framework/trace/backend/Tracers.h"
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace TraceKit;
+using TraceTest::FileRecords;
 using namespace TraceBackend;
 
 namespace {
@@ -23,17 +25,6 @@ protected:
         SetBusFolder(Temp.File("bus"));
     }
     void TearDown() override { SetBusFolder(""); }
-    std::vector<TTraceItem> Records(const std::string& name) {
-        TTraceFile f;
-        std::vector<TTraceItem> out;
-        if (!f.Open(name, false, true)) return out;
-        for (std::int64_t r = 2; r < f.RecordCount(); ++r) {
-            std::array<std::uint8_t, RecordSize> rec;
-            f.ReadRecord(static_cast<std::int32_t>(r), rec.data());
-            out.push_back(DecodeTraceItem(rec.data()));
-        }
-        return out;
-    }
     TnTest::TempFolder Temp;
 };
 
@@ -50,7 +41,7 @@ TEST_F(TracersTest, StartEntryInClearThenTheWritersKind) {
         const std::string file = Temp.File(c.Application ? "app.log" : "instr.log");
         tracer->SetTraceFileLocation(file);
         tracer->AddTraceEntry(46000.5, "command sent", "IOSystem", 50);
-        const auto records = Records(file);
+        const auto records = FileRecords(file);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].CryptLevel, ekNone);
         EXPECT_EQ(records[0].Text, "application global trace created");
@@ -75,8 +66,8 @@ TEST_F(TracersTest, NewLocationGetsANewFileWithItsStartEntry) {
     tracer.SetTraceFileLocation(Temp.File("first.log"));
     tracer.SetTraceFileLocation(Temp.File("second.log"));
     tracer.AddTraceEntry(46000.5, "x", "S", 1);
-    EXPECT_EQ(Records(Temp.File("first.log")).size(), 1u);
-    const auto second = Records(Temp.File("second.log"));
+    EXPECT_EQ(FileRecords(Temp.File("first.log")).size(), 1u);
+    const auto second = FileRecords(Temp.File("second.log"));
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].Text, "application global trace created");
 }
@@ -116,11 +107,11 @@ TEST_F(TracersTest, FirstEntryWithoutLocationStartsTheDefaultFileInTheCurrentFol
         EXPECT_EQ(instrument.Trace().FileName(), Temp.File("InstrumentTrace_Default.log")); // the full path
     }
     std::filesystem::current_path(before);
-    const auto instrument = Records(Temp.File("InstrumentTrace_Default.log"));
+    const auto instrument = FileRecords(Temp.File("InstrumentTrace_Default.log"));
     ASSERT_EQ(instrument.size(), 2u);
     EXPECT_EQ(instrument[0].Text, "application global trace created");
     EXPECT_EQ(ClearChunk(instrument[1]), "reply");
-    const auto application = Records(Temp.File("ApplicationTrace_Default.log"));
+    const auto application = FileRecords(Temp.File("ApplicationTrace_Default.log"));
     ASSERT_EQ(application.size(), 2u);
     EXPECT_EQ(application[1].CryptLevel, ekXOR);
 }
