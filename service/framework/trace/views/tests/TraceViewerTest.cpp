@@ -27,6 +27,10 @@
 #include <fstream>
 #include <thread>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace TraceKit;
 using namespace TraceScreens;
 
@@ -65,12 +69,12 @@ protected:
     void Write(const std::string& text, int n = 1, const std::string& traceId = "T") {
         for (int i = 0; i < n; ++i) Writer.WriteMsg(2, 3, 7, 46000.5 + (++Written) / 10000.0, text, "user", traceId);
     }
-    std::unique_ptr<TTraceViewer> Viewer() {
+    std::unique_ptr<TTraceViewer> Viewer(const std::string& file = {}) {
         auto v = std::make_unique<TTraceViewer>();
         v->OnError = [this](const std::string& text) { Errors.push_back(text); };
         v->Widget()->resize(700, 400);
         v->Widget()->show();
-        v->SetFileName(Writer.FileName());
+        v->SetFileName(file.empty() ? Writer.FileName() : file);
         v->SetActive(true);
         return v;
     }
@@ -281,6 +285,92 @@ TEST_F(TraceViewerTest, ClearingClosesEveryViewerForTheDelay) {
     TTraceHeader h;
     ReadTraceHeader(f, h);
     EXPECT_EQ(h.MaxRec, 300);
+}
+
+TEST_F(TraceViewerTest, WriterInAnotherProcessIsFollowedHeldAndPausedByAClear) {
+    // The other process: a trace component on its own main loop, acting on one letter at a time.
+    int down[2], up[2];
+    ASSERT_EQ(pipe(down), 0);
+    ASSERT_EQ(pipe(up), 0);
+    const std::string file = Temp.File("other.trc"); // made by the other process's writer
+    const auto next = [](int fd, const std::function<void()>& pump) -> char {
+        for (int i = 0; i < 1000; ++i) {
+            pump();
+            pollfd p{fd, POLLIN, 0};
+            char c = 0;
+            if (poll(&p, 1, 5) > 0) return read(fd, &c, 1) == 1 ? c : 0;
+        }
+        return 0;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto say = [&](char c) { return write(up[1], &c, 1) == 1; };
+        const auto until = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 600 && !done(); ++i) {
+                Core::processPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+        Core::setMainThread();
+        TLocalTrace::ReopenDelayMs = 200;
+        TLocalTrace w;
+        w.SetFileName(file);
+        if (!w.OpenTraceFile()) _exit(2);
+        int n = 0;
+        w.WriteMsg(2, 3, 7, 46000.5, "other 0", "child", "T");
+        if (!say('a')) _exit(3);
+        for (char c; (c = next(down[0], [] { Core::processPending(); })) != 0;) {
+            if (c == 'w') {
+                ++n;
+                w.WriteMsg(2, 3, 7, 46000.5 + n / 10000.0, "other " + std::to_string(n), "child", "T");
+            } else if (c == 'c') {
+                // the viewer's clear pauses this writer: what it writes meanwhile is dropped
+                if (!until([&] { return w.Deleting(); })) _exit(4);
+                w.WriteMsg(2, 3, 7, 46000.6, "lost in the pause", "child", "T");
+                if (!until([&] { return !w.Deleting() && w.TraceFileIsOpen(); })) _exit(5);
+                w.WriteMsg(2, 3, 7, 46000.7, "after the clear", "child", "T");
+            } else {
+                break;
+            }
+            if (!say(c)) _exit(3);
+        }
+        _exit(0);
+    }
+    const auto say = [&](char c) { ASSERT_EQ(write(down[1], &c, 1), 1); };
+    const auto heard = [&] { return next(up[0], [] { Core::processPending(); QCoreApplication::processEvents(); }); };
+    ASSERT_EQ(heard(), 'a');
+    auto v = Viewer(file);
+    ASSERT_TRUE(v->FileOpen());
+    EXPECT_EQ(v->Cell(tcText, 1), "other 0");
+    EXPECT_EQ(v->Cell(tcUserName, 1), "child");
+
+    // live: the other process's entry shows at once
+    say('w');
+    ASSERT_EQ(heard(), 'w');
+    EXPECT_TRUE(Pump([&] { return v->Cell(tcText, 1) == "other 1"; }));
+    // held: its next entry does not show until online again
+    v->SetHoldOnTrace(true);
+    say('w');
+    ASSERT_EQ(heard(), 'w');
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(v->Cell(tcText, 1), "other 1");
+    v->SetHoldOnTrace(false);
+    EXPECT_EQ(v->Cell(tcText, 1), "other 2");
+
+    // cleared here: the other process pauses, reopens after its delay and goes on in the cleared file
+    v->ClearTrace(300);
+    say('c');
+    ASSERT_EQ(heard(), 'c');
+    EXPECT_TRUE(Pump([&] { return !v->Clearing() && v->FileOpen() && v->Cell(tcText, 1) == "after the clear"; }));
+    v->UpdateCount(false);
+    EXPECT_EQ(v->CountLabel(), "2"); // the clear record and the entry after the pause
+    say('q');
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
 }
 
 TEST_F(TraceViewerTest, SearchGoesOlderAndStopsFollowingWithoutACopy) {
