@@ -693,7 +693,9 @@ void TTraceViewer::GetSelectedRows(std::vector<std::string>& rows) const {
         std::string line = std::to_string(++n);
         for (int c = 0; c < TracerColCount; ++c) {
             line += ExportSeparator;
-            line += "\"" + Cell(static_cast<TTracerCols>(c), r + 1) + "\"";
+            line += '"';
+            line += Cell(static_cast<TTracerCols>(c), r + 1);
+            line += '"';
         }
         rows.push_back(line);
     }
