@@ -500,9 +500,22 @@ private:
             }
         return l;
     }
+    // A left-assembled chain nests its tree as deep as it is long: each link counts as a level.
+    struct TChain {
+        TParser& P;
+        int Links = 0;
+        explicit TChain(TParser& p) : P(p) {}
+        void Link() {
+            ++Links;
+            if (++P.Depth > MaxDepth) P.Fail(P.Here(), "Nesting deeper than 256");
+        }
+        ~TChain() { P.Depth -= Links; }
+    };
     PNode Simple() {
         auto l = Term();
+        TChain chain(*this);
         while (Is("+") || Is("-") || Is("or") || Is("xor")) {
+            chain.Link();
             auto n = Make(K::Binary, Here());
             n->Name = Lower(Take().Text);
             n->Kids.push_back(std::move(l));
@@ -513,7 +526,9 @@ private:
     }
     PNode Term() {
         auto l = Factor();
+        TChain chain(*this);
         while (Is("*") || Is("/") || Is("div") || Is("mod") || Is("and") || Is("shl") || Is("shr")) {
+            chain.Link();
             auto n = Make(K::Binary, Here());
             n->Name = Lower(Take().Text);
             n->Kids.push_back(std::move(l));
@@ -565,7 +580,9 @@ private:
     PNode Designator() {
         auto n = Make(K::Name, Here());
         n->Name = Ident();
+        TChain chain(*this);
         for (;;) {
+            chain.Link();
             TScriptPos p = Here();
             if (Accept(".")) {
                 auto m = Make(K::Member, p);
@@ -576,6 +593,7 @@ private:
                 n = std::move(m);
             } else if (Accept("[")) {
                 do {
+                    chain.Link();
                     auto m = Make(K::Index, p);
                     m->Kids.push_back(std::move(n));
                     m->Kids.push_back(Expr());
@@ -1262,6 +1280,13 @@ public:
     }
     TValue Call(const std::string& name, std::vector<TValue*>& args) override {
         auto m = Find(name);
+        if (m->CmdNr == 0 && args.size() == 3) { // the generic command: text id, queue, parameter text
+            auto id = std::get_if<std::string>(args[0]);
+            auto queue = std::get_if<std::int32_t>(args[1]);
+            auto text = std::get_if<std::string>(args[2]);
+            if (!id || !queue || !text) throw std::runtime_error("Type mismatch: (String, Integer, String) expected for " + name);
+            return Cmd.ExecuteGenericCmdAsync(*id, *queue, *text);
+        }
         std::vector<std::int32_t> values;
         for (TValue* a : args) {
             if (auto i = std::get_if<std::int32_t>(a))

@@ -159,6 +159,14 @@ TEST(ScriptEngine, BoundsOnStepsDepthSizeAndStop) {
         EXPECT_EQ(RunText(e, src), depth > 256 ? "Nesting deeper than 256" : "");
     }
     {
+        TScriptEngine e; // a long operator chain nests as deep as it is long
+        std::string chain;
+        for (int i = 0; i < 100000; ++i) chain += "1+";
+        EXPECT_EQ(RunText(e, "var a;\nbegin a := " + chain + "1; end."), "Nesting deeper than 256");
+        EXPECT_EQ(RunText(e, "var a;\nbegin a := " + chain.substr(0, 200) + "1; end."), "");
+        EXPECT_EQ(std::get<std::int32_t>(e.Global("a")), 101);
+    }
+    {
         TScriptEngine e; // 16 Mi characters is the limit of a string
         const char* src = "var s; i;\nbegin s := 'x'; for i := 1 to 24 do s := s + s; s := s + s; end.";
         EXPECT_EQ(RunText(e, "var s, i;\nbegin s := 'x'; for i := 1 to 24 do s := s + s; end."), "");
