@@ -1,7 +1,5 @@
 #include "service/workbench/scripting/ScriptEngine.h"
 
-#include "service/workbench/commands/GenericCmdScript.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -132,6 +130,7 @@ private:
             if (P >= Src.size() || !std::isdigit(static_cast<unsigned char>(Src[P]))) Fail(t, "Invalid number");
             while (P < Src.size() && std::isdigit(static_cast<unsigned char>(Src[P]))) digits += Next();
         }
+        if (digits.empty()) Fail(t, "Number expected");
         if (real) {
             t.Kind = TTok::Float;
             t.Float = std::strtod(digits.c_str(), nullptr);
@@ -766,7 +765,6 @@ struct TScriptEngine::TImpl {
             if (!arr) Fail(p, "Type mismatch: Array expected");
             return TValue(static_cast<std::int32_t>((*arr)->Low + std::int64_t((*arr)->Items.size()) - 1));
         });
-        add("strtohex", 1, [](auto& a, auto& p) { return TValue(CommandWorkbench::StrToHex(Str(*a[0], p))); });
         add("format", 2, [](auto& a, auto& p) {
             const std::string& f = Str(*a[0], p);
             auto args = std::get_if<std::shared_ptr<TArray>>(a[1]);
@@ -1206,9 +1204,9 @@ void TScriptEngine::Load(const std::string& unit, const std::string& source) {
     if (!u.Uses.empty()) throw TScriptError({unit, 1, 1}, "Unit not found: " + u.Uses.front());
     Impl->Unit = std::move(u);
     auto& I = *Impl;
-    for (auto& [n, e] : I.Unit.Consts) {
-        I.Check(e.get(), nullptr, 0);
-        I.Globals[n] = std::make_shared<TValue>(I.Guard([&] { return I.Eval(*e); }));
+    for (auto& c : I.Unit.Consts) {
+        I.Check(c.second.get(), nullptr, 0);
+        I.Globals[c.first] = std::make_shared<TValue>(I.Guard([&] { return I.Eval(*c.second); }));
     }
     for (auto& [n, e] : I.Unit.Vars) I.Globals.try_emplace(n, std::make_shared<TValue>());
     for (auto& [n, e] : I.Unit.Vars) I.Check(e.get(), nullptr, 0);
@@ -1260,54 +1258,6 @@ std::string ToText(const TValue& v) {
     case 0: return "nil";
     default: return "(" + std::string(v.index() == 5 ? "Array" : "Object") + ")";
     }
-}
-
-namespace {
-class TScriptCommandObject : public IScriptObject {
-public:
-    explicit TScriptCommandObject(CommandWorkbench::TScriptCommand& c) : Cmd(c), Methods(c.Methods()) {}
-    std::string ClassName() const override { return std::string(Cmd.ClassName()); }
-    const CommandWorkbench::TScriptMethod* Find(const std::string& name) const {
-        for (auto& m : Methods)
-            if (Lower(m.Name) == Lower(name)) return &m;
-        return nullptr;
-    }
-    bool FindMethod(const std::string& name, int& argCount) const override {
-        auto m = Find(name);
-        if (!m || !m->Async) return false; // the synchronous form with its response variable comes with the runner
-        argCount = static_cast<int>(m->Args.size());
-        return true;
-    }
-    TValue Call(const std::string& name, std::vector<TValue*>& args) override {
-        auto m = Find(name);
-        if (m->CmdNr == 0 && args.size() == 3) { // the generic command: text id, queue, parameter text
-            auto id = std::get_if<std::string>(args[0]);
-            auto queue = std::get_if<std::int32_t>(args[1]);
-            auto text = std::get_if<std::string>(args[2]);
-            if (!id || !queue || !text) throw std::runtime_error("Type mismatch: (String, Integer, String) expected for " + name);
-            return Cmd.ExecuteGenericCmdAsync(*id, *queue, *text);
-        }
-        std::vector<std::int32_t> values;
-        for (TValue* a : args) {
-            if (auto i = std::get_if<std::int32_t>(a))
-                values.push_back(*i);
-            else if (auto b = std::get_if<bool>(a))
-                values.push_back(*b);
-            else
-                throw std::runtime_error("Type mismatch: Integer expected for " + name);
-        }
-        std::string command = m->Name.substr(0, m->Name.size() - 5); // without "Async"
-        return Cmd.CallAsync(command, values);
-    }
-
-private:
-    CommandWorkbench::TScriptCommand& Cmd;
-    std::vector<CommandWorkbench::TScriptMethod> Methods;
-};
-} // namespace
-
-std::shared_ptr<IScriptObject> WrapScriptCommand(CommandWorkbench::TScriptCommand& command) {
-    return std::make_shared<TScriptCommandObject>(command);
 }
 
 } // namespace Scripting

@@ -56,8 +56,6 @@ public:
     virtual bool GetProperty(const std::string&, TValue&) const { return false; }
 };
 
-// A script class of the command workbench: its method table by name; Async methods send and return the id.
-std::shared_ptr<IScriptObject> WrapScriptCommand(CommandWorkbench::TScriptCommand& command);
 
 struct TNode;
 
@@ -90,5 +88,11 @@ private:
 };
 
 std::string ToText(const TValue& value);
+
+// The command workbench's side (ScriptWorkbench.cpp; the engine itself needs only the standard library):
+// a script class's Async methods by name from its method table, the generic one with its texts.
+std::shared_ptr<IScriptObject> WrapScriptCommand(CommandWorkbench::TScriptCommand& command);
+// StrToHex for scripts.
+void AddWorkbenchRoutines(TScriptEngine& engine);
 
 } // namespace Scripting

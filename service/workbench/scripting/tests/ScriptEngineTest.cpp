@@ -61,6 +61,7 @@ TEST(ScriptEngine, BadScriptsGetUnitLineColumnAndMessage) {
         {"begin\n  ShowMessage('open\nend.", 2, 15, "Unterminated string"},
         {"{ never closed\nbegin end.", 1, 1, "Unterminated comment"},
         {"begin ? end.", 1, 7, "Illegal character '?'"},
+        {"const C = 'a'#x;\nbegin end.", 1, 15, "Number expected"},
         {"procedure P(a, b: Integer);\nbegin end;\nbegin\n  P(1);\nend.", 4, 3,
          "Wrong number of arguments for p: 2 expected, 1 given"},
         {"begin\n  IntToStr(1, 2);\nend.", 2, 3, "Wrong number of arguments for inttostr: 1 expected, 2 given"},
@@ -203,6 +204,9 @@ TEST(ScriptEngine, HostMethodsByNameWithVarResponsesAndTheScriptClasses) {
     CommandWorkbench::TCtrlDcMotors motors;
     TScriptEngine m;
     m.AddObject("Ctrl", WrapScriptCommand(motors));
+    AddWorkbenchRoutines(m);
+    ASSERT_EQ(RunText(m, "var h;\nbegin h := StrToHex('AB'); end."), "");
+    EXPECT_EQ(std::get<std::string>(m.Global("h")), "4142");
     TScriptPos pos;
     EXPECT_EQ(RunText(m, "begin\n  Ctrl.MovePosAbsAsync(1);\nend.", &pos),
               "Wrong number of arguments for MovePosAbsAsync: 5 expected, 1 given");
