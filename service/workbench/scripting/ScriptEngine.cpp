@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace Scripting {
@@ -204,7 +207,8 @@ struct TRoutineDecl {
 };
 
 struct TUnit {
-    std::vector<std::string> Uses;
+    std::vector<std::pair<std::string, TScriptPos>> Declared; // top-level names as written
+    std::vector<std::pair<std::string, TScriptPos>> Uses;
     std::vector<std::pair<std::string, PNode>> Consts;
     std::vector<std::pair<std::string, PNode>> Vars; // init may be null
     std::map<std::string, std::shared_ptr<TRoutineDecl>> Routines;
@@ -223,20 +227,27 @@ public:
             Expect(";");
         }
         if (Accept("uses")) {
-            do u.Uses.push_back(Ident()); while (Accept(","));
+            do {
+                TScriptPos at = Here();
+                std::string name = Cur().Text;
+                Ident();
+                u.Uses.emplace_back(name, at);
+            } while (Accept(","));
             Expect(";");
         }
         for (;;) {
             if (Accept("const")) {
                 while (Cur().Kind == TTok::Ident && !IsKeyword(Cur().Key)) {
+                    u.Declared.emplace_back(Cur().Text, Here());
                     std::string n = Ident();
                     Expect("=");
                     u.Consts.emplace_back(n, Expr());
                     Expect(";");
                 }
             } else if (Accept("var")) {
-                VarSection(u.Vars);
+                VarSection(u.Vars, &u.Declared);
             } else if (Is("procedure") || Is("function")) {
+                u.Declared.emplace_back(T[I + 1].Text, TScriptPos{UnitName, T[I + 1].Line, T[I + 1].Column});
                 auto r = Routine();
                 if (u.Routines.count(r->Name)) Fail(r->Pos, "Identifier redeclared: " + r->Name);
                 u.Routines[r->Name] = r;
@@ -301,10 +312,14 @@ private:
         if (Cur().Kind != TTok::Ident) Fail(Here(), "Type expected but " + Describe(Cur()) + " found");
         while (!Is(";") && !Is("=") && !Is(")") && Cur().Kind != TTok::End) Take();
     }
-    void VarSection(std::vector<std::pair<std::string, PNode>>& out) {
+    void VarSection(std::vector<std::pair<std::string, PNode>>& out,
+                    std::vector<std::pair<std::string, TScriptPos>>* declared = nullptr) {
         while (Cur().Kind == TTok::Ident && !IsKeyword(Cur().Key)) {
             std::vector<std::string> names;
-            do names.push_back(Ident()); while (Accept(","));
+            do {
+                if (declared) declared->emplace_back(Cur().Text, Here());
+                names.push_back(Ident());
+            } while (Accept(","));
             if (Accept(":")) SkipType();
             PNode init;
             if (Accept("=")) init = Expr();
@@ -622,7 +637,7 @@ enum class TFlow { Normal, Break, Continue, Exit };
 struct TScriptRaise {
     TScriptError Error;
 };
-struct TStopped {};
+using TStopped = TScriptStopped;
 
 } // namespace
 
@@ -637,9 +652,76 @@ struct TScriptEngine::TImpl {
     TUnit Unit;
     std::map<std::string, std::shared_ptr<TValue>> Globals;
     std::map<std::string, TBuiltin> Builtins;
-    std::vector<std::map<std::string, std::shared_ptr<TValue>>*> Frames;
-    std::uint64_t Steps = 0;
-    int CallDepth = 0;
+    std::vector<TUnit> UsedUnits; // dependencies first
+    std::vector<std::string> UnitNames;
+    std::mutex Gil;
+    std::atomic<int> Inside{0};
+    std::atomic<int> Waiting{0};
+    // What one thread's run holds: its call frames, steps and depth. Each entry into the engine makes one; a
+    // thread that enters again (an event while it runs) nests a new one and keeps the engine's lock.
+    struct TCtx {
+        TImpl* Owner = nullptr;
+        TCtx* Prev = nullptr;
+        bool Locked = false;
+        std::vector<std::map<std::string, std::shared_ptr<TValue>>*> Frames;
+        std::uint64_t Steps = 0;
+        std::uint32_t Ticks = 0;
+        int CallDepth = 0;
+        std::chrono::steady_clock::time_point NextIdle = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    };
+    static thread_local TCtx* Current;
+    struct TEntry {
+        TCtx Ctx;
+        explicit TEntry(TImpl& i) {
+            Ctx.Owner = &i;
+            Ctx.Prev = Current;
+            bool held = false;
+            for (TCtx* c = Current; c; c = c->Prev) held = held || (c->Owner == &i && c->Locked);
+            if (!held) {
+                ++i.Waiting;
+                i.Gil.lock();
+                --i.Waiting;
+                Ctx.Locked = true;
+            }
+            ++i.Inside;
+            Current = &Ctx;
+        }
+        ~TEntry() {
+            Current = Ctx.Prev;
+            --Ctx.Owner->Inside;
+            if (Ctx.Locked) Ctx.Owner->Gil.unlock();
+        }
+    };
+    TCtx& C() { return *Current; }
+    std::vector<TUnit*> AllUnits() {
+        std::vector<TUnit*> all;
+        for (auto& u : UsedUnits) all.push_back(&u);
+        all.push_back(&Unit);
+        return all;
+    }
+
+    // The units a unit uses, depth first: a missing, refused or circular one is a load error at its name.
+    void LoadUnits(const TUnit& u, std::vector<std::string>& stack) {
+        for (auto& [name, pos] : u.Uses) {
+            std::string key = Lower(name);
+            if (std::count(stack.begin(), stack.end(), key)) Fail(pos, "Circular unit reference: " + name);
+            if (std::count_if(UnitNames.begin(), UnitNames.end(), [&](auto& n) { return Lower(n) == key; })) continue;
+            std::string source;
+            bool found = false;
+            try {
+                found = Self.OnLoadUnit && Self.OnLoadUnit(name, source);
+            } catch (const std::exception& e) {
+                Fail(pos, e.what());
+            }
+            if (!found) Fail(pos, "Unit not found: " + name);
+            TUnit used = TParser(name, TLexer(name, source).Run()).Parse();
+            stack.push_back(key);
+            LoadUnits(used, stack);
+            stack.pop_back();
+            UnitNames.push_back(name);
+            UsedUnits.push_back(std::move(used));
+        }
+    }
     std::vector<std::string> LoopStack; // checker: loop nesting
 
     explicit TImpl(TScriptEngine& s) : Self(s) { AddRuntime(); }
@@ -648,7 +730,20 @@ struct TScriptEngine::TImpl {
 
     void Tick(const TScriptPos& p) {
         if (Self.StopRequested.load()) throw TStopped{};
-        if (Self.StepLimit && ++Steps > Self.StepLimit) Fail(p, "Step limit reached");
+        TCtx& c = C();
+        if (Self.StepLimit && ++c.Steps > Self.StepLimit) Fail(p, "Step limit reached");
+        if ((++c.Ticks & 1023) == 0) Idle(c);
+    }
+    void Idle(TCtx& c) {
+        auto now = std::chrono::steady_clock::now();
+        if (now < c.NextIdle) return;
+        c.NextIdle = now + std::chrono::milliseconds(20);
+        if (Waiting.load()) { // let a waiting thread in
+            TBlockingCall let;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (Self.OnIdle) Self.OnIdle();
+        if (Self.StopRequested.load()) throw TStopped{};
     }
 
     // ---- values
@@ -803,7 +898,11 @@ struct TScriptEngine::TImpl {
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, Int(*a[0], p)));
             while (std::chrono::steady_clock::now() < until) {
                 if (Self.StopRequested.load()) throw TStopped{};
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                {
+                    TBlockingCall let;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                if (Self.OnIdle) Self.OnIdle();
             }
             return TValue();
         });
@@ -877,19 +976,22 @@ struct TScriptEngine::TImpl {
 
     // ---- evaluator
     std::shared_ptr<TValue>* Lookup(const std::string& n) {
-        if (!Frames.empty())
-            if (auto it = Frames.back()->find(n); it != Frames.back()->end()) return &it->second;
+        auto& frames = C().Frames;
+        if (!frames.empty())
+            if (auto it = frames.back()->find(n); it != frames.back()->end()) return &it->second;
         if (auto it = Globals.find(n); it != Globals.end()) return &it->second;
         return nullptr;
     }
-    // The slot an expression names (a variable or an array element), or null when it is no variable.
-    TValue* Slot(const TNode& n) {
+    // The slot an expression names (a variable or an array element), or null when it is no variable. An element's
+    // array goes into keep, so the slot outlives a temporary array and a reassignment of the array's variable.
+    using TKeep = std::vector<std::shared_ptr<TArray>>;
+    TValue* Slot(const TNode& n, TKeep& keep) {
         if (n.Kind == K::Name) {
             auto s = Lookup(n.Name);
             return s ? s->get() : nullptr;
         }
         if (n.Kind == K::Index) {
-            TValue* base = Slot(*n.Kids[0]);
+            TValue* base = Slot(*n.Kids[0], keep);
             TValue holder;
             if (!base) {
                 holder = Eval(*n.Kids[0]);
@@ -897,6 +999,8 @@ struct TScriptEngine::TImpl {
             }
             auto arr = std::get_if<std::shared_ptr<TArray>>(base);
             if (!arr) Fail(n.Pos, std::string("Type mismatch: Array expected, not ") + TypeName(*base));
+            keep.push_back(*arr);
+            arr = &keep.back();
             std::int64_t i = Int(Eval(*n.Kids[1]), n.Kids[1]->Pos);
             std::int64_t at = i - (*arr)->Low;
             if (at < 0 || at >= static_cast<std::int64_t>((*arr)->Items.size()))
@@ -906,12 +1010,20 @@ struct TScriptEngine::TImpl {
         return nullptr;
     }
 
+    // The host object a member access reaches: nil and freed objects are script errors.
+    const std::shared_ptr<IScriptObject>* Object(const TValue& v, const TNode& at) {
+        auto o = std::get_if<std::shared_ptr<IScriptObject>>(&v);
+        if (!o || !*o) Fail(at.Pos, "Access to a nil object: " + at.Name);
+        if (!(*o)->Alive()) Fail(at.Pos, "Access to a freed object: " + at.Name + " of " + (*o)->ClassName());
+        return o;
+    }
     TValue CallNamed(const TNode& head, const std::vector<PNode>& argNodes, std::size_t first, const TScriptPos& pos) {
         std::vector<TValue> temps(argNodes.size());
         std::vector<TValue*> args;
+        TKeep keep;
         auto gather = [&](const std::vector<bool>* byRef) {
             for (std::size_t i = first; i < argNodes.size(); ++i) {
-                TValue* s = Slot(*argNodes[i]);
+                TValue* s = Slot(*argNodes[i], keep);
                 bool ref = !byRef || (i - first < byRef->size() && (*byRef)[i - first]);
                 if (ref && s)
                     args.push_back(s);
@@ -925,8 +1037,7 @@ struct TScriptEngine::TImpl {
         };
         if (head.Kind == K::Member) {
             TValue obj = Eval(*head.Kids[0]);
-            auto o = std::get_if<std::shared_ptr<IScriptObject>>(&obj);
-            if (!o || !*o) Fail(head.Pos, "Access to a nil object: " + head.Name);
+            auto o = Object(obj, head);
             int count = 0;
             if (!(*o)->FindMethod(head.Name, count))
                 Fail(head.Pos, "Unknown member " + head.Name + " of " + (*o)->ClassName());
@@ -937,7 +1048,7 @@ struct TScriptEngine::TImpl {
             return Host(pos, [&] { return (*o)->Call(head.Name, args); });
         }
         if (head.Kind != K::Name) Fail(pos, "Not callable");
-        if (auto it = Unit.Routines.find(head.Name); it != Unit.Routines.end() && !(Frames.size() && Frames.back()->count(head.Name))) {
+        if (auto it = Unit.Routines.find(head.Name); it != Unit.Routines.end() && !(C().Frames.size() && C().Frames.back()->count(head.Name))) {
             gather(&it->second->ByRef);
             return Invoke(*it->second, args, pos);
         }
@@ -964,8 +1075,8 @@ struct TScriptEngine::TImpl {
         }
     }
     TValue Invoke(const TRoutineDecl& r, std::vector<TValue*>& args, const TScriptPos& pos) {
-        if (++CallDepth > MaxDepth) {
-            --CallDepth;
+        if (++C().CallDepth > MaxDepth) {
+            --C().CallDepth;
             Fail(pos, "Calls deeper than 256");
         }
         std::map<std::string, std::shared_ptr<TValue>> frame;
@@ -977,14 +1088,14 @@ struct TScriptEngine::TImpl {
         }
         for (auto& l : r.Locals) frame.try_emplace(l, std::make_shared<TValue>());
         if (r.Function) frame["result"] = std::make_shared<TValue>();
-        Frames.push_back(&frame);
+        C().Frames.push_back(&frame);
         struct TPop {
-            TImpl& I;
+            TCtx& C;
             ~TPop() {
-                I.Frames.pop_back();
-                --I.CallDepth;
+                C.Frames.pop_back();
+                --C.CallDepth;
             }
-        } pop{*this};
+        } pop{C()};
         for (auto& [n, e] : r.LocalInits) *frame[n] = Eval(*e);
         Exec(*r.Body);
         return r.Function ? *frame["result"] : TValue();
@@ -1003,11 +1114,13 @@ struct TScriptEngine::TImpl {
             static const std::vector<PNode> none;
             return CallNamed(n, none, 0, n.Pos);
         }
-        case K::Index: return *Slot(n);
+        case K::Index: {
+            TKeep keep;
+            return *Slot(n, keep);
+        }
         case K::Member: {
             TValue obj = Eval(*n.Kids[0]);
-            auto o = std::get_if<std::shared_ptr<IScriptObject>>(&obj);
-            if (!o || !*o) Fail(n.Pos, "Access to a nil object: " + n.Name);
+            auto o = Object(obj, n);
             TValue v;
             if ((*o)->GetProperty(n.Name, v)) return v;
             static const std::vector<PNode> none;
@@ -1097,7 +1210,16 @@ struct TScriptEngine::TImpl {
             return TFlow::Normal;
         case K::Assign: {
             TValue v = Eval(*n.Kids[1]);
-            TValue* s = Slot(*n.Kids[0]);
+            const TNode& target = *n.Kids[0];
+            if (target.Kind == K::Member) {
+                TValue obj = Eval(*target.Kids[0]);
+                auto o = Object(obj, target);
+                if (!std::get<bool>(Host(target.Pos, [&] { return TValue((*o)->SetProperty(target.Name, v)); })))
+                    Fail(target.Pos, "Cannot assign to " + target.Name + " of " + (*o)->ClassName());
+                return TFlow::Normal;
+            }
+            TKeep keep;
+            TValue* s = Slot(target, keep);
             if (!s) Fail(n.Kids[0]->Pos, "Left side cannot be assigned to");
             *s = std::move(v);
             return TFlow::Normal;
@@ -1123,7 +1245,8 @@ struct TScriptEngine::TImpl {
             }
             return TFlow::Normal;
         case K::For: {
-            TValue* var = Slot(*n.Kids[0]);
+            TKeep keep;
+            TValue* var = Slot(*n.Kids[0], keep);
             if (!var) Fail(n.Kids[0]->Pos, "For loop control variable must be a variable");
             std::int64_t from = Int(Eval(*n.Kids[1]), n.Kids[1]->Pos), to = Int(Eval(*n.Kids[2]), n.Kids[2]->Pos);
             for (std::int64_t i = from; n.Flag ? i >= to : i <= to; i += n.Flag ? -1 : 1) {
@@ -1199,45 +1322,113 @@ void TScriptEngine::AddRoutine(const std::string& name, int argCount, TRoutine r
 }
 
 void TScriptEngine::Load(const std::string& unit, const std::string& source) {
-    Impl->UnitName = unit;
-    TUnit u = TParser(unit, TLexer(unit, source).Run()).Parse();
-    if (!u.Uses.empty()) throw TScriptError({unit, 1, 1}, "Unit not found: " + u.Uses.front());
-    Impl->Unit = std::move(u);
     auto& I = *Impl;
-    for (auto& c : I.Unit.Consts) {
-        I.Check(c.second.get(), nullptr, 0);
-        I.Globals[c.first] = std::make_shared<TValue>(I.Guard([&] { return I.Eval(*c.second); }));
-    }
-    for (auto& [n, e] : I.Unit.Vars) I.Globals.try_emplace(n, std::make_shared<TValue>());
-    for (auto& [n, e] : I.Unit.Vars) I.Check(e.get(), nullptr, 0);
-    for (auto& [n, r] : I.Unit.Routines) {
-        for (auto& [l, e] : r->LocalInits) I.Check(e.get(), r.get(), 0);
-        I.Check(r->Body.get(), r.get(), 0);
-    }
-    I.Check(I.Unit.Main.get(), nullptr, 0);
+    TImpl::TEntry entry(I);
+    I.UnitName = unit;
+    TUnit own = TParser(unit, TLexer(unit, source).Run()).Parse();
+    std::vector<std::string> stack{Lower(unit)};
+    I.LoadUnits(own, stack);
+    I.Unit = std::move(own);
+    // The script and its units share one namespace: a name two of them declare is refused at its second place,
+    // so that no unit's routine silently sees another unit's constant or variable of the same name.
+    std::map<std::string, bool> names;
+    for (TUnit* u : I.AllUnits())
+        for (auto& [n, at] : u->Declared)
+            if (!names.emplace(Lower(n), true).second) throw TScriptError(at, "Identifier redeclared: " + n);
+    auto declare = [&](TUnit& u, bool own) {
+        for (auto& c : u.Consts) {
+            I.Check(c.second.get(), nullptr, 0);
+            I.Globals[c.first] = std::make_shared<TValue>(I.Guard([&] { return I.Eval(*c.second); }));
+        }
+        for (auto& [n, e] : u.Vars) I.Globals.try_emplace(n, std::make_shared<TValue>());
+        if (!own)
+            for (auto& [n, r] : u.Routines) I.Unit.Routines.try_emplace(n, r);
+    };
+    for (auto& u : I.UsedUnits) declare(u, false);
+    declare(I.Unit, true);
+    auto check = [&](TUnit& u) {
+        for (auto& [n, e] : u.Vars) I.Check(e.get(), nullptr, 0);
+        for (auto& [n, r] : u.Routines) {
+            for (auto& [l, e] : r->LocalInits) I.Check(e.get(), r.get(), 0);
+            I.Check(r->Body.get(), r.get(), 0);
+        }
+        I.Check(u.Main.get(), nullptr, 0);
+    };
+    for (auto& u : I.UsedUnits) check(u);
+    check(I.Unit);
 }
 
 void TScriptEngine::Run() {
     auto& I = *Impl;
-    I.Steps = 0;
+    TImpl::TEntry entry(I);
     I.Guard([&] {
-        for (auto& [n, e] : I.Unit.Vars)
-            if (e) *I.Globals[n] = I.Eval(*e);
-        if (I.Unit.Main) I.Exec(*I.Unit.Main);
+        auto run = [&](TUnit& u) {
+            for (auto& [n, e] : u.Vars)
+                if (e) *I.Globals[n] = I.Eval(*e);
+            if (u.Main) I.Exec(*u.Main);
+        };
+        for (auto& u : I.UsedUnits) run(u);
+        run(I.Unit);
         return TValue();
     });
 }
 
 TValue TScriptEngine::CallRoutine(const std::string& name, std::vector<TValue> args) {
     auto& I = *Impl;
+    TImpl::TEntry entry(I);
     auto it = I.Unit.Routines.find(Lower(name));
     if (it == I.Unit.Routines.end()) throw TScriptError({I.UnitName, 0, 0}, "Routine not found: " + name);
     if (it->second->Params.size() != args.size())
         throw TScriptError(it->second->Pos, "Wrong number of arguments for " + it->first);
     std::vector<TValue*> refs;
     for (auto& a : args) refs.push_back(&a);
-    I.Steps = 0;
     return I.Guard([&] { return I.Invoke(*it->second, refs, it->second->Pos); });
+}
+
+bool TScriptEngine::HasRoutine(const std::string& name) const { return Impl->Unit.Routines.count(Lower(name)) > 0; }
+const std::string& TScriptEngine::UnitName() const { return Impl->UnitName; }
+const std::vector<std::string>& TScriptEngine::Units() const { return Impl->UnitNames; }
+bool TScriptEngine::Running() const { return Impl->Inside.load() > 0; }
+
+thread_local TScriptEngine::TImpl::TCtx* TScriptEngine::TImpl::Current = nullptr;
+
+TBlockingCall::TBlockingCall() : Lock(nullptr) {
+    using TCtx = TScriptEngine::TImpl::TCtx;
+    TCtx* c = TScriptEngine::TImpl::Current;
+    if (!c) return;
+    bool held = false;
+    for (TCtx* p = c; p; p = p->Prev) held = held || (p->Owner == c->Owner && p->Locked);
+    if (!held) return;
+    Lock = &c->Owner->Gil;
+    static_cast<std::mutex*>(Lock)->unlock();
+}
+TBlockingCall::~TBlockingCall() {
+    if (Lock) static_cast<std::mutex*>(Lock)->lock();
+}
+
+bool StopRequestedHere() {
+    auto c = TScriptEngine::TImpl::Current;
+    return c && c->Owner->Self.StopRequested.load();
+}
+
+std::function<bool(const std::string&, std::string&)> UnitsOfFolder(const std::string& folder) {
+    return [folder](const std::string& unit, std::string& source) {
+        bool ident = !unit.empty() && !std::isdigit(static_cast<unsigned char>(unit[0]));
+        for (unsigned char c : unit) ident = ident && (std::isalnum(c) || c == '_');
+        if (!ident) throw std::runtime_error("Unit name not allowed: " + unit);
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path& f = it->path();
+            if (Lower(f.extension().string()) != ".pas" || Lower(f.stem().string()) != Lower(unit)) continue;
+            if (!fs::is_regular_file(fs::symlink_status(f, ec))) continue;
+            if (fs::file_size(f, ec) > MaxElements) throw std::runtime_error("Unit too large: " + unit);
+            std::ifstream in(f, std::ios::binary);
+            source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return true;
+        }
+        return false;
+    };
 }
 
 TValue TScriptEngine::Global(const std::string& name) const {

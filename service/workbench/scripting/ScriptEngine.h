@@ -14,9 +14,13 @@
 #include <variant>
 #include <vector>
 
+namespace Rtl {
+class TObject;
+}
 namespace CommandWorkbench {
 class TScriptCommand;
-}
+struct ICompositeMethods;
+} // namespace CommandWorkbench
 
 namespace Scripting {
 
@@ -36,6 +40,10 @@ public:
     std::string Message;
 };
 
+// A host call that ends because the running script was asked to stop (a command wait): ends the script like the
+// engine's own stop, and a script's except does not catch it.
+struct TScriptStopped {};
+
 class IScriptObject;
 struct TArray;
 using TValue = std::variant<std::monostate, std::int32_t, double, bool, std::string, std::shared_ptr<TArray>,
@@ -54,10 +62,16 @@ public:
     // Arguments are the caller's slots, so var responses can be written.
     virtual TValue Call(const std::string& name, std::vector<TValue*>& args) = 0;
     virtual bool GetProperty(const std::string&, TValue&) const { return false; }
+    virtual bool SetProperty(const std::string&, const TValue&) { return false; }
+    // False once the host object behind it is gone (a closed window's control, a finished thread freed on
+    // terminate): every use is then a script error instead of a touch of freed memory.
+    virtual bool Alive() const { return true; }
 };
 
 
 struct TNode;
+class TBlockingCall;
+bool StopRequestedHere();
 
 class TScriptEngine {
 public:
@@ -71,6 +85,11 @@ public:
     void AddRoutine(const std::string& name, int argCount, TRoutine routine);
     void AddConstant(const std::string& name, TValue value);
     std::function<void(const std::string&)> OnShowMessage;
+    // The source of a used unit: false when there is none; may throw to refuse the name. Without it every
+    // uses clause names a missing unit.
+    std::function<bool(const std::string& unit, std::string& source)> OnLoadUnit;
+    // Called about every 20 ms while a script runs, so that a main loop the script runs on keeps turning.
+    std::function<void()> OnIdle;
 
     // Lexes, parses and checks; throws TScriptError on the first fault.
     void Load(const std::string& unit, const std::string& source);
@@ -78,21 +97,56 @@ public:
     void Run();
     TValue CallRoutine(const std::string& name, std::vector<TValue> args = {});
     TValue Global(const std::string& name) const;
+    bool HasRoutine(const std::string& name) const;
+    // The loaded unit's name and the units its uses clauses loaded, each unit after the units it uses.
+    const std::string& UnitName() const;
+    const std::vector<std::string>& Units() const;
+    // Some thread is evaluating in the engine now.
+    bool Running() const;
 
     std::uint64_t StepLimit = 0;           // 0: none
     std::atomic<bool> StopRequested{false};
 
 private:
+    friend class TBlockingCall;
+    friend bool StopRequestedHere();
     struct TImpl;
     std::unique_ptr<TImpl> Impl;
 };
 
 std::string ToText(const TValue& value);
 
-// The command workbench's side (ScriptWorkbench.cpp; the engine itself needs only the standard library):
-// a script class's Async methods by name from its method table, the generic one with its texts.
+// The units of one folder: a used name must be an identifier and names a regular ".pas" file (not a link) right
+// in the folder, found case-insensitively; anything else is refused, so a script cannot read outside its folder.
+std::function<bool(const std::string& unit, std::string& source)> UnitsOfFolder(const std::string& folder);
+
+// While a host call waits for something outside (a reply, the user-interface thread), other threads may run in
+// the engine this thread is running; the engine is taken back at the end. Scripts of one engine share its
+// globals, which the engine guards by one lock held while a thread evaluates.
+class TBlockingCall {
+public:
+    TBlockingCall();
+    ~TBlockingCall();
+    TBlockingCall(const TBlockingCall&) = delete;
+    TBlockingCall& operator=(const TBlockingCall&) = delete;
+
+private:
+    void* Lock;
+};
+// Whether the script this thread is running was asked to stop.
+bool StopRequestedHere();
+
+// The command workbench's side (ScriptWorkbench.cpp; the engine itself needs only the standard library).
+// A script class: its Async methods (the arguments; the sequence id) and its synchronous ones (the arguments, the
+// response variable, the time-out in seconds; the variable gets the reply's object with its published properties,
+// nil after an error) by name from its method table.
 std::shared_ptr<IScriptObject> WrapScriptCommand(CommandWorkbench::TScriptCommand& command);
-// StrToHex for scripts.
+// An object of the object tree: a script class, or an inner node whose children are its members; else null.
+std::shared_ptr<IScriptObject> WrapTreeObject(Rtl::TObject* object);
+// The root's names ("Ctrl", "Module") as the script's objects.
+void AddObjectTree(TScriptEngine& engine, CommandWorkbench::ICompositeMethods& root);
+// StrToHex, DeFormat (data, format, var values) and the enumeration members of the command tables as constants
+// of their ordinals.
 void AddWorkbenchRoutines(TScriptEngine& engine);
 
 } // namespace Scripting

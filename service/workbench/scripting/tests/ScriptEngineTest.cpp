@@ -1,9 +1,14 @@
 #include "service/workbench/scripting/ScriptEngine.h"
 
+#include "platform/rtl/Lists.h"
+#include "platform/testsupport/TempFolder.h"
 #include "service/workbench/commands/ControllerScripts.h"
+#include "service/workbench/commands/ModuleScripts.h"
+#include "service/workbench/scripting/CompositeRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 using namespace Scripting;
@@ -33,6 +38,8 @@ std::string RunText(TScriptEngine& e, const std::string& src, TScriptPos* pos = 
 class TProbe : public IScriptObject {
 public:
     int Calls = 0;
+    bool Gone = false;
+    bool Alive() const override { return !Gone; }
     std::string ClassName() const override { return "TProbe"; }
     bool FindMethod(const std::string& name, int& argCount) const override {
         std::string n = name;
@@ -66,7 +73,8 @@ TEST(ScriptEngine, BadScriptsGetUnitLineColumnAndMessage) {
          "Wrong number of arguments for p: 2 expected, 1 given"},
         {"begin\n  IntToStr(1, 2);\nend.", 2, 3, "Wrong number of arguments for inttostr: 1 expected, 2 given"},
         {"begin\n  break;\nend.", 2, 3, "BREAK outside a loop"},
-        {"uses Other;\nbegin end.", 1, 1, "Unit not found: other"},
+        {"uses Other;\nbegin end.", 1, 6, "Unit not found: Other"},
+        {"uses ../Other;\nbegin end.", 1, 6, "Identifier expected but '..' found"},
         {"const Big = 2147483648;\nbegin end.", 1, 13, "Integer constant too large"},
         // run time
         {"var a: Integer;\nbegin\n  a := 2147483647;\n  a := a + 1;\nend.", 4, 10, "Integer overflow"},
@@ -77,11 +85,16 @@ TEST(ScriptEngine, BadScriptsGetUnitLineColumnAndMessage) {
         {"begin\n  raise 'Lamp is off';\nend.", 2, 3, "Lamp is off"},
         {"var o;\nbegin\n  o := nil;\n  o.Twice(1);\nend.", 4, 4, "Access to a nil object: Twice"},
         {"begin\n  Probe.Nothing(1);\nend.", 2, 8, "Unknown member Nothing of TProbe"},
+        {"begin\n  Probe.Size := 1;\nend.", 2, 8, "Cannot assign to Size of TProbe"},
+        {"begin\n  Gone.Twice(1);\nend.", 2, 7, "Access to a freed object: Twice of TProbe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Source);
         TScriptEngine e;
         e.AddObject("Probe", std::make_shared<TProbe>());
+        auto gone = std::make_shared<TProbe>();
+        gone->Gone = true;
+        e.AddObject("Gone", gone);
         TScriptPos pos;
         EXPECT_EQ(RunText(e, c.Source, &pos), c.Message);
         EXPECT_EQ(pos.Unit, "Test");
@@ -212,4 +225,132 @@ TEST(ScriptEngine, HostMethodsByNameWithVarResponsesAndTheScriptClasses) {
               "Wrong number of arguments for MovePosAbsAsync: 5 expected, 1 given");
     EXPECT_EQ(pos.Line, 2);
     EXPECT_EQ(RunText(m, "begin\n  Ctrl.MoveSideways;\nend.", &pos), "Unknown member MoveSideways of TCtrlDcMotors");
+}
+
+namespace {
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+} // namespace
+
+TEST(ScriptEngine, UnitsComeOnlyFromTheScriptsFolder) {
+    TnTest::TempFolder dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    WriteFile(dir.File("Helper.pas"), "const Factor = 2;\nfunction Twice(N): Integer;\nbegin Result := N * Factor; end;\nend.");
+    WriteFile(dir.File("sub/Inner.pas"), "function Inner: Integer; begin Result := 1; end;\nend.");
+    WriteFile(dir.File("A.pas"), "uses B;\nend.");
+    WriteFile(dir.File("B.pas"), "\nuses Helper, A;\nend.");
+    std::filesystem::create_symlink(dir.File("sub/Inner.pas"), dir.File("Linked.pas"));
+    {
+        TScriptEngine e; // a unit of the folder, found whatever the case of its name; the script's own wins
+        e.OnLoadUnit = UnitsOfFolder(dir.Path().string());
+        ASSERT_EQ(RunText(e, "uses HELPER;\nvar Total;\nbegin Total := Twice(21); end."), "");
+        EXPECT_EQ(std::get<std::int32_t>(e.Global("Total")), 42);
+        EXPECT_EQ(e.Units(), std::vector<std::string>{"HELPER"});
+        TScriptEngine f; // one namespace: a name declared twice is refused, never silently hidden
+        f.OnLoadUnit = UnitsOfFolder(dir.Path().string());
+        TScriptPos pos;
+        EXPECT_EQ(RunText(f, "uses Helper;\nconst Factor = 5;\nbegin end.", &pos), "Identifier redeclared: Factor");
+        EXPECT_EQ(pos.Line, 2);
+        EXPECT_EQ(pos.Column, 7);
+    }
+    const struct {
+        const char* Source;
+        const char* Unit;
+        int Line, Column;
+        const char* Message;
+    } refused[] = {
+        {"uses Inner;\nbegin end.", "Test", 1, 6, "Unit not found: Inner"},   // in a sub-folder
+        {"uses Linked;\nbegin end.", "Test", 1, 6, "Unit not found: Linked"}, // a link out of the folder
+        {"uses A;\nbegin end.", "B", 2, 14, "Circular unit reference: A"},
+        {"uses Test;\nbegin end.", "Test", 1, 6, "Circular unit reference: Test"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Source);
+        TScriptEngine e;
+        e.OnLoadUnit = UnitsOfFolder(dir.Path().string());
+        TScriptPos pos;
+        EXPECT_EQ(RunText(e, c.Source, &pos), c.Message);
+        EXPECT_EQ(pos.Unit, c.Unit);
+        EXPECT_EQ(pos.Line, c.Line);
+        EXPECT_EQ(pos.Column, c.Column);
+    }
+    std::string source;
+    auto reader = UnitsOfFolder(dir.Path().string());
+    for (const char* name : {"../Helper", "sub/Inner", "Helper.pas", "", "1x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(reader(name, source), std::runtime_error);
+    }
+    EXPECT_TRUE(reader("helper", source));
+    EXPECT_NE(source.find("Twice"), std::string::npos);
+}
+
+TEST(ScriptEngine, ThreadsShareGlobalsUnderTheEnginesLock) {
+    // Two threads in one engine, each with its own frames; a Sleep lets the other one in.
+    TScriptEngine e;
+    ASSERT_EQ(RunText(e, "var Count;\nprocedure Work(N);\nvar i;\nbegin for i := 1 to N do begin Count := Count + 1; "
+                         "if i mod 100 = 0 then Sleep(1); end; end;\nbegin Count := 0; end."),
+              "");
+    std::thread a([&] { e.CallRoutine("Work", {std::int32_t(1000)}); });
+    std::thread b([&] { e.CallRoutine("Work", {std::int32_t(1000)}); });
+    a.join();
+    b.join();
+    EXPECT_EQ(std::get<std::int32_t>(e.Global("Count")), 2000);
+    EXPECT_FALSE(e.Running());
+}
+
+TEST(ScriptObjectTree, NamesLookupsAndTheScriptsView) {
+    using namespace CommandWorkbench;
+    TCompositeRoot* root = Rtl::New<TCompositeRoot>();
+    Rtl::TStringList* rootNames = root->GetNames();
+    EXPECT_EQ(root->GetNames(), rootNames) << "the root hands out its own list";
+    ASSERT_EQ(rootNames->Count(), 2);
+    EXPECT_EQ(rootNames->Strings(0), "Ctrl");
+    EXPECT_EQ(rootNames->Strings(1), "Module");
+    auto* ctrl = dynamic_cast<TController*>(root->GetInstanceForName("ctrl"));
+    ASSERT_NE(ctrl, nullptr);
+    Rtl::TStringList* names = ctrl->GetNames();
+    Rtl::TStringList* again = ctrl->GetNames();
+    EXPECT_NE(names, again) << "a node hands out a new list";
+    EXPECT_EQ(names->CommaText(), "CtrlBlockThermoCycler,CtrlDcMotors,CtrlDetectionControl,CtrlRawdataReduction");
+    names->Free();
+    again->Free();
+    auto* module = dynamic_cast<TModule*>(root->GetInstanceForName("Module"));
+    ASSERT_NE(module, nullptr);
+    names = module->GetNames();
+    EXPECT_EQ(names->CommaText(), "BlockThermoCycler,DataServer,Detection,Lamp,Loading,ResourceServer,RunSequencer,Scanner");
+    names->Free();
+    EXPECT_EQ(module->Lamp()->GetComponentId(), 104);
+    EXPECT_EQ(ctrl->CtrlDcMotors()->GetComponentId(), 2);
+    EXPECT_EQ(module->ResourceServer()->GetComponentId(), 202);
+
+    auto path = [&](const char* text) {
+        Rtl::TStringList* list = Rtl::New<Rtl::TStringList>();
+        list->SetDelimiter('.');
+        list->SetDelimitedText(text);
+        Rtl::TObject* found = TCompositeParser::Lookup(list, 0, root);
+        list->Free();
+        return found;
+    };
+    EXPECT_EQ(path("module.lamp"), module->Lamp());
+    EXPECT_EQ(path("Module.Lamp"), module->Lamp());
+    EXPECT_EQ(path("Ctrl.CtrlDcMotors"), ctrl->CtrlDcMotors());
+    EXPECT_EQ(path("Module.Nothing"), nullptr);
+    EXPECT_EQ(path("Nothing.Lamp"), nullptr);
+    Rtl::TObject* cmd = path("Module.Lamp.SwitchOn");
+    ASSERT_NE(cmd, nullptr) << "a command's object, the caller's to free";
+    EXPECT_EQ(cmd->ClassName(), "TSwitchOnCmd");
+    cmd->Free();
+    EXPECT_EQ(path("Module.Lamp.SwitchOn.Timeout"), nullptr) << "below an object without children";
+
+    // Scripts reach the same tree by name.
+    TScriptEngine e;
+    Scripting::AddObjectTree(e, *root);
+    Scripting::AddWorkbenchRoutines(e);
+    TScriptPos pos;
+    EXPECT_EQ(RunText(e, "begin\n  Ctrl.CtrlDcMotors.MovePosAbsAsync(1);\nend.", &pos),
+              "Wrong number of arguments for MovePosAbsAsync: 5 expected, 1 given");
+    EXPECT_EQ(RunText(e, "begin\n  module.LAMP.SwitchOn(Resp);\nend.", &pos), "Undeclared identifier: 'resp'");
+    EXPECT_EQ(RunText(e, "var r;\nbegin\n  module.LAMP.SwitchOn(r);\nend.", &pos),
+              "Wrong number of arguments for SwitchOn: 2 expected, 1 given");
+    EXPECT_EQ(RunText(e, "begin\n  Module.Pump.SwitchOn;\nend.", &pos), "Unknown member Pump of TModule");
+    root->Free();
 }
