@@ -1386,9 +1386,18 @@ TValue TScriptEngine::CallRoutine(const std::string& name, std::vector<TValue> a
 }
 
 bool TScriptEngine::HasRoutine(const std::string& name) const { return Impl->Unit.Routines.count(Lower(name)) > 0; }
+int TScriptEngine::ParamCount(const std::string& name) const {
+    auto it = Impl->Unit.Routines.find(Lower(name));
+    return it == Impl->Unit.Routines.end() ? -1 : static_cast<int>(it->second->Params.size());
+}
 const std::string& TScriptEngine::UnitName() const { return Impl->UnitName; }
 const std::vector<std::string>& TScriptEngine::Units() const { return Impl->UnitNames; }
 bool TScriptEngine::Running() const { return Impl->Inside.load() > 0; }
+bool TScriptEngine::RunningHere() const {
+    for (auto c = TImpl::Current; c; c = c->Prev)
+        if (c->Owner == Impl.get()) return true;
+    return false;
+}
 
 thread_local TScriptEngine::TImpl::TCtx* TScriptEngine::TImpl::Current = nullptr;
 
@@ -1435,6 +1444,8 @@ TValue TScriptEngine::Global(const std::string& name) const {
     auto it = Impl->Globals.find(Lower(name));
     return it == Impl->Globals.end() ? TValue() : *it->second;
 }
+
+std::string LowerCase(std::string text) { return Lower(std::move(text)); }
 
 std::string ToText(const TValue& v) {
     switch (v.index()) {

@@ -98,11 +98,13 @@ public:
     TValue CallRoutine(const std::string& name, std::vector<TValue> args = {});
     TValue Global(const std::string& name) const;
     bool HasRoutine(const std::string& name) const;
+    int ParamCount(const std::string& routine) const; // -1: no such routine
     // The loaded unit's name and the units its uses clauses loaded, each unit after the units it uses.
     const std::string& UnitName() const;
     const std::vector<std::string>& Units() const;
-    // Some thread is evaluating in the engine now.
+    // Some thread is evaluating in the engine now; this thread is (further down its stack).
     bool Running() const;
+    bool RunningHere() const;
 
     std::uint64_t StepLimit = 0;           // 0: none
     std::atomic<bool> StopRequested{false};
@@ -115,6 +117,8 @@ private:
 };
 
 std::string ToText(const TValue& value);
+// ASCII lower case: how the scripts' names compare.
+std::string LowerCase(std::string text);
 
 // The units of one folder: a used name must be an identifier and names a regular ".pas" file (not a link) right
 // in the folder, found case-insensitively; anything else is refused, so a script cannot read outside its folder.
@@ -145,6 +149,11 @@ std::shared_ptr<IScriptObject> WrapScriptCommand(CommandWorkbench::TScriptComman
 std::shared_ptr<IScriptObject> WrapTreeObject(Rtl::TObject* object);
 // The root's names ("Ctrl", "Module") as the script's objects.
 void AddObjectTree(TScriptEngine& engine, CommandWorkbench::ICompositeMethods& root);
+// A published property of an object of the object model as a script value (integers, Booleans, enumerations by
+// ordinal, texts, floats, objects by their published properties); false when there is none.
+bool GetPublished(Rtl::TObject* object, const std::string& name, TValue& out);
+// Sets one from a script value (an enumeration by ordinal or member name, a string list from its text).
+bool SetPublished(Rtl::TObject* object, const std::string& name, const TValue& value);
 // StrToHex, DeFormat (data, format, var values) and the enumeration members of the command tables as constants
 // of their ordinals.
 void AddWorkbenchRoutines(TScriptEngine& engine);

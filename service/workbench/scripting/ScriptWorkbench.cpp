@@ -16,10 +16,6 @@
 namespace Scripting {
 
 namespace {
-std::string LowerName(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::int32_t IntArg(const TValue* v, const std::string& method) {
     if (auto i = std::get_if<std::int32_t>(v)) return *i;
@@ -49,6 +45,8 @@ std::string WaitReply(std::int32_t seqId, std::int32_t timeoutSeconds) {
     }
 }
 
+bool Published(Rtl::TObject* obj, const std::shared_ptr<Rtl::TObject>& owner, const std::string& name, TValue& out);
+
 // An object of the object model seen through its published properties (a response and the objects it holds).
 // Every object reached from one response keeps that response alive; the last reference frees it.
 class TPublishedObject : public IScriptObject {
@@ -59,44 +57,50 @@ public:
     TValue Call(const std::string& name, std::vector<TValue*>&) override {
         throw std::runtime_error("Unknown member " + name);
     }
-    bool GetProperty(const std::string& name, TValue& out) const override {
-        const Rtl::TPropInfo* p = Rtl::GetPropInfo(Obj, name);
-        if (!p || !p->Getter) return false;
-        switch (p->PropType->Kind) {
-        case Rtl::tkInteger:
-        case Rtl::tkChar:
-        case Rtl::tkWChar: out = static_cast<std::int32_t>(Rtl::GetOrdProp(Obj, p)); return true;
-        case Rtl::tkInt64: {
-            const std::int64_t v = Rtl::GetInt64Prop(Obj, p);
-            if (v < INT32_MIN || v > INT32_MAX) throw std::runtime_error("Integer overflow: " + name);
-            out = static_cast<std::int32_t>(v);
-            return true;
-        }
-        case Rtl::tkEnumeration: {
-            const std::int64_t v = Rtl::GetOrdProp(Obj, p);
-            if (LowerName(p->PropType->Name) == "boolean")
-                out = v != 0;
-            else
-                out = static_cast<std::int32_t>(v); // scripts compare with the members' ordinal constants
-            return true;
-        }
-        case Rtl::tkFloat: out = Rtl::GetFloatProp(Obj, p); return true;
-        case Rtl::tkString:
-        case Rtl::tkLString:
-        case Rtl::tkWString: out = Rtl::GetStrProp(Obj, p); return true;
-        case Rtl::tkClass: {
-            Rtl::TObject* sub = Rtl::GetObjectProp(Obj, p);
-            out = sub ? TValue(std::shared_ptr<IScriptObject>(std::make_shared<TPublishedObject>(sub, Owner))) : TValue();
-            return true;
-        }
-        default: return false;
-        }
-    }
+    bool GetProperty(const std::string& name, TValue& out) const override { return Published(Obj, Owner, name, out); }
 
 private:
     Rtl::TObject* Obj;
     std::shared_ptr<Rtl::TObject> Owner;
 };
+
+bool Published(Rtl::TObject* obj, const std::shared_ptr<Rtl::TObject>& owner, const std::string& name, TValue& out) {
+    const Rtl::TPropInfo* p = Rtl::GetPropInfo(obj, name);
+    if (!p || !p->Getter) return false;
+    switch (p->PropType->Kind) {
+    case Rtl::tkInteger:
+    case Rtl::tkChar:
+    case Rtl::tkWChar: out = static_cast<std::int32_t>(Rtl::GetOrdProp(obj, p)); return true;
+    case Rtl::tkInt64: {
+        const std::int64_t v = Rtl::GetInt64Prop(obj, p);
+        if (v < INT32_MIN || v > INT32_MAX) throw std::runtime_error("Integer overflow: " + name);
+        out = static_cast<std::int32_t>(v);
+        return true;
+    }
+    case Rtl::tkEnumeration: {
+        const std::int64_t v = Rtl::GetOrdProp(obj, p);
+        if (Scripting::LowerCase(p->PropType->Name) == "boolean")
+            out = v != 0;
+        else
+            out = static_cast<std::int32_t>(v); // scripts compare with the members' ordinal constants
+        return true;
+    }
+    case Rtl::tkFloat: out = Rtl::GetFloatProp(obj, p); return true;
+    case Rtl::tkString:
+    case Rtl::tkLString:
+    case Rtl::tkWString: out = Rtl::GetStrProp(obj, p); return true;
+    case Rtl::tkClass: {
+        Rtl::TObject* sub = Rtl::GetObjectProp(obj, p);
+        if (auto strings = dynamic_cast<Rtl::TStrings*>(sub)) {
+            out = strings->Text();
+            return true;
+        }
+        out = sub ? TValue(std::shared_ptr<IScriptObject>(std::make_shared<TPublishedObject>(sub, owner))) : TValue();
+        return true;
+    }
+    default: return false;
+    }
+}
 
 class TScriptCommandObject : public IScriptObject {
 public:
@@ -104,7 +108,7 @@ public:
     std::string ClassName() const override { return std::string(Cmd.ClassName()); }
     const CommandWorkbench::TScriptMethod* Find(const std::string& name) const {
         for (auto& m : Methods)
-            if (LowerName(m.Name) == LowerName(name)) return &m;
+            if (Scripting::LowerCase(m.Name) == Scripting::LowerCase(name)) return &m;
         return nullptr;
     }
     // Async: the arguments; synchronous: the arguments, the response variable and the time-out in seconds.
@@ -185,6 +189,44 @@ void AddObjectTree(TScriptEngine& engine, CommandWorkbench::ICompositeMethods& r
     if (own) names->Free();
 }
 
+bool GetPublished(Rtl::TObject* object, const std::string& name, TValue& out) {
+    return Published(object, nullptr, name, out);
+}
+
+bool SetPublished(Rtl::TObject* object, const std::string& name, const TValue& value) {
+    const Rtl::TPropInfo* p = Rtl::GetPropInfo(object, name);
+    if (!p) return false;
+    if (!p->Setter && p->PropType->Kind != Rtl::tkClass) throw std::runtime_error("Property " + name + " is read-only");
+    auto mismatch = [&](const char* want) { return std::runtime_error(std::string("Type mismatch: ") + want + " expected for " + name); };
+    switch (p->PropType->Kind) {
+    case Rtl::tkInteger:
+    case Rtl::tkInt64:
+        if (auto i = std::get_if<std::int32_t>(&value)) return Rtl::SetOrdProp(object, p, *i), true;
+        throw mismatch("Integer");
+    case Rtl::tkEnumeration:
+        if (auto b = std::get_if<bool>(&value)) return Rtl::SetOrdProp(object, p, *b), true;
+        if (auto i = std::get_if<std::int32_t>(&value)) return Rtl::SetOrdProp(object, p, *i), true;
+        if (auto s = std::get_if<std::string>(&value)) return Rtl::SetEnumProp(object, p, *s), true;
+        throw mismatch("Integer");
+    case Rtl::tkFloat:
+        if (auto d = std::get_if<double>(&value)) return Rtl::SetFloatProp(object, p, *d), true;
+        if (auto i = std::get_if<std::int32_t>(&value)) return Rtl::SetFloatProp(object, p, *i), true;
+        throw mismatch("number");
+    case Rtl::tkString:
+    case Rtl::tkLString:
+    case Rtl::tkWString:
+        if (auto s = std::get_if<std::string>(&value)) return Rtl::SetStrProp(object, p, *s), true;
+        throw mismatch("String");
+    case Rtl::tkClass:
+        if (auto strings = dynamic_cast<Rtl::TStrings*>(Rtl::GetObjectProp(object, p))) {
+            if (auto s = std::get_if<std::string>(&value)) return strings->SetText(*s), true;
+            throw mismatch("String");
+        }
+        return false;
+    default: return false;
+    }
+}
+
 void AddWorkbenchRoutines(TScriptEngine& engine) {
     engine.AddRoutine("StrToHex", 1, [](std::vector<TValue*>& a) { return TValue(CommandWorkbench::StrToHex(TextArg(a[0], "StrToHex"))); });
     engine.AddRoutine("DeFormat", 3, [](std::vector<TValue*>& a) {
@@ -207,7 +249,7 @@ void AddWorkbenchRoutines(TScriptEngine& engine) {
     auto add = [&](const CommandWorkbench::TWireEnum* e) {
         if (!e) return;
         for (std::size_t i = 0; i < e->Members.size(); ++i)
-            if (seen.insert(LowerName(e->Members[i])).second)
+            if (seen.insert(Scripting::LowerCase(e->Members[i])).second)
                 engine.AddConstant(e->Members[i], static_cast<std::int32_t>(i));
     };
     for (const auto& c : CommandWorkbench::Components())
