@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string_view>
 
 namespace CommandWorkbench {
 
@@ -52,9 +53,15 @@ const TPaletteClass Palette[] = {
 const char* const CommonProperties = "Align,Enabled,Font,Height,Left,Name,TabOrder,TabStop,Top,Visible,Width";
 const char* const WindowProperties = "Caption,OnCreate,OnDestroy,Left,Top,Width,Height,ClientWidth,ClientHeight,Font";
 
-bool Listed(const char* list, const std::string& name) {
-    std::string l = std::string(",") + list + ",";
-    return Scripting::LowerCase(l).find("," + Scripting::LowerCase(name) + ",") != std::string::npos;
+bool Listed(std::string_view list, const std::string& name) {
+    const std::string key = Scripting::LowerCase(name);
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (Scripting::LowerCase(std::string(list.substr(0, comma))) == key) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 // ---- the text form

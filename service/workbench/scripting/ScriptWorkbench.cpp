@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -104,12 +105,13 @@ bool Published(Rtl::TObject* obj, const std::shared_ptr<Rtl::TObject>& owner, co
 
 class TScriptCommandObject : public IScriptObject {
 public:
-    explicit TScriptCommandObject(CommandWorkbench::TScriptCommand& c) : Cmd(c), Methods(c.Methods()) {}
+    explicit TScriptCommandObject(CommandWorkbench::TScriptCommand& c) : Cmd(c), Methods(c.Methods()) {
+        for (std::size_t i = 0; i < Methods.size(); ++i) Index.emplace(LowerCase(Methods[i].Name), i);
+    }
     std::string ClassName() const override { return std::string(Cmd.ClassName()); }
     const CommandWorkbench::TScriptMethod* Find(const std::string& name) const {
-        for (auto& m : Methods)
-            if (Scripting::LowerCase(m.Name) == Scripting::LowerCase(name)) return &m;
-        return nullptr;
+        auto it = Index.find(LowerCase(name));
+        return it == Index.end() ? nullptr : &Methods[it->second];
     }
     // Async: the arguments; synchronous: the arguments, the response variable and the time-out in seconds.
     bool FindMethod(const std::string& name, int& argCount) const override {
@@ -144,6 +146,7 @@ public:
 private:
     CommandWorkbench::TScriptCommand& Cmd;
     std::vector<CommandWorkbench::TScriptMethod> Methods;
+    std::map<std::string, std::size_t> Index;
 };
 
 // An inner node of the object tree: its children by name. The tree owns them.
@@ -158,13 +161,17 @@ public:
     bool GetProperty(const std::string& name, TValue& out) const override {
         Rtl::TObject* child = Node->GetInstanceForName(name);
         if (!child) return false;
-        out = WrapTreeObject(child);
+        // One view per child: a script class's method table is made once, not at every use.
+        auto& view = Views[child];
+        if (!view) view = WrapTreeObject(child);
+        out = view;
         return true;
     }
 
 private:
     Rtl::TObject* Obj;
     CommandWorkbench::ICompositeMethods* Node;
+    mutable std::map<Rtl::TObject*, std::shared_ptr<IScriptObject>> Views;
 };
 } // namespace
 
