@@ -1401,18 +1401,27 @@ bool TScriptEngine::RunningHere() const {
 
 thread_local TScriptEngine::TImpl::TCtx* TScriptEngine::TImpl::Current = nullptr;
 
+// The entry that holds the lock gives it up for the wait, so that an entry nested meanwhile on this thread (an
+// event of the main loop) takes the lock again instead of running without it.
 TBlockingCall::TBlockingCall() : Lock(nullptr) {
     using TCtx = TScriptEngine::TImpl::TCtx;
     TCtx* c = TScriptEngine::TImpl::Current;
     if (!c) return;
-    bool held = false;
-    for (TCtx* p = c; p; p = p->Prev) held = held || (p->Owner == c->Owner && p->Locked);
-    if (!held) return;
-    Lock = &c->Owner->Gil;
-    static_cast<std::mutex*>(Lock)->unlock();
+    for (TCtx* p = c; p; p = p->Prev)
+        if (p->Owner == c->Owner && p->Locked) {
+            p->Locked = false;
+            Lock = p;
+            p->Owner->Gil.unlock();
+            return;
+        }
 }
 TBlockingCall::~TBlockingCall() {
-    if (Lock) static_cast<std::mutex*>(Lock)->lock();
+    if (!Lock) return;
+    auto p = static_cast<TScriptEngine::TImpl::TCtx*>(Lock);
+    ++p->Owner->Waiting;
+    p->Owner->Gil.lock();
+    --p->Owner->Waiting;
+    p->Locked = true;
 }
 
 bool StopRequestedHere() {

@@ -47,8 +47,9 @@ struct TScriptThreads::TThread : Scripting::IScriptObject, std::enable_shared_fr
         const std::string n = Scripting::LowerCase(name);
         if (n == "resume" || n == "start") Run();
         else if (n == "terminate") Terminated = true;
-        else if (n == "updateui") OnMainThread([&] { Routine(UpdateRoutine); });
-        else {
+        else if (n == "updateui") {
+            if (!UpdateRoutine.empty()) OnMainThread([&] { Routine(UpdateRoutine); });
+        } else {
             Message = Text(args[0], "ShowMessage");
             OnMainThread([&] {
                 if (Owner->FOnShowMessage) Owner->FOnShowMessage(Message);
@@ -114,6 +115,7 @@ struct TThreadClass : Scripting::IScriptObject {
     }
 };
 
+namespace {
 // gScripter: the engine of the script started last, looked up at each use.
 struct TScripterObject : Scripting::IScriptObject {
     std::string ClassName() const override { return "TScriptEngine"; }
@@ -127,6 +129,7 @@ struct TScripterObject : Scripting::IScriptObject {
         return true;
     }
 };
+} // namespace
 
 TScriptThreads::TScriptThreads(std::weak_ptr<Scripting::TScriptEngine> engine,
                                std::function<void(const Scripting::TScriptError&)> onError,

@@ -394,8 +394,8 @@ TScriptWindow::TScriptWindow(const std::string& unit, const std::string& text, S
     try {
         apply(FForm, root, WindowProperties);
         give(FForm, root.Name);
-        std::function<void(const TDfmReader::TObj&, UiKit::TWinControl*, int)> make = [&](const TDfmReader::TObj& parent,
-                                                                                          UiKit::TWinControl* container, int) {
+        std::function<void(const TDfmReader::TObj&, UiKit::TWinControl*)> make = [&](const TDfmReader::TObj& parent,
+                                                                                     UiKit::TWinControl* container) {
             for (const auto& kid : parent.Kids) {
                 const TPaletteClass* cls = nullptr;
                 for (const auto& p : Palette)
@@ -414,11 +414,11 @@ TScriptWindow::TScriptWindow(const std::string& unit, const std::string& text, S
                 if (!kid.Kids.empty()) {
                     auto inner = dynamic_cast<UiKit::TWinControl*>(made);
                     if (!inner) throw TScriptError(kid.Kids.front().Pos, kid.Class + " cannot hold controls");
-                    make(kid, inner, 0);
+                    make(kid, inner);
                 }
             }
         };
-        make(root, FForm, 0);
+        make(root, FForm);
     } catch (...) {
         FLive->clear();
         FForm->Free();
