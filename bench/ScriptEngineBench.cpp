@@ -2,16 +2,16 @@
 // simulator sent from a script (Ctrl.CtrlDcMotors.GetPosition with its response) beside the same commands sent
 // from C++ through the script class (target: the script at 0.8 of C++'s rate or better).
 
-#include "PlateSimulator.h"
+#include "ServiceInstrument.h"
 #include "platform/rtl/Object.h"
-#include "service/access/basic/BasicIA.h"
-#include "service/access/factory/InstrAccessFactory.h"
 #include "service/workbench/commands/CmdFactory.h"
 #include "service/workbench/commands/ControllerScripts.h"
 #include "service/workbench/scripting/CompositeRoot.h"
 #include "service/workbench/scripting/ScriptEngine.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -28,42 +28,15 @@ void BM_ScriptLoopOfAMillionTurns(benchmark::State& state) {
 BENCHMARK(BM_ScriptLoopOfAMillionTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The shared access object online on the simulator, which answers GetPosition of the motors controller.
-class Instrument : public PlateSimulator::Simulator {
-public:
-    Instrument() : Simulator({"--rnd", "2 1051 0 0 5\\n6"}) {
-        Access = DeviceAccessFactory::TInstrAccessFactory().GetBasicDeviceAccess();
-        Access->SetInstrIPAddress(Ip);
-        Access->SetActive(true);
-        for (int i = 0; i < 2000 && !Access->IsOnline(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!Access->IsOnline()) throw std::runtime_error("the instrument did not come online");
-    }
-    ~Instrument() { Access->SetActive(false); }
-    static Instrument& Get() {
-        static Instrument instrument;
-        return instrument;
-    }
-    Rtl::Intf<BasicDeviceAccess::IBasicIA> Access;
-};
+void Instrument() { static PlateSimulator::ServiceInstrument instrument({"--rnd", "2 1051 0 0 5\\n6"}); }
 
-constexpr int kCommands = 50;
+constexpr int kCommands = 20;
 
-void BM_CommandsFromCpp(benchmark::State& state) {
-    Instrument::Get();
+// Blocks of C++ and script commands in turn, so that both see the same load: the counters are both rates and the
+// script's rate over C++'s.
+void BM_CommandsFromAScriptBesideCpp(benchmark::State& state) {
+    Instrument();
     TCtrlDcMotors motors;
-    for (auto _ : state) {
-        for (int i = 0; i < kCommands; ++i) {
-            Rtl::TPersistent* resp = nullptr;
-            motors.Call("GetPosition", {0}, resp, 5);
-            if (!resp) state.SkipWithError("no reply");
-            resp->Free();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCommands);
-}
-BENCHMARK(BM_CommandsFromCpp)->UseRealTime()->MinTime(1.0);
-
-void BM_CommandsFromAScript(benchmark::State& state) {
-    Instrument::Get();
     TCompositeRoot* root = Rtl::New<TCompositeRoot>();
     {
         Scripting::TScriptEngine e;
@@ -73,14 +46,33 @@ void BM_CommandsFromAScript(benchmark::State& state) {
                         "Ctrl.CtrlDcMotors.GetPosition(MAXMotor, r, 5); Sum := Sum + r.CurrentPosition; end; end;\n"
                         "begin Sum := 0; end.");
         e.Run();
-        for (auto _ : state) e.CallRoutine("Go", {std::int32_t(kCommands)});
+        using Clock = std::chrono::steady_clock;
+        Clock::duration cpp{}, script{};
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            for (int i = 0; i < kCommands; ++i) {
+                Rtl::TPersistent* resp = nullptr;
+                motors.Call("GetPosition", {0}, resp, 5);
+                if (!resp) state.SkipWithError("no reply");
+                resp->Free();
+            }
+            const auto t1 = Clock::now();
+            e.CallRoutine("Go", {std::int32_t(kCommands)});
+            script += Clock::now() - t1;
+            cpp += t1 - t0;
+        }
         if (std::get<std::int32_t>(e.Global("Sum")) != 5 * kCommands * static_cast<std::int32_t>(state.iterations()))
             state.SkipWithError("wrong replies");
+        const double n = static_cast<double>(state.iterations() * kCommands);
+        const double cppRate = n / std::chrono::duration<double>(cpp).count();
+        const double scriptRate = n / std::chrono::duration<double>(script).count();
+        state.counters["cpp_per_s"] = cppRate;
+        state.counters["script_per_s"] = scriptRate;
+        state.counters["script_over_cpp"] = scriptRate / cppRate;
     }
     root->Free();
-    state.SetItemsProcessed(state.iterations() * kCommands);
 }
-BENCHMARK(BM_CommandsFromAScript)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_CommandsFromAScriptBesideCpp)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 
