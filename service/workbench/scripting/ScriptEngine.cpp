@@ -654,7 +654,7 @@ struct TScriptEngine::TImpl {
     std::map<std::string, TBuiltin> Builtins;
     std::vector<TUnit> UsedUnits; // dependencies first
     std::vector<std::string> UnitNames;
-    std::mutex Gil;
+    std::mutex GlobalsLock;
     std::atomic<int> Inside{0};
     std::atomic<int> Waiting{0};
     // What one thread's run holds: its call frames, steps and depth. Each entry into the engine makes one; a
@@ -679,7 +679,7 @@ struct TScriptEngine::TImpl {
             for (TCtx* c = Current; c; c = c->Prev) held = held || (c->Owner == &i && c->Locked);
             if (!held) {
                 ++i.Waiting;
-                i.Gil.lock();
+                i.GlobalsLock.lock();
                 --i.Waiting;
                 Ctx.Locked = true;
             }
@@ -689,7 +689,7 @@ struct TScriptEngine::TImpl {
         ~TEntry() {
             Current = Ctx.Prev;
             --Ctx.Owner->Inside;
-            if (Ctx.Locked) Ctx.Owner->Gil.unlock();
+            if (Ctx.Locked) Ctx.Owner->GlobalsLock.unlock();
         }
     };
     TCtx& C() { return *Current; }
@@ -1411,7 +1411,7 @@ TBlockingCall::TBlockingCall() : Lock(nullptr) {
         if (p->Owner == c->Owner && p->Locked) {
             p->Locked = false;
             Lock = p;
-            p->Owner->Gil.unlock();
+            p->Owner->GlobalsLock.unlock();
             return;
         }
 }
@@ -1419,7 +1419,7 @@ TBlockingCall::~TBlockingCall() {
     if (!Lock) return;
     auto p = static_cast<TScriptEngine::TImpl::TCtx*>(Lock);
     ++p->Owner->Waiting;
-    p->Owner->Gil.lock();
+    p->Owner->GlobalsLock.lock();
     --p->Owner->Waiting;
     p->Locked = true;
 }

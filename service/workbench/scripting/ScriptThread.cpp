@@ -76,8 +76,10 @@ struct TScriptThreads::TThread : Scripting::IScriptObject, std::enable_shared_fr
                 if (engine) engine->CallRoutine(self->MainRoutine, {self->Form, TValue(std::shared_ptr<Scripting::IScriptObject>(self))});
             } catch (const Scripting::TScriptError& e) {
                 if (engine && !engine->StopRequested.load()) {
-                    auto report = self->Owner->FOnError;
-                    Core::post([report, e] { report(e); });
+                    // Reported on the main thread, unless the runner went first.
+                    Core::post([owner = self->Owner, alive = self->Owner->FAlive, e] {
+                        if (*alive && owner->FOnError) owner->FOnError(e);
+                    });
                 }
             }
             self->Finished = true;
@@ -136,7 +138,10 @@ TScriptThreads::TScriptThreads(std::weak_ptr<Scripting::TScriptEngine> engine,
                                std::function<void(const std::string&)> onShowMessage)
     : FEngine(std::move(engine)), FOnError(std::move(onError)), FOnShowMessage(std::move(onShowMessage)) {}
 
-TScriptThreads::~TScriptThreads() { StopAndJoin(); }
+TScriptThreads::~TScriptThreads() {
+    StopAndJoin();
+    *FAlive = false;
+}
 
 void TScriptThreads::Register(Scripting::TScriptEngine& engine) {
     engine.AddObject("TScriptThread", std::make_shared<TThreadClass>(this));

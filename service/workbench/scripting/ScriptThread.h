@@ -36,6 +36,7 @@ private:
     std::function<void(const std::string&)> FOnShowMessage;
     mutable std::mutex FLock;
     std::vector<std::shared_ptr<TThread>> FThreads;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     friend struct TThreadClass;
 };
 

@@ -352,5 +352,15 @@ TEST(ScriptObjectTree, NamesLookupsAndTheScriptsView) {
     EXPECT_EQ(RunText(e, "var r;\nbegin\n  module.LAMP.SwitchOn(r);\nend.", &pos),
               "Wrong number of arguments for SwitchOn: 2 expected, 1 given");
     EXPECT_EQ(RunText(e, "begin\n  Module.Pump.SwitchOn;\nend.", &pos), "Unknown member Pump of TModule");
+    // The command tables' enumeration members are their ordinals; DeFormat splits a fixed-width data text.
+    ASSERT_EQ(RunText(e, "var z, o, v;\nbegin z := MAXMotor; o := MAZMotor; DeFormat('4142FF', '%4s%2x', v); end."), "");
+    EXPECT_EQ(std::get<std::int32_t>(e.Global("z")), 0);
+    EXPECT_EQ(std::get<std::int32_t>(e.Global("o")), 1);
+    auto parts = std::get<std::shared_ptr<TArray>>(e.Global("v"));
+    ASSERT_EQ(parts->Items.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(parts->Items[0]), "AB");
+    EXPECT_EQ(std::get<std::int32_t>(parts->Items[1]), 255);
+    EXPECT_EQ(RunText(e, "var v;\nbegin\n  DeFormat('41', '%s', v);\nend.", &pos), "Format string '%s' at pos 2 has no width value.");
+    EXPECT_EQ(pos.Line, 3);
     root->Free();
 }
