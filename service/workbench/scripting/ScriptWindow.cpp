@@ -425,11 +425,7 @@ TScriptWindow::TScriptWindow(const std::string& unit, const std::string& text, S
         FForm = nullptr;
         throw;
     }
-    FForm->OnClose = [this](Rtl::TObject*) {
-        if (FClosed) return;
-        FClosed = true;
-        if (OnClose) OnClose();
-    };
+    FForm->OnClose = [this](Rtl::TObject*) { Closing(); };
 }
 
 TScriptWindow::~TScriptWindow() {
@@ -484,13 +480,17 @@ void TScriptWindow::Open() {
 
 void TScriptWindow::Close() {
     if (FClosed) return;
+    FForm->Close();
+    Closing(); // the kit closes without telling when the window was never shown
+}
+
+// However the window closes (the user, the script, Close): once, OnDestroy first.
+void TScriptWindow::Closing() {
+    if (FClosed) return;
+    FClosed = true;
     for (auto& e : FEvents)
         if (e.Object == FForm && Scripting::LowerCase(e.Property) == "ondestroy") Fire(e.Handler, FForm);
-    FForm->Close();
-    if (!FClosed) { // the kit closes without telling when the window was never shown
-        FClosed = true;
-        if (OnClose) OnClose();
-    }
+    if (OnClose) OnClose();
 }
 
 bool TScriptWindow::Closed() const { return FClosed; }

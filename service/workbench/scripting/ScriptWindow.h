@@ -55,6 +55,7 @@ public:
 
 private:
     void Fire(const std::string& handler, Rtl::TObject* sender);
+    void Closing();
     std::string FUnit;
     Scripting::TScriptEngine& FEngine;
     UiKit::TForm* FForm = nullptr;

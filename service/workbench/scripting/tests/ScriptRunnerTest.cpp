@@ -162,13 +162,29 @@ TEST_F(ScriptRunner, WindowsLoadOnlyThePaletteAndCloseWithTheirTimers) {
     ASSERT_TRUE(Pump([&] { return std::get<std::int32_t>(clock->Engine()->Global("Ticks")) >= 3; }));
     ASSERT_EQ(clock->Window()->Timers().size(), 1u);
     clock->Window()->Form()->Close();
+    EXPECT_EQ(std::get<std::int32_t>(clock->Engine()->Global("Destroyed")), 1);
     EXPECT_FALSE(clock->Running());
     EXPECT_TRUE(clock->Window()->Timers().empty());
     const auto ticks = std::get<std::int32_t>(clock->Engine()->Global("Ticks"));
     Pump([] { return false; }, 100);
     EXPECT_EQ(std::get<std::int32_t>(clock->Engine()->Global("Ticks")), ticks);
+    clock->Window()->Close();
+    clock->Window()->Form()->Close();
+    EXPECT_EQ(std::get<std::int32_t>(clock->Engine()->Global("Destroyed")), 1) << "a window closes once";
     clock->Stop();
+    EXPECT_EQ(clock->Engine(), nullptr);
     EXPECT_TRUE(Alarms.empty());
+
+    // After the start, a handler's error is an alarm with its place and source line.
+    Write("Fail.pas", "procedure OnTick(Sender);\nbegin\n  raise 'tick failed';\nend;\nprocedure Gone(Sender);\nbegin end;\nend.");
+    Write("Fail.dfm", TimerForm);
+    auto fail = Runner("Fail", true);
+    fail->Start();
+    ASSERT_FALSE(fail->GetHasError()) << fail->Error().Text;
+    ASSERT_TRUE(Pump([&] { return !Alarms.empty(); }));
+    EXPECT_EQ(Alarms.front(), "Error in script Fail, Line: 3 tick failed   raise 'tick failed';");
+    EXPECT_FALSE(fail->Running());
+    EXPECT_FALSE(fail->GetHasError());
 }
 
 TEST_F(ScriptRunner, ScriptThreadsKeepTheirEngineWhileASecondScriptStarts) {
