@@ -2,54 +2,21 @@
 // loopback: a short query (project phase, a one-character body each way) and a 3 KB body echoed back.
 
 #include "instrument/controller/IaSocket.h"
+#include "PlateSimulator.h"
 
 #include <benchmark/benchmark.h>
-#include <csignal>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 class Sim {
 public:
-    Sim() {
-        char exe[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string folder(exe, n > 0 ? std::size_t(n) : 0);
-        folder = folder.substr(0, folder.rfind('/'));
-        const int pid = ::getpid();
-        Ip = "127.202." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string(1 + (pid & 0xFF) % 254);
-        std::vector<std::string> args{folder + "/PlateInstrumentSim", "--udp", Ip, "--control", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        if (posix_spawn(&Pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start the simulator");
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        if (line.rfind("READY CONTROL ", 0) != 0) throw std::runtime_error("simulator: " + line);
-        Port = std::stoi(line.substr(14));
+    Sim() : Ip(PlateSimulator::LoopbackAddress(202)) {
+        Port = std::stoi(PlateSimulator::Spawn(Ip, {"--control", "0"}, Pid).substr(14));
     }
-    ~Sim() {
-        ::kill(Pid, SIGTERM);
-        int status = 0;
-        ::waitpid(Pid, &status, 0);
-    }
+    ~Sim() { PlateSimulator::Stop(Pid); }
     std::string Ip;
     int Port = 0;
     pid_t Pid = -1;

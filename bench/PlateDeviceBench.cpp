@@ -13,15 +13,10 @@
 #include "instrument/plate/impVKTFlatFieldCorrection.h"
 #include "instrument/plate/impVKTPort.h"
 #include "platform/core/MainLoop.h"
+#include "PlateSimulator.h"
 
 #include <benchmark/benchmark.h>
-#include <csignal>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -173,41 +168,14 @@ BENCHMARK(ParseAndCorrectOneReply)->Unit(benchmark::kMicrosecond);
 
 // The plate simulator program on a loopback address of its own, running loaded programs (ended with the object).
 struct TSimProgram {
-    int Pid = -1;
-    std::string Ip;
+    pid_t Pid = -1;
+    std::string Ip = PlateSimulator::LoopbackAddress(204);
     explicit TSimProgram(std::int32_t valuesPerPacket) {
-        char exe[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string folder(exe, n > 0 ? std::size_t(n) : 0);
-        folder = folder.substr(0, folder.rfind('/'));
-        const int pid = ::getpid();
-        Ip = "127.204." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string(1 + (pid & 0xFF) % 254);
-        std::vector<std::string> args{folder + "/PlateInstrumentSim", "--udp", Ip, "--control", "5100", "--channels",
-                                      "--run", "--wells", "384", "--values-per-packet", std::to_string(valuesPerPacket),
-                                      "--step-ms", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        if (posix_spawn(&Pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start the simulator");
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        if (line.rfind("READY CONTROL", 0) != 0) throw std::runtime_error("simulator: " + line);
+        PlateSimulator::Spawn(Ip, {"--control", "5100", "--channels", "--run", "--wells", "384", "--values-per-packet",
+                                   std::to_string(valuesPerPacket), "--step-ms", "0"},
+                              Pid);
     }
-    ~TSimProgram() {
-        ::kill(Pid, SIGTERM);
-        int status = 0;
-        ::waitpid(Pid, &status, 0);
-    }
+    ~TSimProgram() { PlateSimulator::Stop(Pid); }
 };
 
 struct TNetPlateLine {

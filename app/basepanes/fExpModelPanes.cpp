@@ -64,8 +64,22 @@ void TExpTreePane::DoTransferFromObject() {
 }
 
 void TExpTreePane::Rebuild() {
-    tvObjects->Clear();
-    FillTree();
+    if (FFilling) {
+        FRefill = true;
+        return;
+    }
+    FFilling = true;
+    try {
+        do {
+            FRefill = false;
+            tvObjects->Clear();
+            FillTree();
+        } while (FRefill);
+    } catch (...) {
+        FFilling = false;
+        throw;
+    }
+    FFilling = false;
     if (FNavigator) NavigatorSelected(FNavigator.get(), nullptr, FNavigator->GetSelected().get());
 }
 

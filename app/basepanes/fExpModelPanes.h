@@ -100,6 +100,10 @@ private:
     bool FCanMove = false;
     bool FCanCopy = false;
     bool FSelecting = false;
+    // Filling loads children, and each child added reports a change of the navigator: a change while filling
+    // asks for one more fill afterwards rather than clearing the tree under the fill.
+    bool FFilling = false;
+    bool FRefill = false;
 };
 
 } // namespace BasePanes

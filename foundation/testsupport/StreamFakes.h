@@ -5,9 +5,11 @@
 
 #include "foundation/base/streams/intSerializer.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,17 @@ public:
     void WriteCurrency(BaseRuntime::TCurrency, const std::string&) override { Unsupported("WriteCurrency"); }
     void WriteDate(double, const std::string&) override { Unsupported("WriteDate"); }
     void WriteDateTime(double, const std::string&) override { Unsupported("WriteDateTime"); }
-    void WriteDouble(double, const std::string&, bool) override { Unsupported("WriteDouble"); }
+    void WriteDouble(double value, const std::string& name, bool) override {
+        std::ostringstream text;
+        text.precision(17);
+        text << value;
+        Add("double", name, text.str());
+    }
     void WriteDoubleArray(const BaseRuntime::TDoubleDynArray&, const std::string&, bool) override { Unsupported("WriteDoubleArray"); }
     void WriteEndList() override { Entries.push_back({"endlist", "", ""}); }
-    void WriteEnum(const Rtl::TTypeInfo*, std::int32_t, const std::string&) override { Unsupported("WriteEnum"); }
+    void WriteEnum(const Rtl::TTypeInfo* typeInfo, std::int32_t value, const std::string& name) override {
+        Add("enum", name, Rtl::GetEnumName(typeInfo, value));
+    }
     void WriteExtended(BaseRuntime::Extended, const std::string&, bool) override { Unsupported("WriteExtended"); }
     void WriteInteger(std::int32_t value, const std::string& name, bool blankIfZero) override {
         Add("int", name, blankIfZero && value == 0 ? "" : std::to_string(value));

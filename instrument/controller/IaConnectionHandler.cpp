@@ -43,8 +43,15 @@ auto NoConnectionOnSocketError(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const EIaSocketError& e) {
-        if constexpr (TIaBuildPolicy::SocketErrorsThrough) throw;
-        else throw TIaConnectionError(e.Message());
+        // A preprocessor branch, not `if constexpr`: the wrap does not depend on F, so a compiler may check it
+        // in the service build too, where the error type has no such constructor.
+#if defined(TN_IA_SERVICE_BUILD)
+        static_assert(TIaBuildPolicy::SocketErrorsThrough);
+        throw;
+#else
+        static_assert(!TIaBuildPolicy::SocketErrorsThrough);
+        throw TIaConnectionError(e.Message());
+#endif
     }
 }
 

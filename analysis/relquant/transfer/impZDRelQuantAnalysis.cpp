@@ -16,6 +16,7 @@
 #include "model/uModelClassIds.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <limits>
 #include <cstring>
 
 namespace RelQuantTransfer {
@@ -24,15 +25,16 @@ using namespace BaseModel;
 using namespace BaseRuntime;
 using Rtl::Intf;
 
-namespace {
-
-// A stored value that would index or size something beyond what the model holds fails the load here.
-[[noreturn]] void BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
-                                 std::int64_t high) {
+void impZDRelQuantAnalysis::BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
+                                           std::int64_t high) {
     throw ERelQuantException(className + ": the stored " + what + " " + std::to_string(value) + " is outside 0 to " +
                                  std::to_string(high) + ".",
                              7000, NelkoES_Warning);
 }
+
+namespace {
+
+using impZDRelQuantAnalysis::BadStoredValue;
 
 TRQSampleType StoredSampleType(const std::string& className, std::int64_t ordinal) {
     if (ordinal < 0 || ordinal > RelQuantModel::rtInvalid) BadStoredValue(className, "sample type", ordinal, 8);
@@ -1510,6 +1512,156 @@ bool TRQGroupData::LoadCCFromDatabase(const std::string& ccId, IChannelList*, st
     cc->Initialize(format.get(), exp->GetMaxPossibleSamples(), external.get(), Rtl::As<IChannelList>(format).get());
     ApplyNewCC(cc.get());
     return true;
+}
+
+// ---- TRQPairing
+
+void TRQPairing::Constructed() {
+    TEMNamedObject::Constructed();
+    FCorrectionFactor = 1.0;
+    FMultiplicationFactor = 1.0;
+}
+
+double TRQPairing::GetConcentrationRatio() {
+    return FState >= psIndeterminateNegative ? FConcentrationRatio : std::numeric_limits<double>::infinity();
+}
+
+double TRQPairing::GetNormalizedRatio() {
+    return FState >= psIndeterminateNegative ? FNormalizedRatio : std::numeric_limits<double>::infinity();
+}
+
+namespace {
+[[noreturn]] void MustImplement(std::string_view className, const char* operation) {
+    throw Rtl::EAssertionFailed(std::string(className) + " must implement " + operation);
+}
+} // namespace
+
+AnalysisModel::TPCRDetectorCall TRQPairing::GetCalibratorReferenceCall() { MustImplement(ClassName(), "GetCalibratorReferenceCall"); }
+AnalysisModel::TPCRDetectorCall TRQPairing::GetCalibratorTargetCall() { MustImplement(ClassName(), "GetCalibratorTargetCall"); }
+AnalysisModel::TPCRDetectorCall TRQPairing::GetReferenceCall() { MustImplement(ClassName(), "GetReferenceCall"); }
+AnalysisModel::TPCRDetectorCall TRQPairing::GetTargetCall() { MustImplement(ClassName(), "GetTargetCall"); }
+bool TRQPairing::ReferenceCallsSame() { MustImplement(ClassName(), "ReferenceCallsSame"); }
+bool TRQPairing::TargetCallsSame() { MustImplement(ClassName(), "TargetCallsSame"); }
+
+TRQPairingState TRQPairing::GetCalibratorState() {
+    const AnalysisModel::TPCRDetectorCall r = GetCalibratorReferenceCall(), t = GetCalibratorTargetCall();
+    if (r == AnalysisModel::pdcNegative || t == AnalysisModel::pdcNegative) return psInvalid;
+    if (r == AnalysisModel::pdcUncertain || t == AnalysisModel::pdcUncertain) return psCalibratorIndeterminate;
+    return psPositive;
+}
+
+void TRQPairing::SetCorrectionFactor(double value) {
+    if (value == FCorrectionFactor) return;
+    FCorrectionFactor = value;
+    Modified(AsEMRoot(), "CorrectionFactor", mtUpdate);
+}
+
+void TRQPairing::SetMultiplicationFactor(double value) {
+    if (value == FMultiplicationFactor) return;
+    FMultiplicationFactor = value;
+    Modified(AsEMRoot(), "MultiplicationFactor", mtUpdate);
+}
+
+void TRQPairing::SetState(TRQPairingState value) {
+    if (value == FState) return;
+    FState = value;
+    Modified(AsEMRoot(), "RQResultSetState", mtUpdate);
+}
+
+void TRQPairing::InvalidateCalculation() {
+    FState = psNotCalculated;
+    FConcentrationRatio = FCalibratorConcentrationRatio = FNormalizedRatio = 0;
+    FConcentrationRatioError = FCalibratorConcentrationRatioError = FNormalizedRatioError = 0;
+}
+
+bool TRQPairing::ListsSame(IIntegerList* a, IIntegerList* b) {
+    if (!a || !b) return a == b;
+    const std::int32_t count = Rtl::As<IQblDataList>(Intf<IIntegerList>(a))->GetCount();
+    if (count != Rtl::As<IQblDataList>(Intf<IIntegerList>(b))->GetCount()) return false;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (b->IndexOfInteger(a->GetItems(i)) < 0) return false;
+    return true;
+}
+
+void TRQPairing::CalculateRatios() {
+    FConcentrationRatio = FCalibratorConcentrationRatio = 0;
+    DoCalculateRatios();
+    if (FConcentrationRatio != 0 && FCalibratorConcentrationRatio != 0) {
+        // A zero factor or an infinite ratio gives IEEE infinity or NaN; the calculation goes on.
+        long double ratio = static_cast<long double>(GetConcentrationRatio()) / GetCalibratorConcentrationRatio();
+        ratio = ratio * GetMultiplicationFactor() / GetCorrectionFactor();
+        FNormalizedRatio = static_cast<double>(ratio);
+    } else {
+        FNormalizedRatio = 0;
+    }
+    DoCalculateErrors();
+}
+
+void TRQPairing::DoAfterTemplate(IRQPairing* source) { SetName(Rtl::As<IEMNamedObject>(Intf<IRQPairing>(source))->GetName()); }
+
+void TRQPairing::AfterTemplate(IRQPairing* source) {
+    SetName(Rtl::As<IEMNamedObject>(Intf<IRQPairing>(source))->GetName());
+    FNormalizedRatio = FConcentrationRatio = FCalibratorConcentrationRatio = 0;
+    const bool sourcePlain = source->GetCorrectionFactor() == 1.0 && source->GetMultiplicationFactor() == 1.0;
+    const bool ownSet = FCorrectionFactor != 1.0 || FMultiplicationFactor != 1.0;
+    if (!(sourcePlain && ownSet)) {
+        SetCorrectionFactor(source->GetCorrectionFactor());
+        SetMultiplicationFactor(source->GetMultiplicationFactor());
+    }
+    DoAfterTemplate(source);
+}
+
+void TRQPairing::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMNamedObject::SaveToStream(writer, owner);
+    if (!writer->OptionsAreSet(TemplateOption)) {
+        writer->WriteDouble(FNormalizedRatio, "RQResultSetNormalizedRatio");
+        writer->WriteDouble(FConcentrationRatio, "RQResultSetConcentrationRatio");
+        writer->WriteDouble(FCalibratorConcentrationRatio, "RQResultSetCalibratorConcentrationRatio");
+        writer->WriteByte(static_cast<std::uint8_t>(FState), "RQResultSetState");
+        writer->WriteDouble(FNormalizedRatioError, "RQResultSetNormalizedRatioError");
+        writer->WriteDouble(FConcentrationRatioError, "RQResultSetConcentrationRatioError");
+        writer->WriteDouble(FCalibratorConcentrationRatioError, "RQResultSetCalibratorConcentrationRatioError");
+    }
+    writer->WriteDouble(FMultiplicationFactor, "RQResultSetMultFactor");
+    writer->WriteDouble(FCorrectionFactor, "RQResultSetCorrFactor");
+}
+
+void TRQPairing::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::LoadFromStream(reader, owner, version);
+    if (Intf<IRQGroup> group = owner ? owner->GetInterface<IRQGroup>() : nullptr) FRQGroup = group.get();
+    if (!reader->OptionsAreSet(TemplateOption)) {
+        FNormalizedRatio = reader->ReadDouble("RQResultSetNormalizedRatio", FNormalizedRatio);
+        FConcentrationRatio = reader->ReadDouble("RQResultSetConcentrationRatio", FConcentrationRatio);
+        FCalibratorConcentrationRatio = reader->ReadDouble("RQResultSetCalibratorConcentrationRatio", FCalibratorConcentrationRatio);
+        const std::uint8_t state = reader->ReadByte("RQResultSetState", static_cast<std::uint8_t>(FState));
+        if (state > psNegativePositive) BadStoredValue(std::string(ClassName()), "pairing state", state, psNegativePositive);
+        FState = static_cast<TRQPairingState>(state);
+        FNormalizedRatioError = reader->ReadDouble("RQResultSetNormalizedRatioError", -1.0);
+        FConcentrationRatioError = reader->ReadDouble("RQResultSetConcentrationRatioError", -1.0);
+        FCalibratorConcentrationRatioError = reader->ReadDouble("RQResultSetCalibratorConcentrationRatioError", -1.0);
+    }
+    FMultiplicationFactor = reader->ReadDouble("RQResultSetMultFactor", FMultiplicationFactor);
+    FCorrectionFactor = reader->ReadDouble("RQResultSetCorrFactor", FCorrectionFactor);
+}
+
+void TRQPairing::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::AfterLoad(reader, owner, version);
+    // !(x >= 0) also catches a NaN.
+    if (!(FNormalizedRatioError >= 0) || !(FConcentrationRatioError >= 0) || !(FCalibratorConcentrationRatioError >= 0))
+        DoCalculateErrors();
+}
+
+void TRQPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TEMNamedObject::SaveSummary(verbosity, writer);
+    writer->WriteDouble(FNormalizedRatio, "RQResultSetNormalizedRatio");
+    writer->WriteDouble(FConcentrationRatio, "RQResultSetConcentrationRatio");
+    writer->WriteDouble(FCalibratorConcentrationRatio, "RQResultSetCalibratorConcentrationRatio");
+    writer->WriteEnum(Rtl::TypeInfo<TRQPairingState>(), FState, "RQResultSetState");
+    writer->WriteDouble(FNormalizedRatioError, "RQResultSetNormalizedRatioError");
+    writer->WriteDouble(FConcentrationRatioError, "RQResultSetConcentrationRatioError");
+    writer->WriteDouble(FCalibratorConcentrationRatioError, "RQResultSetCalibratorConcentrationRatioError");
+    writer->WriteDouble(FMultiplicationFactor, "RQResultSetMultFactor");
+    writer->WriteDouble(FCorrectionFactor, "RQResultSetCorrFactor");
 }
 
 namespace impZDRelQuantAnalysis {

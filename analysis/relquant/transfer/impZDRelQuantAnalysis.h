@@ -463,10 +463,91 @@ private:
     Rtl::Intf<IRQSampleList> FReportSamples;
 };
 
+// One pairing of an older group. The single-colour pairing says which samples belong to it, their calls and the raw
+// ratios; this class keeps the values and the state, normalises, streams and takes a template over.
+class TRQPairing : public BaseModel::TEMNamedObject, public IRQPairing, public IRQPairingGroupLink {
+    TN_CLASS(TRQPairing, BaseModel::TEMNamedObject, IRQPairing, IRQPairingGroupLink)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+    void Constructed() override;
+
+    double GetCalibratorConcentrationRatio() override { return FCalibratorConcentrationRatio; }
+    double GetCalibratorConcentrationRatioError() override { return FCalibratorConcentrationRatioError; }
+    TRQPairingState GetCalibratorState() override;
+    // Positive infinity while the state is psUnusable or psInvalid.
+    double GetConcentrationRatio() override;
+    double GetConcentrationRatioError() override { return FConcentrationRatioError; }
+    double GetCorrectionFactor() override { return FCorrectionFactor; }
+    bool GetHasCalibrator() override { return false; }
+    bool GetIsValid() override { return false; }
+    double GetMultiplicationFactor() override { return FMultiplicationFactor; }
+    double GetNormalizedRatio() override;
+    double GetNormalizedRatioError() override { return FNormalizedRatioError; }
+    Rtl::Intf<Rtl::IInterface> GetRQGroup() override { return Rtl::Intf<Rtl::IInterface>(FRQGroup); }
+    AnalysisModel::TPCRDetectorCall GetReferenceCall() override;
+    TRQPairingState GetState() override { return FState; }
+    AnalysisModel::TPCRDetectorCall GetTargetCall() override;
+    void SetCorrectionFactor(double value) override;
+    void SetMultiplicationFactor(double value) override;
+    void AddPairingSamples(IRQSampleList*) override {}
+    void AddSample(IRQSample*) override {}
+    void AfterTemplate(IRQPairing* source) override;
+    bool CalibratorsSame(IRQPairing*) override { return false; }
+    void CalculateRatios() override;
+    bool IncludesSample(IRQSample*) override { return false; }
+    void Initialize(Rtl::IInterface* group) override { FRQGroup = group; }
+    void InvalidateCalculation() override;
+    bool ReferenceCallsSame() override;
+    void SetRQGroup(Rtl::IInterface* group) override { FRQGroup = group; }
+    void SetState(TRQPairingState value) override;
+    bool TargetCallsSame() override;
+
+    virtual AnalysisModel::TPCRDetectorCall GetCalibratorReferenceCall();
+    virtual AnalysisModel::TPCRDetectorCall GetCalibratorTargetCall();
+
+    // Plain stores for the subclass' calculations: no notice.
+    void SetConcentrationRatio(double value) { FConcentrationRatio = value; }
+    void SetCalibratorConcentrationRatio(double value) { FCalibratorConcentrationRatio = value; }
+    void SetNormalizedRatio(double value) { FNormalizedRatio = value; }
+    void SetConcentrationRatioError(double value) { FConcentrationRatioError = value; }
+    void SetCalibratorConcentrationRatioError(double value) { FCalibratorConcentrationRatioError = value; }
+    void SetNormalizedRatioError(double value) { FNormalizedRatioError = value; }
+    // The same count, and every item of a in b.
+    static bool ListsSame(BaseRuntime::IIntegerList* a, BaseRuntime::IIntegerList* b);
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    std::string GetSummaryRoot() override { return "Pairing"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+
+protected:
+    virtual void DoAfterTemplate(IRQPairing* source);
+    virtual void DoCalculateErrors() {}
+    virtual void DoCalculateRatios() {}
+
+private:
+    double FCalibratorConcentrationRatio = 0;
+    double FCalibratorConcentrationRatioError = 0;
+    double FConcentrationRatio = 0;
+    double FConcentrationRatioError = 0;
+    double FCorrectionFactor = 1.0;
+    double FMultiplicationFactor = 1.0;
+    double FNormalizedRatio = 0;
+    double FNormalizedRatioError = 0;
+    // The owning group, not counted: the group owns its pairings.
+    Rtl::IInterface* FRQGroup = nullptr;
+    TRQPairingState FState = psUnusable;
+};
+
 namespace impZDRelQuantAnalysis {
 // The name of the experiment's run program at the index; empty without an experiment, "Invalid program number"
 // outside its programs.
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index);
+// A stored value that would index or size something beyond what the model holds fails the load here.
+[[noreturn]] void BadStoredValue(const std::string& className, const std::string& what, std::int64_t value,
+                                 std::int64_t high);
 } // namespace impZDRelQuantAnalysis
 
 } // namespace RelQuantTransfer

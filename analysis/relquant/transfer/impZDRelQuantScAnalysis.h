@@ -3,6 +3,8 @@
 // and concentrations, the sample list that combines replicate groups, and the standard that turns a Cp into a
 // concentration or an efficiency.
 
+#include "analysis/framework/impStandard.h"
+#include "analysis/framework/intCycling.h"
 #include "analysis/quantification/quant/intStdCurve.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
 #include "foundation/base/objects/QblDataList.h"
@@ -48,8 +50,26 @@ struct IRQScStandard : Rtl::IInterface {
     virtual void ImportStdCurve(QuantModel::IStdCurve* curve) = 0;
 };
 
-class TRQSCSample : public TRQSample, public IRQSCSample {
-    TN_CLASS(TRQSCSample, TRQSample, IRQSCSample)
+// What a single-colour side adds to IRQGroupData, which the same object answers.
+struct IRQSCGroupData : Rtl::IInterface {
+    TN_INTERFACE(IRQSCGroupData, "{C4E72A19-5B3D-4F86-9A0E-1D7B63F2C845}");
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetChannelRatio() = 0;
+    virtual TGroupDataType GetGroupType() = 0;
+    virtual AnalysisModel::TCyclingCalcMode GetMode() = 0;
+    virtual Rtl::Intf<IRQSCSampleList> GetSamples() = 0;
+    virtual Rtl::Intf<IRQScStandard> GetStandard() = 0;
+    virtual void SetMode(AnalysisModel::TCyclingCalcMode value) = 0;
+    virtual bool CalibratorInRange(std::int32_t sampleNo) = 0;
+    virtual void ExtractExternalCurve(Rtl::Intf<QuantModel::IStdCurve>& curve) = 0;
+    virtual void GetPairTypes(Rtl::Intf<BaseRuntime::IIntegerList>& types) = 0;
+    virtual void ImportStandard(QuantModel::IStdCurve* curve) = 0;
+    virtual bool PositionsValid(BaseRuntime::IIntegerList* positions, TRQSampleType sampleType, IRQSCGroupData* other) = 0;
+    virtual void SetGroupType(TGroupDataType value) = 0;
+};
+
+// A standard curve assigned a side's sample list takes its standards through IStdCurveSampleSource.
+class TRQSCSample : public TRQSample, public IRQSCSample, public QuantModel::IStdCurveSampleSource {
+    TN_CLASS(TRQSCSample, TRQSample, IRQSCSample, QuantModel::IStdCurveSampleSource, AnalysisModel::IStdSampleSource)
     TN_FORWARD_IINTERFACE(TRQSample)
 public:
     // Call, Concentration, CP, DisplayCp, Incomplete (read only).
@@ -73,9 +93,16 @@ public:
     void Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& types, double concentration) override;
     void SetConcentration(double value) override;
 
+    // IStdCurveSampleSource
+    double GetCp() override { return FCrossingPoint; }
+    std::string GetTargetName() override { return {}; }
+    bool GetIsIncluded() override { return TRQSample::GetIsIncluded(); }
+    std::int32_t GetPosition() override { return TRQSample::GetPosition(); }
+    std::string GetPosAsStr() override { return TRQSample::GetPosAsStr(); }
+
     bool GetIncomplete() { return FIncomplete; }
     void SetIncomplete(bool value);
-    bool GetIsStandard();
+    bool GetIsStandard() override;
     std::int32_t GetCpRangeHigh() { return FCpRangeHigh; }
     std::int32_t GetCpRangeLow() { return FCpRangeLow; }
     void SetCpRangeHigh(std::int32_t value) { FCpRangeHigh = value; }
@@ -155,6 +182,77 @@ private:
     TRQSampleType FSampleType = RelQuantModel::rtTargetUnknown;
     Rtl::Intf<QuantModel::IStdCurve> FStdCurve;
     Rtl::Intf<BaseModel::ICalculator> FCalculator;
+};
+
+// One side (target or reference) of a single-colour group: the side's channel, which experiment samples are its
+// own, its calibrator and negative checks, and the source of a standard curve extracted for other analyses.
+class TRQScGroupData : public TRQGroupData, public IRQSCGroupData, public AnalysisModel::IExternalStandardSource {
+    TN_CLASS(TRQScGroupData, TRQGroupData, IRQSCGroupData, AnalysisModel::IExternalStandardSource)
+    TN_FORWARD_IINTERFACE(TRQGroupData)
+public:
+    void Constructed() override;
+    std::uint16_t GetClassVersion() override { return 4; }
+
+    // IRQSCGroupData
+    Rtl::Intf<BaseModel::IChannelRatio> GetChannelRatio() override { return FChannelRatio; }
+    TGroupDataType GetGroupType() override { return FGroupType; }
+    AnalysisModel::TCyclingCalcMode GetMode() override { return FMode; }
+    Rtl::Intf<IRQSCSampleList> GetSamples() override;
+    Rtl::Intf<IRQScStandard> GetStandard() override;
+    void SetMode(AnalysisModel::TCyclingCalcMode value) override { FMode = value; }
+    bool CalibratorInRange(std::int32_t sampleNo) override;
+    void ExtractExternalCurve(Rtl::Intf<QuantModel::IStdCurve>& curve) override;
+    // Target 0, unknown 1, replicate of an unknown 2, no unknown 3, per sample of the subset in its order.
+    void GetPairTypes(Rtl::Intf<BaseRuntime::IIntegerList>& types) override;
+    void ImportStandard(QuantModel::IStdCurve* curve) override;
+    bool PositionsValid(BaseRuntime::IIntegerList* positions, TRQSampleType sampleType, IRQSCGroupData* other) override;
+    void SetGroupType(TGroupDataType value) override;
+
+    // IExternalStandardSource
+    std::string GetAnalysisNotes() override { return TRQGroupData::GetAnalysisNotes(); }
+    std::string GetCCID() override { return GetCCId(); }
+    std::string GetCCName() override;
+    bool GetCCUsed() override { return static_cast<bool>(GetCC()); }
+    std::string GetChemistryTag() override;
+    Rtl::Intf<BaseModel::IChannel> GetDenominator() override;
+    std::string GetInstrumentID() override;
+    std::string GetLotNo() override;
+    Rtl::Intf<BaseModel::IChannel> GetNumerator() override;
+    std::string GetSourceExpName() override;
+    double GetSourceExpRunTime() override;
+    std::string GetTechnician() override;
+
+    bool UseSampleType(TRQSampleType type);
+    TRQSampleType GetSampleType(const TRQSampleTypeSet& types);
+    bool IsValidCalibrator(IRQSample* sample, TSampleStatus& status) override;
+    bool CanApplyTemplateGroupData(IRQGroupData* aTemplate, std::string& whyNot) override;
+    void AfterTemplate(IRQGroupData* aTemplate) override;
+    Rtl::Intf<IRQSample> CreateSample(IRQSampleData* sampleData);
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+    void BeforeImportExperiment(IRQExp* exp, bool formatChanged) override;
+    Rtl::Intf<IRQSampleList> CreateSampleList() override;
+    Rtl::Intf<IRQStandard> CreateStandard() override;
+    bool DoUpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                   const Rtl::Variant& channel, TRQSampleProperty property) override;
+    bool IsSampleStandard(IRQSample* sample) override;
+    bool IsValidNegative(IRQSample* sample) override;
+    bool SampleAffectsPolicy(IRQSample* sample) override;
+    TSampleSettingsFactory SampleSettingsClass() override;
+    void SetupStandardCurve() override;
+    void UpdateSampleList() override;
+
+private:
+    std::int32_t NumeratorIndex();
+    Rtl::Intf<IRQSampleData> SampleDataAt(std::int32_t sampleNo);
+
+    Rtl::Intf<BaseModel::IChannelRatio> FChannelRatio;
+    TGroupDataType FGroupType = gtNone;
+    AnalysisModel::TCyclingCalcMode FMode = AnalysisModel::cmNotSet;
 };
 
 } // namespace RelQuantTransfer

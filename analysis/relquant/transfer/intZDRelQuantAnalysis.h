@@ -348,6 +348,45 @@ struct IRQPairingList : Rtl::IInterface {
     virtual std::int32_t GetResultSetCount() = 0;
 };
 
+// An older group; its operations come with the group class. A pairing read inside one takes it as its group.
+struct IRQGroup : Rtl::IInterface {
+    TN_INTERFACE(IRQGroup, "{9B35BCF2-A5DE-40A5-9B2A-48ABDC947918}");
+};
+
+// One pairing of an older group: target and reference unknowns with their calibrators, and their ratios.
+struct IRQPairing : Rtl::IInterface {
+    TN_INTERFACE(IRQPairing, "{12F056BE-D049-4F43-B9EF-89F28C51BD64}");
+    virtual double GetCalibratorConcentrationRatio() = 0;
+    virtual double GetCalibratorConcentrationRatioError() = 0;
+    virtual TRQPairingState GetCalibratorState() = 0;
+    virtual double GetConcentrationRatio() = 0;
+    virtual double GetConcentrationRatioError() = 0;
+    virtual double GetCorrectionFactor() = 0;
+    virtual bool GetHasCalibrator() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual double GetMultiplicationFactor() = 0;
+    virtual double GetNormalizedRatio() = 0;
+    virtual double GetNormalizedRatioError() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetRQGroup() = 0;
+    virtual AnalysisModel::TPCRDetectorCall GetReferenceCall() = 0;
+    virtual TRQPairingState GetState() = 0;
+    virtual AnalysisModel::TPCRDetectorCall GetTargetCall() = 0;
+    virtual void SetCorrectionFactor(double value) = 0;
+    virtual void SetMultiplicationFactor(double value) = 0;
+    virtual void AddPairingSamples(IRQSampleList* list) = 0;
+    virtual void AddSample(IRQSample* sample) = 0;
+    virtual void AfterTemplate(IRQPairing* source) = 0;
+    virtual bool CalibratorsSame(IRQPairing* pairing) = 0;
+    virtual void CalculateRatios() = 0;
+    virtual bool IncludesSample(IRQSample* sample) = 0;
+    virtual void Initialize(Rtl::IInterface* group) = 0;
+    virtual void InvalidateCalculation() = 0;
+    virtual bool ReferenceCallsSame() = 0;
+    virtual void SetRQGroup(Rtl::IInterface* group) = 0;
+    virtual void SetState(TRQPairingState value) = 0;
+    virtual bool TargetCallsSame() = 0;
+};
+
 // What the pairing list needs of a pairing before the list goes: leaving its group.
 struct IRQPairingGroupLink : Rtl::IInterface {
     TN_INTERFACE(IRQPairingGroupLink, "{B54E0F27-6C19-4A3D-8E72-D0A94C61F35B}");

@@ -788,6 +788,34 @@ TEST_F(BasePanesTest, TheTreePaneShowsItsNavigatorFollowsItsMovesAndMovesOrCopie
     EXPECT_EQ(NodeTexts(pane->tvObjects), (Names{"Plate A"})) << "without a navigator, the object";
 }
 
+// Loading a folder adds its one entry while the folder's children are not yet marked loaded, and every entry added
+// reports a change to the navigator: the fill must not start again under itself (it recursed without end).
+int FolderLoads = 0;
+void LoadOneEntry(BaseViews::IViTreeRoot*, const BaseViews::TViTreeMessage& msg) {
+    Intf<BaseViews::IViTreeNode> node = Rtl::Supports<BaseViews::IViTreeNode>(msg.Node);
+    if (!node || node->GetName() != "folder") return;
+    ++FolderLoads;
+    node->Add("entry")->SetChildrenLoaded(true);
+}
+
+TEST_F(BasePanesTest, AFolderLoadedWhileTheTreeFillsIsLoadedOnceAndShownWithItsEntry) {
+    Intf<BaseViews::IViTree> tree{Rtl::New<BaseViews::TViTree>()};
+    tree->SetOnLoadChildren(BaseViews::TViTreeEvent::Bind<&LoadOneEntry>());
+    Intf<BaseViews::IViTreeNode> root = tree->GetRoot();
+    root->Add("folder");
+    root->SetChildrenLoaded(true);
+    Intf<BaseViews::IViTreeNavigator> nav = root->CreateNavigator();
+    nav->SetAutoLoadChildren(true);
+    FolderLoads = 0;
+    auto* pane = Rtl::New<TExpTreePane>(Form);
+    pane->SetNavigator(nav.get());
+    EXPECT_EQ(FolderLoads, 1);
+    EXPECT_EQ(NodeTexts(pane->tvObjects), (std::vector<std::string>{"Root", "-folder", "--entry"}));
+    pane->SetNavigator(nullptr);
+    nav = nullptr;
+    tree->Finalize();
+}
+
 // Rows of names in memory.
 class TNameRows : public ViewKit::TQblObjectSource {
     TN_CLASS(TNameRows, ViewKit::TQblObjectSource)

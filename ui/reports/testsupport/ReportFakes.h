@@ -183,6 +183,23 @@ inline std::string TemplateFolder() {
            "/";
 }
 
+// The application's report service loaded into the harness over the shipped templates, the report directory
+// emptied first (the start of the analysis report tests).
+inline Rtl::Intf<BaseViews::IEMReportService> LoadReportService(TnTest::TServiceHarness& harness) {
+    harness.ConfigFolder("KORAL_Report_Service")->SetValueByName("ReportFilesDirectory", TemplateFolder());
+    BaseViews::TReportBuilderIntf::ClearReportDirectory();
+    return Rtl::Supports<BaseViews::IEMReportService>(harness.Load("KORAL_Report_Service"));
+}
+
+// The registered sub-sections by name with their templates, children after their parent.
+inline std::vector<std::pair<std::string, std::string>> RegisteredSubSections(BaseViews::IEMReportService* reports) {
+    Rtl::TStringList names, files, classes;
+    reports->GetReportSubSectionList(&names, &files, &classes);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (int i = 0; i < names.Count(); ++i) found.emplace_back(names.Strings(i), files.Strings(i));
+    return found;
+}
+
 // An experiment's report: header, run, protocol with programs and their segments, samples, instrument,
 // history and any number of analyses (header, subset and notes each), over sources of the tests' own that stand
 // in for the experiment's.

@@ -6,10 +6,16 @@
 #include "analysis/relquant/panes/fQuantSetupContainer.h"
 #include "analysis/relquant/panes/fRQExternalRef.h"
 #include "analysis/relquant/panes/fRelQuantSetup.h"
+#include "analysis/relquant/panes/fSampleEditorWorkflowRelQuant.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "analysis/quantification/absquant/impTN3AbsQuantService.h"
+#include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/model/impRelQuantSetup.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "ui/charts/uSelectionList.h"
+#include "ui/shell/samples/uEMTableBroker.h"
+#include <QLineEdit>
 #include "app/basepanes/bpControls.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ErrorNo.h"
@@ -17,6 +23,7 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impEMExperiment.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/shell/uPaneFactory.h"
 
@@ -26,6 +33,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace RelQuantPanesTests {
@@ -423,6 +431,145 @@ TEST_F(RelQuantSetupPane, OkToCloseTransfersAndAnswersTheSetupsValidity) {
     EXPECT_EQ(setup->GetReferenceType(), rtInternal);
     std::string reasons;
     EXPECT_EQ(pane->OkToClose(), setup->IsValid(reasons));
+}
+
+// The sample-editor workflow over three samples of a kit experiment, the relative quantification properties
+// registered, all three selected and the right to edit given.
+class RelQuantWorkflow : public RelQuantSetupPane {
+protected:
+    void SetUp() override {
+        RelQuantSetupPane::SetUp();
+        RelQuantModel::RegisterRelQuantProperties();
+        TKitExperiment* e = NewExperiment();
+        Info = e->GetAnlsAndSampleInfo();
+        Info->SetSampleInfoCount(3);
+        Selection = Rtl::New<BaseViews::TSelectionList>(nullptr);
+        Source = Rtl::New<BaseViews::TAnlsInfoObjectSource>(nullptr);
+        Source->SetAnalysisAndSampleInfo(Info.get());
+        Source->SetShowVisibleTableSamples(true);
+        Source->SetSelection(Selection);
+        Flow = Rtl::New<TSampleEditorWorkflowRelQuant>();
+        Flow->SetAnalysisAndSampleInfo(Info.get());
+        Flow->SetAnalysisInfoObjectSource(Source);
+        Flow->SetEditAll(true);
+        Intf<BaseStore::IEMList> list =
+            Rtl::Supports<BaseStore::IEMList>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("EMList", nullptr, ""));
+        list->SetOwnsItems(false);
+        for (std::int32_t p = 0; p < 3; ++p) list->Add(Rtl::As<IEMRoot>(Info->GetSampleInfo(p)).get(), false);
+        Source->SetSelectedSamples(list.get());
+        Source->SetActive(true);
+        Selection->UpdateDimensions(3, 1);
+        Selection->SelectAll(BaseViews::sdAll);
+    }
+    void TearDown() override {
+        Flow->SetAnalysisInfoObjectSource(nullptr);
+        Flow->Free();
+        delete Source;
+        delete Selection;
+        Info = nullptr;
+        RelQuantModel::UnregisterRelQuantProperties();
+        RelQuantSetupPane::TearDown();
+    }
+    Intf<BaseModel::IProperty> Prop(std::int32_t position, const char* name) {
+        return Info->GetSampleInfo(position)->PropertyByType(name, 0);
+    }
+    void Type(UiKit::TEdit* edit, const std::string& text) {
+        auto* line = static_cast<QLineEdit*>(edit->Widget());
+        line->setText(QString::fromStdString(text));
+        Q_EMIT line->textEdited(line->text());
+    }
+    Intf<BaseModel::IAnlsAndSampleInfo> Info;
+    BaseViews::TSelectionList* Selection = nullptr;
+    BaseViews::TAnlsInfoObjectSource* Source = nullptr;
+    TSampleEditorWorkflowRelQuant* Flow = nullptr;
+};
+
+TEST_F(RelQuantWorkflow, AnEfficiencyThatIsNoNumberChangesNoSampleAndTheEditShowsTheCommonValueAgain) {
+    ASSERT_TRUE(Prop(0, "Efficiency"));
+    Type(Flow->editEfficiency, "1.9");
+    EXPECT_TRUE(Flow->EfficiencyTyped());
+    Flow->DoEfficiencyEntered();
+    const std::string common = Prop(0, "Efficiency")->GetAsString();
+    for (std::int32_t p = 0; p < 3; ++p) {
+        EXPECT_DOUBLE_EQ(Rtl::As<RelQuantModel::IRelQuantEfficiencyProperty>(Prop(p, "Efficiency"))->GetEfficiency(), 1.9) << p;
+    }
+    EXPECT_EQ(Flow->editEfficiency->Text(), common);
+    EXPECT_FALSE(Flow->EfficiencyTyped());
+    Type(Flow->editEfficiency, "abc");
+    Flow->DoEfficiencyEntered();
+    for (std::int32_t p = 0; p < 3; ++p) {
+        EXPECT_DOUBLE_EQ(Rtl::As<RelQuantModel::IRelQuantEfficiencyProperty>(Prop(p, "Efficiency"))->GetEfficiency(), 1.9) << p;
+    }
+    EXPECT_EQ(Flow->editEfficiency->Text(), common);
+    EXPECT_DOUBLE_EQ(Flow->LastEfficiency(), 1.9);
+}
+
+TEST_F(RelQuantWorkflow, MixedTargetTypesLeaveEveryButtonUncheckedAndOneTypeChecksItsButton) {
+    ASSERT_TRUE(Prop(0, "Target Type"));
+    Flow->SetTargetType(RelQuantModel::dtReference);
+    Flow->refreshDataValues();
+    EXPECT_TRUE(Flow->rbReference->Checked());
+    EXPECT_FALSE(Flow->tbTarget->Checked());
+    EXPECT_FALSE(Flow->rbUnassigned->Checked());
+    Rtl::As<RelQuantModel::IRelQuantTargetTypeProperty>(Prop(1, "Target Type"))->SetTargetType(RelQuantModel::dtTarget);
+    Flow->refreshDataValues();
+    for (BasePanes::TRadioButton* button : {Flow->tbTarget, Flow->rbReference, Flow->rbUnassigned}) {
+        EXPECT_FALSE(button->Checked()) << button->Caption();
+    }
+    Type(Flow->editTargetName, "GAPDH");
+    Flow->DoTargetNameEntered();
+    for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(Prop(p, "Target Name")->GetAsString(), "GAPDH") << p;
+    EXPECT_EQ(Flow->editTargetName->Text(), "GAPDH");
+    EXPECT_FALSE(Flow->TargetNameTyped());
+}
+
+TEST_F(RelQuantWorkflow, TheListsPutTheCombinedTypeInPlaceOfTheQuantificationTypeAndTheTargetName) {
+    auto names = [](Intf<BaseModel::IPropertyTypeList> list) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; list && i < list->GetCount(); ++i) out.push_back(list->GetItems(i)->GetName());
+        return out;
+    };
+    const std::string combined = RelQuantModel::CombinedColumnName;
+    // The quantification workflow's lists over the same samples, changed as the relative one changes them.
+    Rtl::TOwned<QuantPanes::TSampleEditorWorkflowQuant> quant(Rtl::New<QuantPanes::TSampleEditorWorkflowQuant>());
+    quant->SetAnalysisAndSampleInfo(Info.get());
+    std::vector<std::string> expected = names(quant->GetDesiredFilterPropertyTypes());
+    std::erase(expected, std::string("Quantification Sample Type"));
+    expected.insert(expected.begin(), combined);
+    expected.insert(expected.end() - 1, "Target Name");
+    const std::vector<std::string> filter = names(Flow->GetDesiredFilterPropertyTypes());
+    EXPECT_EQ(filter, expected);
+    const std::vector<std::string> selector = names(Flow->GetDesiredSelectorPropertyTypes());
+    ASSERT_FALSE(selector.empty());
+    EXPECT_EQ(selector.back(), "Target Name");
+    const std::vector<std::string> table = names(Flow->GetDesiredTablePropertyTypes());
+    for (const auto* list : {&filter, &selector, &table}) {
+        EXPECT_EQ(std::count(list->begin(), list->end(), "Quantification Sample Type"), 0);
+        EXPECT_EQ(std::count(list->begin(), list->end(), combined), 1);
+    }
+    EXPECT_EQ(std::count(table.begin(), table.end(), "Target Name"), 1);
+    EXPECT_EQ(std::count(table.begin(), table.end(), "Efficiency"), 1);
+    auto order = [](const char* name) {
+        return Rtl::As<BaseModel::ISamplePropertyType>(SchemaSampleType(name));
+    };
+    if (order("Concentration")->GetTableOrder() != 0) {
+        EXPECT_EQ(order(RelQuantModel::CombinedColumnName)->GetTableOrder(), order("Concentration")->GetTableOrder() - 1);
+    }
+    if (order("Efficiency")->GetTableOrder() != 0) {
+        EXPECT_EQ(order("Target Name")->GetTableOrder(), order("Efficiency")->GetTableOrder() - 1);
+    }
+}
+
+TEST_F(RelQuantWorkflow, WithoutTheEditRightTheGroupIsDisabledAndBothEditsReadOnly) {
+    for (bool may : {false, true}) {
+        Flow->SetEditAll(may);
+        Flow->RightsChanged();
+        EXPECT_EQ(Flow->gbGeneTarget->Enabled(), may);
+        for (UiKit::TEdit* edit : {Flow->editTargetName, Flow->editEfficiency}) {
+            EXPECT_EQ(edit->Enabled(), may);
+            EXPECT_EQ(edit->ReadOnly(), !may);
+        }
+    }
 }
 
 } // namespace RelQuantPanesTests

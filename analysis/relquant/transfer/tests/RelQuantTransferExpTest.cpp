@@ -7,6 +7,7 @@
 
 #include "analysis/quantification/quant/impBaseQuantAnalysis.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
+#include "analysis/relquant/transfer/impZDRelQuantScAnalysis.h"
 #include "foundation/testsupport/StreamFakes.h"
 #include "instrument/impZDRun.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
@@ -15,6 +16,7 @@
 #include "platform/testsupport/TestData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include "model/conversion/sampleeditor/impSampleEditor.h"
@@ -1140,5 +1142,381 @@ TEST_F(RelQuantGroupDataTest, ChannelRatiosAndNewCompensations) {
     EXPECT_EQ(std::count(told.Names.begin(), told.Names.end(), "RQGrouDataColorCompID"), 2);
     g->RemoveModifiedHandler(told.Handler());
 }
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+// ---- Single-colour group data
+
+namespace {
+
+// The single-colour side with its checks reachable.
+class TScSide : public TRQScGroupData {
+    TN_CLASS(TScSide, TRQScGroupData)
+public:
+    using TRQScGroupData::DoUpdateSampleInformation;
+    using TRQScGroupData::IsSampleStandard;
+    using TRQScGroupData::IsValidNegative;
+    using TRQScGroupData::SampleAffectsPolicy;
+    using TRQScGroupData::SetupStandardCurve;
+};
+
+} // namespace
+
+using AnalysisModel::pdcNegative;
+using AnalysisModel::pdcPositive;
+using AnalysisModel::pdcUncertain;
+
+class RelQuantScGroupDataTest : public RelQuantGroupDataTest {
+protected:
+    struct TRecord {
+        TRQSampleType First, Second;
+        std::int32_t Low = 0, High = 0, ReplicateOf = 0;
+    };
+    TScSide* NewSide(TGroupDataType type) {
+        Intf<IEMRoot> root = Service->CreateObject(&TScSide::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        auto* side = ObjectOf<TScSide>(root);
+        side->SetGroupType(type);
+        return side;
+    }
+    // A copy of a two-channel plate run with sample records of the given types per channel (the first channel's
+    // concentration 10 x (position + 1), the second's 1000 x), and its subset "Side" holding the plate's samples
+    // in order.
+    TRQExp* SideCopy(const std::vector<TRecord>& records) {
+        TRQExp* copy = Copy({40});
+        Intf<IEMRoot> plate = Plate({40}, static_cast<std::int32_t>(records.size()));
+        Intf<IEMList> plateSamples = ExperimentOf(plate)->GetSamples();
+        Intf<IEMList> data = copy->GetSampleDataList();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::int32_t p = static_cast<std::int32_t>(i);
+            Intf<IEMRoot> d = Service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "");
+            ObjectOf<TRQSampleData>(d)->SetChannelCount(2);
+            Intf<IRQSampleData> r = Rtl::As<IRQSampleData>(d);
+            r->SetPosition(p);
+            r->SetName("S" + std::to_string(p));
+            r->SetSampleType(1, records[i].First);
+            r->SetSampleType(2, records[i].Second);
+            r->SetConcentration(1, 10.0 * (p + 1));
+            r->SetConcentration(2, 1000.0 * (p + 1));
+            r->SetCpRangeLow(1, records[i].Low);
+            r->SetCpRangeHigh(1, records[i].High);
+            r->SetReplicateOf(records[i].ReplicateOf);
+            data->Add(d.get());
+        }
+        SideSubset = copy->GetSubsetList()->AddNewItem("Side", true, true, false);
+        SideSubset->SetMasterList(Rtl::As<ISampleList>(plateSamples).get());
+        for (std::int32_t i = 0; i < plateSamples->GetCount(); ++i)
+            SideSubset->AddSample(Rtl::As<IEMSample>(plateSamples->GetItems(i))->GetPosition(), false);
+        EXPECT_EQ(Rtl::As<IEMList>(SideSubset->GetSampleList())->GetCount(), plateSamples->GetCount());
+        return copy;
+    }
+    static std::vector<std::int32_t> PositionsOf(TRQGroupData* g) {
+        std::vector<std::int32_t> positions;
+        for (std::int32_t i = 0; i < g->GetSampleList()->GetSampleCount(); ++i)
+            positions.push_back(g->GetSampleList()->GetSample(i)->GetPosition());
+        return positions;
+    }
+    // Gives the side's sample at the position the call and Cp the quantification found.
+    static TRQSCSample* Result(TRQGroupData* g, std::int32_t position, AnalysisModel::TPCRDetectorCall call, double cp) {
+        Intf<IRQSample> sample = g->GetSampleList()->GetSample(g->GetSampleList()->IndexOfPosition(position));
+        auto* sc = dynamic_cast<TRQSCSample*>(Rtl::As<IEMRoot>(sample)->GetObject());
+        Intf<TCycling> output(Rtl::New<TCycling>());
+        output->Position = position;
+        output->Call = call;
+        output->Cp = cp;
+        sc->Assign(output.get());
+        return sc;
+    }
+    static std::vector<std::int32_t> ValuesOf(const Intf<IIntegerList>& list) {
+        std::vector<std::int32_t> values;
+        for (std::int32_t i = 0; i < Rtl::As<IQblDataList>(list)->GetCount(); ++i) values.push_back(list->GetItems(i));
+        return values;
+    }
+    Intf<ISampleSubset> SideSubset;
+};
+
+TEST_F(RelQuantScGroupDataTest, TypeRulesOfEachSide) {
+    struct Case {
+        TGroupDataType Type;
+        std::uint32_t Used;               // bit per sample type UseSampleType accepts
+        TRQSampleType Standard;           // the standard's sample type after SetGroupType
+        TRQSampleType OfTargetUnknown, OfMixed;
+    };
+    const Case cases[] = {
+        {gtReference, 0xF0, rtReferenceStandard, rtInvalid, rtInvalid},
+        {gtTarget, 0x0F, rtTargetStandard, rtTargetUnknown, rtInvalid},
+        {gtNone, 0x00, rtTargetUnknown, rtInvalid, rtInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type));
+        TScSide* side = NewSide(c.Type);
+        EXPECT_EQ(side->GetGroupType(), c.Type);
+        for (int t = 0; t <= rtInvalid; ++t)
+            EXPECT_EQ(side->UseSampleType(static_cast<TRQSampleType>(t)), ((c.Used >> t) & 1) != 0) << t;
+        EXPECT_EQ(side->GetStandard()->GetSampleType(), c.Standard);
+        EXPECT_EQ(side->GetSampleType(SetOf({rtTargetUnknown})), c.OfTargetUnknown);
+        EXPECT_EQ(side->GetSampleType(SetOf({rtReferenceCalibrator})),
+                  c.Type == gtReference ? rtReferenceCalibrator : rtInvalid);
+        EXPECT_EQ(side->GetSampleType(SetOf({rtTargetUnknown, rtReferenceUnknown})), c.OfMixed);
+        // Standards are samples of exactly the side's standard type, and single-colour samples only.
+        auto* refStd = ObjectOf<TRQSCSample>(Make("RelQuantSample"));
+        refStd->SetSampleType(SetOf({rtReferenceStandard}));
+        auto* tgtStd = ObjectOf<TRQSCSample>(Make("RelQuantSample"));
+        tgtStd->SetSampleType(SetOf({rtTargetStandard}));
+        auto* both = ObjectOf<TRQSCSample>(Make("RelQuantSample"));
+        both->SetSampleType(SetOf({rtTargetStandard, rtReferenceStandard}));
+        EXPECT_EQ(side->IsSampleStandard(refStd), c.Type == gtReference);
+        EXPECT_EQ(side->IsSampleStandard(tgtStd), c.Type == gtTarget);
+        EXPECT_FALSE(side->IsSampleStandard(both));
+        EXPECT_FALSE(side->IsSampleStandard(Sample(1, SetOf({rtTargetStandard})).get())) << "not single-colour";
+        // The policy: unknowns, calibrators and standards of the side; everything on no side.
+        auto* negative = ObjectOf<TRQSCSample>(Make("RelQuantSample"));
+        negative->SetSampleType(SetOf({rtTargetNegative, rtReferenceNegative}));
+        EXPECT_EQ(side->SampleAffectsPolicy(negative), c.Type == gtNone);
+        EXPECT_EQ(side->SampleAffectsPolicy(tgtStd), c.Type != gtReference);
+        EXPECT_EQ(side->SampleAffectsPolicy(refStd), c.Type != gtTarget);
+        EXPECT_EQ(side->GetMode(), AnalysisModel::cmNotSet);
+        side->SetMode(AnalysisModel::cmConfidence);
+        EXPECT_EQ(side->GetMode(), AnalysisModel::cmConfidence);
+    }
+    // A negative control is valid while its call is negative and it has no error.
+    TScSide* side = NewSide(gtTarget);
+    auto* negative = ObjectOf<TRQSCSample>(Make("RelQuantSample"));
+    EXPECT_TRUE(side->IsValidNegative(negative));
+    Intf<TCycling> output(Rtl::New<TCycling>());
+    output->Cp = 25;
+    negative->Assign(output.get());
+    EXPECT_FALSE(side->IsValidNegative(negative));
+    EXPECT_FALSE(side->IsValidNegative(Sample(1, SetOf({rtTargetNegative})).get())) << "not single-colour";
+}
+
+TEST_F(RelQuantScGroupDataTest, SampleListFromTheSubsetRebuiltOnANumeratorChange) {
+    TRQExp* copy = SideCopy({{rtTargetUnknown, rtReferenceUnknown},
+                             {rtTargetCalibrator, rtReferenceStandard},
+                             {rtReferenceUnknown, rtTargetUnknown},
+                             {rtTargetStandard, rtReferenceNegative}});
+    TScSide* target = NewSide(gtTarget);
+    TScSide* reference = NewSide(gtReference);
+    target->ImportExperiment(copy, SideSubset.get());
+    reference->ImportExperiment(copy, SideSubset.get());
+    // The import's new format gives the ratio the format's default channel.
+    ASSERT_TRUE(target->GetChannelRatio()->GetNumerator());
+    ASSERT_EQ(target->GetChannelRatio()->GetNumeratorIndex(), 0);
+    EXPECT_EQ(PositionsOf(target), (std::vector<std::int32_t>{0, 1, 3}));
+    EXPECT_EQ(PositionsOf(reference), (std::vector<std::int32_t>{2}));
+    EXPECT_TRUE(target->GetSamples());
+    EXPECT_DOUBLE_EQ(target->GetSamples()->GetSCSample(1)->GetConcentration(), 20.0);
+    EXPECT_TRUE(target->GetSampleList()->GetSample(0)->GetSampleType() == SetOf({rtTargetUnknown}));
+    // Another numerator: the list follows the channel and the calculation is void.
+    target->Calculate();
+    ASSERT_EQ(target->GetCalculationState(), csCalculated);
+    target->GetChannelRatio()->SetNumeratorIndex(1);
+    EXPECT_EQ(PositionsOf(target), (std::vector<std::int32_t>{2}));
+    EXPECT_DOUBLE_EQ(target->GetSamples()->GetSCSample(0)->GetConcentration(), 3000.0);
+    EXPECT_EQ(target->GetCalculationState(), csNotCalculated);
+    target->Calculate();
+    target->GetChannelRatio()->SetDenominatorIndex(0);
+    EXPECT_EQ(target->GetCalculationState(), csNotCalculated) << "a denominator change too";
+    // Sample edits of the numerator channel only.
+    Intf<IRQSampleData> record = copy->GetSampleData(2);
+    record->SetConcentration(2, 7.5);
+    EXPECT_FALSE(target->DoUpdateSampleInformation(copy, record.get(), 2, 0, spConcentration));
+    EXPECT_TRUE(target->DoUpdateSampleInformation(copy, record.get(), 2, 1, spConcentration));
+    EXPECT_DOUBLE_EQ(target->GetSamples()->GetSCSample(0)->GetConcentration(), 7.5);
+    EXPECT_FALSE(target->DoUpdateSampleInformation(copy, record.get(), 2, 1, spNone));
+    // A type edit of a sample not in the list counts when it is now one of the side's types.
+    target->Calculate();
+    Intf<IRQSampleData> other = copy->GetSampleData(0);
+    EXPECT_FALSE(target->DoUpdateSampleInformation(copy, other.get(), 0, 1, spSampleType)) << "a reference type";
+    EXPECT_EQ(target->GetCalculationState(), csCalculated);
+    other->SetSampleType(2, rtTargetCalibrator);
+    EXPECT_TRUE(target->DoUpdateSampleInformation(copy, other.get(), 0, 1, spSampleType));
+    EXPECT_EQ(target->GetCalculationState(), csNotCalculated);
+}
+
+TEST_F(RelQuantScGroupDataTest, CalibratorsAgainstTheirCpRange) {
+    TRQExp* copy = SideCopy({{rtTargetCalibrator, rtReferenceUnknown, 20, 30},
+                             {rtTargetCalibrator, rtReferenceUnknown, 20, 0},
+                             {rtTargetCalibrator, rtReferenceUnknown, 20, 30, 1},
+                             {rtTargetUnknown, rtReferenceUnknown}});
+    TScSide* side = NewSide(gtTarget);
+    side->ImportExperiment(copy, SideSubset.get());
+    ASSERT_EQ(side->GetSampleList()->GetSampleCount(), 4);
+    struct Case {
+        std::int32_t Position;
+        AnalysisModel::TPCRDetectorCall Call;
+        double Cp;
+        TSampleStatus Status;
+    };
+    const Case cases[] = {
+        {0, pdcPositive, 30.0, ssValid},           {0, pdcPositive, 30.01, ssCalibratorOutOfRange},
+        {0, pdcPositive, 20.0, ssValid},           {0, pdcPositive, 19.99, ssCalibratorOutOfRange},
+        {1, pdcPositive, 45.0, ssValid},           {0, pdcNegative, 25.0, ssCalibratorInvalid},
+        {0, pdcUncertain, 25.0, ssCalibratorInvalid},
+    };
+    for (const Case& c : cases) {
+        TRQSCSample* sample = Result(side, c.Position, c.Call, c.Cp);
+        TSampleStatus status = ssNegativeInvalid;
+        EXPECT_EQ(side->IsValidCalibrator(sample, status), c.Status == ssValid) << c.Position << " " << c.Cp;
+        EXPECT_EQ(status, c.Status) << c.Position << " " << c.Cp;
+    }
+    TSampleStatus status = ssNegativeInvalid;
+    EXPECT_TRUE(side->IsValidCalibrator(Sample(0, SetOf({rtTargetCalibrator})).get(), status));
+    EXPECT_EQ(status, ssValid) << "not single-colour";
+    // The replicate group of a sample number inside the bounds; a high bound of 0 never out.
+    Result(side, 0, pdcPositive, 30.0);
+    Result(side, 2, pdcPositive, 20.0);
+    EXPECT_TRUE(side->CalibratorInRange(0));
+    Result(side, 2, pdcPositive, 30.01);
+    EXPECT_FALSE(side->CalibratorInRange(0));
+    Result(side, 1, pdcPositive, 99.0);
+    EXPECT_TRUE(side->CalibratorInRange(1));
+}
+
+TEST_F(RelQuantScGroupDataTest, PositionsAgainstATemplateAndPairTypes) {
+    TScSide* side = NewSide(gtTarget);
+    EXPECT_EQ(AssertionOf([&] { side->PositionsValid(nullptr, rtTargetUnknown, nullptr); }),
+              "aPositions cannot be nil when calling TRQScGroup.PositionsValid");
+    EXPECT_FALSE(side->PositionsValid(Positions({}).get(), rtTargetUnknown, nullptr)) << "no experiment";
+    Intf<IIntegerList> types;
+    side->GetPairTypes(types);
+    ASSERT_TRUE(types);
+    EXPECT_TRUE(ValuesOf(types).empty()) << "no subset";
+    TRQExp* copy = SideCopy({{rtTargetUnknown, rtReferenceUnknown},
+                             {rtTargetUnknown, rtReferenceUnknown, 0, 0, 1},
+                             {rtReferenceUnknown, rtTargetCalibrator},
+                             {rtTargetCalibrator, rtTargetUnknown},
+                             {rtTargetUnknown, rtReferenceUnknown}});
+    side->ImportExperiment(copy, SideSubset.get());
+    EXPECT_TRUE(side->PositionsValid(Positions({}).get(), rtTargetUnknown, nullptr));
+    EXPECT_TRUE(side->PositionsValid(Positions({0, 1, 4}).get(), rtTargetUnknown, nullptr));
+    EXPECT_FALSE(side->PositionsValid(Positions({0, 3}).get(), rtTargetUnknown, nullptr));
+    EXPECT_TRUE(side->PositionsValid(Positions({4}).get(), rtTargetUnknown, nullptr));
+    EXPECT_FALSE(side->PositionsValid(Positions({5}).get(), rtTargetUnknown, nullptr)) << "the count itself";
+    // Another side's numerator channel, found by its filters in this side's format.
+    TScSide* other = NewSide(gtReference);
+    other->ImportExperiment(copy, SideSubset.get());
+    other->GetChannelRatio()->SetNumeratorIndex(1);
+    EXPECT_TRUE(side->PositionsValid(Positions({3}).get(), rtTargetUnknown, other));
+    EXPECT_FALSE(side->PositionsValid(Positions({0}).get(), rtTargetUnknown, other));
+    other->GetChannelRatio()->SetNumerator(nullptr);
+    EXPECT_EQ(other->GetChannelRatio()->GetNumeratorIndex(), -1);
+    EXPECT_FALSE(side->PositionsValid(Positions({0}).get(), rtTargetUnknown, other)) << "no channel -1";
+    // Pair types per subset sample: unknown, replicate of one, not on this side, no unknown.
+    side->GetPairTypes(types);
+    EXPECT_EQ(ValuesOf(types), (std::vector<std::int32_t>{1, 2, 0, 3, 1}));
+}
+
+TEST_F(RelQuantScGroupDataTest, TemplatesImportsAndStreams) {
+    TRQExp* copy = SideCopy({{rtTargetUnknown, rtReferenceUnknown}, {rtReferenceUnknown, rtTargetUnknown}});
+    Intf<IEMRoot> root = Make("TRQScGroupData");
+    auto* side = ObjectOf<TRQScGroupData>(root);
+    ASSERT_TRUE(side);
+    side->SetGroupType(gtTarget);
+    side->ImportExperiment(copy, SideSubset.get());
+    EXPECT_EQ(side->GetChannelRatio()->GetDetectionFormat().get(), copy->GetDetectionFormat().get());
+    // A template of another class is refused with its reason; a single-colour one by its filters.
+    std::string whyNot;
+    EXPECT_FALSE(side->CanApplyTemplateGroupData(NewGroup(), whyNot));
+    EXPECT_EQ(whyNot, "Template object does not contain a " + side->GetObjectClass()->GetDescription());
+    auto* other = ObjectOf<TRQScGroupData>(Make("TRQScGroupData"));
+    other->ImportExperiment(copy, SideSubset.get());
+    other->GetChannelRatio()->SetNumeratorIndex(1);
+    whyNot.clear();
+    EXPECT_TRUE(side->CanApplyTemplateGroupData(other, whyNot)) << whyNot;
+    side->AfterTemplate(other);
+    EXPECT_EQ(side->GetChannelRatio()->GetNumeratorIndex(), 1);
+    EXPECT_FALSE(side->GetChannelRatio()->GetDenominator());
+    EXPECT_EQ(PositionsOf(side), (std::vector<std::int32_t>{1}));
+    // The current form keeps the channel ratio and the group type; a stored type beyond gtNone fails.
+    const std::string xml = Xml(root.get());
+    EXPECT_NE(xml.find("RGQgroupDataChannelRatio"), std::string::npos);
+    Intf<TTestFinder> finder(Rtl::New<TTestFinder>());
+    finder->Copies = {copy};
+    std::string bad = xml;
+    const std::string key = "<prop name=\"RQGroupDataGroupType\">1</prop>";
+    ASSERT_NE(bad.find(key), std::string::npos) << xml;
+    bad.replace(bad.find(key), key.size(), "<prop name=\"RQGroupDataGroupType\">3</prop>");
+    auto readInto = [&](const std::string& text, TRQScGroupData* into) {
+        uZDXML::XMLStringToObject(text, into->AsEMRoot(), finder.get(), true, false, true);
+    };
+    auto* back = ObjectOf<TRQScGroupData>(Make("TRQScGroupData"));
+    readInto(xml, back);
+    EXPECT_EQ(back->GetGroupType(), gtTarget);
+    EXPECT_EQ(back->GetChannelRatio()->GetNumeratorIndex(), 1);
+    auto* broken = ObjectOf<TRQScGroupData>(Make("TRQScGroupData"));
+    EXPECT_EQ((Raised<ERelQuantException>([&] { readInto(bad, broken); }).second),
+              "TRQScGroupData: the stored group type 3 is outside 0 to 2.");
+    // Version 3 has neither: the ratio as the experiment's format gives it and the type as constructed.
+    std::string old = xml;
+    const std::string version = "version=\"4\"";
+    ASSERT_NE(old.find(version), std::string::npos) << xml;
+    old.replace(old.find(version), version.size(), "version=\"3\"");
+    auto* older = ObjectOf<TRQScGroupData>(Make("TRQScGroupData"));
+    readInto(old, older);
+    EXPECT_EQ(older->GetGroupType(), gtNone);
+    EXPECT_EQ(older->GetChannelRatio()->GetNumeratorIndex(), 0);
+}
+
+TEST_F(RelQuantScGroupDataTest, ExternalCurvesAndTheirSource) {
+    TRQExp* copy = SideCopy({{rtTargetStandard, rtReferenceUnknown},
+                             {rtTargetStandard, rtReferenceUnknown},
+                             {rtTargetStandard, rtReferenceUnknown}});
+    for (std::int32_t p = 0; p < 3; ++p) copy->GetSampleData(p)->SetConcentration(1, 1e6 / std::pow(10.0, p));
+    copy->SetTechnician("Grace");
+    copy->SetLotNo("L-7");
+    TScSide* side = NewSide(gtTarget);
+    side->ImportExperiment(copy, SideSubset.get());
+    // What an extracted curve records of its source.
+    Intf<AnalysisModel::IExternalStandardSource> source = Rtl::Supports<AnalysisModel::IExternalStandardSource>(Intf<IEMRoot>(side->AsEMRoot()));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->GetSourceExpName(), copy->GetName());
+    EXPECT_EQ(source->GetTechnician(), "Grace");
+    EXPECT_EQ(source->GetLotNo(), "L-7");
+    EXPECT_EQ(source->GetInstrumentID(), copy->GetInstrumentID());
+    EXPECT_EQ(source->GetSourceExpRunTime(), copy->GetExperimentRunEndTime());
+    EXPECT_TRUE(source->GetCCUsed());
+    EXPECT_EQ(source->GetCCName(), side->GetCC()->GetSourceName());
+    EXPECT_EQ(source->GetNumerator().get(), side->GetChannelRatio()->GetNumerator().get());
+    EXPECT_FALSE(source->GetDenominator());
+    // An efficiency standard gives no curve; an internal curve a new one; an imported curve none.
+    Intf<QuantModel::IStdCurve> curve;
+    side->GetRQStandard()->SetStandardType(rstEfficiency);
+    side->ExtractExternalCurve(curve);
+    EXPECT_FALSE(curve);
+    side->SetupStandardCurve();
+    EXPECT_EQ(side->GetRQStandard()->GetStandardType(), rstCurve);
+    EXPECT_FALSE(side->GetRQStandard()->GetIsExternalCurve());
+    side->ExtractExternalCurve(curve);
+    ASSERT_TRUE(curve);
+    EXPECT_NE(curve.get(), side->GetStandard()->GetStdCurve().get());
+    EXPECT_EQ(curve->GetIsValid(), side->GetStandard()->GetStdCurve()->GetIsValid());
+    // Standards of a real curve (a decade per 3.32 cycles) make the internal curve valid, and the
+    // extracted copy records where it came from.
+    for (std::int32_t p = 0; p < 3; ++p) Result(side, p, pdcPositive, 15.0 + p * std::log2(10.0));
+    side->SetupStandardCurve();
+    ASSERT_TRUE(side->GetStandard()->GetStdCurve()->GetIsValid());
+    EXPECT_EQ(side->GetStandard()->GetStdCurve()->GetSampleList()->GetCount(), 3);
+    side->ExtractExternalCurve(curve);
+    ASSERT_TRUE(curve);
+    EXPECT_TRUE(curve->GetIsValid());
+    EXPECT_EQ(curve->GetSampleList()->GetCount(), 3);
+    EXPECT_NE(curve.get(), side->GetStandard()->GetStdCurve().get());
+    Intf<AnalysisModel::IExternalStandard> recorded = Rtl::Supports<AnalysisModel::IExternalStandard>(curve);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->GetTechnician(), "Grace");
+    EXPECT_EQ(recorded->GetLotNo(), "L-7");
+    EXPECT_EQ(recorded->GetSourceExpName(), copy->GetName());
+    EXPECT_EQ(recorded->GetCCName(), side->GetCC()->GetSourceName());
+    Intf<QuantModel::IStdCurve> imported = Rtl::As<QuantModel::IStdCurve>(Make("StdCurve"));
+    side->ImportStandard(imported.get());
+    EXPECT_FALSE(side->GetStandardSame());
+    EXPECT_TRUE(side->GetRQStandard()->GetIsExternalCurve());
+    side->ExtractExternalCurve(curve);
+    EXPECT_FALSE(curve);
+}
+
 
 } // namespace RelQuantTransferTests

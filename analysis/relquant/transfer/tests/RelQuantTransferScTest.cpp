@@ -23,30 +23,6 @@ using QuantModel::IStdCurve;
 
 namespace {
 
-// A quantification calculator's output for one sample.
-class TCycling : public TEMRoot, public QuantModel::ICyclingData {
-    TN_CLASS(TCycling, TEMRoot, QuantModel::ICyclingData, IBaseOutputData)
-    TN_FORWARD_IINTERFACE(TEMRoot)
-public:
-    std::int32_t Position = 0;
-    bool HasData = true;
-    TPCRDetectorCall Call = pdcPositive;
-    double Cp = 0;
-    std::string GetError() override { return {}; }
-    bool GetHasData() override { return HasData; }
-    std::int32_t GetPosition() override { return Position; }
-    TPCRDetectorCall GetCall() override { return Call; }
-    double GetCp() override { return Cp; }
-    AnalysisModel::TCpState GetCpState() override { return AnalysisModel::cpsSmall; }
-    bool GetCpUncertain() override { return true; }
-};
-
-Intf<IIntegerList> Positions(std::initializer_list<std::int32_t> positions) {
-    Intf<IIntegerList> list(static_cast<IIntegerList*>(Rtl::New<TIntegerList>()));
-    for (std::int32_t p : positions) list->AddInteger(p);
-    return list;
-}
-
 std::vector<double> ValuesOf(ItcVecFloat* v) {
     TtcDoubleArray data;
     v->GetData(data);

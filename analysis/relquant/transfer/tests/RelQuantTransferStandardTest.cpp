@@ -2,6 +2,14 @@
 
 #include "RelQuantTransferKit.h"
 
+#include "foundation/base/streams/QblXMLFiler.h"
+#include "foundation/testsupport/StreamFakes.h"
+#include "platform/testsupport/TestData.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 namespace RelQuantTransferTests {
 
 namespace {
@@ -30,6 +38,25 @@ public:
         if (!group) ++Detached;
     }
 };
+
+// A pairing whose calls and raw ratios are what the test sets; it counts its error calculations.
+class TTestPairing : public TRQPairing {
+    TN_CLASS(TTestPairing, TRQPairing)
+public:
+    AnalysisModel::TPCRDetectorCall CalibratorReference = AnalysisModel::pdcPositive, CalibratorTarget = AnalysisModel::pdcPositive;
+    double Ratio = 0, CalibratorRatio = 0;
+    int ErrorCalculations = 0;
+    AnalysisModel::TPCRDetectorCall GetCalibratorReferenceCall() override { return CalibratorReference; }
+    AnalysisModel::TPCRDetectorCall GetCalibratorTargetCall() override { return CalibratorTarget; }
+
+protected:
+    void DoCalculateRatios() override {
+        SetConcentrationRatio(Ratio);
+        SetCalibratorConcentrationRatio(CalibratorRatio);
+    }
+    void DoCalculateErrors() override { ++ErrorCalculations; }
+};
+const Rtl::TClassRegistrar RegisterTestPairing(TTestPairing::StaticClass());
 
 std::string AssertionOf(const std::function<void()>& f) {
     try {
@@ -181,6 +208,250 @@ TEST_F(RelQuantStandardTest, PairingListStreamsItsCounterAndDetachesOwnedPairing
         Keep.clear();
     }
     EXPECT_EQ(TLinkedPairing::Detached, 0);
+}
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+class RelQuantPairingTest : public RelQuantStandardTest {
+protected:
+    TTestPairing* Pairing(double ratio, double calibratorRatio, double multiplication, double correction,
+                          TRQPairingState state = psPositive) {
+        auto* p = New<TTestPairing>();
+        p->Ratio = ratio;
+        p->CalibratorRatio = calibratorRatio;
+        p->SetMultiplicationFactor(multiplication);
+        p->SetCorrectionFactor(correction);
+        p->SetState(state);
+        return p;
+    }
+    static Intf<IIntegerList> List(std::initializer_list<std::int32_t> values) { return Positions(values); }
+};
+
+TEST_F(RelQuantPairingTest, NormalisedRatioOfTheExamplesAndTheOctaveFixture) {
+    TTestPairing* p = Pairing(4, 2, 3, 1.5);
+    p->CalculateRatios();
+    EXPECT_EQ(p->GetNormalizedRatio(), 4.0);
+    EXPECT_EQ(p->ErrorCalculations, 1);
+    p->Ratio = 0;
+    p->CalculateRatios();
+    EXPECT_EQ(p->GetNormalizedRatio(), 0.0);
+    EXPECT_EQ(p->ErrorCalculations, 2);
+    p->Ratio = 4;
+    p->CalibratorRatio = 0;
+    p->CalculateRatios();
+    EXPECT_EQ(p->GetNormalizedRatio(), 0.0);
+    std::ifstream in(TnTest::DataPath(__FILE__, "RelQuantTransferCases.txt"));
+    ASSERT_TRUE(in);
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        std::string kind;
+        double r = 0, c = 0, m = 0, d = 0, expected = 0;
+        row >> kind >> r >> c >> m >> d >> expected;
+        if (kind != "normalized") continue;
+        TTestPairing* q = Pairing(r, c, m, d);
+        q->CalculateRatios();
+        EXPECT_NEAR(q->GetNormalizedRatio() / expected, 1.0, 1e-12) << line;
+        EXPECT_EQ(q->GetConcentrationRatio(), r);
+        EXPECT_EQ(q->GetCalibratorConcentrationRatio(), c);
+        ++cases;
+    }
+    EXPECT_EQ(cases, 6);
+    // While unusable or invalid the ratios read as infinity, and so the stored normalised ratio is infinite.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (TRQPairingState state : {psUnusable, psInvalid}) {
+        TTestPairing* q = Pairing(4, 2, 3, 1.5, state);
+        q->CalculateRatios();
+        EXPECT_EQ(q->GetConcentrationRatio(), inf) << state;
+        EXPECT_EQ(q->GetNormalizedRatio(), inf) << state;
+        q->SetState(psIndeterminateNegative);
+        EXPECT_EQ(q->GetConcentrationRatio(), 4.0) << "the stored value kept";
+        EXPECT_EQ(q->GetNormalizedRatio(), inf);
+    }
+    // A zero divisor gives infinity and the calculation goes on to the errors.
+    TTestPairing* zero = Pairing(4, 2, 3, 0);
+    zero->CalculateRatios();
+    EXPECT_EQ(zero->GetNormalizedRatio(), inf);
+    EXPECT_EQ(zero->ErrorCalculations, 1);
+    TTestPairing* none = Pairing(4, 2, 0, 0);
+    none->CalculateRatios();
+    EXPECT_TRUE(std::isnan(none->GetNormalizedRatio()));
+}
+
+TEST_F(RelQuantPairingTest, GettersStateFactorsAndInvalidation) {
+    auto* p = New<TTestPairing>();
+    EXPECT_EQ(p->GetState(), psUnusable);
+    EXPECT_EQ(p->GetCorrectionFactor(), 1.0);
+    EXPECT_EQ(p->GetMultiplicationFactor(), 1.0);
+    EXPECT_FALSE(p->GetHasCalibrator());
+    EXPECT_FALSE(p->GetIsValid());
+    EXPECT_FALSE(p->GetRQGroup());
+    EXPECT_EQ(p->GetSummaryRoot(), "Pairing");
+    TAnnounced told;
+    p->AddModifiedHandler(told.Handler());
+    p->SetCorrectionFactor(1.0);
+    p->SetMultiplicationFactor(2.5);
+    p->SetMultiplicationFactor(2.5);
+    p->SetCorrectionFactor(-3);
+    p->SetState(psPositive);
+    p->SetState(psPositive);
+    EXPECT_EQ(told.Names, (std::vector<std::string>{"MultiplicationFactor", "CorrectionFactor", "RQResultSetState"}));
+    EXPECT_EQ(p->GetCorrectionFactor(), -3.0) << "no range check here";
+    p->Ratio = 4;
+    p->CalibratorRatio = 2;
+    p->CalculateRatios();
+    p->SetConcentrationRatioError(0.1);
+    p->SetCalibratorConcentrationRatioError(0.2);
+    p->SetNormalizedRatioError(0.3);
+    EXPECT_EQ(p->GetNormalizedRatioError(), 0.3);
+    told.Names.clear();
+    p->InvalidateCalculation();
+    EXPECT_EQ(p->GetState(), psNotCalculated);
+    for (double v : {p->GetConcentrationRatio(), p->GetCalibratorConcentrationRatio(), p->GetNormalizedRatio(),
+                     p->GetConcentrationRatioError(), p->GetCalibratorConcentrationRatioError(), p->GetNormalizedRatioError()})
+        EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(p->GetMultiplicationFactor(), 2.5);
+    EXPECT_TRUE(told.Names.empty());
+    p->RemoveModifiedHandler(told.Handler());
+    // The calibrator state from the two calibrator calls.
+    struct Case {
+        AnalysisModel::TPCRDetectorCall Reference, Target;
+        TRQPairingState State;
+    } cases[] = {
+        {AnalysisModel::pdcPositive, AnalysisModel::pdcPositive, psPositive},
+        {AnalysisModel::pdcNegative, AnalysisModel::pdcUncertain, psInvalid},
+        {AnalysisModel::pdcUncertain, AnalysisModel::pdcNegative, psInvalid},
+        {AnalysisModel::pdcPositive, AnalysisModel::pdcUncertain, psCalibratorIndeterminate},
+        {AnalysisModel::pdcUncertain, AnalysisModel::pdcPositive, psCalibratorIndeterminate},
+    };
+    for (const Case& c : cases) {
+        p->CalibratorReference = c.Reference;
+        p->CalibratorTarget = c.Target;
+        EXPECT_EQ(p->GetCalibratorState(), c.State) << c.Reference << " " << c.Target;
+    }
+    // What the base class leaves to the single-colour pairing.
+    EXPECT_EQ(AssertionOf([&] { p->GetReferenceCall(); }), "TTestPairing must implement GetReferenceCall");
+    EXPECT_EQ(AssertionOf([&] { p->GetTargetCall(); }), "TTestPairing must implement GetTargetCall");
+    EXPECT_EQ(AssertionOf([&] { p->ReferenceCallsSame(); }), "TTestPairing must implement ReferenceCallsSame");
+    EXPECT_EQ(AssertionOf([&] { p->TargetCallsSame(); }), "TTestPairing must implement TargetCallsSame");
+    auto* bare = New<TRQPairing>();
+    EXPECT_EQ(AssertionOf([&] { bare->GetCalibratorState(); }), "TRQPairing must implement GetCalibratorReferenceCall");
+    EXPECT_EQ(AssertionOf([&] { bare->GetCalibratorTargetCall(); }), "TRQPairing must implement GetCalibratorTargetCall");
+    // ListsSame: the same count and every item of the first in the second.
+    EXPECT_TRUE(TRQPairing::ListsSame(List({1, 2, 3}).get(), List({3, 2, 1}).get()));
+    EXPECT_FALSE(TRQPairing::ListsSame(List({1, 2}).get(), List({1, 2, 3}).get()));
+    EXPECT_FALSE(TRQPairing::ListsSame(List({1, 2, 4}).get(), List({1, 2, 3}).get()));
+    EXPECT_TRUE(TRQPairing::ListsSame(List({}).get(), List({}).get()));
+    // The group back pointer.
+    Intf<IEMRoot> group = Service->CreateObject(&TEMNamedObject::StaticClass(), nullptr, "");
+    p->Initialize(group.get());
+    EXPECT_EQ(p->GetRQGroup().get(), static_cast<Rtl::IInterface*>(group.get()));
+    p->SetRQGroup(nullptr);
+    EXPECT_FALSE(p->GetRQGroup());
+}
+
+TEST_F(RelQuantPairingTest, StreamsTemplatesAndErrorsRecomputedAfterLoad) {
+    TTestPairing* p = Pairing(4, 2, 3, 1.5);
+    p->SetName("A1/B1");
+    p->CalculateRatios();
+    p->SetConcentrationRatioError(0.25);
+    p->SetCalibratorConcentrationRatioError(0.5);
+    p->SetNormalizedRatioError(0.75);
+    const std::string xml = Xml(p->AsEMRoot());
+    EXPECT_NE(xml.find("<prop name=\"RQResultSetState\">6</prop>"), std::string::npos) << xml;
+    auto* back = New<TTestPairing>();
+    uZDXML::XMLStringToObject(xml, back->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(back->GetName(), "A1/B1");
+    EXPECT_EQ(back->GetState(), psPositive);
+    EXPECT_EQ(back->GetNormalizedRatio(), 4.0);
+    EXPECT_EQ(back->GetConcentrationRatio(), 4.0);
+    EXPECT_EQ(back->GetCalibratorConcentrationRatio(), 2.0);
+    EXPECT_EQ(back->GetConcentrationRatioError(), 0.25);
+    EXPECT_EQ(back->GetCalibratorConcentrationRatioError(), 0.5);
+    EXPECT_EQ(back->GetNormalizedRatioError(), 0.75);
+    EXPECT_EQ(back->GetMultiplicationFactor(), 3.0);
+    EXPECT_EQ(back->GetCorrectionFactor(), 1.5);
+    EXPECT_EQ(back->ErrorCalculations, 0);
+    // A stream from before the errors: -1 each, and the errors are calculated after the load.
+    std::string older = xml;
+    for (const char* key : {"RQResultSetNormalizedRatioError", "RQResultSetConcentrationRatioError",
+                            "RQResultSetCalibratorConcentrationRatioError"}) {
+        const std::size_t at = older.find(std::string("<prop name=\"") + key + "\">");
+        ASSERT_NE(at, std::string::npos) << key;
+        older.erase(at, older.find("</prop>", at) + 7 - at);
+    }
+    auto* old = New<TTestPairing>();
+    uZDXML::XMLStringToObject(older, old->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(old->GetNormalizedRatioError(), -1.0);
+    EXPECT_EQ(old->GetConcentrationRatioError(), -1.0);
+    EXPECT_EQ(old->GetCalibratorConcentrationRatioError(), -1.0);
+    EXPECT_EQ(old->ErrorCalculations, 1);
+    // A stored state beyond the enumeration fails the load.
+    std::string bad = xml;
+    bad.replace(bad.find("<prop name=\"RQResultSetState\">6</prop>"), 35, "<prop name=\"RQResultSetState\">10</prop>");
+    EXPECT_EQ((AssertionOf([&] {
+                  try {
+                      uZDXML::XMLStringToObject(bad, New<TTestPairing>()->AsEMRoot(), nullptr, true, false, true);
+                  } catch (const ERelQuantException& e) {
+                      throw Rtl::EAssertionFailed(e.what());
+                  }
+              })),
+              "TTestPairing: the stored pairing state 10 is outside 0 to 9.");
+    // The template form carries the name and the factors only; the reader keeps its state and ratios.
+    Intf<IQblObjectFiler> filer = uZDXML::CreateXMLFiler(false, true, false, true, TRQPairing::TemplateOption | qsoNamedProperties);
+    std::string text;
+    ASSERT_TRUE(filer->SaveToString(text, Rtl::As<IQblStreamable>(Intf<IEMRoot>(p->AsEMRoot())).get()));
+    EXPECT_EQ(text.find("RQResultSetState"), std::string::npos) << text;
+    EXPECT_NE(text.find("RQResultSetMultFactor"), std::string::npos) << text;
+    TTestPairing* kept = Pairing(8, 2, 1, 1, psNegative);
+    kept->CalculateRatios();
+    filer->LoadFromString(text, Rtl::As<IQblStreamable>(Intf<IEMRoot>(kept->AsEMRoot())).get(), nullptr);
+    EXPECT_EQ(kept->GetName(), "A1/B1");
+    EXPECT_EQ(kept->GetState(), psNegative);
+    EXPECT_EQ(kept->GetNormalizedRatio(), 4.0);
+    EXPECT_EQ(kept->GetMultiplicationFactor(), 3.0);
+    EXPECT_EQ(kept->GetCorrectionFactor(), 1.5);
+    // The summary names the state.
+    Intf<StreamFakes::TRecordingWriter> writer(Rtl::New<StreamFakes::TRecordingWriter>());
+    p->SaveSummary(svLow, writer.get());
+    std::vector<std::string> names;
+    for (const auto& e : writer->Entries) names.push_back(e.Name);
+    const std::vector<std::string> tail = {"RQResultSetNormalizedRatio", "RQResultSetConcentrationRatio",
+                                           "RQResultSetCalibratorConcentrationRatio", "RQResultSetState",
+                                           "RQResultSetNormalizedRatioError", "RQResultSetConcentrationRatioError",
+                                           "RQResultSetCalibratorConcentrationRatioError", "RQResultSetMultFactor",
+                                           "RQResultSetCorrFactor"};
+    ASSERT_GE(names.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(tail.size()), names.end()), tail);
+    const auto state = std::find_if(writer->Entries.begin(), writer->Entries.end(), [](const auto& e) { return e.Name == "RQResultSetState"; });
+    EXPECT_EQ(state->Value, "psPositive");
+}
+
+TEST_F(RelQuantPairingTest, TemplatesTakeTheirFactorsUnlessPlainOverSetOnes) {
+    struct Case {
+        double SourceCorrection, SourceMultiplication, OwnCorrection, OwnMultiplication;
+        double Correction, Multiplication;
+    } cases[] = {
+        {1.0, 1.0, 2.0, 1.0, 2.0, 1.0},  // a plain template keeps the pairing's own
+        {1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+        {2.0, 1.0, 3.0, 4.0, 2.0, 1.0},  // any other template overwrites both
+        {1.0, 0.5, 3.0, 4.0, 1.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        TTestPairing* source = Pairing(0, 0, c.SourceMultiplication, c.SourceCorrection);
+        source->SetName("T1/R1");
+        TTestPairing* p = Pairing(4, 2, c.OwnMultiplication, c.OwnCorrection);
+        p->CalculateRatios();
+        p->AfterTemplate(source);
+        EXPECT_EQ(p->GetName(), "T1/R1");
+        EXPECT_EQ(p->GetCorrectionFactor(), c.Correction) << c.SourceCorrection << " " << c.OwnCorrection;
+        EXPECT_EQ(p->GetMultiplicationFactor(), c.Multiplication) << c.SourceMultiplication << " " << c.OwnMultiplication;
+        EXPECT_EQ(p->GetNormalizedRatio(), 0.0);
+        EXPECT_EQ(p->GetConcentrationRatio(), 0.0);
+        EXPECT_EQ(p->GetCalibratorConcentrationRatio(), 0.0);
+    }
 }
 
 } // namespace RelQuantTransferTests

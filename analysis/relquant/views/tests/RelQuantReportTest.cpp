@@ -30,10 +30,7 @@ Intf<IEMRoot> RootOf(Rtl::IInterface* x) { return Rtl::Supports<IEMRoot>(x); }
 class RelQuantReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Framework.Harness.ConfigFolder("KORAL_Report_Service")
-            ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
-        TReportBuilderIntf::ClearReportDirectory();
-        Reports = Rtl::Supports<IEMReportService>(Framework.Harness.Load("KORAL_Report_Service"));
+        Reports = ReportsTestSupport::LoadReportService(Framework.Harness);
         ASSERT_TRUE(Reports);
         Framework.Start();
         RegisterRelQuantReport(Reports.get());
@@ -46,11 +43,7 @@ protected:
         TReportBuilderIntf::ClearReportDirectory();
     }
     std::vector<std::pair<std::string, std::string>> Registered() {
-        Rtl::TStringList names, files, classes;
-        Reports->GetReportSubSectionList(&names, &files, &classes);
-        std::vector<std::pair<std::string, std::string>> found;
-        for (int i = 0; i < names.Count(); ++i) found.emplace_back(names.Strings(i), files.Strings(i));
-        return found;
+        return ReportsTestSupport::RegisteredSubSections(Reports.get());
     }
     // An analysis whose report results hold n in-chart results (and one out of the chart), under pairings P1 ..
     TRelQuantAnalysis* AnalysisWith(int inChart) {

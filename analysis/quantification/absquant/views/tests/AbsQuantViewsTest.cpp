@@ -31,10 +31,7 @@ Intf<IEMRoot> RootOf(IBaseQuantAnalysis* a) { return Rtl::As<IEMRoot>(Intf<Rtl::
 class AbsQuantReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Framework.Harness.ConfigFolder("KORAL_Report_Service")
-            ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
-        TReportBuilderIntf::ClearReportDirectory();
-        Reports = Rtl::Supports<IEMReportService>(Framework.Harness.Load("KORAL_Report_Service"));
+        Reports = ReportsTestSupport::LoadReportService(Framework.Harness);
         ASSERT_TRUE(Reports);
         Framework.Start();
         ASSERT_TRUE(Framework.Ready());
@@ -45,13 +42,8 @@ protected:
         Reports = nullptr;
         TReportBuilderIntf::ClearReportDirectory();
     }
-    // The registered sub-sections of the section, by name, with their templates (children after their parent).
     std::vector<std::pair<std::string, std::string>> Registered() {
-        Rtl::TStringList names, files, classes;
-        Reports->GetReportSubSectionList(&names, &files, &classes);
-        std::vector<std::pair<std::string, std::string>> found;
-        for (int i = 0; i < names.Count(); ++i) found.emplace_back(names.Strings(i), files.Strings(i));
-        return found;
+        return ReportsTestSupport::RegisteredSubSections(Reports.get());
     }
     static std::vector<std::string> NamesOf(const std::vector<Intf<IEMSubSection>>& subs) {
         std::vector<std::string> names;

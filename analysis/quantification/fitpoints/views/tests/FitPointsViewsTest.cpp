@@ -184,10 +184,7 @@ TEST_F(FitPointsChartsTest, ACurveWithoutAFullSetOfFitPointsStartsAtTheNoiseBand
 class FitPointsReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Framework.Harness.ConfigFolder("KORAL_Report_Service")
-            ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
-        TReportBuilderIntf::ClearReportDirectory();
-        Reports = Rtl::Supports<IEMReportService>(Framework.Harness.Load("KORAL_Report_Service"));
+        Reports = ReportsTestSupport::LoadReportService(Framework.Harness);
         ASSERT_TRUE(Reports);
         Framework.Start();
         ASSERT_TRUE(Framework.Ready());
@@ -199,11 +196,7 @@ protected:
         TReportBuilderIntf::ClearReportDirectory();
     }
     std::vector<std::pair<std::string, std::string>> Registered() {
-        Rtl::TStringList names, files, classes;
-        Reports->GetReportSubSectionList(&names, &files, &classes);
-        std::vector<std::pair<std::string, std::string>> found;
-        for (int i = 0; i < names.Count(); ++i) found.emplace_back(names.Strings(i), files.Strings(i));
-        return found;
+        return ReportsTestSupport::RegisteredSubSections(Reports.get());
     }
     TFitPointsFramework Framework;
     Intf<IEMReportService> Reports;

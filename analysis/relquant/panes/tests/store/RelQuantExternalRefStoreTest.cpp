@@ -4,7 +4,12 @@
 
 #include "analysis/relquant/panes/fRQExternalRef.h"
 #include "analysis/relquant/panes/fRelQuantSetup.h"
+#include "analysis/relquant/panes/fSampleEditorWorkflowRelQuant.h"
+#include "analysis/relquant/panes/impRelQuantCUI.h"
+#include "analysis/relquant/panes/impRelQuantSampleColumns.h"
 
+#include "analysis/relquant/model/impRelQuantArticles.h"
+#include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/model/impRelQuantSetup.h"
 #include "app/application/impZDApplicationSvc.h"
 #include "app/basepanes/bpControls.h"
@@ -19,12 +24,18 @@
 #include "persistence/intZDFolders.h"
 #include "persistence/intZDPersistence.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
+#include "platform/testsupport/ModalWindows.h"
 #include "platform/ui/uikit/Controls.h"
+#include "qt/forms/QblFormsQt.h"
+#include "ui/shell/samples/uSampleEditorFactory.h"
 #include "ui/viewkit/CUIControls.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -67,6 +78,7 @@ protected:
         PlateRunKit::LoadPlateModel(model.lexically_normal().string(), Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         std::vector<std::string> services{"KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"};
         if (WithSummaries()) services.insert(services.begin(), "SummaryGenerator");
+        for (const std::string& extra : ExtraServices()) services.push_back(extra);
         Store.Start(services);
         auto* service = dynamic_cast<BaseAppViews::TZDApplicationService*>(
             Store.Framework.Manager->GetServiceByName("KORAL_Application").get());
@@ -113,6 +125,7 @@ protected:
     }
     // Without the summary generator, entries are filed without a summary.
     virtual bool WithSummaries() { return true; }
+    virtual std::vector<std::string> ExtraServices() { return {}; }
     ModelTest::TStoreHarness Store;
     Intf<BaseViews::IEMApplication> App;
     std::vector<Intf<IEMRoot>> Experiments;
@@ -210,6 +223,31 @@ TEST_F(RelQuantExternalRefStore, SelectExternalRefAnswersTheChoiceOnlyAfterOkAnd
     pane->Free();
 }
 
+// A cancelled dialog leaves nothing of itself with the store: filing an experiment afterwards and choosing it in
+// the next dialog works.
+TEST_F(RelQuantExternalRefStore, AnExperimentFiledAfterACancelledDialogCanBeChosenInTheNext) {
+    Intf<BaseModel::IEMExperiment> experiment;
+    Intf<BaseModel::ISampleSubset> subset;
+    std::int32_t programNo = -7;
+    TnTest::WhenModal([](QWidget* window) {
+        if (auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window))) d->ClickCancel();
+    });
+    EXPECT_FALSE(SelectExternalRef(App.get(), experiment, subset, programNo));
+    Intf<IEMRoot> stored = File("Filed later");
+    Store.SettleQueries();
+    Pump();
+    TnTest::WhenModal([this](QWidget* window) {
+        auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window));
+        if (!d) return;
+        d->Navigator()->SetSelected(Node("Data/Work/Filed later").get());
+        d->UpdateOKState();
+        d->ClickOK();
+    });
+    EXPECT_TRUE(SelectExternalRef(App.get(), experiment, subset, programNo));
+    ASSERT_TRUE(experiment);
+    EXPECT_EQ(Rtl::As<BaseStore::IEMPersistent>(experiment)->GetUID(), Rtl::As<BaseStore::IEMPersistent>(stored)->GetUID());
+}
+
 class RelQuantExternalRefWithoutSummaries : public RelQuantExternalRefStore {
 protected:
     bool WithSummaries() override { return false; }
@@ -231,6 +269,203 @@ TEST_F(RelQuantExternalRefWithoutSummaries, AnExperimentWithoutASummaryLogs7226A
     std::string reason;
     EXPECT_FALSE(Dialog->CanClickOK(reason));
     EXPECT_EQ(reason, "No Subset Selected");
+}
+
+// The user-interface service over the same store: what it registers while it is loaded and how it answers the
+// model's articles.
+class RelQuantCUIServiceStore : public RelQuantExternalRefStore {
+protected:
+    std::vector<std::string> ExtraServices() override { return {"KORAL_RelQuantService", RelQuantCUIAlias}; }
+    QblFormsQt::TQtFormHost Host;
+    BaseRuntime::QblForms::TFormHostRegistration Registration{&Host};
+    static Intf<BaseModel::IPropertyType> Type(const char* name) { return SchemaSampleType(name); }
+    static bool HasWorkflow() {
+        Intf<BaseViews::IWorkflowsList> list = BaseViews::SampleEditorFactory()->GetWorkflows();
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetItems(i)->Class == UiKit::ComponentClass<TSampleEditorWorkflowRelQuant>()) return true;
+        return false;
+    }
+    // Publishes the article under the model's topic; the box that comes up is read and answered with the button.
+    std::string Publish(BaseRuntime::TPubArticle* article, const char* button = QblFormsQt::OkButtonName) {
+        std::string shown;
+        if (!button) {
+            // No box is awaited: one that comes up anyway is closed and its text reported.
+            QTimer::singleShot(0, [&shown] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    shown = "a box came up";
+                    modal->close();
+                }
+            });
+            BaseRuntime::Nelko()->GetPublisher()->Publish(article);
+            Pump();
+            return shown;
+        }
+        TnTest::WhenModal([&shown, button](QWidget* window) {
+            if (auto* text = window->findChild<QLabel*>(QblFormsQt::MessageName)) shown = text->text().toStdString();
+            if (auto* target = window->findChild<QPushButton*>(button)) target->click();
+        });
+        BaseRuntime::Nelko()->GetPublisher()->Publish(article);
+        Pump();
+        return shown;
+    }
+};
+
+TEST_F(RelQuantCUIServiceStore, WhenAllServicesAreLoadedItRegistersAndUnloadingTakesEverythingBack) {
+    Intf<BaseRuntime::IService> service = Store.Framework.Manager->GetServiceByName(RelQuantCUIAlias);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->GetVersionDescription(), "KORAL Relative Quantification CUI Service");
+    BaseViews::ISampleEditorFactory* factory = BaseViews::SampleEditorFactory();
+    const struct {
+        const char* Name;
+        const Rtl::TClassInfo* Column;
+    } cases[] = {{"Target Type", &BaseViews::TEnumColumn::StaticClass()},
+                 {"Combined Sample and Target Type", &TRelQuantCombinedColumn::StaticClass()},
+                 {"Efficiency", &TRelQuantEfficiencyColumn::StaticClass()}};
+    Rtl::TComponent owner;
+    for (const auto& c : cases) {
+        Intf<BaseModel::IPropertyType> type = Type(c.Name);
+        ASSERT_TRUE(type) << c.Name;
+        EXPECT_TRUE(factory->HasPropertyEditorClass(type.get())) << c.Name;
+        UiKit::TUiComponent* column = factory->CreateTableColumn(&owner, type.get());
+        ASSERT_NE(column, nullptr) << c.Name;
+        EXPECT_EQ(&column->ClassType(), c.Column) << c.Name;
+    }
+    EXPECT_TRUE(HasWorkflow());
+    EXPECT_TRUE(BaseRuntime::Nelko()->GetPublisher()->HasSubscribers(RelQuantTopic, "InvalidPairings"));
+    EXPECT_FALSE(BaseRuntime::Nelko()->GetPublisher()->HasSubscribers("RelQuantOther", "InvalidPairings"));
+    ASSERT_TRUE(Store.Framework.Manager->UnloadService(RelQuantCUIAlias));
+    for (const auto& c : cases) {
+        if (Intf<BaseModel::IPropertyType> type = Type(c.Name)) {
+            EXPECT_FALSE(factory->HasTableColumnClass(type.get())) << c.Name;
+        }
+    }
+    EXPECT_FALSE(HasWorkflow());
+    EXPECT_FALSE(BaseRuntime::Nelko()->GetPublisher()->HasSubscribers(RelQuantTopic, "InvalidPairings"));
+}
+
+TEST_F(RelQuantCUIServiceStore, TheColumnsTakeTheEfficiencyFormatCentredAndTheCombinedWidth) {
+    TRelQuantEfficiencyColumn efficiency;
+    EXPECT_EQ(efficiency.FloatInfo.FloatFormat, BaseModel::zdfEfficiency);
+    UiKit::TTreeListColumn column;
+    efficiency.Setup(column);
+    EXPECT_TRUE(column.Centered);
+    EXPECT_EQ(TRelQuantCombinedColumn().Width, 170);
+}
+
+TEST_F(RelQuantCUIServiceStore, TheMessageArticlesShowTheirTextsOnceAndMarkThemHandled) {
+    Intf<BaseRuntime::TPubArticle> notice(Rtl::New<BaseRuntime::TPubArticle>(RelQuantTopic, "MultiTargetStd", 0));
+    EXPECT_EQ(Publish(notice.get()),
+              "Standards with different target names in the same channel will be used in the same standard curve.");
+
+    Intf<RelQuantModel::TRelQuantStdCurveWarning> curves(
+        Rtl::New<RelQuantModel::TRelQuantStdCurveWarning>(RelQuantTopic, "Warnings", 0));
+    curves->GetQuantNames()->Add("FAM");
+    curves->GetQuantNames()->Add("HEX");
+    EXPECT_EQ(Publish(curves.get()), "The following subordinate analyses have failed standard curves:\nFAM,HEX");
+    EXPECT_TRUE(curves->GetHandled());
+    EXPECT_EQ(Publish(curves.get(), nullptr), "") << "a handled article shows nothing";
+
+    Intf<RelQuantModel::TRelQuantAutoPairWarning> pairing(
+        Rtl::New<RelQuantModel::TRelQuantAutoPairWarning>(RelQuantTopic, "PairWarnings", "No calibrator found.", 0));
+    EXPECT_EQ(Publish(pairing.get()), "No calibrator found.");
+    EXPECT_TRUE(pairing->GetHandled());
+
+    // A name other than the handlers' (exact comparison) is left alone.
+    Intf<RelQuantModel::TRelQuantAutoPairWarning> other(
+        Rtl::New<RelQuantModel::TRelQuantAutoPairWarning>(RelQuantTopic, "pairwarnings", "Other.", 0));
+    EXPECT_EQ(Publish(other.get(), nullptr), "");
+    EXPECT_FALSE(other->GetHandled());
+}
+
+TEST_F(RelQuantCUIServiceStore, InvalidPairingsAreDeletedOnlyWhenTheAnswerIsYes) {
+    for (const char* button : {QblFormsQt::YesButtonName, QblFormsQt::NoButtonName}) {
+        Intf<RelQuantModel::TRelQuantInvalidPairingsArticle> invalid(
+            Rtl::New<RelQuantModel::TRelQuantInvalidPairingsArticle>(RelQuantTopic, "InvalidPairings", 0));
+        EXPECT_EQ(Publish(invalid.get(), button),
+                  "One or more pairings are invalid and must be deleted for calculation to continue.\n\nOK to delete?");
+        EXPECT_TRUE(invalid->GetHandled());
+        EXPECT_EQ(invalid->GetOkayToDelete(), std::string(button) == QblFormsQt::YesButtonName) << button;
+    }
+}
+
+TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLeavesItUnhandled) {
+    Intf<RelQuantModel::TRQExternalRefArticle> handled(
+        Rtl::New<RelQuantModel::TRQExternalRefArticle>(RelQuantTopic, "SelectRefExp", 0));
+    handled->SetHandled(true);
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    BaseRuntime::Nelko()->GetPublisher()->Publish(handled.get());
+    Pump();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(handled->GetSelected());
+
+    Intf<RelQuantModel::TRQExternalRefArticle> request(
+        Rtl::New<RelQuantModel::TRQExternalRefArticle>(RelQuantTopic, "SelectRefExp", 0));
+    std::string caption;
+    TnTest::WhenModal([&caption](QWidget* window) {
+        caption = window->windowTitle().toStdString();
+        if (auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window))) d->ClickCancel();
+    });
+    BaseRuntime::Nelko()->GetPublisher()->Publish(request.get());
+    Pump();
+    EXPECT_EQ(caption, "Select External Reference");
+    EXPECT_FALSE(request->GetHandled());
+    EXPECT_FALSE(request->GetSelected());
+
+    // Confirmed, with the experiment filed after the cancelled dialog: the article takes the experiment, the subset
+    // and the program, and is handled.
+    Intf<IEMRoot> stored = File("Reference run");
+    Store.SettleQueries();
+    Pump();
+    TnTest::WhenModal([this](QWidget* window) {
+        auto* d = dynamic_cast<TRQExternalRef*>(UiKit::TControl::FromWidget(window));
+        if (!d) return;
+        if (!d->Navigator()) {
+            ADD_FAILURE() << "the dialog has no navigator: the service found no application";
+            d->ClickCancel();
+            return;
+        }
+        d->Navigator()->SetSelected(Node("Data/Work/Reference run").get());
+        d->CUICBSubset->SetItemIndex(1);
+        d->UpdateOKState();
+        d->ClickOK();
+    });
+    BaseRuntime::Nelko()->GetPublisher()->Publish(request.get());
+    Pump();
+    EXPECT_TRUE(request->GetHandled());
+    ASSERT_TRUE(request->GetSelected());
+    EXPECT_EQ(Rtl::As<BaseStore::IEMPersistent>(request->GetSelected())->GetUID(),
+              Rtl::As<BaseStore::IEMPersistent>(stored)->GetUID());
+    ASSERT_TRUE(request->GetSubset());
+    EXPECT_EQ(Rtl::As<BaseStore::IEMNamedObject>(request->GetSubset())->GetName(), "Genes");
+    EXPECT_EQ(request->GetProgramNo(), 0);
+}
+
+TEST_F(RelQuantCUIServiceStore, TheWorkflowIsRelQuantWithTheCombinedTypeInPlaceOfTheQuantificationType) {
+    EXPECT_EQ(TSampleEditorWorkflowRelQuant::WorkflowName(), "Rel Quant");
+    EXPECT_EQ(TSampleEditorWorkflowRelQuant::Priority(), 200);
+    Rtl::TOwned<TSampleEditorWorkflowRelQuant> workflow(Rtl::New<TSampleEditorWorkflowRelQuant>());
+    std::vector<std::string> parent, names;
+    Rtl::TOwned<QuantPanes::TSampleEditorWorkflowQuant> quant(Rtl::New<QuantPanes::TSampleEditorWorkflowQuant>());
+    quant->InitWorkflowPropertyTypes(parent);
+    workflow->InitWorkflowPropertyTypes(names);
+    std::erase(parent, std::string("Quantification Sample Type"));
+    parent.insert(parent.end(), {"Combined Sample and Target Type", "Target Name", "Efficiency"});
+    EXPECT_EQ(names, parent);
+    ASSERT_TRUE(workflow->GetFilterPropertyType());
+    EXPECT_EQ(workflow->GetFilterPropertyType()->GetName(), "Combined Sample and Target Type");
+    EXPECT_EQ(workflow->gbGeneTarget->Caption(), "Gene target");
+    EXPECT_EQ(workflow->lblTargetName->Caption(), "Target name");
+    EXPECT_EQ(workflow->lblEfficiency->Caption(), "Eff");
+    EXPECT_EQ(workflow->tbTarget->Caption(), "Target");
+    EXPECT_EQ(workflow->rbReference->Caption(), "Reference");
+    EXPECT_EQ(workflow->rbUnassigned->Caption(), "Unassigned");
+    EXPECT_EQ(workflow->gbGeneTarget->Parent(), workflow->pnlRelQuantHost);
 }
 
 } // namespace RelQuantPanesStoreTests
