@@ -1,53 +1,23 @@
 #include "service/workbench/scripting/NewScriptFrm.h"
 #include "service/workbench/scripting/ScriptSettings.h"
 #include "service/workbench/scripting/Scripts.h"
+#include "service/workbench/scripting/tests/ScriptsFacade.h"
 
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/ui/uikit/Controls.h"
-#include "service/framework/definitions/QSLGlobalDefinitions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 using namespace CommandWorkbench;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The framework's facade as its package registers it, keeping the alarms raised.
-class TScriptsFacade : public ServiceDefinitions::TApplicationFrameworkServiceInterface {
-    TN_CLASS(TScriptsFacade, ServiceDefinitions::TApplicationFrameworkServiceInterface)
-public:
-    TScriptsFacade() = default;
-    void AddApplicationTraceEntry(Rtl::TDateTime, const std::string&, const std::string&, int) override {}
-    void AddInstrumentTraceEntry(Rtl::TDateTime, const std::string&, const std::string&, int) override {}
-    void RaiseAlarm(int no, ServiceDefinitions::TAlarmAction actions, const std::string& source,
-                    const std::vector<std::string>& params, const std::string& text) override {
-        std::lock_guard<std::mutex> g(Lock());
-        Alarms().push_back(std::to_string(no) + "|" + (actions == ServiceDefinitions::TAlarmAction{ServiceDefinitions::actShowAdditionalText} ? "text" : "other") + "|" + source + "|" +
-                           std::to_string(params.size()) + "|" + text);
-    }
-    void RaiseError(int, ServiceDefinitions::TAlarmAction, const std::string&, const std::vector<std::string>&,
-                    const std::string&) override {}
-    void SetConfigurationSettings(const std::string&, Rtl::TStrings*) override {}
-    Rtl::TStringList* GetConfigurationSettings(const std::string&) override { return nullptr; }
-    std::string TranslateString(const std::string& s) override { return s; }
-    void FindTab(const std::string&, Rtl::TObject*) override {}
-    static std::mutex& Lock() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& Alarms() {
-        static std::vector<std::string> a;
-        return a;
-    }
-};
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -69,8 +39,6 @@ protected:
         fs::create_directories(Base);
         fs::create_directories(Dir.Path() / "bin");
         Scripts.SetBaseDirectory(Base.string());
-        std::lock_guard<std::mutex> g(TScriptsFacade::Lock());
-        TScriptsFacade::Alarms().clear();
     }
     // Sets the file's time well into the past, so that a rewrite shows.
     static fs::file_time_type Age(const fs::path& p) {
@@ -218,8 +186,7 @@ TEST_F(ScriptFolder, NamesThatWouldLeaveTheFolderAreRefused) {
 }
 
 TEST_F(ScriptFolder, NewScriptsComeFromTheTemplatesOrACopyAndAWindowScriptNeedsAnIdentifier) {
-    // Found under the name the facade's package registers.
-    const Rtl::TClassAliasRegistrar facade{TScriptsFacade::StaticClass(), "TApplicationFrameworkService"};
+    const ScriptsTesting::FacadeRegistration facade;
     const fs::path config = Dir.Path() / "Configuration";
     WriteText(config / "_defaultWithUI.pas", "procedure Main;\r\nbegin\r\nend;\r\n");
     WriteText(config / "_defaultWithUI.dfm", "object Form1: TForm\r\nend\r\n");
@@ -235,11 +202,8 @@ TEST_F(ScriptFolder, NewScriptsComeFromTheTemplatesOrACopyAndAWindowScriptNeedsA
     // A blank: refused with a window, accepted without one.
     EXPECT_EQ(nullptr, CreateScript(Scripts, "my script", kTemplateWithUI, true, bin));
     EXPECT_FALSE(fs::exists(Base / "my script.pas"));
-    {
-        std::lock_guard<std::mutex> g(TScriptsFacade::Lock());
-        EXPECT_EQ((std::vector<std::string>{"0|text|DiagnosticRndScriptsUI|0|'my script' is not a valid script name!"}),
-                  TScriptsFacade::Alarms());
-    }
+    EXPECT_EQ((std::vector<std::string>{"0|text|DiagnosticRndScriptsUI|0|'my script' is not a valid script name!"}),
+              ScriptsTesting::TakeAlarms());
     auto plain = CreateScript(Scripts, "my script", kTemplateWithoutUI, true, bin);
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->HasForm());
