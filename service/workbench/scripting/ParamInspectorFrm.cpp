@@ -79,7 +79,6 @@ TFrmParamInspector::TFrmParamInspector(Rtl::TComponent* owner)
     FGrpMode->SetCaption("Execution Mode");
     FGrpMode->SetHeight(49);
     FGrpMode->SetAlign(UiKit::alBottom);
-    FGrpMode->SetVisible(false);
     FRbSynchron = Rtl::New<UiKit::TRadioButton>(this);
     FRbSynchron->SetParent(FGrpMode);
     FRbSynchron->SetCaption("Synchron");
