@@ -214,6 +214,16 @@ TEST_F(ScriptFolder, NewScriptsComeFromTheTemplatesOrACopyAndAWindowScriptNeedsA
     auto copy = CreateScript(Scripts, "Window2", "Window1", false, bin);
     ASSERT_TRUE(copy);
     EXPECT_EQ(ReadText(Base / "Window1.dfm"), ReadText(Base / "Window2.dfm"));
+    // What the dialog answers is what CreateScript takes.
+    TFrmNewScript dlg(nullptr, {"Window1", "Window2"});
+    dlg.EdtName()->SetText("Window3");
+    dlg.RbCopy()->SetChecked(true);
+    dlg.SetCopyIndex(1);
+    dlg.BtnOK()->Click();
+    auto fromDialog = CreateScript(Scripts, dlg.ScriptName(), dlg.TemplateName(), dlg.IsDefaultTemplate(), bin);
+    ASSERT_TRUE(fromDialog);
+    EXPECT_TRUE(fromDialog->HasForm());
+    EXPECT_EQ(ReadText(Base / "Window2.pas"), ReadText(Base / "Window3.pas"));
     EXPECT_EQ("'../x' is not a valid script name!",
               TnTest::MessageOf<EScriptName>([&] { CreateScript(Scripts, "../x", kTemplateWithoutUI, true, bin); }));
     EXPECT_FALSE(fs::exists(Dir.Path() / "x.pas"));
