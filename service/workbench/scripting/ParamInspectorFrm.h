@@ -5,6 +5,8 @@
 // Argument texts: integers in decimal, enumerations by member name, strings in apostrophes, a nested persistent
 // object as its own argument texts joined by commas. Any other text (a variable, an expression) stays as written.
 
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "service/packs/cxcontrols/CXButtons.h"
 
 #include <string>

@@ -18,6 +18,15 @@ namespace CommandWorkbench {
 namespace {
 std::weak_ptr<Scripting::TScriptEngine> gCurrent;
 
+// Scripts picked in the workbench start through this runner while the library is loaded.
+const struct TRunnerRegistrar {
+    TRunnerRegistrar() {
+        SetScriptRunnerFactory([](const std::string& file, ICompositeMethods* root, bool hasForm) {
+            return std::make_unique<TScriptInstance>(file, root, hasForm);
+        });
+    }
+} gRunnerRegistrar;
+
 std::string ReadFile(const std::string& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = static_cast<bool>(in);

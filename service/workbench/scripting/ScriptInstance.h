@@ -5,6 +5,7 @@
 // and check errors, and errors while Start runs, fill the error record; later errors (events, timers, script
 // threads) are raised as alarms. The main loop keeps running while a script runs, so Stop works.
 
+#include "service/workbench/scripting/Script.h"
 #include "service/workbench/scripting/ScriptEngine.h"
 
 #include <functional>
@@ -25,15 +26,16 @@ struct TScriptErrorRecord {
     std::string Text;
 };
 
-class TScriptInstance {
+// The runner TScript::Perform makes while this library is loaded.
+class TScriptInstance : public IScriptRunner {
 public:
     // fileName: the code file (".pas"); with hasForm its window is the file of the same name with ".dfm".
     TScriptInstance(std::string fileName, ICompositeMethods* root, bool hasForm);
-    ~TScriptInstance();
+    ~TScriptInstance() override;
     TScriptInstance(const TScriptInstance&) = delete;
     TScriptInstance& operator=(const TScriptInstance&) = delete;
 
-    void Start();
+    void Start() override;
     // Closes a running script's window (once), stops the engine and its script threads (joined first) and frees
     // it; called while the script runs (from the main loop), the engine goes when Start returns.
     void Stop();

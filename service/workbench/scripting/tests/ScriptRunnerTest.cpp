@@ -1,3 +1,4 @@
+#include "service/workbench/scripting/Script.h"
 #include "service/workbench/scripting/ScriptInstance.h"
 #include "service/workbench/scripting/ScriptWindow.h"
 
@@ -94,6 +95,19 @@ TEST_F(ScriptRunner, MainRunsAndARaiseFillsTheErrorRecord) {
     auto none = Runner("NoMain", false);
     none->Start();
     EXPECT_EQ(none->Error().Text, "Routine not found: Main");
+}
+
+TEST_F(ScriptRunner, AScriptPerformedFromTheFolderStartsInThisRunner) {
+    Write("Picked.pas", "procedure Main;\nbegin\n  raise 'from the folder';\nend;\nend.");
+    TScript script;
+    script.Name = "Picked";
+    script.Folder = Dir.File("");
+    auto runner = script.Perform(nullptr);
+    auto* instance = dynamic_cast<TScriptInstance*>(runner.get());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->FileName(), Dir.File("Picked.pas"));
+    EXPECT_EQ(instance->Error().Text, "from the folder") << "Perform started it";
+    EXPECT_EQ(instance->Error().Line, 3);
 }
 
 TEST_F(ScriptRunner, TheMainLoopTurnsSoStopEndsAnEndlessLoopAndASleep) {

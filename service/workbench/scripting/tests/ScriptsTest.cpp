@@ -242,10 +242,10 @@ TEST_F(ScriptFolder, PerformStartsTheRegisteredRunnerOnTheCodeFile) {
     TScript s;
     s.Name = "Run";
     s.Folder = "/scripts/";
+    const TScriptRunnerFactory library = SetScriptRunnerFactory({});
     EXPECT_EQ("No script runner is available to start /scripts/Run.pas",
               TnTest::MessageOf<Rtl::Exception>([&] { s.Perform(&Scripts); }));
-    const TScriptRunnerFactory before =
-        SetScriptRunnerFactory([](const std::string& file, ICompositeMethods* root, bool hasForm) {
+    SetScriptRunnerFactory([](const std::string& file, ICompositeMethods* root, bool hasForm) {
             auto r = std::make_unique<TRecordingRunner>();
             r->File = file;
             r->Root = root;
@@ -254,7 +254,7 @@ TEST_F(ScriptFolder, PerformStartsTheRegisteredRunnerOnTheCodeFile) {
         });
     s.Form().Add("object F: TForm");
     auto runner = s.Perform(&Scripts);
-    SetScriptRunnerFactory(before);
+    SetScriptRunnerFactory(library);
     auto* rec = dynamic_cast<TRecordingRunner*>(runner.get());
     ASSERT_NE(nullptr, rec);
     EXPECT_TRUE(rec->Started);
