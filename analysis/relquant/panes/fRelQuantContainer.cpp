@@ -114,7 +114,9 @@ void TRelQuantContainer::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager
 void TRelQuantContainer::HandleShowAbsQuant(Rtl::TObject*, QuantModel::IBaseQuantAnalysis* analysis) {
     Intf<BaseStore::IEMRoot> root = analysis ? Rtl::Supports<BaseStore::IEMRoot>(analysis) : nullptr;
     if (!root) return;
-    const int index = FPaneManager->CreatePaneForObject(root.get(), "", "");
+    // The pane of the analysis' type, by the type's schema name.
+    const std::string key = root->GetObjectClass() ? root->GetObjectClass()->GetName() : std::string();
+    const int index = FPaneManager->CreatePaneForObject(root.get(), key, "");
     BaseViews::IExpChildPane* child = FPaneManager->GetPanes(index);
     auto* quant = dynamic_cast<QuantPanes::TEMBaseQuantPane*>(child->GetPaneObject());
     child->SetModelObject(root.get());

@@ -7,6 +7,10 @@
 #include "analysis/relquant/panes/fRelQuantDisplay.h"
 
 #include "analysis/quantification/quant/intBaseQuantAnalysis.h"
+#include "analysis/quantification/absquant/panes/fZDQuantAnalysisPane.h"
+#include "analysis/quantification/quant/panes/fBaseQuantAnalysisPane.h"
+#include "ui/shell/intViApplication.h"
+#include "ui/shell/uPaneFactory.h"
 #include "analysis/relquant/testsupport/RelQuantViewsKit.h"
 #include "analysis/relquant/views/RelQuantComps.h"
 #include "app/basepanes/fListButtonFrame.h"
@@ -632,6 +636,117 @@ TEST_F(RelQuantPairingTest, WithoutTheEditRightNothingIsEdited) {
     pane->tlPairTargetSamples->SetRowSelected(0, true);
     EXPECT_EQ(Working(), 0);
     EXPECT_FALSE(pane->WorkingListModified());
+}
+
+// ---- The container
+
+class RelQuantContainerTest : public RelQuantPaneTest {
+protected:
+    // The genes' quantifications are shown by the absolute quantification's pane.
+    const Rtl::TClassInfo& AbsQuantPaneClass = AbsQuantPanes::TAbsQuantPane::StaticClass();
+    void TearDown() override {
+        if (Container) Container->Free();
+        App = nullptr;
+        RelQuantPaneTest::TearDown();
+    }
+    TRelQuantContainer* Open(TRelQuantAnalysis* a) {
+        App = Intf<BaseViews::IViApplication>(Rtl::New<BaseViews::TLegacyViApplication>());
+        Container = Rtl::New<TRelQuantContainer>();
+        Container->SetViApplication(App.get());
+        Container->SetEMRoot(a->AsEMRoot());
+        Container->Initialize();
+        Container->Widget()->resize(1000, 640);
+        Container->Widget()->show();
+        Container->AfterInsertIntoFrame(nullptr);
+        PumpAll();
+        return Container;
+    }
+    TRelQuantAnalysisPane* AnalysisPane() {
+        BaseViews::IExpChildPane* active = Container->PaneManager()->GetActivePane();
+        return active ? dynamic_cast<TRelQuantAnalysisPane*>(active->GetPaneObject()) : nullptr;
+    }
+    QuantPanes::TEMBaseQuantPane* QuantPane() {
+        BaseViews::IExpChildPane* active = Container->PaneManager()->GetActivePane();
+        return active ? dynamic_cast<QuantPanes::TEMBaseQuantPane*>(active->GetPaneObject()) : nullptr;
+    }
+    Intf<BaseViews::IViApplication> App;
+    TRelQuantContainer* Container = nullptr;
+};
+
+TEST_F(RelQuantContainerTest, BothAnalysisTypesOpenTheContainer) {
+    for (auto [key, caption] : {std::pair{"Rel. Quant. Analysis", "Rel Quant Pane"}, std::pair{"EasyRelQuant", "Easy Rel Quant Pane"},
+                                std::pair{AnalysisPaneKey, "Rel Quant Pane"}}) {
+        BaseViews::TPaneClassRec* rec = BaseViews::PaneFactory().PaneClasses().Find(key);
+        ASSERT_TRUE(rec) << key;
+        EXPECT_EQ(rec->Caption, caption);
+    }
+    EXPECT_EQ(BaseViews::PaneFactory().PaneClasses().Find("EasyRelQuant")->PaneClass, UiKit::ComponentClass<TRelQuantContainer>());
+    BaseViews::IViPane* made = BaseViews::PaneFactory().CreatePane(nullptr, "EasyRelQuant", "");
+    ASSERT_TRUE(dynamic_cast<TRelQuantContainer*>(made));
+    made->GetPaneControl()->Free();
+}
+
+// The analysis pane at first display, the title on the analysis' name, a subordinate pane and back.
+TEST_F(RelQuantContainerTest, TheSubordinatePaneComesAndGoesBackToTheAnalysisPane) {
+    TRelQuantAnalysis* a = Initialised();
+    a->SetName("Expression");
+    TRelQuantContainer* c = Open(a);
+    EXPECT_FALSE(c->GetEditAnalysis() && c->RelQuantPaneIndex() < 0);
+    ASSERT_EQ(c->PaneManager()->GetPaneCount(), 1);
+    EXPECT_EQ(c->PaneManager()->Name(), "ItemBodyFrame");
+    EXPECT_EQ(c->RelQuantPaneIndex(), 0);
+    TRelQuantAnalysisPane* pane = AnalysisPane();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->GetRelQuantAnalysis().get(), static_cast<IRelQuantAnalysis*>(a));
+    EXPECT_EQ(c->GetEditAnalysis(), pane->GetEditAnalysis());
+    EXPECT_TRUE(pane->GetOnShowAbsQuant());
+    EXPECT_EQ(c->GetTitle(), "Expression");
+    a->SetName("Renamed");
+    EXPECT_EQ(c->GetTitle(), "Renamed");
+    // The path: the parent's, "/", the short name and eight hexadecimal digits.
+    const std::string path = c->MakeAppPropertyPath();
+    const std::string stem = c->ParentAppPropertyPath() + "/" + a->AsEMRoot()->GetObjectClass()->GetShortName();
+    ASSERT_EQ(path.rfind(stem, 0), 0u) << path;
+    EXPECT_EQ(path.size(), stem.size() + 8);
+    EXPECT_EQ(path.find_first_not_of("0123456789ABCDEF", stem.size()), std::string::npos);
+    // A gene's quantification in place of the analysis pane, with the way back.
+    Intf<QuantModel::IBaseQuantAnalysis> quant = a->GetData()->GetData(1)->GetQuant();
+    pane->MainPageControl->SetActivePageIndex(TRelQuantAnalysisPane::TargetNamePage);
+    pane->GetOnShowAbsQuant()(pane, quant.get());
+    ASSERT_EQ(c->PaneManager()->GetPaneCount(), 2);
+    QuantPanes::TEMBaseQuantPane* sub = QuantPane();
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->NavigationPending());
+    EXPECT_FALSE(sub->GetShowTemplate());
+    EXPECT_FALSE(sub->GetShowFilterCombination());
+    EXPECT_TRUE(sub->OnSetEfficiency);
+    c->HandleBackToRelQuant(c);
+    EXPECT_EQ(c->PaneManager()->GetPaneCount(), 1);
+    EXPECT_EQ(AnalysisPane(), pane);
+    EXPECT_EQ(pane->AbsQuantTreeList->FocusedRow(), 1) << "the gene shown is focused";
+}
+
+// Deleting the gene whose quantification is shown, or putting the container to sleep, leaves the analysis pane.
+TEST_F(RelQuantContainerTest, DeletionAndSleepLeaveOnlyTheAnalysisPane) {
+    TRelQuantAnalysis* a = Initialised();
+    TRelQuantContainer* c = Open(a);
+    TRelQuantAnalysisPane* pane = AnalysisPane();
+    ASSERT_TRUE(pane);
+    c->HandleShowAbsQuant(pane, a->GetData()->GetData(0)->GetQuant().get());
+    ASSERT_EQ(c->PaneManager()->GetPaneCount(), 2);
+    c->SetSleeping(true);
+    EXPECT_EQ(c->PaneManager()->GetPaneCount(), 1);
+    EXPECT_EQ(AnalysisPane(), pane);
+    EXPECT_TRUE(pane->GetSleeping());
+    c->SetSleeping(false);
+    EXPECT_FALSE(pane->GetSleeping());
+    // The other gene's pane stays when the first goes; its own gene's deletion takes it.
+    c->HandleShowAbsQuant(pane, a->GetData()->GetData(1)->GetQuant().get());
+    ASSERT_EQ(c->PaneManager()->GetPaneCount(), 2);
+    Intf<BaseStore::IEMRoot> gene = Rtl::As<BaseStore::IEMRoot>(a->GetData()->GetData(1));
+    a->AsEMRoot()->Modified(gene.get(), "", BaseStore::mtDeleted);
+    EXPECT_EQ(c->PaneManager()->GetPaneCount(), 1);
+    EXPECT_EQ(AnalysisPane(), pane);
 }
 
 } // namespace RelQuantAnalysisPaneTests
