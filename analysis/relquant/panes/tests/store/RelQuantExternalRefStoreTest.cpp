@@ -2,6 +2,7 @@
 // plate experiments whose summaries the summary generator wrote, their subsets for analysis and quantification
 // programs, the refusals of OK in order, and the choice handed to the relative quantification's setup pane.
 
+#include "analysis/relquant/panes/fQuantSetupContainer.h"
 #include "analysis/relquant/panes/fRQExternalRef.h"
 #include "analysis/relquant/panes/fRelQuantSetup.h"
 #include "analysis/relquant/panes/fSampleEditorWorkflowRelQuant.h"
@@ -386,6 +387,17 @@ TEST_F(RelQuantCUIServiceStore, InvalidPairingsAreDeletedOnlyWhenTheAnswerIsYes)
         EXPECT_TRUE(invalid->GetHandled());
         EXPECT_EQ(invalid->GetOkayToDelete(), std::string(button) == QblFormsQt::YesButtonName) << button;
     }
+}
+
+// The application service answers IEMApplication for its application object and nothing for IViApplication: an
+// embedded set-up pane gets the application object itself, which is the navigator's application.
+TEST_F(RelQuantExternalRefStore, AnEmbeddedSetupPaneIsGivenTheApplicationServicesApplication) {
+    Intf<BaseRuntime::IServiceManager> manager = BaseRuntime::Nelko()->GetServiceManager();
+    EXPECT_FALSE(manager->GetService(BaseViews::IViApplication::IID)) << "no service answers it directly";
+    Intf<BaseViews::IViApplication> application = SetupPaneApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(Rtl::As<Rtl::IInterface>(application).get(), Rtl::As<Rtl::IInterface>(App).get());
+    EXPECT_TRUE(Rtl::Supports<BaseViews::IZDNavApplication>(application));
 }
 
 TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLeavesItUnhandled) {
