@@ -273,6 +273,8 @@ public:
     UiKit::TPanel* pnlSelectors = nullptr;
     UiKit::TPanel* pnlTargetSide = nullptr;
     UiKit::TSplitter* splSelectors = nullptr;
+    // The panels of the two pairable tables (target, reference).
+    std::vector<UiKit::TPanel*> SidesTables;
     BasePanes::TListButtonFrame* PairFrame = nullptr;
     TRelQuantRowSource* PairingObjectSource = nullptr;
     BasePanes::TSingleChannelSelectionToolbar* cstTargets = nullptr;

@@ -128,21 +128,44 @@ void TRelQuantAnalysisPane::BuildPairingTab() {
     referenceSide->SetParent(pnlSelectors);
     referenceSide->SetAlign(UiKit::alClient);
 
-    const auto side = [this](UiKit::TPanel* host, const char* barName, const char* label, const char* containerHost,
+    std::vector<UiKit::TPanel*> tables;
+    const auto side = [this, &tables](UiKit::TPanel* host, const char* barName, const char* label, const char* containerHost,
                              const char* tableName, const char* secondBand,
                              BasePanes::TSingleChannelSelectionToolbar*& bar, UiKit::TPanel*& containerPanel,
                              UiKit::TTreeList*& table, const char* prefix) {
+        // The side's label before its channel bar.
+        auto* top = Rtl::New<UiKit::TPanel>(this);
+        top->SetName(std::string("pnl") + prefix + "Channel");
+        top->SetParent(host);
+        top->SetAlign(UiKit::alTop);
+        top->SetHeight(28);
+        auto* caption = Rtl::New<UiKit::TLabel>(this);
+        caption->SetName(std::string("lbl") + prefix + "s");
+        caption->SetParent(top);
+        caption->SetBounds(6, 6, 80, 18);
+        caption->SetCaption(label);
         bar = Rtl::New<BasePanes::TSingleChannelSelectionToolbar>(this);
         bar->SetName(barName);
-        bar->SetParent(host);
-        bar->SetAlign(UiKit::alTop);
-        bar->SetHeight(28);
+        bar->SetParent(top);
+        bar->SetBounds(90, 0, 200, 28);
         bar->SetCaption(label);
         auto* tablePanel = Rtl::New<UiKit::TPanel>(this);
         tablePanel->SetName(std::string("pnl") + prefix + "Table");
         tablePanel->SetParent(host);
         tablePanel->SetAlign(UiKit::alRight);
         tablePanel->SetWidth(360);
+        auto* split = Rtl::New<UiKit::TSplitter>(this);
+        split->SetName(std::string("spl") + prefix + "Table");
+        split->SetParent(host);
+        split->SetAlign(UiKit::alRight);
+        split->SetWidth(5);
+        split->SetLeft(tablePanel->Left() - 5);
+        tables.push_back(tablePanel);
+        // Both tables keep one width.
+        split->OnMoved = [this, tablePanel](Rtl::TObject*) {
+            for (UiKit::TPanel* other : SidesTables)
+                if (other != tablePanel) other->SetWidth(tablePanel->Width());
+        };
         containerPanel = Rtl::New<UiKit::TPanel>(this);
         containerPanel->SetName(containerHost);
         containerPanel->SetParent(host);
@@ -165,6 +188,7 @@ void TRelQuantAnalysisPane::BuildPairingTab() {
          pnlTargetContainerHost, tlPairTargetSamples, "Target");
     side(referenceSide, "cstReferences", "References", "pnlReferenceContainerHost", "tlPairReferenceSamples", "Target",
          cstReferences, pnlReferenceContainerHost, tlPairReferenceSamples, "Reference");
+    SidesTables = tables;
 
     const auto broker = [this](const char* name, const char* sourceName, const char* prefix, UiKit::TTreeList* table,
                                TRelQuantRowSource*& source) {

@@ -37,7 +37,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -165,7 +167,13 @@ protected:
     }
     static std::string Caption(UiKit::TTreeList* list, const char* name) { return list->Column(list->ColumnByName(name)).Caption; }
     static bool Shown(UiKit::TTreeList* list, const char* name) { return list->Column(list->ColumnByName(name)).Visible; }
+    // With TN_SHOW_MS set (a person looking at the pane under a display), the pane stays up that long first.
     void Shot(const std::string& name) {
+        if (const char* hold = std::getenv("TN_SHOW_MS")) {
+            Pane->Widget()->window()->raise();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(hold));
+            while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "relquantpanes";
         std::filesystem::create_directories(folder);
         Pane->Widget()->grab().save(QString::fromStdString((folder / name).string()));
@@ -498,6 +506,13 @@ TEST_F(RelQuantPairingTest, TheTabHoldsThePairsBothSidesAndTheFactorColumns) {
     EXPECT_EQ(pane->PairReferenceSamplesObjectSource->GetRowCount(), 3);
     EXPECT_EQ(Rtl::As<BaseStore::IEMList>(pane->TargetPairable)->GetCount(), 3);
     EXPECT_EQ(pane->tlPairTargetSamples->CellText(0, pane->tlPairTargetSamples->ColumnByName("tlcTargetTargetName")), "adk");
+    // Moving the splitter beside one table gives the other the same width.
+    ASSERT_EQ(pane->SidesTables.size(), 2u);
+    auto* split = dynamic_cast<UiKit::TSplitter*>(pane->FindComponent("splTargetTable"));
+    ASSERT_TRUE(split);
+    split->DragBy(-40);
+    EXPECT_EQ(pane->SidesTables[0]->Width(), 400);
+    EXPECT_EQ(pane->SidesTables[1]->Width(), 400);
     // Calibrator colours on the plate: unknowns blue, calibrators red, others as they were.
     EXPECT_EQ(pane->ContainerColor(dtTarget, 0, 7), TRelQuantAnalysisPane::UnknownColor);
     EXPECT_EQ(pane->ContainerColor(dtTarget, 2, 7), TRelQuantAnalysisPane::CalibratorColor);
