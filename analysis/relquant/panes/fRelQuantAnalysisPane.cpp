@@ -19,6 +19,8 @@
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
 
+#include <QAbstractItemView>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -487,7 +489,12 @@ void TRelQuantAnalysisPane::Initialize() {
     CreateContainer(dtTarget);
     CreateContainer(dtReference);
     FirstInsert = true;
-    AbsQuantTreeList->OnClick = nullptr;
+    // A double click in the target names shows the gene's quantification, as the command does.
+    QWidget* grid = AbsQuantTreeList->Widget();
+    auto* view = qobject_cast<QAbstractItemView*>(grid);
+    if (!view && grid) view = grid->findChild<QAbstractItemView*>();
+    if (view)
+        QObject::connect(view, &QAbstractItemView::doubleClicked, view, [this](const QModelIndex&) { actShowAbsQuant->Execute(); });
 }
 
 void TRelQuantAnalysisPane::EMRootChanging(BaseStore::IEMRoot* newObject) {

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -402,6 +403,12 @@ TEST_F(RelQuantPaneTest, ShowAbsQuantNeedsTheSamplesOfOneGene) {
     EXPECT_TRUE(pane->actShowAbsQuant->Enabled);
     pane->actShowAbsQuant->Execute();
     EXPECT_EQ(shown, data->GetData(1)->GetQuant().get());
+    // A double click does the same.
+    shown = nullptr;
+    auto* view = pane->AbsQuantTreeList->Widget()->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(view);
+    emit view->doubleClicked(view->model()->index(1, 0));
+    EXPECT_EQ(shown, data->GetData(1)->GetQuant().get());
     pane->AbsQuantTreeList->SetFocusedRow(-1);
     pane->SelectSubordinate(data->GetData(0)->GetQuant().get());
     EXPECT_EQ(pane->AbsQuantTreeList->FocusedRow(), 0);
@@ -636,6 +643,35 @@ TEST_F(RelQuantPairingTest, TheCalibratorCountsChooseFactorButtonsOrFactorColumn
     EXPECT_DOUBLE_EQ(A->GetPairings()->GetPairing(0)->GetCorrectionFactor(), 2.5);
     EXPECT_FALSE(pane->PairFrame->Broker->SetCellText(0, pane->CorrFactorColumn, "-1"));
     EXPECT_DOUBLE_EQ(A->GetPairings()->GetPairing(0)->GetCorrectionFactor(), 2.5);
+}
+
+// Going to sleep settles pending edits; waking up shows the calibrator factors and reselects the pairing. A
+// message still waiting when the pane goes is dropped with it.
+TEST_F(RelQuantPairingTest, SleepSettlesEditsAndWakingReselectsThePairing) {
+    TRelQuantAnalysisPane* pane = Editor();
+    pane->PairFrame->Add();
+    pane->PairFrame->Add();
+    pane->HandlePairingRowChanged(pane->PairFrame, 0);
+    pane->TargetContainer->DoSampleSelectedChanged(0, true);
+    Host.Answer = BaseRuntime::QblForms::mrNo;
+    pane->SetSleeping(true);
+    ASSERT_EQ(Host.Messages.size(), 1u);
+    EXPECT_FALSE(pane->WorkingListModified());
+    pane->SetSleeping(false);
+    EXPECT_EQ(pane->SelectedPairing.get(), A->GetPairings()->GetPairing(0).get());
+    EXPECT_FALSE(pane->PairFrame->tlItems->Column(pane->MultFactorColumn).Visible) << "one calibrator a side";
+    EXPECT_TRUE(pane->actMultFactor->Visible);
+    // The first display with pairings marks the tables from pairing 0 by a message.
+    pane->AfterInsertIntoFrame(nullptr);
+    EXPECT_TRUE(pane->MessageTarget().Waiting(TRelQuantAnalysisPane::WM_UPDATE_SELECTION));
+    PumpAll();
+    EXPECT_FALSE(pane->MessageTarget().Waiting(TRelQuantAnalysisPane::WM_UPDATE_SELECTION));
+    pane->MessageTarget().Post(TRelQuantAnalysisPane::WM_SELECT_FROM_WORKING_LIST);
+    const Core::TMessageHandle handle = pane->MessageTarget().Handle();
+    Pane->Free();
+    Pane = nullptr;
+    EXPECT_FALSE(Core::HasMessage(handle, TRelQuantAnalysisPane::WM_SELECT_FROM_WORKING_LIST));
+    PumpAll();
 }
 
 // Without the edit right the plates, channel bars and pairing list are read-only and table selections ignored.
