@@ -44,10 +44,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PageScroll.h"
+
 #include <QApplication>
-#include <QImage>
-#include <QScrollBar>
-#include <QTreeView>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -600,8 +599,8 @@ TPaneFixture& PaneFixture() {
 
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The results table of 384 results scrolled a page at a time, each step repainted into an image: the aim is no
-// repaint over 16 ms ("max_ms").
+// The results table of 384 results scrolled from the top to the last page, each page painted into an image: the
+// aim is no page over 16 ms ("slowest_page_ms").
 void BM_ResultsTableOf384Scrolled(benchmark::State& state) {
     TPaneFixture& f = PaneFixture();
     Intf<IRelQuantResultList> list =
@@ -620,23 +619,13 @@ void BM_ResultsTableOf384Scrolled(benchmark::State& state) {
     f.Pane->ResultsObjectSource->SetEMList(list->GetEMList().get());
     f.Pane->ResultsTreeList->Refresh();
     PumpEvents();
-    auto* view = f.Pane->ResultsTreeList->Widget()->findChild<QTreeView*>();
-    if (!view) view = qobject_cast<QTreeView*>(f.Pane->ResultsTreeList->Widget());
-    if (!view || f.Pane->ResultsTreeList->NodeCount() != Samples) {
+    if (f.Pane->ResultsTreeList->NodeCount() != Samples) {
         state.SkipWithError("the table does not hold the results");
         return;
     }
-    QScrollBar* bar = view->verticalScrollBar();
-    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
-        view->viewport()->render(&image);
-        worst = std::max(worst, Milliseconds(std::chrono::steady_clock::now() - start));
-    }
-    state.counters["max_ms"] = worst;
-    state.counters["rows"] = f.Pane->ResultsTreeList->NodeCount();
+    BenchSupport::TPageScroll scroll(f.Pane->ResultsTreeList);
+    for (auto _ : state) scroll.Pass();
+    scroll.Report(state);
     f.Pane->ResultsObjectSource->SetEMList(f.A->GetResults()->GetEMList().get());
 }
 BENCHMARK(BM_ResultsTableOf384Scrolled)->Unit(benchmark::kMillisecond);
