@@ -93,8 +93,11 @@ void TRelQuantContainer::InitChildPane(BaseViews::IExpChildPane* pane) {
     vi->SetOnTitleChange([this](Rtl::TObject* sender) {
         if (auto* child = dynamic_cast<BaseViews::IViPane*>(sender)) SetTitle(child->GetTitle());
     });
-    if (auto* child = dynamic_cast<BasePanes::TExpChildPane*>(pane->GetPaneObject()))
+    if (auto* child = dynamic_cast<BasePanes::TExpChildPane*>(pane->GetPaneObject())) {
         child->SetObjectRightsSubject(GetObjectRightsSubject().get());
+        // The container's own title line names the pane shown.
+        if (child->pnlTitle) child->pnlTitle->SetVisible(false);
+    }
 }
 
 void TRelQuantContainer::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {
