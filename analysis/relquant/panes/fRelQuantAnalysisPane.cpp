@@ -461,8 +461,13 @@ void TRelQuantAnalysisPane::AfterConstruction() {
 }
 
 void TRelQuantAnalysisPane::BeforeDestruction() {
-    FTarget.reset();
     AnalysisPanes::TSubsetAnalysisPane::BeforeDestruction();
+    // Messages still waiting go with the target.
+    FTarget.reset();
+}
+
+void TRelQuantAnalysisPane::Post(std::uint32_t message) {
+    if (FTarget) FTarget->Post(message);
 }
 
 void TRelQuantAnalysisPane::Initialize() {
@@ -557,7 +562,7 @@ void TRelQuantAnalysisPane::EMRootChanged(BaseStore::IEMRoot* object) {
     ResultErrorDesigner->SetAnalysis(FAnalysis.get());
     ResultErrorDesigner->SetActive(true);
     if (PairingCount() > 0) SelectedPairChanged(FAnalysis->GetPairings()->GetPairing(0).get());
-    if (FAnalysis->GetAutoCalc()) FTarget->Post(WM_AUTO_CALC);
+    if (FAnalysis->GetAutoCalc()) Post(WM_AUTO_CALC);
 }
 
 void TRelQuantAnalysisPane::BindSources() {
@@ -871,7 +876,7 @@ void TRelQuantAnalysisPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* mana
         pnlTargetSide->SetHeight(std::max(0, (pnlSelectors->ClientHeight() - splSelectors->Height()) / 2));
     }
     pnlLowerResults->SetHeight(std::max(0, (pnlResults->ClientHeight() - splResults->Height()) / 2));
-    if (PairingCount() > 0) FTarget->Post(WM_UPDATE_SELECTION);
+    if (PairingCount() > 0) Post(WM_UPDATE_SELECTION);
     ResultsTableBroker->HighlightColumn = ResultsTreeList->ColumnByName("StatusColumn");
     SizeSampleHost();
 }

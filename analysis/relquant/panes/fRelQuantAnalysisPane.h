@@ -225,6 +225,8 @@ public:
     void HandlePersistentState(BaseStore::IEMPersistent* sender, BaseStore::TPersistentState* oldState);
     // Window messages.
     void HandleMessage(const Core::TMessage& message);
+    // Posts to the pane's target while it has one.
+    void Post(std::uint32_t message);
     BaseViews::TShellMessageTarget& MessageTarget() { return *FTarget; }
 
     // The form.

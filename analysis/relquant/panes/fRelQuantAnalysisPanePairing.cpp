@@ -490,7 +490,7 @@ void TRelQuantAnalysisPane::PairableRowSelected(TRelQuantDataType side, int row,
         FWorkingModified = true;
         NotifyFocusedPairingModified();
     }
-    MessageTarget().Post(WM_SELECT_FROM_WORKING_LIST);
+    Post(WM_SELECT_FROM_WORKING_LIST);
 }
 
 std::uint32_t TRelQuantAnalysisPane::ContainerColor(TRelQuantDataType side, int position, std::uint32_t color) {
