@@ -674,6 +674,27 @@ TEST_F(RelQuantPairingTest, SleepSettlesEditsAndWakingReselectsThePairing) {
     PumpAll();
 }
 
+// "Clear" asks first; a cleared list leaves no pairing selected; an applied template selects pairing 0.
+TEST_F(RelQuantPairingTest, ClearAsksFirstAndATemplateSelectsTheFirstPairing) {
+    TRelQuantAnalysisPane* pane = Editor();
+    pane->PairFrame->Add();
+    pane->PairFrame->Add();
+    Host.Answer = BaseRuntime::QblForms::mrNo;
+    pane->actClearPairs->Execute();
+    ASSERT_EQ(Host.Messages.size(), 1u);
+    EXPECT_EQ(Host.Messages[0], ViewKit::CUIMessageText("Delete all pairs?"));
+    EXPECT_EQ(A->GetPairings()->GetCount(), 2);
+    Host.Answer = BaseRuntime::QblForms::mrYes;
+    pane->actClearPairs->Execute();
+    EXPECT_EQ(A->GetPairings()->GetCount(), 0);
+    EXPECT_FALSE(pane->SelectedPairing);
+    A->NewBlankPairing();
+    A->NewBlankPairing();
+    pane->SelectedPairChanged(nullptr);
+    pane->TemplateApplied();
+    EXPECT_EQ(pane->SelectedPairing.get(), A->GetPairings()->GetPairing(0).get());
+}
+
 // Without the edit right the plates, channel bars and pairing list are read-only and table selections ignored.
 TEST_F(RelQuantPairingTest, WithoutTheEditRightNothingIsEdited) {
     TTestRelQuantPane::MayEdit = false;
