@@ -596,12 +596,13 @@ protected:
     }
     // A copy of a plate experiment without samples whose programs have the given cycles, its acquisitions and one
     // active compensation, index and times as given.
-    TRQExp* Copy(std::initializer_list<int> cycles, const std::string& uid = "UID-9", std::int32_t index = 0) {
+    TRQExp* Copy(std::initializer_list<int> cycles, const std::string& uid = "UID-9", std::int32_t index = 0,
+                 double lastModified = 45100) {
         Intf<IEMRoot> root = Plate(cycles, 0);
         PlateRunKit::WriteAmplificationReadings(root.get(), TReadings{{{1, 2, 3}}, {{4, 5, 6}}});
         AddCC(root, "CC-1", true);
         TRQExp* copy = NewExp();
-        copy->Initialize(Rtl::As<IEMExperiment>(root).get(), uid, 45100, index, "", "");
+        copy->Initialize(Rtl::As<IEMExperiment>(root).get(), uid, lastModified, index, "", "");
         return copy;
     }
     Intf<IRQSample> Sample(std::int32_t position, const TRQSampleTypeSet& types, bool included = true) {
@@ -1146,6 +1147,29 @@ TEST_F(RelQuantGroupDataTest, ChannelRatiosAndNewCompensations) {
 } // namespace RelQuantTransferTests
 
 namespace RelQuantTransferTests {
+
+TEST_F(RelQuantGroupDataTest, ExperimentListLooksCopiesUpByIdentifierAndDate) {
+    Intf<IEMRoot> root = Make("TRQExpList");
+    ASSERT_TRUE(root) << "made by its class name";
+    auto* list = ObjectOf<TRQExpList>(root);
+    ASSERT_TRUE(list);
+    list->SetOwnsItems(false);
+    TRQExp* early = Copy({40}, "UID-9", 0, 45100);
+    TRQExp* late = Copy({40}, "UID-9", 1, 45200);
+    TRQExp* other = Copy({40}, "UID-7", 2, 45100);
+    TRQExp* missing = Copy({40}, "UID-9", 3, 45300);
+    for (TRQExp* c : {early, late, other}) list->Add(c->AsEMRoot());
+    EXPECT_EQ(list->IndexOfRQExp("UID-9", 0), 0) << "a date of 0 matches any";
+    EXPECT_EQ(list->IndexOfRQExp("UID-9", 45200), 1);
+    EXPECT_EQ(list->IndexOfRQExp("UID-7", 45100), 2);
+    EXPECT_EQ(list->IndexOfRQExp("UID-7", 45200), -1);
+    EXPECT_EQ(list->IndexOfRQExp("uid-7", 0), -1) << "identifiers compare exactly";
+    EXPECT_EQ(list->IndexOfRQExp("", 0), -1);
+    EXPECT_TRUE(list->HasExp(late));
+    EXPECT_FALSE(list->HasExp(missing));
+    EXPECT_FALSE(list->HasExp(nullptr));
+    EXPECT_EQ(list->GetRQExp(1).get(), static_cast<IRQExpImpl*>(late));
+}
 
 // ---- Single-colour group data
 
