@@ -1,4 +1,5 @@
 #include "analysis/relquant/transfer/impZDRelQuantScAnalysis.h"
+#include "analysis/relquant/transfer/intZDRelQuantScGroup.h"
 
 #include "analysis/framework/impStandard.h"
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
@@ -13,6 +14,7 @@
 #include "platform/core/DebugOutput.h"
 
 #include <cmath>
+#include <limits>
 
 namespace RelQuantTransfer {
 
@@ -729,12 +731,327 @@ void TRQScGroupData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owne
     FGroupType = static_cast<TGroupDataType>(type);
 }
 
+// ---- Single-colour pairing
+
+namespace {
+
+Intf<IIntegerList> NewPositionList() { return Intf<IIntegerList>(static_cast<IIntegerList*>(Rtl::New<TIntegerList>())); }
+
+std::int32_t CountOf(IIntegerList* list) { return list ? list->GetCount() : 0; }
+
+// The sample standard deviation (divisor n - 1); 0 below two values.
+double SampleStdDev(const std::vector<double>& values) {
+    const std::size_t n = values.size();
+    if (n < 2) return 0;
+    long double mean = 0;
+    for (double v : values) mean += v;
+    mean /= static_cast<long double>(n);
+    long double squares = 0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    return static_cast<double>(std::sqrt(squares / static_cast<long double>(n - 1)));
+}
+
+std::string JoinPositions(IIntegerList* list) {
+    std::string text;
+    for (std::int32_t i = 0; i < CountOf(list); ++i) text += (i ? ", " : "") + std::to_string(list->GetItems(i));
+    return text;
+}
+
+std::vector<double> CpsOf(IRQSCSampleList* samples, IIntegerList* positions) {
+    std::vector<double> values;
+    if (!samples) return values;
+    Intf<ItcVecFloat> cps;
+    samples->GetAllCPs(positions, cps);
+    BaseRuntime::TtcDoubleArray data;
+    cps->GetData(data);
+    for (std::int32_t i = 0; i < data.Length(); ++i) values.push_back(data[i]);
+    return values;
+}
+
+double MedianOf(IRQSCSampleList* samples, IIntegerList* positions) {
+    return samples ? samples->GetMedianCrossingPoint(positions) : 0;
+}
+
+TPCRDetectorCall CallOf(IRQSCSampleList* samples, IIntegerList* positions) {
+    return samples ? samples->GetCallFromBasePositions(positions) : pdcNegative;
+}
+
+} // namespace
+
+void TRQSCPairing::Constructed() {
+    TRQPairing::Constructed();
+    FCalibratorReferences = NewPositionList();
+    FCalibratorTargets = NewPositionList();
+    FReferences = NewPositionList();
+    FTargets = NewPositionList();
+}
+
+void TRQSCPairing::BeforeDestruction() {
+    FCalibratorReferences = FCalibratorTargets = FReferences = FTargets = nullptr;
+    TRQPairing::BeforeDestruction();
+}
+
+Intf<IRQSCGroup> TRQSCPairing::GetSCGroup() { return Rtl::Supports<IRQSCGroup>(GetRQGroup()); }
+
+Intf<IRQSCSampleList> TRQSCPairing::TargetSamples() {
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Intf<IRQSCGroupData> data = group ? group->GetTargetData() : nullptr;
+    return data ? data->GetSamples() : nullptr;
+}
+
+Intf<IRQSCSampleList> TRQSCPairing::ReferenceSamples() {
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Intf<IRQSCGroupData> data = group ? group->GetReferenceData() : nullptr;
+    return data ? data->GetSamples() : nullptr;
+}
+
+bool TRQSCPairing::ReferenceExpValid(IRQExp*, std::int32_t) {
+    throw Rtl::EAssertionFailed("Cannot call " + std::string(ClassName()) + ".ReferenceExpValid");
+}
+
+void TRQSCPairing::AddSample(IRQSample* sample) {
+    TRQPairing::AddSample(sample);
+    const std::uint32_t bits = sample->GetSampleType().Bits();
+    IIntegerList* list = nullptr;
+    if (bits == 1u << rtTargetUnknown) list = FTargets.get();
+    else if (bits == 1u << rtTargetCalibrator) list = FCalibratorTargets.get();
+    else if (bits == 1u << rtReferenceUnknown) list = FReferences.get();
+    else if (bits == 1u << rtReferenceCalibrator) list = FCalibratorReferences.get();
+    if (!list || list->IndexOfInteger(sample->GetBasePosition()) >= 0) return;
+    list->AddInteger(sample->GetBasePosition());
+    // Named once, when the first unknown of a side completes the pair; a sample added again renames nothing.
+    const bool unknown = (bits & ((1u << rtTargetUnknown) | (1u << rtReferenceUnknown))) != 0;
+    if (CountOf(list) == 1 && unknown && CountOf(FTargets.get()) > 0 && CountOf(FReferences.get()) > 0) UpdateName();
+}
+
+void TRQSCPairing::UpdateName() {
+    if (CountOf(FTargets.get()) == 0 || CountOf(FReferences.get()) == 0) return;
+    Intf<IRQSCGroup> group = GetSCGroup();
+    auto label = [](IRQSCSampleList* samples, IIntegerList* positions) {
+        std::string text;
+        std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
+        if (!samples) return text;
+        for (std::int32_t i = 0; i < CountOf(positions); ++i) {
+            Intf<IRQSampleList> replicates;
+            Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples))->GetReplicateGroup(positions->GetItems(i), false, replicates);
+            if (replicates->GetSampleCount() == 0) continue;
+            Intf<IRQSample> first = replicates->GetSample(0);
+            if (first->GetPosition() < smallest) {
+                smallest = first->GetPosition();
+                text = first->GetPosAsStr();
+            }
+        }
+        return text;
+    };
+    const std::string name = label(TargetSamples().get(), FTargets.get()) + "/" + label(ReferenceSamples().get(), FReferences.get());
+    Intf<IEMList> pairings = group ? Rtl::Supports<IEMList>(group->GetPairings()) : nullptr;
+    std::string chosen = name;
+    for (int n = 2; pairings && pairings->IndexOfName(chosen) >= 0; ++n) chosen = name + " (" + std::to_string(n) + ")";
+    SetName(chosen);
+}
+
+bool TRQSCPairing::IncludesSample(IRQSample* sample) {
+    TRQSampleType target = RelQuantModel::rtInvalid, reference = RelQuantModel::rtInvalid;
+    SplitSampleTypes(sample->GetSampleType(), target, reference);
+    const std::int32_t base = sample->GetBasePosition();
+    if (target == rtTargetUnknown) return FTargets->IndexOfInteger(base) >= 0;
+    if (target == rtTargetCalibrator) return FCalibratorTargets->IndexOfInteger(base) >= 0;
+    if (reference == rtReferenceUnknown) return FReferences->IndexOfInteger(base) >= 0;
+    if (reference == rtReferenceCalibrator) return FCalibratorReferences->IndexOfInteger(base) >= 0;
+    return false;
+}
+
+bool TRQSCPairing::GetHasCalibrator() {
+    return CountOf(FCalibratorReferences.get()) > 0 && CountOf(FCalibratorTargets.get()) > 0;
+}
+
+bool TRQSCPairing::GetIsValid() {
+    const bool references = CountOf(FCalibratorReferences.get()) > 0, targets = CountOf(FCalibratorTargets.get()) > 0;
+    return CountOf(FReferences.get()) > 0 && CountOf(FTargets.get()) > 0 && references == targets;
+}
+
+TPCRDetectorCall TRQSCPairing::GetTargetCall() { return CallOf(TargetSamples().get(), FTargets.get()); }
+TPCRDetectorCall TRQSCPairing::GetReferenceCall() { return CallOf(ReferenceSamples().get(), FReferences.get()); }
+TPCRDetectorCall TRQSCPairing::GetCalibratorTargetCall() { return CallOf(TargetSamples().get(), FCalibratorTargets.get()); }
+TPCRDetectorCall TRQSCPairing::GetCalibratorReferenceCall() {
+    return CallOf(ReferenceSamples().get(), FCalibratorReferences.get());
+}
+
+bool TRQSCPairing::CallsSame(IIntegerList* positions, IRQSCSampleList* samples) {
+    if (!samples) return true;
+    bool same = true;
+    TPCRDetectorCall first = pdcNotCalculated;
+    for (std::int32_t p = 0; p < CountOf(positions); ++p) {
+        Intf<IRQSampleList> replicates;
+        Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples))->GetReplicateGroup(positions->GetItems(p), true, replicates);
+        for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) {
+            Intf<IRQSample> member = replicates->GetSample(i);
+            Intf<IRQSCSample> sc = Rtl::Supports<IRQSCSample>(member);
+            if (!sc)
+                throw ERelQuantException("Unable to get calls for position " + member->GetPosAsStr() + ".", 7147,
+                                         NelkoES_Warning);
+            if (first == pdcNotCalculated) {
+                first = sc->GetCall();
+            } else if (sc->GetCall() != first) {
+                same = false;
+                break;
+            }
+        }
+    }
+    return same;
+}
+
+bool TRQSCPairing::TargetCallsSame() { return CallsSame(FTargets.get(), TargetSamples().get()); }
+bool TRQSCPairing::ReferenceCallsSame() { return CallsSame(FReferences.get(), ReferenceSamples().get()); }
+
+bool TRQSCPairing::CalibratorsSame(IRQPairing* pairing) {
+    Intf<IRQSCPairing> other = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    if (!other) return false;
+    return ListsSame(FCalibratorReferences.get(), other->GetCalibratorReferences().get()) &&
+           ListsSame(FCalibratorTargets.get(), other->GetCalibratorTargets().get());
+}
+
+TRQPairingState TRQSCPairing::GetCalibratorState() {
+    const TRQPairingState state = TRQPairing::GetCalibratorState();
+    if (state != psPositive) return state;
+    Intf<IRQSCGroup> group = GetSCGroup();
+    if (!group) return state;
+    auto inRange = [](IRQSCGroupData* data, IIntegerList* positions) {
+        for (std::int32_t i = 0; i < CountOf(positions); ++i)
+            if (data && !data->CalibratorInRange(positions->GetItems(i))) return false;
+        return true;
+    };
+    if (!inRange(group->GetReferenceData().get(), FCalibratorReferences.get())) return psCalibratorIndeterminate;
+    if (!inRange(group->GetTargetData().get(), FCalibratorTargets.get())) return psCalibratorIndeterminate;
+    return state;
+}
+
+double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp) {
+    if (targetCp == 0.0 || referenceCp == 0.0) return 0;
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Rtl::Assert(group != nullptr, "A single-colour pairing calculates only inside its group", __FILE__);
+    Intf<IRQScStandard> target = group->GetTargetData()->GetStandard();
+    Intf<IRQScStandard> reference = group->GetReferenceData()->GetStandard();
+    const bool targetEfficiency = Rtl::As<IRQStandard>(target)->GetStandardType() == rstEfficiency;
+    const bool referenceEfficiency = Rtl::As<IRQStandard>(reference)->GetStandardType() == rstEfficiency;
+    const double t = targetEfficiency ? std::pow(target->GetEfficiency(targetCp), targetCp) : target->GetConcentration(targetCp);
+    const double r = referenceEfficiency ? std::pow(reference->GetEfficiency(referenceCp), referenceCp)
+                                         : reference->GetConcentration(referenceCp);
+    return targetEfficiency && referenceEfficiency ? r / t : t / r;
+}
+
+void TRQSCPairing::DoCalculateRatios() {
+    TRQPairing::DoCalculateRatios();
+    Intf<IRQSCGroup> group = GetSCGroup();
+    if (!group || !group->GetIsValid()) return;
+    Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
+    SetConcentrationRatio(CalculateConcentration(MedianOf(targets.get(), FTargets.get()),
+                                                 MedianOf(references.get(), FReferences.get())));
+    SetCalibratorConcentrationRatio(
+        GetHasCalibrator() ? CalculateConcentration(MedianOf(targets.get(), FCalibratorTargets.get()),
+                                                    MedianOf(references.get(), FCalibratorReferences.get()))
+                           : 0);
+}
+
+std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList* references) {
+    const std::vector<double> t = CpsOf(TargetSamples().get(), targets), r = CpsOf(ReferenceSamples().get(), references);
+    std::vector<double> ratios;
+    ratios.reserve(t.size() * r.size());
+    for (double targetCp : t)
+        for (double referenceCp : r) ratios.push_back(CalculateConcentration(targetCp, referenceCp));
+    return ratios;
+}
+
+void TRQSCPairing::DoCalculateErrors() {
+    TRQPairing::DoCalculateErrors();
+    Intf<IRQSCGroup> group = GetSCGroup();
+    if (!group || !group->GetIsValid()) return;
+    const std::vector<double> unknown = AllRatios(FTargets.get(), FReferences.get());
+    SetConcentrationRatioError(SampleStdDev(unknown));
+    std::vector<double> calibrator;
+    if (GetHasCalibrator()) calibrator = AllRatios(FCalibratorTargets.get(), FCalibratorReferences.get());
+    SetCalibratorConcentrationRatioError(SampleStdDev(calibrator));
+    const double factor = GetMultiplicationFactor() / GetCorrectionFactor();
+    std::vector<double> normalized;
+    normalized.reserve(unknown.size() * calibrator.size());
+    for (double u : unknown)
+        for (double c : calibrator) normalized.push_back(u / c * factor);
+    SetNormalizedRatioError(SampleStdDev(normalized));
+}
+
+void TRQSCPairing::DoAfterTemplate(IRQPairing* source) {
+    TRQPairing::DoAfterTemplate(source);
+    Intf<IRQSCPairing> other = source ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(source)) : nullptr;
+    if (!other) return;
+    auto copy = [](const Intf<IIntegerList>& from) {
+        Intf<IIntegerList> list = NewPositionList();
+        for (std::int32_t i = 0; i < CountOf(from.get()); ++i) list->AddInteger(from->GetItems(i));
+        return list;
+    };
+    FCalibratorReferences = copy(other->GetCalibratorReferences());
+    FCalibratorTargets = copy(other->GetCalibratorTargets());
+    FReferences = copy(other->GetReferences());
+    FTargets = copy(other->GetTargets());
+}
+
+void TRQSCPairing::AddPairingSamples(IEMList* list) {
+    TRQPairing::AddPairingSamples(list);
+    Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
+    const std::pair<IIntegerList*, IRQSCSampleList*> roles[] = {{FCalibratorTargets.get(), targets.get()},
+                                                                 {FCalibratorReferences.get(), references.get()},
+                                                                 {FTargets.get(), targets.get()},
+                                                                 {FReferences.get(), references.get()}};
+    for (const auto& [positions, samples] : roles) {
+        if (!samples) continue;
+        for (std::int32_t p = 0; p < CountOf(positions); ++p) {
+            Intf<IRQSampleList> replicates;
+            Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples))->GetReplicateGroup(positions->GetItems(p), true, replicates);
+            for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) {
+                Intf<IRQPairingSample> entry = Rtl::As<IRQPairingSample>(
+                    intDUDuvModelSvc::ExpModel()->CreateObject(&TRQPairingSample::StaticClass(), list, ""));
+                entry->SetPairing(this);
+                entry->SetSample(replicates->GetSample(i).get());
+                list->Add(Rtl::As<IEMRoot>(entry).get());
+            }
+        }
+    }
+}
+
+void TRQSCPairing::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TRQPairing::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::As<IQblStreamable>(FCalibratorReferences).get(), this, "CalRef");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FCalibratorTargets).get(), this, "CalTarget");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FReferences).get(), this, "Ref");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FTargets).get(), this, "Target");
+}
+
+void TRQSCPairing::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRQPairing::LoadFromStream(reader, owner, version);
+    if (version <= 1) return;
+    reader->ReadObject(Rtl::As<IQblStreamable>(FCalibratorReferences).get(), this, "CalRef");
+    reader->ReadObject(Rtl::As<IQblStreamable>(FCalibratorTargets).get(), this, "CalTarget");
+    reader->ReadObject(Rtl::As<IQblStreamable>(FReferences).get(), this, "Ref");
+    reader->ReadObject(Rtl::As<IQblStreamable>(FTargets).get(), this, "Target");
+}
+
+void TRQSCPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TRQPairing::SaveSummary(verbosity, writer);
+    writer->WriteString(JoinPositions(FCalibratorReferences.get()), "CalRef");
+    writer->WriteString(JoinPositions(FCalibratorTargets.get()), "CalTarget");
+    writer->WriteString(JoinPositions(FReferences.get()), "Ref");
+    writer->WriteString(JoinPositions(FTargets.get()), "Target");
+    writer->WriteDouble(MedianOf(TargetSamples().get(), FTargets.get()), "Target Median Cp");
+    writer->WriteDouble(MedianOf(ReferenceSamples().get(), FReferences.get()), "Reference Median Cp");
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterScSample(TRQSCSample::StaticClass());
 const Rtl::TClassRegistrar RegisterScSampleList(TRQSCSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterScStandard(TRQScStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterScGroupData(TRQScGroupData::StaticClass());
+const Rtl::TClassRegistrar RegisterScPairing(TRQSCPairing::StaticClass());
 const TModelClassIdsRegistrar ScClassIds({
+    {"RelQuantResultSet", "Relative Quantification Result Set", "Other", &TRQSCPairing::StaticClass()},
     {"RelQuantSampleList", "Relative Quantification Sample List", "Other", &TRQSCSampleList::StaticClass()},
     {"RelQuantSample", "RelQuantSample", "Other", &TRQSCSample::StaticClass()},
     {"RelQuantStandard", "Relative Quantification Standard", "Other", &TRQScStandard::StaticClass()},

@@ -67,6 +67,20 @@ struct IRQSCGroupData : Rtl::IInterface {
     virtual void SetGroupType(TGroupDataType value) = 0;
 };
 
+// What a single-colour pairing adds to IRQPairing, which the same object answers: the base positions of its
+// samples by role.
+struct IRQSCPairing : Rtl::IInterface {
+    TN_INTERFACE(IRQSCPairing, "{8E41C7D2-3B9A-4F05-A6D8-52C0E1F7B934}");
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorReferences() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorTargets() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetReferences() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetTargets() = 0;
+    // A programming error for single-colour pairings: it asserts.
+    virtual bool ReferenceExpValid(IRQExp* experiment, std::int32_t programNo) = 0;
+};
+
+struct IRQSCGroup;
+
 // A standard curve assigned a side's sample list takes its standards through IStdCurveSampleSource.
 class TRQSCSample : public TRQSample, public IRQSCSample, public QuantModel::IStdCurveSampleSource {
     TN_CLASS(TRQSCSample, TRQSample, IRQSCSample, QuantModel::IStdCurveSampleSource, AnalysisModel::IStdSampleSource)
@@ -253,6 +267,69 @@ private:
     Rtl::Intf<BaseModel::IChannelRatio> FChannelRatio;
     TGroupDataType FGroupType = gtNone;
     AnalysisModel::TCyclingCalcMode FMode = AnalysisModel::cmNotSet;
+};
+
+// One pairing of a single-colour group: target and reference unknowns and calibrators by base position, their Cps
+// turned into concentrations by each side's standard.
+class TRQSCPairing : public TRQPairing, public IRQSCPairing {
+    TN_CLASS(TRQSCPairing, TRQPairing, IRQSCPairing)
+    TN_FORWARD_IINTERFACE(TRQPairing)
+public:
+    void Constructed() override;
+    void BeforeDestruction() override;
+    std::uint16_t GetClassVersion() override { return 2; }
+
+    // IRQSCPairing
+    Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorReferences() override { return FCalibratorReferences; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorTargets() override { return FCalibratorTargets; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetReferences() override { return FReferences; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetTargets() override { return FTargets; }
+    bool ReferenceExpValid(IRQExp* experiment, std::int32_t programNo) override;
+
+    // IRQPairing, the single-colour way
+    void AddPairingSamples(BaseStore::IEMList* list) override;
+    void AddSample(IRQSample* sample) override;
+    bool CalibratorsSame(IRQPairing* pairing) override;
+    TRQPairingState GetCalibratorState() override;
+    bool GetHasCalibrator() override;
+    bool GetIsValid() override;
+    TPCRDetectorCall GetReferenceCall() override;
+    TPCRDetectorCall GetTargetCall() override;
+    TPCRDetectorCall GetCalibratorReferenceCall() override;
+    TPCRDetectorCall GetCalibratorTargetCall() override;
+    bool IncludesSample(IRQSample* sample) override;
+    bool ReferenceCallsSame() override;
+    bool TargetCallsSame() override;
+
+    // The target side's value over the reference side's; efficiencies the other way round. 0 for a Cp of 0; a zero
+    // divisor gives IEEE infinity or NaN.
+    double CalculateConcentration(double targetCp, double referenceCp);
+    // "<first target>/<first reference>", with " (2)", " (3)" ... while the group has a pairing of that name.
+    void UpdateName();
+    Rtl::Intf<IRQSCGroup> GetSCGroup();
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+
+protected:
+    void DoAfterTemplate(IRQPairing* source) override;
+    void DoCalculateErrors() override;
+    void DoCalculateRatios() override;
+
+private:
+    Rtl::Intf<IRQSCSampleList> TargetSamples();
+    Rtl::Intf<IRQSCSampleList> ReferenceSamples();
+    // Whether every included sample of each position's replicate group has the call of the first; 7147 for a
+    // member that is not single-colour.
+    static bool CallsSame(BaseRuntime::IIntegerList* positions, IRQSCSampleList* samples);
+    // CalculateConcentration of every pair of the two sides' Cps over the positions, targets outermost.
+    std::vector<double> AllRatios(BaseRuntime::IIntegerList* targets, BaseRuntime::IIntegerList* references);
+
+    Rtl::Intf<BaseRuntime::IIntegerList> FCalibratorReferences;
+    Rtl::Intf<BaseRuntime::IIntegerList> FCalibratorTargets;
+    Rtl::Intf<BaseRuntime::IIntegerList> FReferences;
+    Rtl::Intf<BaseRuntime::IIntegerList> FTargets;
 };
 
 } // namespace RelQuantTransfer
