@@ -1778,7 +1778,6 @@ const Rtl::TPropertyTable& TRQSampleSettings::PublishedProperties() {
 const Rtl::TPropertyTable& TRQGroupSettings::PublishedProperties() {
     static const Rtl::TPropertyTable table =
         Rtl::TPropertyTableBuilder<TRQGroupSettings>()
-            .ReadOnly("ChannelCount", [](TRQGroupSettings& s) { return s.GetChannelCount(); })
             .ReadOnly("CorrectionFactor", [](TRQGroupSettings& s) { return s.GetCorrectionFactor(); })
             .ReadOnly("MultiplicationFactor", [](TRQGroupSettings& s) { return s.GetMultiplicationFactor(); })
             .ReadOnly("ReferenceRatio", [](TRQGroupSettings& s) { return s.GetReferenceRatio(); })

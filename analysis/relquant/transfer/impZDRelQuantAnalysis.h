@@ -634,7 +634,8 @@ class TRQGroupSettings : public BaseModel::TEMRoot, public IRQGroupSettings {
     TN_CLASS(TRQGroupSettings, BaseModel::TEMRoot, IRQGroupSettings)
     TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
 public:
-    // ChannelCount, CorrectionFactor, MultiplicationFactor, ReferenceRatio, TargetRatio (read only).
+    // CorrectionFactor, MultiplicationFactor, ReferenceRatio, TargetRatio (read only): not the channel count,
+    // which the single-colour settings leave to the base class's assertion.
     static const Rtl::TPropertyTable& PublishedProperties();
     TRQGroupSettings() = default;
     explicit TRQGroupSettings(IRQGroup* group) : FGroup(group) {}

@@ -618,7 +618,12 @@ void TRQScGroupData::DoModified(IEMRoot* target, const std::string& propertyName
     if (standard && standard->GetStandardType() == rstCurve && standard->GetIsExternalCurve()) standard->ResetCurveAfterChange();
 }
 
-TRQGroupData::TSampleSettingsFactory TRQScGroupData::SampleSettingsClass() { return {}; }
+TRQGroupData::TSampleSettingsFactory TRQScGroupData::SampleSettingsClass() {
+    return [this](IEMRoot*, IRQSample* sample) {
+        return Rtl::As<IEMRoot>(Intf<IRQScSampleSettings>(
+            static_cast<IRQScSampleSettings*>(Rtl::New<TRQScSampleSettings>(sample, static_cast<IRQGroupData*>(this)))));
+    };
+}
 
 void TRQScGroupData::SetupStandardCurve() {
     TRQGroupData::SetupStandardCurve();
@@ -1044,18 +1049,256 @@ void TRQSCPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* wr
     writer->WriteDouble(MedianOf(ReferenceSamples().get(), FReferences.get()), "Reference Median Cp");
 }
 
+// ---- Single-colour result rows, settings views and set-up
+
+TRQScResultDisplay::TRQScResultDisplay(IRQPairing* pairing, const std::string& position,
+                                       const std::string& sampleDescription, const std::string& sampleName,
+                                       double cpMedian, TPCRDetectorCall call,
+                                       const TRQResultDisplayTypeSet& displayType, bool showValues, bool calibratorLine)
+    : TRQResultDisplay(pairing, position, sampleDescription, sampleName, displayType, showValues, calibratorLine),
+      FCpMedian(calibratorLine && call != pdcPositive ? 0 : cpMedian), FCall(call) {}
+
+const Rtl::TPropertyTable& TRQScResultDisplay::PublishedProperties() {
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TRQScResultDisplay>()
+                                                 .ReadOnly("CpMedian", [](TRQScResultDisplay& d) { return d.GetCpMedian(); })
+                                                 .Build();
+    return table;
+}
+
+void TRQScDisplayResultList::AddBlankDisplay() {
+    Intf<IRQScResultDisplay> row(static_cast<IRQScResultDisplay*>(Rtl::New<TRQScResultDisplay>()));
+    Add(Rtl::As<IEMRoot>(row).get());
+}
+
+void TRQScDisplayResultList::CreateDisplayItems(IRQSCSampleList* samples, IIntegerList* positions, IRQPairing* pairing,
+                                                const std::string& sampleDescription, TPCRDetectorCall call,
+                                                const TRQResultDisplayTypeSet& displayType, IRQExp* experiment,
+                                                bool showValues, bool calibratorLine) {
+    Intf<IRQSampleList> list = Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples));
+    for (std::int32_t k = 0; k < CountOf(positions); ++k) {
+        const bool first = k == 0;
+        const std::int32_t position = positions->GetItems(k);
+        Intf<IRQSampleList> replicates;
+        list->GetReplicateGroup(position, true, replicates);
+        std::string wells;
+        for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i)
+            wells += (i ? ", " : "") + replicates->GetSample(i)->GetPosAsStr();
+        std::string name;
+        const std::int32_t at = list->IndexOfPosition(position);
+        if (at >= 0) {
+            name = list->GetSample(at)->GetName();
+        } else if (experiment && position >= 0 && position < experiment->GetSampleDataCount()) {
+            name = experiment->GetSampleData(position)->GetName();
+        }
+        Intf<IRQScResultDisplay> row(static_cast<IRQScResultDisplay*>(Rtl::New<TRQScResultDisplay>(
+            pairing, wells, first ? sampleDescription : std::string(), name,
+            first ? samples->GetMedianCrossingPoint(positions) : 0.0, call,
+            first ? displayType : TRQResultDisplayTypeSet(), first && showValues, calibratorLine)));
+        Add(Rtl::As<IEMRoot>(row).get());
+    }
+}
+
+namespace {
+
+// The pairing's single-colour view and its group's, both or neither.
+bool SingleColour(IRQPairing* pairing, Intf<IRQSCPairing>& sc, Intf<IRQSCGroup>& group) {
+    sc = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    group = sc ? Rtl::Supports<IRQSCGroup>(pairing->GetRQGroup()) : nullptr;
+    return sc && group && group->GetTargetData() && group->GetReferenceData();
+}
+
+Intf<IIntegerList> Joined(IIntegerList* a, IIntegerList* b) {
+    Intf<IIntegerList> list = NewPositionList();
+    for (IIntegerList* part : {a, b})
+        for (std::int32_t i = 0; i < CountOf(part); ++i) list->AddInteger(part->GetItems(i));
+    return list;
+}
+
+TRQResultDisplayTypeSet DisplayTypes(std::initializer_list<TRQResultDisplayType> types) {
+    TRQResultDisplayTypeSet set;
+    for (TRQResultDisplayType t : types) set.Include(t);
+    return set;
+}
+
+} // namespace
+
+void TRQScDisplayResultList::AddPairing(IRQPairing* pairing) {
+    TRQDisplayResultList::AddPairing(pairing);
+    Intf<IRQSCPairing> sc;
+    Intf<IRQSCGroup> group;
+    if (!SingleColour(pairing, sc, group)) return;
+    Intf<IRQSCGroupData> target = group->GetTargetData(), reference = group->GetReferenceData();
+    Intf<IRQSCSampleList> targets = target->GetSamples(), references = reference->GetSamples();
+    const bool noCalibrators = CountOf(sc->GetCalibratorTargets().get()) == 0 && CountOf(sc->GetCalibratorReferences().get()) == 0;
+    const TRQResultDisplayTypeSet targetTypes = noCalibrators
+                                                    ? DisplayTypes({rdConcentration, rdCrossingPoints})
+                                                    : DisplayTypes({rdConcentration, rdNormalizedRatio, rdCrossingPoints});
+    const TPCRDetectorCall targetCall =
+        targets->GetCallFromBasePositions(Joined(sc->GetTargets().get(), sc->GetCalibratorTargets().get()).get());
+    CreateDisplayItems(targets.get(), sc->GetTargets().get(), pairing, "Target Unknown", targetCall, targetTypes,
+                       Rtl::As<IRQGroupData>(target)->GetSampleExperiment().get(), true, false);
+    const TPCRDetectorCall referenceCall = references->GetCallFromBasePositions(
+        Joined(sc->GetReferences().get(), sc->GetCalibratorReferences().get()).get());
+    CreateDisplayItems(references.get(), sc->GetReferences().get(), pairing, "Reference Unknown", referenceCall,
+                       DisplayTypes({rdCrossingPoints}), Rtl::As<IRQGroupData>(reference)->GetSampleExperiment().get(),
+                       false, false);
+}
+
+void TRQScDisplayResultList::AddCalibratorPairing(IRQPairing* pairing) {
+    TRQDisplayResultList::AddCalibratorPairing(pairing);
+    Intf<IRQSCPairing> sc;
+    Intf<IRQSCGroup> group;
+    if (!SingleColour(pairing, sc, group)) return;
+    Intf<IRQSCGroupData> target = group->GetTargetData(), reference = group->GetReferenceData();
+    Intf<IRQSCSampleList> targets = target->GetSamples(), references = reference->GetSamples();
+    Intf<IIntegerList> calibratorTargets = sc->GetCalibratorTargets(), calibratorReferences = sc->GetCalibratorReferences();
+    CreateDisplayItems(targets.get(), calibratorTargets.get(), pairing, "Target Calibrator",
+                       targets->GetCallFromBasePositions(calibratorTargets.get()),
+                       DisplayTypes({rdConcentration, rdNormalizedRatio, rdCrossingPoints}),
+                       Rtl::As<IRQGroupData>(target)->GetSampleExperiment().get(), true, true);
+    CreateDisplayItems(references.get(), calibratorReferences.get(), pairing, "Reference Calibrator",
+                       references->GetCallFromBasePositions(calibratorReferences.get()), DisplayTypes({rdCrossingPoints}),
+                       Rtl::As<IRQGroupData>(reference)->GetSampleExperiment().get(), false, true);
+}
+
+TRQScSampleSettings::TRQScSampleSettings(IRQSample* sample, IRQGroupData* groupData)
+    : TRQSampleSettings(sample, groupData) {
+    Intf<IRQSCGroupData> side = groupData ? Rtl::Supports<IRQSCGroupData>(Intf<IRQGroupData>(groupData)) : nullptr;
+    Intf<IChannelRatio> ratio = side ? side->GetChannelRatio() : nullptr;
+    Intf<IRQExp> exp = groupData ? groupData->GetSampleExperiment() : nullptr;
+    const std::int32_t sampleNo = sample->GetSampleNo();
+    if (!ratio || !exp || sampleNo < 0 || sampleNo >= exp->GetSampleDataCount()) return;
+    Intf<IRQSampleData> data = exp->GetSampleData(sampleNo);
+    FCpRangeLow = data->GetCPRangeLow(ratio->GetNumeratorIndex());
+    FCpRangeHigh = data->GetCPRangeHigh(ratio->GetNumeratorIndex());
+}
+
+const Rtl::TPropertyTable& TRQScSampleSettings::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQScSampleSettings>()
+            .ReadOnly("CpRangeHigh", [](TRQScSampleSettings& s) { return s.GetCpRangeHigh(); })
+            .ReadOnly("CpRangeLow", [](TRQScSampleSettings& s) { return s.GetCpRangeLow(); })
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TRQScGroupSettings::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQScGroupSettings>()
+            .ReadOnly("Mode", [](TRQScGroupSettings& s) { return static_cast<std::int32_t>(s.GetMode()); })
+            .ReadOnly("ReferenceCC", [](TRQScGroupSettings& s) { return s.GetReferenceCC(); })
+            .ReadOnly("ReferenceExpName", [](TRQScGroupSettings& s) { return s.GetReferenceExpName(); })
+            .ReadOnly("ReferenceProgramName", [](TRQScGroupSettings& s) { return s.GetReferenceProgramName(); })
+            .ReadOnly("ShowReferenceExp", [](TRQScGroupSettings& s) { return s.GetShowReferenceExp(); })
+            .ReadOnly("TargetCC", [](TRQScGroupSettings& s) { return s.GetTargetCC(); })
+            .ReadOnly("TargetProgramName", [](TRQScGroupSettings& s) { return s.GetTargetProgramName(); })
+            .ReadOnly("ReferenceSubSetName", [](TRQScGroupSettings& s) { return s.GetReferenceSubSetName(); })
+            .ReadOnly("TargetSubSetName", [](TRQScGroupSettings& s) { return s.GetTargetSubSetName(); })
+            .Build();
+    return table;
+}
+
+Intf<IRQSCGroup> TRQScGroupSettings::SCGroup() { return Rtl::Supports<IRQSCGroup>(GetGroup()); }
+
+Intf<IRQSCGroupData> TRQScGroupSettings::Side(bool target) {
+    Intf<IRQSCGroup> group = SCGroup();
+    if (!group) return nullptr;
+    return target ? group->GetTargetData() : group->GetReferenceData();
+}
+
+namespace {
+
+std::string SubsetName(IRQSCGroupData* side) {
+    Intf<ISampleSubset> subset = side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side))->GetSubset() : nullptr;
+    Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(subset);
+    return named ? named->GetName() : std::string();
+}
+
+Intf<IColorCompensation> EnabledCC(IRQSCGroupData* side) {
+    Intf<IRQGroupData> data = side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side)) : nullptr;
+    return data && data->GetCCEnabled() ? data->GetCC() : nullptr;
+}
+
+std::string ProgramName(IRQSCGroupData* side) {
+    Intf<IRQGroupData> data = side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side)) : nullptr;
+    return data ? data->GetProgramDescriptions(data->GetSelectedProgramNumber()) : std::string();
+}
+
+Intf<IRQExp> ExperimentOf(IRQSCGroupData* side) {
+    return side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side))->GetSampleExperiment() : nullptr;
+}
+
+} // namespace
+
+TCyclingCalcMode TRQScGroupSettings::GetMode() {
+    Intf<IRQSCGroup> group = SCGroup();
+    return group ? group->GetMode() : cmNotSet;
+}
+
+Intf<IChannelRatio> TRQScGroupSettings::GetTargetRatio() {
+    Intf<IRQSCGroupData> side = Side(true);
+    return side ? side->GetChannelRatio() : nullptr;
+}
+
+Intf<IChannelRatio> TRQScGroupSettings::GetReferenceRatio() {
+    Intf<IRQSCGroupData> side = Side(false);
+    return side ? side->GetChannelRatio() : nullptr;
+}
+
+std::string TRQScGroupSettings::GetTargetSubSetName() { return SubsetName(Side(true).get()); }
+std::string TRQScGroupSettings::GetReferenceSubSetName() { return SubsetName(Side(false).get()); }
+Intf<IColorCompensation> TRQScGroupSettings::GetTargetCC() { return EnabledCC(Side(true).get()); }
+Intf<IColorCompensation> TRQScGroupSettings::GetReferenceCC() { return EnabledCC(Side(false).get()); }
+std::string TRQScGroupSettings::GetTargetProgramName() { return ProgramName(Side(true).get()); }
+std::string TRQScGroupSettings::GetReferenceProgramName() { return ProgramName(Side(false).get()); }
+
+std::string TRQScGroupSettings::GetReferenceExpName() {
+    Intf<IRQExp> exp = ExperimentOf(Side(false).get());
+    return exp ? exp->GetName() : std::string();
+}
+
+bool TRQScGroupSettings::GetShowReferenceExp() {
+    return ExperimentOf(Side(true).get()).get() != ExperimentOf(Side(false).get()).get();
+}
+
+void TRqSCSetup::AfterConstruction() {
+    TProgramSetupInfo::AfterConstruction();
+    FSetupType = stNone;
+}
+
+void TRqSCSetup::SetSetupType(TCCRefSetupType value) {
+    if (value == FSetupType) return;
+    FSetupType = value;
+    if (value == stCCOn)
+        FDetails = Intf<ISetupDetails>(static_cast<ICCSetupDetails*>(Rtl::New<TCCSetupDetails>()));
+    else if (value == stExtRef)
+        FDetails = Intf<ISetupDetails>(static_cast<IExtRefSetupDetails*>(Rtl::New<TExtRefSetupDetails>()));
+    else
+        FDetails = nullptr;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterScSample(TRQSCSample::StaticClass());
 const Rtl::TClassRegistrar RegisterScSampleList(TRQSCSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterScStandard(TRQScStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterScGroupData(TRQScGroupData::StaticClass());
 const Rtl::TClassRegistrar RegisterScPairing(TRQSCPairing::StaticClass());
+const Rtl::TClassRegistrar RegisterScResultDisplay(TRQScResultDisplay::StaticClass());
+const Rtl::TClassRegistrar RegisterScDisplayResultList(TRQScDisplayResultList::StaticClass());
+const Rtl::TClassRegistrar RegisterScSampleSettings(TRQScSampleSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterScGroupSettings(TRQScGroupSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterScSetup(TRqSCSetup::StaticClass());
+// The group's id ("RelativeQuantificationGroup") comes with the group class.
 const TModelClassIdsRegistrar ScClassIds({
+    {"RelQuantSetupInfo", "Rel Quant Setup", "Other", &TRqSCSetup::StaticClass()},
     {"RelQuantResultSet", "Relative Quantification Result Set", "Other", &TRQSCPairing::StaticClass()},
     {"RelQuantSampleList", "Relative Quantification Sample List", "Other", &TRQSCSampleList::StaticClass()},
     {"RelQuantSample", "RelQuantSample", "Other", &TRQSCSample::StaticClass()},
     {"RelQuantStandard", "Relative Quantification Standard", "Other", &TRQScStandard::StaticClass()},
+    {"RelQuantResultDisplay", "Relative Quantification Result Set for Display", "Other", &TRQScResultDisplay::StaticClass()},
     {"TRQScGroupData", "Relative Quantification Single Color Group Data", "Other", &TRQScGroupData::StaticClass()},
+    {"ScSampleSettings", "Relative Quantification Single Color Sample Settings", "Other", &TRQScSampleSettings::StaticClass()},
+    {"ScGroupSettings", "Relative Quantification Single Color Group Settings", "Other", &TRQScGroupSettings::StaticClass()},
 });
 } // namespace
 

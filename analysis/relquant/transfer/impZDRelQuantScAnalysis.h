@@ -4,6 +4,7 @@
 // concentration or an efficiency.
 
 #include "analysis/framework/impStandard.h"
+#include "analysis/framework/impZDAnalysis.h"
 #include "analysis/framework/intCycling.h"
 #include "analysis/quantification/quant/intStdCurve.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
@@ -330,6 +331,197 @@ private:
     Rtl::Intf<BaseRuntime::IIntegerList> FCalibratorTargets;
     Rtl::Intf<BaseRuntime::IIntegerList> FReferences;
     Rtl::Intf<BaseRuntime::IIntegerList> FTargets;
+};
+
+// ---- Result rows, settings views and the set-up of a single-colour analysis
+
+struct IRQScResultDisplay : Rtl::IInterface {
+    TN_INTERFACE(IRQScResultDisplay, "{3D5B8E17-A2C4-4F69-8B01-C7E94F2A6D35}");
+    virtual double GetCpMedian() = 0;
+    virtual TPCRDetectorCall GetCall() = 0;
+};
+
+struct IRQScSampleSettings : Rtl::IInterface {
+    TN_INTERFACE(IRQScSampleSettings, "{B7A02E64-91D3-4C58-A6F1-2E8D05C3B947}");
+    virtual double GetCpRangeHigh() = 0;
+    virtual double GetCpRangeLow() = 0;
+};
+
+struct IRQScGroupSettings : Rtl::IInterface {
+    TN_INTERFACE(IRQScGroupSettings, "{5E9C14A8-7F2B-4D36-B0E5-83A61D7C2F40}");
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetReferenceRatio() = 0;
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetTargetRatio() = 0;
+    virtual std::string GetReferenceSubSetName() = 0;
+    virtual std::string GetTargetSubSetName() = 0;
+    virtual Rtl::Intf<BaseModel::IColorCompensation> GetReferenceCC() = 0;
+    virtual std::string GetReferenceExpName() = 0;
+    virtual std::string GetReferenceProgramName() = 0;
+    virtual bool GetShowReferenceExp() = 0;
+    virtual Rtl::Intf<BaseModel::IColorCompensation> GetTargetCC() = 0;
+    virtual std::string GetTargetProgramName() = 0;
+};
+
+// How the reference of a new single-colour analysis is provided.
+enum TCCRefSetupType : std::uint8_t { stRefInRun, stCCOn, stExtRef, stNone };
+TN_ENUM_TYPEINFO(TCCRefSetupType, "TCCRefSetupType", {"stRefInRun", "stCCOn", "stExtRef", "stNone"})
+
+// The details of a set-up type.
+struct ISetupDetails : Rtl::IInterface {
+    TN_INTERFACE(ISetupDetails, "{0A6F3C92-D84E-4B17-9E25-61B7C0F8A3D4}");
+};
+
+struct ICCSetupDetails : ISetupDetails {
+    TN_INTERFACE(ICCSetupDetails, "{C2E85D31-6B0A-4F94-8D7C-19A3E6F5B208}");
+    virtual Rtl::Intf<BaseStore::IEMRoot> GetCC() = 0;
+    virtual bool GetCCIsExternal() = 0;
+    virtual void SetCC(BaseStore::IEMRoot* value) = 0;
+    virtual void SetCCIsExternal(bool value) = 0;
+};
+
+struct IExtRefSetupDetails : ISetupDetails {
+    TN_INTERFACE(IExtRefSetupDetails, "{94B1E7F0-2C5D-4A83-B6E9-D07A35C18F62}");
+    virtual Rtl::Intf<BaseModel::IEMExperiment> GetExperiment() = 0;
+    virtual std::int32_t GetProgramNo() = 0;
+    virtual Rtl::Intf<BaseModel::ISampleSubset> GetSubset() = 0;
+    virtual void SetExperiment(BaseModel::IEMExperiment* value) = 0;
+    virtual void SetProgramNo(std::int32_t value) = 0;
+    virtual void SetSubset(BaseModel::ISampleSubset* value) = 0;
+};
+
+struct IRqSCSetup : Rtl::IInterface {
+    TN_INTERFACE(IRqSCSetup, "{6B3D9A05-E71C-4F28-A4B6-58C2F0E917D3}");
+    virtual bool GetAutoPair() = 0;
+    virtual Rtl::Intf<ISetupDetails> GetDetails() = 0;
+    virtual TCCRefSetupType GetSetupType() = 0;
+    virtual void SetAutoPair(bool value) = 0;
+    // A new details object of the type when the type changes (none for stRefInRun and stNone).
+    virtual void SetSetupType(TCCRefSetupType value) = 0;
+};
+
+class TRQScResultDisplay : public TRQResultDisplay, public IRQScResultDisplay {
+    TN_CLASS(TRQScResultDisplay, TRQResultDisplay, IRQScResultDisplay)
+    TN_FORWARD_IINTERFACE(TRQResultDisplay)
+public:
+    // The base's columns, then CpMedian.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQScResultDisplay() = default;
+    // A calibrator line without a positive call shows no median Cp.
+    TRQScResultDisplay(IRQPairing* pairing, const std::string& position, const std::string& sampleDescription,
+                       const std::string& sampleName, double cpMedian, TPCRDetectorCall call,
+                       const TRQResultDisplayTypeSet& displayType, bool showValues, bool calibratorLine);
+    double GetCpMedian() override { return FCpMedian; }
+    TPCRDetectorCall GetCall() override { return FCall; }
+
+private:
+    double FCpMedian = 0;
+    TPCRDetectorCall FCall = AnalysisModel::pdcNegative;
+};
+
+// The rows of a single-colour group's result table, built per pairing: one row per position of each role, the
+// pairing's values on the first target row.
+class TRQScDisplayResultList : public TRQDisplayResultList {
+    TN_CLASS(TRQScDisplayResultList, TRQDisplayResultList)
+public:
+    void AddBlankDisplay() override;
+    void AddCalibratorPairing(IRQPairing* pairing) override;
+    void AddPairing(IRQPairing* pairing) override;
+    void CreateDisplayItems(IRQSCSampleList* samples, BaseRuntime::IIntegerList* positions, IRQPairing* pairing,
+                            const std::string& sampleDescription, TPCRDetectorCall call,
+                            const TRQResultDisplayTypeSet& displayType, IRQExp* experiment, bool showValues,
+                            bool calibratorLine);
+};
+
+class TRQScSampleSettings : public TRQSampleSettings, public IRQScSampleSettings {
+    TN_CLASS(TRQScSampleSettings, TRQSampleSettings, IRQScSampleSettings)
+    TN_FORWARD_IINTERFACE(TRQSampleSettings)
+public:
+    // The base's, then CpRangeHigh and CpRangeLow.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQScSampleSettings() = default;
+    // The Cp range of the sample's record at the group data's numerator channel.
+    TRQScSampleSettings(IRQSample* sample, IRQGroupData* groupData);
+    double GetCpRangeHigh() override { return FCpRangeHigh; }
+    double GetCpRangeLow() override { return FCpRangeLow; }
+
+private:
+    double FCpRangeHigh = 0;
+    double FCpRangeLow = 0;
+};
+
+class TRQScGroupSettings : public TRQGroupSettings, public IRQScGroupSettings {
+    TN_CLASS(TRQScGroupSettings, TRQGroupSettings, IRQScGroupSettings)
+    TN_FORWARD_IINTERFACE(TRQGroupSettings)
+public:
+    // Mode, ReferenceCC, ReferenceExpName, ReferenceProgramName, ShowReferenceExp, TargetCC, TargetProgramName,
+    // ReferenceSubSetName, TargetSubSetName (read only).
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQScGroupSettings() = default;
+    explicit TRQScGroupSettings(IRQGroup* group) : TRQGroupSettings(group) {}
+
+    AnalysisModel::TCyclingCalcMode GetMode();
+    Rtl::Intf<BaseModel::IChannelRatio> GetReferenceRatio() override;
+    Rtl::Intf<BaseModel::IChannelRatio> GetTargetRatio() override;
+    std::string GetReferenceSubSetName() override;
+    std::string GetTargetSubSetName() override;
+    Rtl::Intf<BaseModel::IColorCompensation> GetReferenceCC() override;
+    std::string GetReferenceExpName() override;
+    std::string GetReferenceProgramName() override;
+    bool GetShowReferenceExp() override;
+    Rtl::Intf<BaseModel::IColorCompensation> GetTargetCC() override;
+    std::string GetTargetProgramName() override;
+
+private:
+    Rtl::Intf<IRQSCGroup> SCGroup();
+    Rtl::Intf<IRQSCGroupData> Side(bool target);
+};
+
+class TCCSetupDetails : public Rtl::TInterfacedObject, public ICCSetupDetails {
+    TN_CLASS(TCCSetupDetails, Rtl::TInterfacedObject, ICCSetupDetails, ISetupDetails)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Rtl::Intf<BaseStore::IEMRoot> GetCC() override { return FCC; }
+    bool GetCCIsExternal() override { return FCCIsExternal; }
+    void SetCC(BaseStore::IEMRoot* value) override { FCC = value; }
+    void SetCCIsExternal(bool value) override { FCCIsExternal = value; }
+
+private:
+    Rtl::Intf<BaseStore::IEMRoot> FCC;
+    bool FCCIsExternal = false;
+};
+
+class TExtRefSetupDetails : public Rtl::TInterfacedObject, public IExtRefSetupDetails {
+    TN_CLASS(TExtRefSetupDetails, Rtl::TInterfacedObject, IExtRefSetupDetails, ISetupDetails)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Rtl::Intf<BaseModel::IEMExperiment> GetExperiment() override { return FExperiment; }
+    std::int32_t GetProgramNo() override { return FProgramNo; }
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override { return FSubset; }
+    void SetExperiment(BaseModel::IEMExperiment* value) override { FExperiment = value; }
+    void SetProgramNo(std::int32_t value) override { FProgramNo = value; }
+    void SetSubset(BaseModel::ISampleSubset* value) override { FSubset = value; }
+
+private:
+    Rtl::Intf<BaseModel::IEMExperiment> FExperiment;
+    std::int32_t FProgramNo = 0;
+    Rtl::Intf<BaseModel::ISampleSubset> FSubset;
+};
+
+// The set-up with which a single-colour analysis is created.
+class TRqSCSetup : public AnalysisModel::TProgramSetupInfo, public IRqSCSetup {
+    TN_CLASS(TRqSCSetup, AnalysisModel::TProgramSetupInfo, IRqSCSetup)
+    TN_FORWARD_IINTERFACE(AnalysisModel::TProgramSetupInfo)
+public:
+    void AfterConstruction() override;
+    bool GetAutoPair() override { return FAutoPair; }
+    Rtl::Intf<ISetupDetails> GetDetails() override { return FDetails; }
+    TCCRefSetupType GetSetupType() override { return FSetupType; }
+    void SetAutoPair(bool value) override { FAutoPair = value; }
+    void SetSetupType(TCCRefSetupType value) override;
+
+private:
+    bool FAutoPair = false;
+    TCCRefSetupType FSetupType = stNone;
+    Rtl::Intf<ISetupDetails> FDetails;
 };
 
 } // namespace RelQuantTransfer

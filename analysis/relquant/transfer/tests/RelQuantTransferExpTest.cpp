@@ -1879,4 +1879,203 @@ TEST_F(RelQuantScPairingTest, StreamsTemplatesSummariesAndPairingSamples) {
     EXPECT_EQ(wells, (std::vector<std::string>{"D1", "F1", "B2", "C2", "D2", "A1", "B1", "C1", "G1", "H1", "A2"}));
 }
 
+// ---- Single-colour result rows, settings views, set-up and class ids
+
+TEST_F(RelQuantScPairingTest, DisplayRowsPerPositionOfEachRole) {
+    Triplicates();
+    TRQSCPairing* p = Calculated({20, 21, 22, 23, 24, 25, 17, 18, 19, 20, 21, 22});
+    p->SetState(psPositive);
+    p->CalculateRatios();
+    // A target position without a sample on the target side: named from the experiment's record.
+    p->GetTargets()->AddInteger(9);
+    auto* list = ObjectOf<TRQScDisplayResultList>(Make("TRQScDisplayResultList"));
+    ASSERT_TRUE(list);
+    auto rowAt = [&](std::int32_t i) { return Rtl::As<IRQResultDisplay>(list->GetItems(i)); };
+    auto cpAt = [&](std::int32_t i) { return Rtl::As<IRQScResultDisplay>(list->GetItems(i)); };
+    TRQResultDisplayTypeSet all, cpOnly, none;
+    for (TRQResultDisplayType t : {rdConcentration, rdNormalizedRatio, rdCrossingPoints}) all.Include(t);
+    cpOnly.Include(rdCrossingPoints);
+    struct Row {
+        const char *Position, *Description, *Name;
+        double CpMedian;
+        TRQResultDisplayTypeSet Types;
+        bool Values, Calibrator;
+    };
+    auto expectRows = [&](std::int32_t from, const std::vector<Row>& rows) {
+        ASSERT_EQ(list->GetCount(), from + static_cast<std::int32_t>(rows.size()));
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Row& r = rows[k];
+            Intf<IRQResultDisplay> row = rowAt(from + static_cast<std::int32_t>(k));
+            EXPECT_EQ(row->GetPosition(), r.Position);
+            EXPECT_EQ(row->GetSampleDescription(), r.Description);
+            EXPECT_EQ(row->GetSampleName(), r.Name);
+            EXPECT_EQ(cpAt(from + static_cast<std::int32_t>(k))->GetCpMedian(), r.CpMedian);
+            EXPECT_TRUE(row->GetDisplayType() == r.Types);
+            EXPECT_EQ(row->GetCalibratorLine(), r.Calibrator);
+            EXPECT_EQ(row->GetPairingName(), r.Values && !r.Calibrator ? p->GetName() : "");
+            EXPECT_EQ(row->GetConcentrationRatio(), r.Values ? row->GetChartConcentrationRatio() : 0.0);
+            EXPECT_EQ(row->GetPairing().get(), static_cast<IRQPairing*>(p));
+        }
+    };
+    list->AddPairing(p);
+    expectRows(0, {{"A1, B1, C1", "Target Unknown", "S0", 21, all, true, false},
+                   {"", "", "S9", 0, none, false, false},
+                   {"G1, H1, A2", "Reference Unknown", "S6", 18, cpOnly, false, false}});
+    EXPECT_EQ(rowAt(0)->GetChartConcentrationRatio(), p->GetConcentrationRatio());
+    EXPECT_EQ(cpAt(0)->GetCall(), pdcPositive);
+    list->AddCalibratorPairing(p);
+    expectRows(3, {{"D1, E1, F1", "Target Calibrator", "S3", 24, all, true, true},
+                   {"B2, C2, D2", "Reference Calibrator", "S9", 21, cpOnly, false, true}});
+    EXPECT_EQ(rowAt(3)->GetChartPairingName(), "Calibrator");
+    EXPECT_EQ(rowAt(3)->GetChartConcentrationRatio(), p->GetCalibratorConcentrationRatio());
+    // An uncertain calibrator shows no median; an uncertain unknown still does.
+    Result(Target, 4, pdcUncertain, 24);
+    Result(Target, 1, pdcUncertain, 21);
+    list->Clear(false, true);
+    list->AddCalibratorPairing(p);
+    EXPECT_EQ(cpAt(0)->GetCall(), pdcUncertain);
+    EXPECT_EQ(cpAt(0)->GetCpMedian(), 0.0);
+    EXPECT_EQ(cpAt(1)->GetCpMedian(), 21.0);
+    list->AddPairing(p);
+    EXPECT_EQ(cpAt(2)->GetCall(), pdcUncertain);
+    EXPECT_EQ(cpAt(2)->GetCpMedian(), 21.0);
+    // Without calibrators the targets show no normalised ratio; a pairing outside a group adds no rows.
+    TRQSCPairing* plain = NewPairing();
+    plain->AddSample(Target->GetSampleList()->GetSample(0).get());
+    plain->AddSample(Reference->GetSampleList()->GetSample(0).get());
+    list->Clear(false, true);
+    list->AddPairing(plain);
+    ASSERT_EQ(list->GetCount(), 2);
+    TRQResultDisplayTypeSet unknownTypes;
+    unknownTypes.Include(rdConcentration);
+    unknownTypes.Include(rdCrossingPoints);
+    EXPECT_TRUE(rowAt(0)->GetDisplayType() == unknownTypes);
+    auto* outside = ObjectOf<TRQSCPairing>(Make("RelQuantResultSet"));
+    list->AddPairing(outside);
+    list->AddCalibratorPairing(outside);
+    EXPECT_EQ(list->GetCount(), 2);
+    // A blank row: no pairing, nothing to show.
+    list->AddBlankDisplay();
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_FALSE(rowAt(2)->GetPairing());
+    EXPECT_EQ(cpAt(2)->GetCpMedian(), 0.0);
+    EXPECT_EQ(rowAt(2)->GetState(), psUnusable);
+    // The table's columns: the base's, then the median Cp.
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(TRQScResultDisplay::StaticClass());
+    ASSERT_TRUE(props);
+    ASSERT_FALSE(props->Items().empty());
+    EXPECT_EQ(props->Items().front()->Name, "Position");
+    EXPECT_EQ(props->Items().back()->Name, "CpMedian");
+}
+
+TEST_F(RelQuantScPairingTest, SettingsViewsOfSamplesAndGroups) {
+    Triplicates(20, 30);
+    Intf<IRQExp> copy = Target->GetSampleExperiment();
+    copy->GetSampleData(9)->SetCpRangeLow(1, 12);
+    copy->GetSampleData(9)->SetCpRangeLow(2, 15);
+    // One view per calibrator, with the Cp range of its record at the side's numerator channel.
+    Intf<IEMList> targetSettings = Target->GetSampleSettings();
+    ASSERT_TRUE(targetSettings);
+    ASSERT_EQ(targetSettings->GetCount(), 3);
+    Intf<IRQScSampleSettings> first = Rtl::As<IRQScSampleSettings>(targetSettings->GetItems(0));
+    EXPECT_EQ(first->GetCpRangeLow(), 20.0);
+    EXPECT_EQ(first->GetCpRangeHigh(), 30.0);
+    EXPECT_EQ(Rtl::As<IRQSampleSettings>(first)->GetName(), "S3");
+    EXPECT_EQ(Rtl::As<IRQSampleSettings>(first)->GetPosAsStr(), "D1");
+    Intf<IEMList> referenceSettings = Reference->GetSampleSettings();
+    ASSERT_EQ(referenceSettings->GetCount(), 3);
+    EXPECT_EQ(Rtl::As<IRQScSampleSettings>(referenceSettings->GetItems(0))->GetCpRangeLow(), 15.0);
+    auto* object = dynamic_cast<TRQScSampleSettings*>(Rtl::As<IEMRoot>(first)->GetObject());
+    EXPECT_EQ(Rtl::GetFloatProp(object, Rtl::GetPropInfo(object, "CpRangeHigh")), 30.0);
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "Name")), "S3");
+
+    // The group's view answers from the live group and its sides.
+    Group->Mode = AnalysisModel::cmConfidence;
+    Reference->SetCC(nullptr);
+    Intf<IRQScGroupSettings> settings(static_cast<IRQScGroupSettings*>(
+        Rtl::New<TRQScGroupSettings>(static_cast<IRQSCGroup*>(Group.get()))));
+    auto* view = dynamic_cast<TRQScGroupSettings*>(Rtl::As<IEMRoot>(settings)->GetObject());
+    EXPECT_EQ(view->GetMode(), AnalysisModel::cmConfidence);
+    EXPECT_EQ(settings->GetTargetRatio().get(), Target->GetChannelRatio().get());
+    EXPECT_EQ(settings->GetReferenceRatio().get(), Reference->GetChannelRatio().get());
+    EXPECT_EQ(Rtl::As<IRQGroupSettings>(settings)->GetTargetRatio().get(), Target->GetChannelRatio().get());
+    ASSERT_TRUE(Target->GetCC());
+    EXPECT_EQ(settings->GetTargetCC().get(), Target->GetCC().get());
+    EXPECT_FALSE(settings->GetReferenceCC()) << "compensation off";
+    EXPECT_EQ(settings->GetTargetSubSetName(), "Side");
+    EXPECT_EQ(settings->GetReferenceSubSetName(), "Side");
+    EXPECT_EQ(settings->GetTargetProgramName(),
+              impZDRelQuantAnalysis::GetRQExpProgramName(copy.get(), Target->GetSelectedProgramNumber()));
+    EXPECT_FALSE(settings->GetTargetProgramName().empty());
+    EXPECT_EQ(settings->GetReferenceExpName(), copy->GetName());
+    EXPECT_FALSE(settings->GetShowReferenceExp());
+    Group->Correction = 2.5;
+    EXPECT_EQ(Rtl::As<IRQGroupSettings>(settings)->GetCorrectionFactor(), 2.5);
+    EXPECT_EQ(AssertionOf([&] { Rtl::As<IRQGroupSettings>(settings)->GetChannelCount(); }),
+              "TRQScGroupSettings must implement GetChannelCount");
+    EXPECT_EQ(Rtl::GetStrProp(view, Rtl::GetPropInfo(view, "TargetSubSetName")), "Side");
+    EXPECT_EQ(Rtl::GetOrdProp(view, Rtl::GetPropInfo(view, "ShowReferenceExp")), 0);
+    // A reference side on another experiment is shown with its name.
+    TRQExp* other = SideCopy({{rtInvalid, rtReferenceUnknown}});
+    TScSide* far = NewSide(gtReference);
+    far->ImportExperiment(other, SideSubset.get());
+    Group->Reference = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(far->AsEMRoot()));
+    EXPECT_TRUE(settings->GetShowReferenceExp());
+    EXPECT_EQ(settings->GetReferenceExpName(), other->GetName());
+    EXPECT_TRUE(settings->GetReferenceCC()) << "the other copy's compensation";
+}
+
+TEST_F(RelQuantScPairingTest, SetUpTypesTheirDetailsAndTheClassIds) {
+    auto* setup = ObjectOf<TRqSCSetup>(Make("RelQuantSetupInfo"));
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->GetSetupType(), stNone);
+    EXPECT_FALSE(setup->GetAutoPair());
+    EXPECT_FALSE(setup->GetDetails());
+    setup->SetAutoPair(true);
+    EXPECT_TRUE(setup->GetAutoPair());
+    setup->SetSetupType(stExtRef);
+    Intf<IExtRefSetupDetails> ext = Rtl::Supports<IExtRefSetupDetails>(setup->GetDetails());
+    ASSERT_TRUE(ext);
+    setup->SetSetupType(stExtRef);
+    EXPECT_EQ(setup->GetDetails().get(), static_cast<ISetupDetails*>(ext.get())) << "the same type keeps its details";
+    ext->SetProgramNo(3);
+    ext->SetSubset(SideSubset.get());
+    EXPECT_EQ(ext->GetProgramNo(), 3);
+    EXPECT_FALSE(ext->GetExperiment());
+    setup->SetSetupType(stCCOn);
+    Intf<ICCSetupDetails> cc = Rtl::Supports<ICCSetupDetails>(setup->GetDetails());
+    ASSERT_TRUE(cc);
+    EXPECT_FALSE(Rtl::Supports<IExtRefSetupDetails>(setup->GetDetails()));
+    EXPECT_FALSE(cc->GetCC());
+    EXPECT_FALSE(cc->GetCCIsExternal());
+    cc->SetCCIsExternal(true);
+    cc->SetCC(Make("RelQuantSample").get());
+    EXPECT_TRUE(cc->GetCCIsExternal());
+    EXPECT_TRUE(cc->GetCC());
+    for (TCCRefSetupType type : {stRefInRun, stExtRef, stNone}) {
+        setup->SetSetupType(type);
+        EXPECT_EQ(static_cast<bool>(setup->GetDetails()), type == stExtRef) << static_cast<int>(type);
+    }
+    // Every class id of the unit makes its class and names its description.
+    const std::pair<const char*, const char*> ids[] = {
+        {"RelQuantSetupInfo", "Rel Quant Setup"},
+        {"RelQuantResultSet", "Relative Quantification Result Set"},
+        {"RelQuantSampleList", "Relative Quantification Sample List"},
+        {"RelQuantSample", "RelQuantSample"},
+        {"RelQuantStandard", "Relative Quantification Standard"},
+        {"RelQuantResultDisplay", "Relative Quantification Result Set for Display"},
+        {"TRQScGroupData", "Relative Quantification Single Color Group Data"},
+        {"ScSampleSettings", "Relative Quantification Single Color Sample Settings"},
+        {"ScGroupSettings", "Relative Quantification Single Color Group Settings"},
+    };
+    for (const auto& [id, description] : ids) {
+        Intf<IEMRoot> made = Make(id);
+        ASSERT_TRUE(made) << id;
+        ASSERT_TRUE(made->GetObjectClass()) << id;
+        EXPECT_EQ(made->GetObjectClass()->GetDescription(), description) << id;
+        EXPECT_EQ(made->GetObjectClass()->GetCategory(), "Other") << id;
+    }
+}
+
 } // namespace RelQuantTransferTests
