@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace RelQuantTransfer {
 
@@ -175,21 +176,20 @@ Intf<IRQSCSample> TRQSCSampleList::GetSCSample(std::int32_t index) { return Rtl:
 
 void TRQSCSampleList::GetAllCPs(IIntegerList* positions, Intf<ItcVecFloat>& cps) {
     cps = CotcVecFloat::CreateInstance();
+    ItcVecFloat* values = cps.get();
     const std::int32_t count = positions ? positions->GetCount() : 0;
     for (std::int32_t p = 0; p < count; ++p) {
-        Intf<IRQSampleList> group;
-        GetReplicateGroup(positions->GetItems(p), true, group);
-        for (std::int32_t i = 0; i < group->GetSampleCount(); ++i) {
-            Intf<IRQSample> sample = group->GetSample(i);
-            Intf<IRQSCSample> member = Rtl::Supports<IRQSCSample>(sample);
-            if (!member) continue;
+        ForEachOfReplicateGroup(positions->GetItems(p), true, [values](IRQSample* sample) {
+            auto* member = dynamic_cast<IRQSCSample*>(sample);
+            if (!member) return true;
             if (member->GetCall() == pdcNegative) {
                 // A negative replicate makes the Cps of everything before it meaningless.
-                cps->SetSize(0);
-                break;
+                values->SetSize(0);
+                return false;
             }
-            if (sample->GetIsIncluded()) cps->Append(member->GetCP());
-        }
+            values->Append(member->GetCP());
+            return true;
+        });
     }
     cps->Sort();
 }
@@ -203,20 +203,18 @@ double TRQSCSampleList::GetMedianCrossingPoint(IIntegerList* positions) {
 TPCRDetectorCall TRQSCSampleList::GetCallFromBasePositions(IIntegerList* positions) {
     if (!positions || positions->GetCount() == 0) return pdcNegative;
     TPCRDetectorCall result = pdcPositive;
-    for (std::int32_t p = 0; p < positions->GetCount(); ++p) {
-        Intf<IRQSampleList> group;
-        GetReplicateGroup(positions->GetItems(p), true, group);
-        for (std::int32_t i = 0; i < group->GetSampleCount(); ++i) {
-            Intf<IRQSample> sample = group->GetSample(i);
-            Intf<IRQSCSample> member = Rtl::Supports<IRQSCSample>(sample);
+    for (std::int32_t p = 0; p < positions->GetCount() && result != pdcNegative; ++p) {
+        ForEachOfReplicateGroup(positions->GetItems(p), true, [&result](IRQSample* sample) {
+            auto* member = dynamic_cast<IRQSCSample*>(sample);
             if (!member) {
                 RecordSilently(7227,
                                "There was a problem getting the call for position " + sample->GetPosAsStr() + ".");
-                continue;
+                return true;
             }
-            if (member->GetCall() == pdcNegative) return pdcNegative;
-            if (member->GetCall() == pdcUncertain) result = pdcUncertain;
-        }
+            if (member->GetCall() == pdcNegative) result = pdcNegative;
+            else if (member->GetCall() == pdcUncertain) result = pdcUncertain;
+            return result != pdcNegative;
+        });
     }
     return result;
 }
@@ -931,18 +929,30 @@ TRQPairingState TRQSCPairing::GetCalibratorState() {
     return state;
 }
 
+namespace {
+
+// What one side's standard makes of a Cp: E^Cp for an efficiency standard, else its curve's concentration.
+struct TSideStandard {
+    Intf<IRQScStandard> Standard;
+    bool Efficiency = false;
+    explicit TSideStandard(IRQSCGroupData* data)
+        : Standard(data->GetStandard()), Efficiency(Rtl::As<IRQStandard>(Standard)->GetStandardType() == rstEfficiency) {}
+    double Value(double cp) const { return Efficiency ? std::pow(Standard->GetEfficiency(cp), cp) : Standard->GetConcentration(cp); }
+};
+
+// Efficiencies give reference over target, anything else target over reference.
+double RatioOf(const TSideStandard& target, double t, const TSideStandard& reference, double r) {
+    return target.Efficiency && reference.Efficiency ? r / t : t / r;
+}
+
+} // namespace
+
 double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp) {
     if (targetCp == 0.0 || referenceCp == 0.0) return 0;
     Intf<IRQSCGroup> group = GetSCGroup();
     Rtl::Assert(group != nullptr, "A single-colour pairing calculates only inside its group", __FILE__);
-    Intf<IRQScStandard> target = group->GetTargetData()->GetStandard();
-    Intf<IRQScStandard> reference = group->GetReferenceData()->GetStandard();
-    const bool targetEfficiency = Rtl::As<IRQStandard>(target)->GetStandardType() == rstEfficiency;
-    const bool referenceEfficiency = Rtl::As<IRQStandard>(reference)->GetStandardType() == rstEfficiency;
-    const double t = targetEfficiency ? std::pow(target->GetEfficiency(targetCp), targetCp) : target->GetConcentration(targetCp);
-    const double r = referenceEfficiency ? std::pow(reference->GetEfficiency(referenceCp), referenceCp)
-                                         : reference->GetConcentration(referenceCp);
-    return targetEfficiency && referenceEfficiency ? r / t : t / r;
+    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    return RatioOf(target, target.Value(targetCp), reference, reference.Value(referenceCp));
 }
 
 void TRQSCPairing::DoCalculateRatios() {
@@ -961,9 +971,22 @@ void TRQSCPairing::DoCalculateRatios() {
 std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList* references) {
     const std::vector<double> t = CpsOf(TargetSamples().get(), targets), r = CpsOf(ReferenceSamples().get(), references);
     std::vector<double> ratios;
+    if (t.empty() || r.empty()) return ratios;
     ratios.reserve(t.size() * r.size());
-    for (double targetCp : t)
-        for (double referenceCp : r) ratios.push_back(CalculateConcentration(targetCp, referenceCp));
+    Intf<IRQSCGroup> group = GetSCGroup();
+    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    // Each Cp's value once (a curve's concentration is a calculation), and only for a pair without a Cp of 0.
+    std::vector<std::optional<double>> targetValues(t.size()), referenceValues(r.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        for (std::size_t j = 0; j < r.size(); ++j) {
+            if (t[i] == 0.0 || r[j] == 0.0) {
+                ratios.push_back(0);
+                continue;
+            }
+            if (!targetValues[i]) targetValues[i] = target.Value(t[i]);
+            if (!referenceValues[j]) referenceValues[j] = reference.Value(r[j]);
+            ratios.push_back(RatioOf(target, *targetValues[i], reference, *referenceValues[j]));
+        }
     return ratios;
 }
 
@@ -1075,14 +1098,23 @@ void TRQScDisplayResultList::CreateDisplayItems(IRQSCSampleList* samples, IInteg
                                                 const TRQResultDisplayTypeSet& displayType, IRQExp* experiment,
                                                 bool showValues, bool calibratorLine) {
     Intf<IRQSampleList> list = Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples));
+    auto* walked = dynamic_cast<TRQSampleList*>(Rtl::As<IEMRoot>(list)->GetObject());
     for (std::int32_t k = 0; k < CountOf(positions); ++k) {
         const bool first = k == 0;
         const std::int32_t position = positions->GetItems(k);
-        Intf<IRQSampleList> replicates;
-        list->GetReplicateGroup(position, true, replicates);
         std::string wells;
-        for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i)
-            wells += (i ? ", " : "") + replicates->GetSample(i)->GetPosAsStr();
+        int members = 0;
+        auto addWell = [&wells, &members](IRQSample* sample) {
+            wells += (members++ ? ", " : "") + sample->GetPosAsStr();
+            return true;
+        };
+        if (walked) {
+            walked->ForEachOfReplicateGroup(position, true, addWell);
+        } else {
+            Intf<IRQSampleList> replicates;
+            list->GetReplicateGroup(position, true, replicates);
+            for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) addWell(replicates->GetSample(i).get());
+        }
         std::string name;
         const std::int32_t at = list->IndexOfPosition(position);
         if (at >= 0) {

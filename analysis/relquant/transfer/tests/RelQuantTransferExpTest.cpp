@@ -1575,7 +1575,7 @@ protected:
         Target->ImportExperiment(copy, SideSubset.get());
         Reference->ImportExperiment(copy, SideSubset.get());
         Reference->GetChannelRatio()->SetNumeratorIndex(1);
-        Group = Intf<TTestGroup>(Rtl::New<TTestGroup>());
+        Group = Intf<TStandInGroup>(Rtl::New<TStandInGroup>());
         Group->Target = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(Target->AsEMRoot()));
         Group->Reference = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(Reference->AsEMRoot()));
         Group->Pairings = Rtl::As<IRQPairingList>(Make("TRQPairingList"));
@@ -1612,7 +1612,7 @@ protected:
     }
     TScSide* Target = nullptr;
     TScSide* Reference = nullptr;
-    Intf<TTestGroup> Group;
+    Intf<TStandInGroup> Group;
     Intf<IMatLabService> Bridge;
 };
 

@@ -5,7 +5,7 @@
 
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
-#include "analysis/relquant/transfer/intZDRelQuantScGroup.h"
+#include "analysis/relquant/testsupport/OlderGroupStandIn.h"
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -31,6 +31,7 @@ using namespace RelQuantTransfer;
 using namespace RelQuantModel;
 using Rtl::Intf;
 using TnTest::ErrorNoOf;
+using RelQuantTransfer::TestSupport::TStandInGroup;
 
 inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
     TRQSampleTypeSet s;
@@ -61,28 +62,6 @@ public:
     double GetCp() override { return Cp; }
     AnalysisModel::TCpState GetCpState() override { return AnalysisModel::cpsSmall; }
     bool GetCpUncertain() override { return true; }
-};
-
-// A single-colour group as its pairings, rows and settings read it: its factors, validity, mode, pairings and
-// sides are what the test sets.
-class TTestGroup : public Rtl::TInterfacedObject, public IRQSCGroup {
-    TN_CLASS(TTestGroup, Rtl::TInterfacedObject, IRQSCGroup, IRQGroup)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    double Correction = 1.0, Multiplication = 1.0;
-    bool Valid = true, Different = false;
-    AnalysisModel::TCyclingCalcMode Mode = AnalysisModel::cmSensitivity;
-    Intf<IRQPairingList> Pairings;
-    Intf<IRQSCGroupData> Target, Reference;
-    double GetCorrectionFactor() override { return Correction; }
-    bool GetIsValid() override { return Valid; }
-    AnalysisModel::TCyclingCalcMode GetMode() override { return Mode; }
-    double GetMultiplicationFactor() override { return Multiplication; }
-    Intf<IRQPairingList> GetPairings() override { return Pairings; }
-    Intf<IRQSCGroupData> GetReferenceData() override { return Reference; }
-    std::string GetReferenceExperimentDescription() override { return {}; }
-    Intf<IRQSCGroupData> GetTargetData() override { return Target; }
-    bool SampleExperimentsDifferent() override { return Different; }
 };
 
 inline Intf<IIntegerList> Positions(std::initializer_list<std::int32_t> positions) {
