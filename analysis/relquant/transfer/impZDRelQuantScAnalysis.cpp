@@ -14,8 +14,8 @@
 #include "platform/core/DebugOutput.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace RelQuantTransfer {
 
@@ -300,19 +300,31 @@ void TRQScStandard::SetSampleType(TRQSampleType value) {
     FSampleType = value;
 }
 
-Intf<Rtl::IInterface> TRQScStandard::CalculateCp(double cp) {
+Intf<Rtl::IInterface> TRQScStandard::CalculateCp(const std::vector<double>& cps) {
     if (!FCalculator) FCalculator = CreateCalculator("StdCurveCpCalc");
     Intf<IStdCurveCpInput> input = Rtl::As<IStdCurveCpInput>(FCalculator->CreateInput());
     input->SetStdCurve(FStdCurve.get());
-    input->SetCps({cp});
+    input->SetCps(cps);
     return FCalculator->Calculate(input.get());
+}
+
+std::vector<double> TRQScStandard::GetConcentrations(const std::vector<double>& cps) {
+    if (FStandardType != rstCurve || cps.empty()) {
+        std::vector<double> values;
+        for (double cp : cps) values.push_back(GetConcentration(cp));
+        return values;
+    }
+    std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp(cps))->GetConcentration();
+    if (concentrations.size() != cps.size())
+        throw EBaseAnalysis("The standard curve gave no concentration.", 7148, NelkoES_Warning);
+    return concentrations;
 }
 
 double TRQScStandard::GetConcentration(double cp) {
     switch (FStandardType) {
     case rstEfficiency: return std::pow(10.0, 12 - cp * std::log10(2.0));
     case rstCurve: {
-        const std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp(cp))->GetConcentration();
+        const std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp({cp}))->GetConcentration();
         if (concentrations.empty())
             throw EBaseAnalysis("The standard curve gave no concentration.", 7148, NelkoES_Warning);
         return concentrations.front();
@@ -324,7 +336,7 @@ double TRQScStandard::GetConcentration(double cp) {
 double TRQScStandard::GetEfficiency(double cp) {
     switch (FStandardType) {
     case rstEfficiency: return 2.0;
-    case rstCurve: return Rtl::As<IStdCurveConcOutput>(CalculateCp(cp))->GetEfficiency();
+    case rstCurve: return Rtl::As<IStdCurveConcOutput>(CalculateCp({cp}))->GetEfficiency();
     default: throw EBaseAnalysis("Standard Not Setup Correctly.", 7149, NelkoES_Warning);
     }
 }
@@ -938,6 +950,14 @@ struct TSideStandard {
     explicit TSideStandard(IRQSCGroupData* data)
         : Standard(data->GetStandard()), Efficiency(Rtl::As<IRQStandard>(Standard)->GetStandardType() == rstEfficiency) {}
     double Value(double cp) const { return Efficiency ? std::pow(Standard->GetEfficiency(cp), cp) : Standard->GetConcentration(cp); }
+    // The values of several Cps: a curve standard of this model calculates them at once.
+    std::vector<double> Values(const std::vector<double>& cps) const {
+        auto* curve = Efficiency ? nullptr : dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Standard)->GetObject());
+        if (curve) return curve->GetConcentrations(cps);
+        std::vector<double> values;
+        for (double cp : cps) values.push_back(Value(cp));
+        return values;
+    }
 };
 
 // Efficiencies give reference over target, anything else target over reference.
@@ -975,18 +995,25 @@ std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList*
     ratios.reserve(t.size() * r.size());
     Intf<IRQSCGroup> group = GetSCGroup();
     const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
-    // Each Cp's value once (a curve's concentration is a calculation), and only for a pair without a Cp of 0.
-    std::vector<std::optional<double>> targetValues(t.size()), referenceValues(r.size());
+    // Each Cp's value once, of the Cps in a pair without a Cp of 0 only (a curve's concentrations are one
+    // calculation).
+    const bool anyTarget = std::any_of(t.begin(), t.end(), [](double cp) { return cp != 0.0; });
+    const bool anyReference = std::any_of(r.begin(), r.end(), [](double cp) { return cp != 0.0; });
+    auto valuesOf = [](const TSideStandard& side, const std::vector<double>& cps, bool needed) {
+        std::vector<double> used, values(cps.size(), 0.0);
+        if (!needed) return values;
+        for (double cp : cps)
+            if (cp != 0.0) used.push_back(cp);
+        const std::vector<double> computed = side.Values(used);
+        for (std::size_t i = 0, k = 0; i < cps.size(); ++i)
+            if (cps[i] != 0.0) values[i] = computed[k++];
+        return values;
+    };
+    const std::vector<double> targetValues = valuesOf(target, t, anyReference);
+    const std::vector<double> referenceValues = valuesOf(reference, r, anyTarget);
     for (std::size_t i = 0; i < t.size(); ++i)
-        for (std::size_t j = 0; j < r.size(); ++j) {
-            if (t[i] == 0.0 || r[j] == 0.0) {
-                ratios.push_back(0);
-                continue;
-            }
-            if (!targetValues[i]) targetValues[i] = target.Value(t[i]);
-            if (!referenceValues[j]) referenceValues[j] = reference.Value(r[j]);
-            ratios.push_back(RatioOf(target, *targetValues[i], reference, *referenceValues[j]));
-        }
+        for (std::size_t j = 0; j < r.size(); ++j)
+            ratios.push_back(t[i] == 0.0 || r[j] == 0.0 ? 0.0 : RatioOf(target, targetValues[i], reference, referenceValues[j]));
     return ratios;
 }
 

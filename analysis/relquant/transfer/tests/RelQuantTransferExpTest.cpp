@@ -1706,6 +1706,14 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     EXPECT_GT(t, 0.0);
     EXPECT_GT(r, 0.0);
     EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), t / r);
+    // Several Cps of a curve in one calculation: the same concentrations in their order.
+    auto* curve = dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Target->GetStandard())->GetObject());
+    const std::vector<double> some = curve->GetConcentrations({21.25, 19.5, 30});
+    ASSERT_EQ(some.size(), 3u);
+    EXPECT_DOUBLE_EQ(some[0], Target->GetStandard()->GetConcentration(21.25));
+    EXPECT_DOUBLE_EQ(some[1], t);
+    EXPECT_DOUBLE_EQ(some[2], Target->GetStandard()->GetConcentration(30));
+    EXPECT_TRUE(curve->GetConcentrations({}).empty());
     // One efficiency side: its E^Cp over the other's concentration.
     Target->GetRQStandard()->SetStandardType(rstEfficiency);
     EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), std::pow(2.0, 19.5) / r);
