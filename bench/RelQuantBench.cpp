@@ -22,7 +22,7 @@
 #include "model/samples/intMatLabService.h"
 #include "analysis/relquant/testsupport/RelQuantStandIns.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
-#include "analysis/relquant/testsupport/OlderGroupStandIn.h"
+#include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
 #include "analysis/quantification/quant/impBaseQuantCalculators.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
 #include "instrument/plate/impVKTAcquisitionStore.h"

@@ -5,7 +5,7 @@
 
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
-#include "analysis/relquant/testsupport/OlderGroupStandIn.h"
+#include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
