@@ -1819,6 +1819,21 @@ TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
     EXPECT_EQ(pairOf(0, 9)->GetName(), "") << "a calibrator names nothing";
 }
 
+TEST_F(RelQuantScPairingTest, ANameTakenInTheGroupGetsTheNextFreeNumber) {
+    Sides(SideCopy({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}}));
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1").get(), false);
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1 (3)").get(), false);
+    auto named = [&] {
+        TRQSCPairing* p = NewPairing();
+        AddAll(p, Reference);
+        AddAll(p, Target);
+        return p->GetName();
+    };
+    EXPECT_EQ(named(), "A1/B1 (2)");
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1 (2)").get(), false);
+    EXPECT_EQ(named(), "A1/B1 (4)") << "(3) is taken too";
+}
+
 TEST_F(RelQuantScPairingTest, StreamsTemplatesSummariesAndPairingSamples) {
     Triplicates();
     TRQSCPairing* p = Calculated({20, 21, 22, 23, 24, 25, 17, 18, 19, 20, 21, 22});
