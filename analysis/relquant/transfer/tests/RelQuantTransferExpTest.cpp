@@ -1812,6 +1812,8 @@ TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
         made->AddSample(sampleAt(Reference, reference).get());
         return made;
     };
+    p->AddSample(sampleAt(Target, 0).get());
+    EXPECT_EQ(p->GetName(), "A1/G1") << "a sample added again renames nothing";
     TRQSCPairing* second = pairOf(0, 6);
     EXPECT_EQ(second->GetName(), "A1/G1 (2)");
     Rtl::As<IEMList>(Group->Pairings)->Add(second->AsEMRoot(), false);
