@@ -1812,7 +1812,8 @@ TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
         made->AddSample(sampleAt(Reference, reference).get());
         return made;
     };
-    p->AddSample(sampleAt(Target, 0).get());
+    ASSERT_EQ(ValuesOf(p->GetReferences()).size(), 1u);
+    p->AddSample(sampleAt(Reference, 6).get());
     EXPECT_EQ(p->GetName(), "A1/G1") << "a sample added again renames nothing";
     TRQSCPairing* second = pairOf(0, 6);
     EXPECT_EQ(second->GetName(), "A1/G1 (2)");
