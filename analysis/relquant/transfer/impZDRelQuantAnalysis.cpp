@@ -17,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <limits>
+#include <cstdio>
 #include <cstring>
 
 namespace RelQuantTransfer {
@@ -365,15 +366,26 @@ Intf<IRQSampleList> TRQSampleList::NewSharingList() {
     return Rtl::As<IRQSampleList>(root);
 }
 
+const std::vector<TRQSample*>& TRQSampleList::Members() {
+    if (FItems->StoredFromAre(0, FMemberIds)) return FMembers;
+    const std::int32_t n = GetCount();
+    FMemberIds.resize(static_cast<std::size_t>(n));
+    FMembers.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        FMemberIds[static_cast<std::size_t>(i)] = FItems->StoredAt(i);
+        Intf<IEMRoot> item = GetItems(i);
+        FMembers[static_cast<std::size_t>(i)] = item ? dynamic_cast<TRQSample*>(item->GetObject()) : nullptr;
+    }
+    return FMembers;
+}
+
 void TRQSampleList::GetReplicateGroup(std::int32_t position, bool onlyIncluded, Intf<IRQSampleList>& list) {
     list = NewSharingList();
-    for (std::int32_t i = 0; i < GetCount(); ++i) {
-        Intf<IRQSample> sample = GetSample(i);
-        if (!sample) continue;
-        if (sample->GetPosition() != position && sample->GetReplicateOf() - 1 != position) continue;
-        if (onlyIncluded && !sample->GetIsIncluded()) continue;
-        list->AddSample(sample.get(), false);
-    }
+    IRQSampleList* group = list.get();
+    ForEachOfReplicateGroup(position, onlyIncluded, [group](IRQSample* sample) {
+        group->AddSample(sample, false);
+        return true;
+    });
 }
 
 void TRQSampleList::GetReplicateInfo(Rtl::TStrings* info) {
@@ -422,8 +434,14 @@ bool TRQSampleList::HasStandardSamples() {
 }
 
 std::int32_t TRQSampleList::IndexOfPosition(std::int32_t position) {
-    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
-        Intf<IRQSample> sample = GetSample(i);
+    const std::vector<TRQSample*>& members = Members();
+    for (std::int32_t i = static_cast<std::int32_t>(members.size()) - 1; i >= 0; --i) {
+        IRQSample* sample = members[static_cast<std::size_t>(i)];
+        Intf<IRQSample> other;
+        if (!sample) {
+            other = GetSample(i);
+            sample = other.get();
+        }
         if (sample && sample->GetPosition() == position) return i;
     }
     return -1;
@@ -1664,6 +1682,160 @@ void TRQPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writ
     writer->WriteDouble(FCorrectionFactor, "RQResultSetCorrFactor");
 }
 
+// ---- Result displays, settings views and articles
+
+TRQResultDisplay::TRQResultDisplay(IRQPairing* pairing, const std::string& position,
+                                   const std::string& sampleDescription, const std::string& sampleName,
+                                   const TRQResultDisplayTypeSet& displayType, bool showValues, bool calibratorLine)
+    : FPosition(position), FSampleDescription(sampleDescription), FSampleName(sampleName), FDisplayType(displayType),
+      FPairing(pairing), FShowValues(showValues), FCalibratorLine(calibratorLine) {}
+
+const Rtl::TPropertyTable& TRQResultDisplay::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQResultDisplay>()
+            .ReadOnly("Position", [](TRQResultDisplay& d) { return d.GetPosition(); })
+            .ReadOnly("SampleDescription", [](TRQResultDisplay& d) { return d.GetSampleDescription(); })
+            .ReadOnly("SampleName", [](TRQResultDisplay& d) { return d.GetSampleName(); })
+            .ReadOnly("PairingName", [](TRQResultDisplay& d) { return d.GetPairingName(); })
+            .ReadOnly("ConcentrationRatio", [](TRQResultDisplay& d) { return d.GetConcentrationRatio(); })
+            .ReadOnly("ConcentrationRatioError", [](TRQResultDisplay& d) { return d.GetConcentrationRatioError(); })
+            .ReadOnly("NormalizedRatio", [](TRQResultDisplay& d) { return d.GetNormalizedRatio(); })
+            .ReadOnly("NormalizedRatioError", [](TRQResultDisplay& d) { return d.GetNormalizedRatioError(); })
+            .ReadOnly("CorrMultFactors", [](TRQResultDisplay& d) { return d.GetCorrMultFactors(); })
+            .Build();
+    return table;
+}
+
+double TRQResultDisplay::GetChartConcentrationRatio() {
+    if (!FPairing) return 0;
+    return FCalibratorLine ? FPairing->GetCalibratorConcentrationRatio() : FPairing->GetConcentrationRatio();
+}
+
+double TRQResultDisplay::GetChartConcentrationRatioError() {
+    if (!FPairing) return 0;
+    return FCalibratorLine ? FPairing->GetCalibratorConcentrationRatioError() : FPairing->GetConcentrationRatioError();
+}
+
+double TRQResultDisplay::GetChartNormalizedRatio() {
+    return FPairing && !FCalibratorLine ? FPairing->GetNormalizedRatio() : 0;
+}
+
+double TRQResultDisplay::GetChartNormalizedRatioError() {
+    return FPairing && !FCalibratorLine ? FPairing->GetNormalizedRatioError() : 0;
+}
+
+std::string TRQResultDisplay::GetChartPairingName() {
+    if (!FPairing) return {};
+    if (FCalibratorLine) return "Calibrator";
+    return Rtl::As<IEMNamedObject>(FPairing)->GetName();
+}
+
+double TRQResultDisplay::GetConcentrationRatioError() {
+    return FPairing && FShowValues ? GetChartConcentrationRatioError() : 0;
+}
+
+std::string TRQResultDisplay::GetPairingName() {
+    return FShowValues && !FCalibratorLine ? GetChartPairingName() : std::string();
+}
+
+std::string TRQResultDisplay::GetCorrMultFactors() {
+    if (!FPairing || !FShowValues || FCalibratorLine) return {};
+    const double multiplication = FPairing->GetMultiplicationFactor();
+    const double correction = FPairing->GetCorrectionFactor();
+    if (multiplication == 0 || correction == 0) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%g/%g", multiplication, correction);
+    return text;
+}
+
+TRQPairingState TRQResultDisplay::GetState() {
+    if (!FPairing) return psUnusable;
+    if (FCalibratorLine) return FPairing->GetCalibratorState();
+    if (FPairing->GetHasCalibrator() && FPairing->GetCalibratorState() == psInvalid) return psInvalid;
+    return FPairing->GetState();
+}
+
+Intf<IRQResultDisplay> TRQDisplayResultList::GetResultDisplay(std::int32_t index) {
+    return Rtl::As<IRQResultDisplay>(GetItems(index));
+}
+
+void TRQDisplayResultList::SetResultDisplay(std::int32_t index, IRQResultDisplay* display) {
+    SetItems(index, Rtl::As<IEMRoot>(Intf<IRQResultDisplay>(display)).get());
+}
+
+Intf<IRQExpImpl> TRQExpList::GetRQExp(std::int32_t index) { return Rtl::As<IRQExpImpl>(GetItems(index)); }
+
+std::int32_t TRQExpList::IndexOfRQExp(const std::string& identifier, double date) {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IRQExp> exp = Rtl::Supports<IRQExp>(GetItems(i));
+        if (exp && exp->GetOriginalUID() == identifier && (date == 0 || exp->GetLastModified() == date)) return i;
+    }
+    return -1;
+}
+
+bool TRQExpList::HasExp(IRQExp* experiment) {
+    return experiment && IndexOfRQExp(experiment->GetOriginalUID(), experiment->GetLastModified()) >= 0;
+}
+
+TRQSampleSettings::TRQSampleSettings(IRQSample* sample, IRQGroupData*)
+    : FName(sample->GetName()), FPosition(sample->GetPosition()), FPosAsStr(sample->GetPosAsStr()),
+      FSampleType(sample->GetSampleType()) {}
+
+const Rtl::TPropertyTable& TRQSampleSettings::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQSampleSettings>()
+            .ReadOnly("Name", [](TRQSampleSettings& s) { return s.GetName(); })
+            .ReadOnly("Position", [](TRQSampleSettings& s) { return s.GetPosition(); })
+            .ReadOnly("PosAsStr", [](TRQSampleSettings& s) { return s.GetPosAsStr(); })
+            .ReadOnly("SampleType", [](TRQSampleSettings& s) { return s.GetSampleType(); })
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TRQGroupSettings::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQGroupSettings>()
+            .ReadOnly("CorrectionFactor", [](TRQGroupSettings& s) { return s.GetCorrectionFactor(); })
+            .ReadOnly("MultiplicationFactor", [](TRQGroupSettings& s) { return s.GetMultiplicationFactor(); })
+            .ReadOnly("ReferenceRatio", [](TRQGroupSettings& s) { return s.GetReferenceRatio(); })
+            .ReadOnly("TargetRatio", [](TRQGroupSettings& s) { return s.GetTargetRatio(); })
+            .Build();
+    return table;
+}
+
+std::int32_t TRQGroupSettings::GetChannelCount() {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement GetChannelCount");
+}
+
+Intf<IChannelRatio> TRQGroupSettings::GetReferenceRatio() {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement GetReferenceRatio");
+}
+
+Intf<IChannelRatio> TRQGroupSettings::GetTargetRatio() {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must implement GetTargetRatio");
+}
+
+void TRQInvalidPairingsArticle::SetOkayToDelete(bool value) {
+    if (FHandled)
+        throw ERelQuantException("Article is already handled, cannot change OkayToDelete.", 7201, NelkoES_Warning);
+    FOkayToDelete = value;
+}
+
+const Rtl::TPropertyTable& TRQPairingSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQPairingSample>()
+            .ReadOnly("PairingName", [](TRQPairingSample& s) { return s.GetPairingName(); })
+            .ReadOnly("PosAsStr", [](TRQPairingSample& s) { return s.GetPosAsStr(); })
+            .ReadOnly("SampleName", [](TRQPairingSample& s) { return s.GetSampleName(); })
+            .ReadOnly("SampleType", [](TRQPairingSample& s) { return s.GetSampleType(); })
+            .Build();
+    return table;
+}
+
+std::string TRQPairingSample::GetPairingName() {
+    return FPairing ? Rtl::As<IEMNamedObject>(FPairing)->GetName() : std::string();
+}
+
 namespace impZDRelQuantAnalysis {
 
 std::string GetRQExpProgramName(IRQExp* exp, std::int32_t index) {
@@ -1683,6 +1855,13 @@ const Rtl::TClassRegistrar RegisterStandard(TRQStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingList(TRQPairingList::StaticClass());
 const Rtl::TClassRegistrar RegisterExp(TRQExp::StaticClass());
 const Rtl::TClassRegistrar RegisterGroupData(TRQGroupData::StaticClass());
+const Rtl::TClassRegistrar RegisterResultDisplay(TRQResultDisplay::StaticClass());
+const Rtl::TClassRegistrar RegisterDisplayResultList(TRQDisplayResultList::StaticClass());
+const Rtl::TClassRegistrar RegisterExpList(TRQExpList::StaticClass());
+const Rtl::TClassRegistrar RegisterSampleSettings(TRQSampleSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterGroupSettings(TRQGroupSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterInvalidPairingsArticle(TRQInvalidPairingsArticle::StaticClass());
+const Rtl::TClassRegistrar RegisterPairingSample(TRQPairingSample::StaticClass());
 const TModelClassIdsRegistrar SampleDataClassIds({
     {"RelQuantExperiment", "RelQuantExperiment", "Other", &TRQExp::StaticClass()},
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},

@@ -175,7 +175,30 @@ public:
     void UpdateSampleTypes(const TRQSampleTypeSet& types) override;
     std::string GetSummaryRoot() override { return "RelQuantSamples"; }
 
+    // Visits the members of a base position's replicate group in list order (the sample itself and those that
+    // replicate it) until the visitor answers false. The samples are read without counting references or asking
+    // for interfaces: replicate walks run for every pairing of a group.
+    template <class F>
+    void ForEachOfReplicateGroup(std::int32_t position, bool onlyIncluded, F&& visit) {
+        const std::vector<TRQSample*>& members = Members();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            Rtl::Intf<IRQSample> other;
+            IRQSample* sample = members[i];
+            if (!sample) {
+                other = GetSample(static_cast<std::int32_t>(i));
+                sample = other.get();
+            }
+            if (!sample || (sample->GetPosition() != position && sample->GetReplicateOf() - 1 != position)) continue;
+            if (onlyIncluded && !sample->GetIsIncluded()) continue;
+            if (!visit(sample)) return;
+        }
+    }
+
 private:
+    // The items as samples (nil for an item of another class), rebuilt when the items are no longer the ones seen.
+    const std::vector<TRQSample*>& Members();
+    std::vector<Rtl::IInterface*> FMemberIds;
+    std::vector<TRQSample*> FMembers;
     std::int32_t HandleCompareSamples(const void* a, const void* b);
     // A new list of this class that does not own its items.
     Rtl::Intf<IRQSampleList> NewSharingList();
@@ -490,7 +513,7 @@ public:
     AnalysisModel::TPCRDetectorCall GetTargetCall() override;
     void SetCorrectionFactor(double value) override;
     void SetMultiplicationFactor(double value) override;
-    void AddPairingSamples(IRQSampleList*) override {}
+    void AddPairingSamples(BaseStore::IEMList*) override {}
     void AddSample(IRQSample*) override {}
     void AfterTemplate(IRQPairing* source) override;
     bool CalibratorsSame(IRQPairing*) override { return false; }
@@ -539,6 +562,159 @@ private:
     // The owning group, not counted: the group owns its pairings.
     Rtl::IInterface* FRQGroup = nullptr;
     TRQPairingState FState = psUnusable;
+};
+
+// ---- Result displays, settings views and articles
+
+// One row of a result table, fixed at construction.
+class TRQResultDisplay : public BaseModel::TEMRoot, public IRQResultDisplay {
+    TN_CLASS(TRQResultDisplay, BaseModel::TEMRoot, IRQResultDisplay)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    // The table's columns: Position, SampleDescription, SampleName, PairingName, ConcentrationRatio,
+    // ConcentrationRatioError, NormalizedRatio, NormalizedRatioError, CorrMultFactors (read only).
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQResultDisplay() = default;
+    TRQResultDisplay(IRQPairing* pairing, const std::string& position, const std::string& sampleDescription,
+                     const std::string& sampleName, const TRQResultDisplayTypeSet& displayType, bool showValues,
+                     bool calibratorLine);
+
+    bool GetCalibratorLine() override { return FCalibratorLine; }
+    double GetChartConcentrationRatio() override;
+    double GetChartConcentrationRatioError() override;
+    double GetChartNormalizedRatio() override;
+    double GetChartNormalizedRatioError() override;
+    std::string GetChartPairingName() override;
+    double GetConcentrationRatio() override { return FShowValues ? GetChartConcentrationRatio() : 0; }
+    double GetConcentrationRatioError() override;
+    std::string GetCorrMultFactors() override;
+    TRQResultDisplayTypeSet GetDisplayType() override { return FDisplayType; }
+    double GetNormalizedRatio() override { return FShowValues ? GetChartNormalizedRatio() : 0; }
+    double GetNormalizedRatioError() override { return FShowValues ? GetChartNormalizedRatioError() : 0; }
+    std::string GetPosition() override { return FPosition; }
+    Rtl::Intf<IRQPairing> GetPairing() override { return FPairing; }
+    std::string GetPairingName() override;
+    std::string GetSampleDescription() override { return FSampleDescription; }
+    std::string GetSampleName() override { return FSampleName; }
+    TRQPairingState GetState() override;
+    bool GetShowValues() const { return FShowValues; }
+
+private:
+    std::string FPosition, FSampleDescription, FSampleName;
+    TRQResultDisplayTypeSet FDisplayType;
+    Rtl::Intf<IRQPairing> FPairing;
+    bool FShowValues = false;
+    bool FCalibratorLine = false;
+};
+
+// The rows of a result table. This class adds none: the single-colour list builds them per pairing.
+class TRQDisplayResultList : public BaseModel::TEMList, public IRQResultDisplayList {
+    TN_CLASS(TRQDisplayResultList, BaseModel::TEMList, IRQResultDisplayList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    Rtl::Intf<IRQResultDisplay> GetResultDisplay(std::int32_t index) override;
+    void SetResultDisplay(std::int32_t index, IRQResultDisplay* display) override;
+    void AddBlankDisplay() override {}
+    void AddCalibratorPairing(IRQPairing*) override {}
+    void AddPairing(IRQPairing*) override {}
+};
+
+// The experiment copies of an older analysis.
+class TRQExpList : public BaseModel::TEMList, public IRQExpList {
+    TN_CLASS(TRQExpList, BaseModel::TEMList, IRQExpList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    Rtl::Intf<IRQExpImpl> GetRQExp(std::int32_t index) override;
+    std::int32_t IndexOfRQExp(const std::string& identifier, double date) override;
+    bool HasExp(IRQExp* experiment) override;
+};
+
+// A calibrator sample's settings as they were when the view was made.
+class TRQSampleSettings : public BaseModel::TEMRoot, public IRQSampleSettings {
+    TN_CLASS(TRQSampleSettings, BaseModel::TEMRoot, IRQSampleSettings)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    // Name, Position, PosAsStr, SampleType (read only).
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQSampleSettings() = default;
+    // The group data is for subclasses.
+    TRQSampleSettings(IRQSample* sample, IRQGroupData* groupData);
+
+    std::string GetName() override { return FName; }
+    std::int32_t GetPosition() override { return FPosition; }
+    std::string GetPosAsStr() override { return FPosAsStr; }
+    TRQSampleTypeSet GetSampleType() override { return FSampleType; }
+
+private:
+    std::string FName;
+    std::int32_t FPosition = 0;
+    std::string FPosAsStr;
+    TRQSampleTypeSet FSampleType;
+};
+
+// A group's settings, answered from the live group; the channel getters are the subclass's.
+class TRQGroupSettings : public BaseModel::TEMRoot, public IRQGroupSettings {
+    TN_CLASS(TRQGroupSettings, BaseModel::TEMRoot, IRQGroupSettings)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    // CorrectionFactor, MultiplicationFactor, ReferenceRatio, TargetRatio (read only): not the channel count,
+    // which the single-colour settings leave to the base class's assertion.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQGroupSettings() = default;
+    explicit TRQGroupSettings(IRQGroup* group) : FGroup(group) {}
+
+    std::int32_t GetChannelCount() override;
+    double GetCorrectionFactor() override { return FGroup ? FGroup->GetCorrectionFactor() : 0; }
+    double GetMultiplicationFactor() override { return FGroup ? FGroup->GetMultiplicationFactor() : 0; }
+    Rtl::Intf<BaseModel::IChannelRatio> GetReferenceRatio() override;
+    Rtl::Intf<BaseModel::IChannelRatio> GetTargetRatio() override;
+    Rtl::Intf<IRQGroup> GetGroup() { return FGroup; }
+
+private:
+    Rtl::Intf<IRQGroup> FGroup;
+};
+
+class TRQInvalidPairingsArticle : public BaseRuntime::TPubArticle, public IRQInvalidPairingsArticle {
+    TN_CLASS(TRQInvalidPairingsArticle, BaseRuntime::TPubArticle, IRQInvalidPairingsArticle)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TPubArticle)
+public:
+    using TPubArticle::TPubArticle;
+    void ChangeArticleType(std::uint32_t articleType) override { TPubArticle::ChangeArticleType(articleType); }
+    std::string GetAuthor() override { return TPubArticle::GetAuthor(); }
+    std::string GetName() override { return TPubArticle::GetName(); }
+    std::uint32_t GetArticleType() override { return TPubArticle::GetArticleType(); }
+
+    Rtl::Intf<IRQGroup> GetGroup() override { return FGroup; }
+    bool GetHandled() override { return FHandled; }
+    bool GetOkayToDelete() override { return FOkayToDelete; }
+    void SetHandled(bool value) override { FHandled = value; }
+    void SetOkayToDelete(bool value) override;
+    void SetGroup(IRQGroup* value) override { FGroup = value; }
+
+private:
+    bool FHandled = false;
+    bool FOkayToDelete = false;
+    Rtl::Intf<IRQGroup> FGroup;
+};
+
+class TRQPairingSample : public BaseModel::TEMRoot, public IRQPairingSample {
+    TN_CLASS(TRQPairingSample, BaseModel::TEMRoot, IRQPairingSample)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    // PairingName, PosAsStr, SampleName, SampleType (read only).
+    static const Rtl::TPropertyTable& PublishedProperties();
+    Rtl::Intf<IRQPairing> GetPairing() override { return FPairing; }
+    std::string GetPairingName() override;
+    std::string GetPosAsStr() override { return FSample ? FSample->GetPosAsStr() : std::string(); }
+    Rtl::Intf<IRQSample> GetSample() override { return FSample; }
+    std::string GetSampleName() override { return FSample ? FSample->GetName() : std::string(); }
+    std::string GetSampleType() override { return FSample ? FSample->SampleTypeSetToStr() : std::string(); }
+    void SetPairing(IRQPairing* value) override { FPairing = value; }
+    void SetSample(IRQSample* value) override { FSample = value; }
+
+private:
+    Rtl::Intf<IRQSample> FSample;
+    Rtl::Intf<IRQPairing> FPairing;
 };
 
 namespace impZDRelQuantAnalysis {

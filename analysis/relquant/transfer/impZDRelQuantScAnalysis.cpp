@@ -1,4 +1,5 @@
 #include "analysis/relquant/transfer/impZDRelQuantScAnalysis.h"
+#include "analysis/relquant/transfer/intZDRelQuantScGroup.h"
 
 #include "analysis/framework/impStandard.h"
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
@@ -13,6 +14,8 @@
 #include "platform/core/DebugOutput.h"
 
 #include <cmath>
+#include <algorithm>
+#include <limits>
 
 namespace RelQuantTransfer {
 
@@ -173,21 +176,20 @@ Intf<IRQSCSample> TRQSCSampleList::GetSCSample(std::int32_t index) { return Rtl:
 
 void TRQSCSampleList::GetAllCPs(IIntegerList* positions, Intf<ItcVecFloat>& cps) {
     cps = CotcVecFloat::CreateInstance();
+    ItcVecFloat* values = cps.get();
     const std::int32_t count = positions ? positions->GetCount() : 0;
     for (std::int32_t p = 0; p < count; ++p) {
-        Intf<IRQSampleList> group;
-        GetReplicateGroup(positions->GetItems(p), true, group);
-        for (std::int32_t i = 0; i < group->GetSampleCount(); ++i) {
-            Intf<IRQSample> sample = group->GetSample(i);
-            Intf<IRQSCSample> member = Rtl::Supports<IRQSCSample>(sample);
-            if (!member) continue;
+        ForEachOfReplicateGroup(positions->GetItems(p), true, [values](IRQSample* sample) {
+            auto* member = dynamic_cast<IRQSCSample*>(sample);
+            if (!member) return true;
             if (member->GetCall() == pdcNegative) {
                 // A negative replicate makes the Cps of everything before it meaningless.
-                cps->SetSize(0);
-                break;
+                values->SetSize(0);
+                return false;
             }
-            if (sample->GetIsIncluded()) cps->Append(member->GetCP());
-        }
+            values->Append(member->GetCP());
+            return true;
+        });
     }
     cps->Sort();
 }
@@ -201,20 +203,18 @@ double TRQSCSampleList::GetMedianCrossingPoint(IIntegerList* positions) {
 TPCRDetectorCall TRQSCSampleList::GetCallFromBasePositions(IIntegerList* positions) {
     if (!positions || positions->GetCount() == 0) return pdcNegative;
     TPCRDetectorCall result = pdcPositive;
-    for (std::int32_t p = 0; p < positions->GetCount(); ++p) {
-        Intf<IRQSampleList> group;
-        GetReplicateGroup(positions->GetItems(p), true, group);
-        for (std::int32_t i = 0; i < group->GetSampleCount(); ++i) {
-            Intf<IRQSample> sample = group->GetSample(i);
-            Intf<IRQSCSample> member = Rtl::Supports<IRQSCSample>(sample);
+    for (std::int32_t p = 0; p < positions->GetCount() && result != pdcNegative; ++p) {
+        ForEachOfReplicateGroup(positions->GetItems(p), true, [&result](IRQSample* sample) {
+            auto* member = dynamic_cast<IRQSCSample*>(sample);
             if (!member) {
                 RecordSilently(7227,
                                "There was a problem getting the call for position " + sample->GetPosAsStr() + ".");
-                continue;
+                return true;
             }
-            if (member->GetCall() == pdcNegative) return pdcNegative;
-            if (member->GetCall() == pdcUncertain) result = pdcUncertain;
-        }
+            if (member->GetCall() == pdcNegative) result = pdcNegative;
+            else if (member->GetCall() == pdcUncertain) result = pdcUncertain;
+            return result != pdcNegative;
+        });
     }
     return result;
 }
@@ -300,19 +300,31 @@ void TRQScStandard::SetSampleType(TRQSampleType value) {
     FSampleType = value;
 }
 
-Intf<Rtl::IInterface> TRQScStandard::CalculateCp(double cp) {
+Intf<Rtl::IInterface> TRQScStandard::CalculateCp(const std::vector<double>& cps) {
     if (!FCalculator) FCalculator = CreateCalculator("StdCurveCpCalc");
     Intf<IStdCurveCpInput> input = Rtl::As<IStdCurveCpInput>(FCalculator->CreateInput());
     input->SetStdCurve(FStdCurve.get());
-    input->SetCps({cp});
+    input->SetCps(cps);
     return FCalculator->Calculate(input.get());
+}
+
+std::vector<double> TRQScStandard::GetConcentrations(const std::vector<double>& cps) {
+    if (FStandardType != rstCurve || cps.empty()) {
+        std::vector<double> values;
+        for (double cp : cps) values.push_back(GetConcentration(cp));
+        return values;
+    }
+    std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp(cps))->GetConcentration();
+    if (concentrations.size() != cps.size())
+        throw EBaseAnalysis("The standard curve gave no concentration.", 7148, NelkoES_Warning);
+    return concentrations;
 }
 
 double TRQScStandard::GetConcentration(double cp) {
     switch (FStandardType) {
     case rstEfficiency: return std::pow(10.0, 12 - cp * std::log10(2.0));
     case rstCurve: {
-        const std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp(cp))->GetConcentration();
+        const std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp({cp}))->GetConcentration();
         if (concentrations.empty())
             throw EBaseAnalysis("The standard curve gave no concentration.", 7148, NelkoES_Warning);
         return concentrations.front();
@@ -324,7 +336,7 @@ double TRQScStandard::GetConcentration(double cp) {
 double TRQScStandard::GetEfficiency(double cp) {
     switch (FStandardType) {
     case rstEfficiency: return 2.0;
-    case rstCurve: return Rtl::As<IStdCurveConcOutput>(CalculateCp(cp))->GetEfficiency();
+    case rstCurve: return Rtl::As<IStdCurveConcOutput>(CalculateCp({cp}))->GetEfficiency();
     default: throw EBaseAnalysis("Standard Not Setup Correctly.", 7149, NelkoES_Warning);
     }
 }
@@ -616,7 +628,12 @@ void TRQScGroupData::DoModified(IEMRoot* target, const std::string& propertyName
     if (standard && standard->GetStandardType() == rstCurve && standard->GetIsExternalCurve()) standard->ResetCurveAfterChange();
 }
 
-TRQGroupData::TSampleSettingsFactory TRQScGroupData::SampleSettingsClass() { return {}; }
+TRQGroupData::TSampleSettingsFactory TRQScGroupData::SampleSettingsClass() {
+    return [this](IEMRoot*, IRQSample* sample) {
+        return Rtl::As<IEMRoot>(Intf<IRQScSampleSettings>(
+            static_cast<IRQScSampleSettings*>(Rtl::New<TRQScSampleSettings>(sample, static_cast<IRQGroupData*>(this)))));
+    };
+}
 
 void TRQScGroupData::SetupStandardCurve() {
     TRQGroupData::SetupStandardCurve();
@@ -729,16 +746,618 @@ void TRQScGroupData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owne
     FGroupType = static_cast<TGroupDataType>(type);
 }
 
+// ---- Single-colour pairing
+
+namespace {
+
+Intf<IIntegerList> NewPositionList() { return Intf<IIntegerList>(static_cast<IIntegerList*>(Rtl::New<TIntegerList>())); }
+
+std::int32_t CountOf(IIntegerList* list) { return list ? list->GetCount() : 0; }
+
+// The sample standard deviation (divisor n - 1); 0 below two values.
+double SampleStdDev(const std::vector<double>& values) {
+    const std::size_t n = values.size();
+    if (n < 2) return 0;
+    long double mean = 0;
+    for (double v : values) mean += v;
+    mean /= static_cast<long double>(n);
+    long double squares = 0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    return static_cast<double>(std::sqrt(squares / static_cast<long double>(n - 1)));
+}
+
+std::string JoinPositions(IIntegerList* list) {
+    std::string text;
+    for (std::int32_t i = 0; i < CountOf(list); ++i) text += (i ? ", " : "") + std::to_string(list->GetItems(i));
+    return text;
+}
+
+std::vector<double> CpsOf(IRQSCSampleList* samples, IIntegerList* positions) {
+    std::vector<double> values;
+    if (!samples) return values;
+    Intf<ItcVecFloat> cps;
+    samples->GetAllCPs(positions, cps);
+    BaseRuntime::TtcDoubleArray data;
+    cps->GetData(data);
+    for (std::int32_t i = 0; i < data.Length(); ++i) values.push_back(data[i]);
+    return values;
+}
+
+double MedianOf(IRQSCSampleList* samples, IIntegerList* positions) {
+    return samples ? samples->GetMedianCrossingPoint(positions) : 0;
+}
+
+TPCRDetectorCall CallOf(IRQSCSampleList* samples, IIntegerList* positions) {
+    return samples ? samples->GetCallFromBasePositions(positions) : pdcNegative;
+}
+
+} // namespace
+
+void TRQSCPairing::Constructed() {
+    TRQPairing::Constructed();
+    FCalibratorReferences = NewPositionList();
+    FCalibratorTargets = NewPositionList();
+    FReferences = NewPositionList();
+    FTargets = NewPositionList();
+}
+
+void TRQSCPairing::BeforeDestruction() {
+    FCalibratorReferences = FCalibratorTargets = FReferences = FTargets = nullptr;
+    TRQPairing::BeforeDestruction();
+}
+
+Intf<IRQSCGroup> TRQSCPairing::GetSCGroup() { return Rtl::Supports<IRQSCGroup>(GetRQGroup()); }
+
+Intf<IRQSCSampleList> TRQSCPairing::TargetSamples() {
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Intf<IRQSCGroupData> data = group ? group->GetTargetData() : nullptr;
+    return data ? data->GetSamples() : nullptr;
+}
+
+Intf<IRQSCSampleList> TRQSCPairing::ReferenceSamples() {
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Intf<IRQSCGroupData> data = group ? group->GetReferenceData() : nullptr;
+    return data ? data->GetSamples() : nullptr;
+}
+
+bool TRQSCPairing::ReferenceExpValid(IRQExp*, std::int32_t) {
+    throw Rtl::EAssertionFailed("Cannot call " + std::string(ClassName()) + ".ReferenceExpValid");
+}
+
+void TRQSCPairing::AddSample(IRQSample* sample) {
+    TRQPairing::AddSample(sample);
+    const std::uint32_t bits = sample->GetSampleType().Bits();
+    IIntegerList* list = nullptr;
+    if (bits == 1u << rtTargetUnknown) list = FTargets.get();
+    else if (bits == 1u << rtTargetCalibrator) list = FCalibratorTargets.get();
+    else if (bits == 1u << rtReferenceUnknown) list = FReferences.get();
+    else if (bits == 1u << rtReferenceCalibrator) list = FCalibratorReferences.get();
+    if (!list || list->IndexOfInteger(sample->GetBasePosition()) >= 0) return;
+    list->AddInteger(sample->GetBasePosition());
+    // Named once, when the first unknown of a side completes the pair; a sample added again renames nothing.
+    const bool unknown = (bits & ((1u << rtTargetUnknown) | (1u << rtReferenceUnknown))) != 0;
+    if (CountOf(list) == 1 && unknown && CountOf(FTargets.get()) > 0 && CountOf(FReferences.get()) > 0) UpdateName();
+}
+
+void TRQSCPairing::UpdateName() {
+    if (CountOf(FTargets.get()) == 0 || CountOf(FReferences.get()) == 0) return;
+    Intf<IRQSCGroup> group = GetSCGroup();
+    auto label = [](IRQSCSampleList* samples, IIntegerList* positions) {
+        std::string text;
+        std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
+        if (!samples) return text;
+        for (std::int32_t i = 0; i < CountOf(positions); ++i) {
+            Intf<IRQSampleList> replicates;
+            Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples))->GetReplicateGroup(positions->GetItems(i), false, replicates);
+            if (replicates->GetSampleCount() == 0) continue;
+            Intf<IRQSample> first = replicates->GetSample(0);
+            if (first->GetPosition() < smallest) {
+                smallest = first->GetPosition();
+                text = first->GetPosAsStr();
+            }
+        }
+        return text;
+    };
+    const std::string name = label(TargetSamples().get(), FTargets.get()) + "/" + label(ReferenceSamples().get(), FReferences.get());
+    Intf<IEMList> pairings = group ? Rtl::Supports<IEMList>(group->GetPairings()) : nullptr;
+    std::string chosen = name;
+    for (int n = 2; pairings && pairings->IndexOfName(chosen) >= 0; ++n) chosen = name + " (" + std::to_string(n) + ")";
+    SetName(chosen);
+}
+
+bool TRQSCPairing::IncludesSample(IRQSample* sample) {
+    TRQSampleType target = RelQuantModel::rtInvalid, reference = RelQuantModel::rtInvalid;
+    SplitSampleTypes(sample->GetSampleType(), target, reference);
+    const std::int32_t base = sample->GetBasePosition();
+    if (target == rtTargetUnknown) return FTargets->IndexOfInteger(base) >= 0;
+    if (target == rtTargetCalibrator) return FCalibratorTargets->IndexOfInteger(base) >= 0;
+    if (reference == rtReferenceUnknown) return FReferences->IndexOfInteger(base) >= 0;
+    if (reference == rtReferenceCalibrator) return FCalibratorReferences->IndexOfInteger(base) >= 0;
+    return false;
+}
+
+bool TRQSCPairing::GetHasCalibrator() {
+    return CountOf(FCalibratorReferences.get()) > 0 && CountOf(FCalibratorTargets.get()) > 0;
+}
+
+bool TRQSCPairing::GetIsValid() {
+    const bool references = CountOf(FCalibratorReferences.get()) > 0, targets = CountOf(FCalibratorTargets.get()) > 0;
+    return CountOf(FReferences.get()) > 0 && CountOf(FTargets.get()) > 0 && references == targets;
+}
+
+TPCRDetectorCall TRQSCPairing::GetTargetCall() { return CallOf(TargetSamples().get(), FTargets.get()); }
+TPCRDetectorCall TRQSCPairing::GetReferenceCall() { return CallOf(ReferenceSamples().get(), FReferences.get()); }
+TPCRDetectorCall TRQSCPairing::GetCalibratorTargetCall() { return CallOf(TargetSamples().get(), FCalibratorTargets.get()); }
+TPCRDetectorCall TRQSCPairing::GetCalibratorReferenceCall() {
+    return CallOf(ReferenceSamples().get(), FCalibratorReferences.get());
+}
+
+bool TRQSCPairing::CallsSame(IIntegerList* positions, IRQSCSampleList* samples) {
+    if (!samples) return true;
+    bool same = true;
+    TPCRDetectorCall first = pdcNotCalculated;
+    for (std::int32_t p = 0; p < CountOf(positions); ++p) {
+        Intf<IRQSampleList> replicates;
+        Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples))->GetReplicateGroup(positions->GetItems(p), true, replicates);
+        for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) {
+            Intf<IRQSample> member = replicates->GetSample(i);
+            Intf<IRQSCSample> sc = Rtl::Supports<IRQSCSample>(member);
+            if (!sc)
+                throw ERelQuantException("Unable to get calls for position " + member->GetPosAsStr() + ".", 7147,
+                                         NelkoES_Warning);
+            if (first == pdcNotCalculated) {
+                first = sc->GetCall();
+            } else if (sc->GetCall() != first) {
+                same = false;
+                break;
+            }
+        }
+    }
+    return same;
+}
+
+bool TRQSCPairing::TargetCallsSame() { return CallsSame(FTargets.get(), TargetSamples().get()); }
+bool TRQSCPairing::ReferenceCallsSame() { return CallsSame(FReferences.get(), ReferenceSamples().get()); }
+
+bool TRQSCPairing::CalibratorsSame(IRQPairing* pairing) {
+    Intf<IRQSCPairing> other = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    if (!other) return false;
+    return ListsSame(FCalibratorReferences.get(), other->GetCalibratorReferences().get()) &&
+           ListsSame(FCalibratorTargets.get(), other->GetCalibratorTargets().get());
+}
+
+TRQPairingState TRQSCPairing::GetCalibratorState() {
+    const TRQPairingState state = TRQPairing::GetCalibratorState();
+    if (state != psPositive) return state;
+    Intf<IRQSCGroup> group = GetSCGroup();
+    if (!group) return state;
+    auto inRange = [](IRQSCGroupData* data, IIntegerList* positions) {
+        for (std::int32_t i = 0; i < CountOf(positions); ++i)
+            if (data && !data->CalibratorInRange(positions->GetItems(i))) return false;
+        return true;
+    };
+    if (!inRange(group->GetReferenceData().get(), FCalibratorReferences.get())) return psCalibratorIndeterminate;
+    if (!inRange(group->GetTargetData().get(), FCalibratorTargets.get())) return psCalibratorIndeterminate;
+    return state;
+}
+
+namespace {
+
+// What one side's standard makes of a Cp: E^Cp for an efficiency standard, else its curve's concentration.
+struct TSideStandard {
+    Intf<IRQScStandard> Standard;
+    bool Efficiency = false;
+    explicit TSideStandard(IRQSCGroupData* data)
+        : Standard(data->GetStandard()), Efficiency(Rtl::As<IRQStandard>(Standard)->GetStandardType() == rstEfficiency) {}
+    double Value(double cp) const { return Efficiency ? std::pow(Standard->GetEfficiency(cp), cp) : Standard->GetConcentration(cp); }
+    // The values of several Cps: a curve standard of this model calculates them at once.
+    std::vector<double> Values(const std::vector<double>& cps) const {
+        auto* curve = Efficiency ? nullptr : dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Standard)->GetObject());
+        if (curve) return curve->GetConcentrations(cps);
+        std::vector<double> values;
+        for (double cp : cps) values.push_back(Value(cp));
+        return values;
+    }
+};
+
+// Efficiencies give reference over target, anything else target over reference.
+double RatioOf(const TSideStandard& target, double t, const TSideStandard& reference, double r) {
+    return target.Efficiency && reference.Efficiency ? r / t : t / r;
+}
+
+} // namespace
+
+double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp) {
+    if (targetCp == 0.0 || referenceCp == 0.0) return 0;
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Rtl::Assert(group != nullptr, "A single-colour pairing calculates only inside its group", __FILE__);
+    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    return RatioOf(target, target.Value(targetCp), reference, reference.Value(referenceCp));
+}
+
+void TRQSCPairing::DoCalculateRatios() {
+    TRQPairing::DoCalculateRatios();
+    Intf<IRQSCGroup> group = GetSCGroup();
+    if (!group || !group->GetIsValid()) return;
+    Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
+    SetConcentrationRatio(CalculateConcentration(MedianOf(targets.get(), FTargets.get()),
+                                                 MedianOf(references.get(), FReferences.get())));
+    SetCalibratorConcentrationRatio(
+        GetHasCalibrator() ? CalculateConcentration(MedianOf(targets.get(), FCalibratorTargets.get()),
+                                                    MedianOf(references.get(), FCalibratorReferences.get()))
+                           : 0);
+}
+
+std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList* references) {
+    const std::vector<double> t = CpsOf(TargetSamples().get(), targets), r = CpsOf(ReferenceSamples().get(), references);
+    std::vector<double> ratios;
+    if (t.empty() || r.empty()) return ratios;
+    ratios.reserve(t.size() * r.size());
+    Intf<IRQSCGroup> group = GetSCGroup();
+    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    // Each Cp's value once, of the Cps in a pair without a Cp of 0 only (a curve's concentrations are one
+    // calculation).
+    const bool anyTarget = std::any_of(t.begin(), t.end(), [](double cp) { return cp != 0.0; });
+    const bool anyReference = std::any_of(r.begin(), r.end(), [](double cp) { return cp != 0.0; });
+    auto valuesOf = [](const TSideStandard& side, const std::vector<double>& cps, bool needed) {
+        std::vector<double> used, values(cps.size(), 0.0);
+        if (!needed) return values;
+        for (double cp : cps)
+            if (cp != 0.0) used.push_back(cp);
+        const std::vector<double> computed = side.Values(used);
+        for (std::size_t i = 0, k = 0; i < cps.size(); ++i)
+            if (cps[i] != 0.0) values[i] = computed[k++];
+        return values;
+    };
+    const std::vector<double> targetValues = valuesOf(target, t, anyReference);
+    const std::vector<double> referenceValues = valuesOf(reference, r, anyTarget);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        for (std::size_t j = 0; j < r.size(); ++j)
+            ratios.push_back(t[i] == 0.0 || r[j] == 0.0 ? 0.0 : RatioOf(target, targetValues[i], reference, referenceValues[j]));
+    return ratios;
+}
+
+void TRQSCPairing::DoCalculateErrors() {
+    TRQPairing::DoCalculateErrors();
+    Intf<IRQSCGroup> group = GetSCGroup();
+    if (!group || !group->GetIsValid()) return;
+    const std::vector<double> unknown = AllRatios(FTargets.get(), FReferences.get());
+    SetConcentrationRatioError(SampleStdDev(unknown));
+    std::vector<double> calibrator;
+    if (GetHasCalibrator()) calibrator = AllRatios(FCalibratorTargets.get(), FCalibratorReferences.get());
+    SetCalibratorConcentrationRatioError(SampleStdDev(calibrator));
+    const double factor = GetMultiplicationFactor() / GetCorrectionFactor();
+    std::vector<double> normalized;
+    normalized.reserve(unknown.size() * calibrator.size());
+    for (double u : unknown)
+        for (double c : calibrator) normalized.push_back(u / c * factor);
+    SetNormalizedRatioError(SampleStdDev(normalized));
+}
+
+void TRQSCPairing::DoAfterTemplate(IRQPairing* source) {
+    TRQPairing::DoAfterTemplate(source);
+    Intf<IRQSCPairing> other = source ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(source)) : nullptr;
+    if (!other) return;
+    auto copy = [](const Intf<IIntegerList>& from) {
+        Intf<IIntegerList> list = NewPositionList();
+        for (std::int32_t i = 0; i < CountOf(from.get()); ++i) list->AddInteger(from->GetItems(i));
+        return list;
+    };
+    FCalibratorReferences = copy(other->GetCalibratorReferences());
+    FCalibratorTargets = copy(other->GetCalibratorTargets());
+    FReferences = copy(other->GetReferences());
+    FTargets = copy(other->GetTargets());
+}
+
+void TRQSCPairing::AddPairingSamples(IEMList* list) {
+    TRQPairing::AddPairingSamples(list);
+    Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
+    const std::pair<IIntegerList*, IRQSCSampleList*> roles[] = {{FCalibratorTargets.get(), targets.get()},
+                                                                 {FCalibratorReferences.get(), references.get()},
+                                                                 {FTargets.get(), targets.get()},
+                                                                 {FReferences.get(), references.get()}};
+    for (const auto& [positions, samples] : roles) {
+        if (!samples) continue;
+        for (std::int32_t p = 0; p < CountOf(positions); ++p) {
+            Intf<IRQSampleList> replicates;
+            Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples))->GetReplicateGroup(positions->GetItems(p), true, replicates);
+            for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) {
+                Intf<IRQPairingSample> entry = Rtl::As<IRQPairingSample>(
+                    intDUDuvModelSvc::ExpModel()->CreateObject(&TRQPairingSample::StaticClass(), list, ""));
+                entry->SetPairing(this);
+                entry->SetSample(replicates->GetSample(i).get());
+                list->Add(Rtl::As<IEMRoot>(entry).get());
+            }
+        }
+    }
+}
+
+void TRQSCPairing::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TRQPairing::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::As<IQblStreamable>(FCalibratorReferences).get(), this, "CalRef");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FCalibratorTargets).get(), this, "CalTarget");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FReferences).get(), this, "Ref");
+    writer->WriteObject(Rtl::As<IQblStreamable>(FTargets).get(), this, "Target");
+}
+
+void TRQSCPairing::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRQPairing::LoadFromStream(reader, owner, version);
+    if (version <= 1) return;
+    reader->ReadObject(Rtl::As<IQblStreamable>(FCalibratorReferences).get(), this, "CalRef");
+    reader->ReadObject(Rtl::As<IQblStreamable>(FCalibratorTargets).get(), this, "CalTarget");
+    reader->ReadObject(Rtl::As<IQblStreamable>(FReferences).get(), this, "Ref");
+    reader->ReadObject(Rtl::As<IQblStreamable>(FTargets).get(), this, "Target");
+}
+
+void TRQSCPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TRQPairing::SaveSummary(verbosity, writer);
+    writer->WriteString(JoinPositions(FCalibratorReferences.get()), "CalRef");
+    writer->WriteString(JoinPositions(FCalibratorTargets.get()), "CalTarget");
+    writer->WriteString(JoinPositions(FReferences.get()), "Ref");
+    writer->WriteString(JoinPositions(FTargets.get()), "Target");
+    writer->WriteDouble(MedianOf(TargetSamples().get(), FTargets.get()), "Target Median Cp");
+    writer->WriteDouble(MedianOf(ReferenceSamples().get(), FReferences.get()), "Reference Median Cp");
+}
+
+// ---- Single-colour result rows, settings views and set-up
+
+TRQScResultDisplay::TRQScResultDisplay(IRQPairing* pairing, const std::string& position,
+                                       const std::string& sampleDescription, const std::string& sampleName,
+                                       double cpMedian, TPCRDetectorCall call,
+                                       const TRQResultDisplayTypeSet& displayType, bool showValues, bool calibratorLine)
+    : TRQResultDisplay(pairing, position, sampleDescription, sampleName, displayType, showValues, calibratorLine),
+      FCpMedian(calibratorLine && call != pdcPositive ? 0 : cpMedian), FCall(call) {}
+
+const Rtl::TPropertyTable& TRQScResultDisplay::PublishedProperties() {
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TRQScResultDisplay>()
+                                                 .ReadOnly("CpMedian", [](TRQScResultDisplay& d) { return d.GetCpMedian(); })
+                                                 .Build();
+    return table;
+}
+
+void TRQScDisplayResultList::AddBlankDisplay() {
+    Intf<IRQScResultDisplay> row(static_cast<IRQScResultDisplay*>(Rtl::New<TRQScResultDisplay>()));
+    Add(Rtl::As<IEMRoot>(row).get());
+}
+
+void TRQScDisplayResultList::CreateDisplayItems(IRQSCSampleList* samples, IIntegerList* positions, IRQPairing* pairing,
+                                                const std::string& sampleDescription, TPCRDetectorCall call,
+                                                const TRQResultDisplayTypeSet& displayType, IRQExp* experiment,
+                                                bool showValues, bool calibratorLine) {
+    Intf<IRQSampleList> list = Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples));
+    auto* walked = dynamic_cast<TRQSampleList*>(Rtl::As<IEMRoot>(list)->GetObject());
+    for (std::int32_t k = 0; k < CountOf(positions); ++k) {
+        const bool first = k == 0;
+        const std::int32_t position = positions->GetItems(k);
+        std::string wells;
+        int members = 0;
+        auto addWell = [&wells, &members](IRQSample* sample) {
+            wells += (members++ ? ", " : "") + sample->GetPosAsStr();
+            return true;
+        };
+        if (walked) {
+            walked->ForEachOfReplicateGroup(position, true, addWell);
+        } else {
+            Intf<IRQSampleList> replicates;
+            list->GetReplicateGroup(position, true, replicates);
+            for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) addWell(replicates->GetSample(i).get());
+        }
+        std::string name;
+        const std::int32_t at = list->IndexOfPosition(position);
+        if (at >= 0) {
+            name = list->GetSample(at)->GetName();
+        } else if (experiment && position >= 0 && position < experiment->GetSampleDataCount()) {
+            name = experiment->GetSampleData(position)->GetName();
+        }
+        Intf<IRQScResultDisplay> row(static_cast<IRQScResultDisplay*>(Rtl::New<TRQScResultDisplay>(
+            pairing, wells, first ? sampleDescription : std::string(), name,
+            first ? samples->GetMedianCrossingPoint(positions) : 0.0, call,
+            first ? displayType : TRQResultDisplayTypeSet(), first && showValues, calibratorLine)));
+        Add(Rtl::As<IEMRoot>(row).get());
+    }
+}
+
+namespace {
+
+// The pairing's single-colour view and its group's, both or neither.
+bool SingleColour(IRQPairing* pairing, Intf<IRQSCPairing>& sc, Intf<IRQSCGroup>& group) {
+    sc = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    group = sc ? Rtl::Supports<IRQSCGroup>(pairing->GetRQGroup()) : nullptr;
+    return sc && group && group->GetTargetData() && group->GetReferenceData();
+}
+
+Intf<IIntegerList> Joined(IIntegerList* a, IIntegerList* b) {
+    Intf<IIntegerList> list = NewPositionList();
+    for (IIntegerList* part : {a, b})
+        for (std::int32_t i = 0; i < CountOf(part); ++i) list->AddInteger(part->GetItems(i));
+    return list;
+}
+
+TRQResultDisplayTypeSet DisplayTypes(std::initializer_list<TRQResultDisplayType> types) {
+    TRQResultDisplayTypeSet set;
+    for (TRQResultDisplayType t : types) set.Include(t);
+    return set;
+}
+
+} // namespace
+
+void TRQScDisplayResultList::AddPairing(IRQPairing* pairing) {
+    TRQDisplayResultList::AddPairing(pairing);
+    Intf<IRQSCPairing> sc;
+    Intf<IRQSCGroup> group;
+    if (!SingleColour(pairing, sc, group)) return;
+    Intf<IRQSCGroupData> target = group->GetTargetData(), reference = group->GetReferenceData();
+    Intf<IRQSCSampleList> targets = target->GetSamples(), references = reference->GetSamples();
+    const bool noCalibrators = CountOf(sc->GetCalibratorTargets().get()) == 0 && CountOf(sc->GetCalibratorReferences().get()) == 0;
+    const TRQResultDisplayTypeSet targetTypes = noCalibrators
+                                                    ? DisplayTypes({rdConcentration, rdCrossingPoints})
+                                                    : DisplayTypes({rdConcentration, rdNormalizedRatio, rdCrossingPoints});
+    const TPCRDetectorCall targetCall =
+        targets->GetCallFromBasePositions(Joined(sc->GetTargets().get(), sc->GetCalibratorTargets().get()).get());
+    CreateDisplayItems(targets.get(), sc->GetTargets().get(), pairing, "Target Unknown", targetCall, targetTypes,
+                       Rtl::As<IRQGroupData>(target)->GetSampleExperiment().get(), true, false);
+    const TPCRDetectorCall referenceCall = references->GetCallFromBasePositions(
+        Joined(sc->GetReferences().get(), sc->GetCalibratorReferences().get()).get());
+    CreateDisplayItems(references.get(), sc->GetReferences().get(), pairing, "Reference Unknown", referenceCall,
+                       DisplayTypes({rdCrossingPoints}), Rtl::As<IRQGroupData>(reference)->GetSampleExperiment().get(),
+                       false, false);
+}
+
+void TRQScDisplayResultList::AddCalibratorPairing(IRQPairing* pairing) {
+    TRQDisplayResultList::AddCalibratorPairing(pairing);
+    Intf<IRQSCPairing> sc;
+    Intf<IRQSCGroup> group;
+    if (!SingleColour(pairing, sc, group)) return;
+    Intf<IRQSCGroupData> target = group->GetTargetData(), reference = group->GetReferenceData();
+    Intf<IRQSCSampleList> targets = target->GetSamples(), references = reference->GetSamples();
+    Intf<IIntegerList> calibratorTargets = sc->GetCalibratorTargets(), calibratorReferences = sc->GetCalibratorReferences();
+    CreateDisplayItems(targets.get(), calibratorTargets.get(), pairing, "Target Calibrator",
+                       targets->GetCallFromBasePositions(calibratorTargets.get()),
+                       DisplayTypes({rdConcentration, rdNormalizedRatio, rdCrossingPoints}),
+                       Rtl::As<IRQGroupData>(target)->GetSampleExperiment().get(), true, true);
+    CreateDisplayItems(references.get(), calibratorReferences.get(), pairing, "Reference Calibrator",
+                       references->GetCallFromBasePositions(calibratorReferences.get()), DisplayTypes({rdCrossingPoints}),
+                       Rtl::As<IRQGroupData>(reference)->GetSampleExperiment().get(), false, true);
+}
+
+TRQScSampleSettings::TRQScSampleSettings(IRQSample* sample, IRQGroupData* groupData)
+    : TRQSampleSettings(sample, groupData) {
+    Intf<IRQSCGroupData> side = groupData ? Rtl::Supports<IRQSCGroupData>(Intf<IRQGroupData>(groupData)) : nullptr;
+    Intf<IChannelRatio> ratio = side ? side->GetChannelRatio() : nullptr;
+    Intf<IRQExp> exp = groupData ? groupData->GetSampleExperiment() : nullptr;
+    const std::int32_t sampleNo = sample->GetSampleNo();
+    if (!ratio || !exp || sampleNo < 0 || sampleNo >= exp->GetSampleDataCount()) return;
+    Intf<IRQSampleData> data = exp->GetSampleData(sampleNo);
+    FCpRangeLow = data->GetCPRangeLow(ratio->GetNumeratorIndex());
+    FCpRangeHigh = data->GetCPRangeHigh(ratio->GetNumeratorIndex());
+}
+
+const Rtl::TPropertyTable& TRQScSampleSettings::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQScSampleSettings>()
+            .ReadOnly("CpRangeHigh", [](TRQScSampleSettings& s) { return s.GetCpRangeHigh(); })
+            .ReadOnly("CpRangeLow", [](TRQScSampleSettings& s) { return s.GetCpRangeLow(); })
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TRQScGroupSettings::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TRQScGroupSettings>()
+            .ReadOnly("Mode", [](TRQScGroupSettings& s) { return static_cast<std::int32_t>(s.GetMode()); })
+            .ReadOnly("ReferenceCC", [](TRQScGroupSettings& s) { return s.GetReferenceCC(); })
+            .ReadOnly("ReferenceExpName", [](TRQScGroupSettings& s) { return s.GetReferenceExpName(); })
+            .ReadOnly("ReferenceProgramName", [](TRQScGroupSettings& s) { return s.GetReferenceProgramName(); })
+            .ReadOnly("ShowReferenceExp", [](TRQScGroupSettings& s) { return s.GetShowReferenceExp(); })
+            .ReadOnly("TargetCC", [](TRQScGroupSettings& s) { return s.GetTargetCC(); })
+            .ReadOnly("TargetProgramName", [](TRQScGroupSettings& s) { return s.GetTargetProgramName(); })
+            .ReadOnly("ReferenceSubSetName", [](TRQScGroupSettings& s) { return s.GetReferenceSubSetName(); })
+            .ReadOnly("TargetSubSetName", [](TRQScGroupSettings& s) { return s.GetTargetSubSetName(); })
+            .Build();
+    return table;
+}
+
+Intf<IRQSCGroup> TRQScGroupSettings::SCGroup() { return Rtl::Supports<IRQSCGroup>(GetGroup()); }
+
+Intf<IRQSCGroupData> TRQScGroupSettings::Side(bool target) {
+    Intf<IRQSCGroup> group = SCGroup();
+    if (!group) return nullptr;
+    return target ? group->GetTargetData() : group->GetReferenceData();
+}
+
+namespace {
+
+std::string SubsetName(IRQSCGroupData* side) {
+    Intf<ISampleSubset> subset = side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side))->GetSubset() : nullptr;
+    Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(subset);
+    return named ? named->GetName() : std::string();
+}
+
+Intf<IColorCompensation> EnabledCC(IRQSCGroupData* side) {
+    Intf<IRQGroupData> data = side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side)) : nullptr;
+    return data && data->GetCCEnabled() ? data->GetCC() : nullptr;
+}
+
+std::string ProgramName(IRQSCGroupData* side) {
+    Intf<IRQGroupData> data = side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side)) : nullptr;
+    return data ? data->GetProgramDescriptions(data->GetSelectedProgramNumber()) : std::string();
+}
+
+Intf<IRQExp> ExperimentOf(IRQSCGroupData* side) {
+    return side ? Rtl::As<IRQGroupData>(Intf<IRQSCGroupData>(side))->GetSampleExperiment() : nullptr;
+}
+
+} // namespace
+
+TCyclingCalcMode TRQScGroupSettings::GetMode() {
+    Intf<IRQSCGroup> group = SCGroup();
+    return group ? group->GetMode() : cmNotSet;
+}
+
+Intf<IChannelRatio> TRQScGroupSettings::GetTargetRatio() {
+    Intf<IRQSCGroupData> side = Side(true);
+    return side ? side->GetChannelRatio() : nullptr;
+}
+
+Intf<IChannelRatio> TRQScGroupSettings::GetReferenceRatio() {
+    Intf<IRQSCGroupData> side = Side(false);
+    return side ? side->GetChannelRatio() : nullptr;
+}
+
+std::string TRQScGroupSettings::GetTargetSubSetName() { return SubsetName(Side(true).get()); }
+std::string TRQScGroupSettings::GetReferenceSubSetName() { return SubsetName(Side(false).get()); }
+Intf<IColorCompensation> TRQScGroupSettings::GetTargetCC() { return EnabledCC(Side(true).get()); }
+Intf<IColorCompensation> TRQScGroupSettings::GetReferenceCC() { return EnabledCC(Side(false).get()); }
+std::string TRQScGroupSettings::GetTargetProgramName() { return ProgramName(Side(true).get()); }
+std::string TRQScGroupSettings::GetReferenceProgramName() { return ProgramName(Side(false).get()); }
+
+std::string TRQScGroupSettings::GetReferenceExpName() {
+    Intf<IRQExp> exp = ExperimentOf(Side(false).get());
+    return exp ? exp->GetName() : std::string();
+}
+
+bool TRQScGroupSettings::GetShowReferenceExp() {
+    return ExperimentOf(Side(true).get()).get() != ExperimentOf(Side(false).get()).get();
+}
+
+void TRqSCSetup::AfterConstruction() {
+    TProgramSetupInfo::AfterConstruction();
+    FSetupType = stNone;
+}
+
+void TRqSCSetup::SetSetupType(TCCRefSetupType value) {
+    if (value == FSetupType) return;
+    FSetupType = value;
+    if (value == stCCOn)
+        FDetails = Intf<ISetupDetails>(static_cast<ICCSetupDetails*>(Rtl::New<TCCSetupDetails>()));
+    else if (value == stExtRef)
+        FDetails = Intf<ISetupDetails>(static_cast<IExtRefSetupDetails*>(Rtl::New<TExtRefSetupDetails>()));
+    else
+        FDetails = nullptr;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterScSample(TRQSCSample::StaticClass());
 const Rtl::TClassRegistrar RegisterScSampleList(TRQSCSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterScStandard(TRQScStandard::StaticClass());
 const Rtl::TClassRegistrar RegisterScGroupData(TRQScGroupData::StaticClass());
+const Rtl::TClassRegistrar RegisterScPairing(TRQSCPairing::StaticClass());
+const Rtl::TClassRegistrar RegisterScResultDisplay(TRQScResultDisplay::StaticClass());
+const Rtl::TClassRegistrar RegisterScDisplayResultList(TRQScDisplayResultList::StaticClass());
+const Rtl::TClassRegistrar RegisterScSampleSettings(TRQScSampleSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterScGroupSettings(TRQScGroupSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterScSetup(TRqSCSetup::StaticClass());
+// The group's id ("RelativeQuantificationGroup") comes with the group class.
 const TModelClassIdsRegistrar ScClassIds({
+    {"RelQuantSetupInfo", "Rel Quant Setup", "Other", &TRqSCSetup::StaticClass()},
+    {"RelQuantResultSet", "Relative Quantification Result Set", "Other", &TRQSCPairing::StaticClass()},
     {"RelQuantSampleList", "Relative Quantification Sample List", "Other", &TRQSCSampleList::StaticClass()},
     {"RelQuantSample", "RelQuantSample", "Other", &TRQSCSample::StaticClass()},
     {"RelQuantStandard", "Relative Quantification Standard", "Other", &TRQScStandard::StaticClass()},
+    {"RelQuantResultDisplay", "Relative Quantification Result Set for Display", "Other", &TRQScResultDisplay::StaticClass()},
     {"TRQScGroupData", "Relative Quantification Single Color Group Data", "Other", &TRQScGroupData::StaticClass()},
+    {"ScSampleSettings", "Relative Quantification Single Color Sample Settings", "Other", &TRQScSampleSettings::StaticClass()},
+    {"ScGroupSettings", "Relative Quantification Single Color Group Settings", "Other", &TRQScGroupSettings::StaticClass()},
 });
 } // namespace
 

@@ -4,6 +4,7 @@
 // concentration or an efficiency.
 
 #include "analysis/framework/impStandard.h"
+#include "analysis/framework/impZDAnalysis.h"
 #include "analysis/framework/intCycling.h"
 #include "analysis/quantification/quant/intStdCurve.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
@@ -66,6 +67,20 @@ struct IRQSCGroupData : Rtl::IInterface {
     virtual bool PositionsValid(BaseRuntime::IIntegerList* positions, TRQSampleType sampleType, IRQSCGroupData* other) = 0;
     virtual void SetGroupType(TGroupDataType value) = 0;
 };
+
+// What a single-colour pairing adds to IRQPairing, which the same object answers: the base positions of its
+// samples by role.
+struct IRQSCPairing : Rtl::IInterface {
+    TN_INTERFACE(IRQSCPairing, "{8E41C7D2-3B9A-4F05-A6D8-52C0E1F7B934}");
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorReferences() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorTargets() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetReferences() = 0;
+    virtual Rtl::Intf<BaseRuntime::IIntegerList> GetTargets() = 0;
+    // A programming error for single-colour pairings: it asserts.
+    virtual bool ReferenceExpValid(IRQExp* experiment, std::int32_t programNo) = 0;
+};
+
+struct IRQSCGroup;
 
 // A standard curve assigned a side's sample list takes its standards through IStdCurveSampleSource.
 class TRQSCSample : public TRQSample, public IRQSCSample, public QuantModel::IStdCurveSampleSource {
@@ -160,6 +175,8 @@ public:
     void SetSampleType(TRQSampleType value) override;
     // EBaseAnalysis 7148 (concentration) or 7149 (efficiency) for a COF standard or none.
     double GetConcentration(double cp) override;
+    // The concentrations of several Cps in their order: one calculation of a curve for all of them.
+    std::vector<double> GetConcentrations(const std::vector<double>& cps);
     double GetEfficiency(double cp) override;
     void ImportStdCurve(QuantModel::IStdCurve* curve) override;
 
@@ -177,7 +194,7 @@ protected:
 
 private:
     void CreateInternalCurve();
-    Rtl::Intf<Rtl::IInterface> CalculateCp(double cp);
+    Rtl::Intf<Rtl::IInterface> CalculateCp(const std::vector<double>& cps);
 
     TRQSampleType FSampleType = RelQuantModel::rtTargetUnknown;
     Rtl::Intf<QuantModel::IStdCurve> FStdCurve;
@@ -253,6 +270,260 @@ private:
     Rtl::Intf<BaseModel::IChannelRatio> FChannelRatio;
     TGroupDataType FGroupType = gtNone;
     AnalysisModel::TCyclingCalcMode FMode = AnalysisModel::cmNotSet;
+};
+
+// One pairing of a single-colour group: target and reference unknowns and calibrators by base position, their Cps
+// turned into concentrations by each side's standard.
+class TRQSCPairing : public TRQPairing, public IRQSCPairing {
+    TN_CLASS(TRQSCPairing, TRQPairing, IRQSCPairing)
+    TN_FORWARD_IINTERFACE(TRQPairing)
+public:
+    void Constructed() override;
+    void BeforeDestruction() override;
+    std::uint16_t GetClassVersion() override { return 2; }
+
+    // IRQSCPairing
+    Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorReferences() override { return FCalibratorReferences; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetCalibratorTargets() override { return FCalibratorTargets; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetReferences() override { return FReferences; }
+    Rtl::Intf<BaseRuntime::IIntegerList> GetTargets() override { return FTargets; }
+    bool ReferenceExpValid(IRQExp* experiment, std::int32_t programNo) override;
+
+    // IRQPairing, the single-colour way
+    void AddPairingSamples(BaseStore::IEMList* list) override;
+    void AddSample(IRQSample* sample) override;
+    bool CalibratorsSame(IRQPairing* pairing) override;
+    TRQPairingState GetCalibratorState() override;
+    bool GetHasCalibrator() override;
+    bool GetIsValid() override;
+    TPCRDetectorCall GetReferenceCall() override;
+    TPCRDetectorCall GetTargetCall() override;
+    TPCRDetectorCall GetCalibratorReferenceCall() override;
+    TPCRDetectorCall GetCalibratorTargetCall() override;
+    bool IncludesSample(IRQSample* sample) override;
+    bool ReferenceCallsSame() override;
+    bool TargetCallsSame() override;
+
+    // The target side's value over the reference side's; efficiencies the other way round. 0 for a Cp of 0; a zero
+    // divisor gives IEEE infinity or NaN.
+    double CalculateConcentration(double targetCp, double referenceCp);
+    // "<first target>/<first reference>", with " (2)", " (3)" ... while the group has a pairing of that name.
+    void UpdateName();
+    Rtl::Intf<IRQSCGroup> GetSCGroup();
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+
+protected:
+    void DoAfterTemplate(IRQPairing* source) override;
+    void DoCalculateErrors() override;
+    void DoCalculateRatios() override;
+
+private:
+    Rtl::Intf<IRQSCSampleList> TargetSamples();
+    Rtl::Intf<IRQSCSampleList> ReferenceSamples();
+    // Whether every included sample of each position's replicate group has the call of the first; 7147 for a
+    // member that is not single-colour.
+    static bool CallsSame(BaseRuntime::IIntegerList* positions, IRQSCSampleList* samples);
+    // CalculateConcentration of every pair of the two sides' Cps over the positions, targets outermost.
+    std::vector<double> AllRatios(BaseRuntime::IIntegerList* targets, BaseRuntime::IIntegerList* references);
+
+    Rtl::Intf<BaseRuntime::IIntegerList> FCalibratorReferences;
+    Rtl::Intf<BaseRuntime::IIntegerList> FCalibratorTargets;
+    Rtl::Intf<BaseRuntime::IIntegerList> FReferences;
+    Rtl::Intf<BaseRuntime::IIntegerList> FTargets;
+};
+
+// ---- Result rows, settings views and the set-up of a single-colour analysis
+
+struct IRQScResultDisplay : Rtl::IInterface {
+    TN_INTERFACE(IRQScResultDisplay, "{3D5B8E17-A2C4-4F69-8B01-C7E94F2A6D35}");
+    virtual double GetCpMedian() = 0;
+    virtual TPCRDetectorCall GetCall() = 0;
+};
+
+struct IRQScSampleSettings : Rtl::IInterface {
+    TN_INTERFACE(IRQScSampleSettings, "{B7A02E64-91D3-4C58-A6F1-2E8D05C3B947}");
+    virtual double GetCpRangeHigh() = 0;
+    virtual double GetCpRangeLow() = 0;
+};
+
+struct IRQScGroupSettings : Rtl::IInterface {
+    TN_INTERFACE(IRQScGroupSettings, "{5E9C14A8-7F2B-4D36-B0E5-83A61D7C2F40}");
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetReferenceRatio() = 0;
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetTargetRatio() = 0;
+    virtual std::string GetReferenceSubSetName() = 0;
+    virtual std::string GetTargetSubSetName() = 0;
+    virtual Rtl::Intf<BaseModel::IColorCompensation> GetReferenceCC() = 0;
+    virtual std::string GetReferenceExpName() = 0;
+    virtual std::string GetReferenceProgramName() = 0;
+    virtual bool GetShowReferenceExp() = 0;
+    virtual Rtl::Intf<BaseModel::IColorCompensation> GetTargetCC() = 0;
+    virtual std::string GetTargetProgramName() = 0;
+};
+
+// How the reference of a new single-colour analysis is provided.
+enum TCCRefSetupType : std::uint8_t { stRefInRun, stCCOn, stExtRef, stNone };
+TN_ENUM_TYPEINFO(TCCRefSetupType, "TCCRefSetupType", {"stRefInRun", "stCCOn", "stExtRef", "stNone"})
+
+// The details of a set-up type.
+struct ISetupDetails : Rtl::IInterface {
+    TN_INTERFACE(ISetupDetails, "{0A6F3C92-D84E-4B17-9E25-61B7C0F8A3D4}");
+};
+
+struct ICCSetupDetails : ISetupDetails {
+    TN_INTERFACE(ICCSetupDetails, "{C2E85D31-6B0A-4F94-8D7C-19A3E6F5B208}");
+    virtual Rtl::Intf<BaseStore::IEMRoot> GetCC() = 0;
+    virtual bool GetCCIsExternal() = 0;
+    virtual void SetCC(BaseStore::IEMRoot* value) = 0;
+    virtual void SetCCIsExternal(bool value) = 0;
+};
+
+struct IExtRefSetupDetails : ISetupDetails {
+    TN_INTERFACE(IExtRefSetupDetails, "{94B1E7F0-2C5D-4A83-B6E9-D07A35C18F62}");
+    virtual Rtl::Intf<BaseModel::IEMExperiment> GetExperiment() = 0;
+    virtual std::int32_t GetProgramNo() = 0;
+    virtual Rtl::Intf<BaseModel::ISampleSubset> GetSubset() = 0;
+    virtual void SetExperiment(BaseModel::IEMExperiment* value) = 0;
+    virtual void SetProgramNo(std::int32_t value) = 0;
+    virtual void SetSubset(BaseModel::ISampleSubset* value) = 0;
+};
+
+struct IRqSCSetup : Rtl::IInterface {
+    TN_INTERFACE(IRqSCSetup, "{6B3D9A05-E71C-4F28-A4B6-58C2F0E917D3}");
+    virtual bool GetAutoPair() = 0;
+    virtual Rtl::Intf<ISetupDetails> GetDetails() = 0;
+    virtual TCCRefSetupType GetSetupType() = 0;
+    virtual void SetAutoPair(bool value) = 0;
+    // A new details object of the type when the type changes (none for stRefInRun and stNone).
+    virtual void SetSetupType(TCCRefSetupType value) = 0;
+};
+
+class TRQScResultDisplay : public TRQResultDisplay, public IRQScResultDisplay {
+    TN_CLASS(TRQScResultDisplay, TRQResultDisplay, IRQScResultDisplay)
+    TN_FORWARD_IINTERFACE(TRQResultDisplay)
+public:
+    // The base's columns, then CpMedian.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQScResultDisplay() = default;
+    // A calibrator line without a positive call shows no median Cp.
+    TRQScResultDisplay(IRQPairing* pairing, const std::string& position, const std::string& sampleDescription,
+                       const std::string& sampleName, double cpMedian, TPCRDetectorCall call,
+                       const TRQResultDisplayTypeSet& displayType, bool showValues, bool calibratorLine);
+    double GetCpMedian() override { return FCpMedian; }
+    TPCRDetectorCall GetCall() override { return FCall; }
+
+private:
+    double FCpMedian = 0;
+    TPCRDetectorCall FCall = AnalysisModel::pdcNegative;
+};
+
+// The rows of a single-colour group's result table, built per pairing: one row per position of each role, the
+// pairing's values on the first target row.
+class TRQScDisplayResultList : public TRQDisplayResultList {
+    TN_CLASS(TRQScDisplayResultList, TRQDisplayResultList)
+public:
+    void AddBlankDisplay() override;
+    void AddCalibratorPairing(IRQPairing* pairing) override;
+    void AddPairing(IRQPairing* pairing) override;
+    void CreateDisplayItems(IRQSCSampleList* samples, BaseRuntime::IIntegerList* positions, IRQPairing* pairing,
+                            const std::string& sampleDescription, TPCRDetectorCall call,
+                            const TRQResultDisplayTypeSet& displayType, IRQExp* experiment, bool showValues,
+                            bool calibratorLine);
+};
+
+class TRQScSampleSettings : public TRQSampleSettings, public IRQScSampleSettings {
+    TN_CLASS(TRQScSampleSettings, TRQSampleSettings, IRQScSampleSettings)
+    TN_FORWARD_IINTERFACE(TRQSampleSettings)
+public:
+    // The base's, then CpRangeHigh and CpRangeLow.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQScSampleSettings() = default;
+    // The Cp range of the sample's record at the group data's numerator channel.
+    TRQScSampleSettings(IRQSample* sample, IRQGroupData* groupData);
+    double GetCpRangeHigh() override { return FCpRangeHigh; }
+    double GetCpRangeLow() override { return FCpRangeLow; }
+
+private:
+    double FCpRangeHigh = 0;
+    double FCpRangeLow = 0;
+};
+
+class TRQScGroupSettings : public TRQGroupSettings, public IRQScGroupSettings {
+    TN_CLASS(TRQScGroupSettings, TRQGroupSettings, IRQScGroupSettings)
+    TN_FORWARD_IINTERFACE(TRQGroupSettings)
+public:
+    // Mode, ReferenceCC, ReferenceExpName, ReferenceProgramName, ShowReferenceExp, TargetCC, TargetProgramName,
+    // ReferenceSubSetName, TargetSubSetName (read only).
+    static const Rtl::TPropertyTable& PublishedProperties();
+    TRQScGroupSettings() = default;
+    explicit TRQScGroupSettings(IRQGroup* group) : TRQGroupSettings(group) {}
+
+    AnalysisModel::TCyclingCalcMode GetMode();
+    Rtl::Intf<BaseModel::IChannelRatio> GetReferenceRatio() override;
+    Rtl::Intf<BaseModel::IChannelRatio> GetTargetRatio() override;
+    std::string GetReferenceSubSetName() override;
+    std::string GetTargetSubSetName() override;
+    Rtl::Intf<BaseModel::IColorCompensation> GetReferenceCC() override;
+    std::string GetReferenceExpName() override;
+    std::string GetReferenceProgramName() override;
+    bool GetShowReferenceExp() override;
+    Rtl::Intf<BaseModel::IColorCompensation> GetTargetCC() override;
+    std::string GetTargetProgramName() override;
+
+private:
+    Rtl::Intf<IRQSCGroup> SCGroup();
+    Rtl::Intf<IRQSCGroupData> Side(bool target);
+};
+
+class TCCSetupDetails : public Rtl::TInterfacedObject, public ICCSetupDetails {
+    TN_CLASS(TCCSetupDetails, Rtl::TInterfacedObject, ICCSetupDetails, ISetupDetails)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Rtl::Intf<BaseStore::IEMRoot> GetCC() override { return FCC; }
+    bool GetCCIsExternal() override { return FCCIsExternal; }
+    void SetCC(BaseStore::IEMRoot* value) override { FCC = value; }
+    void SetCCIsExternal(bool value) override { FCCIsExternal = value; }
+
+private:
+    Rtl::Intf<BaseStore::IEMRoot> FCC;
+    bool FCCIsExternal = false;
+};
+
+class TExtRefSetupDetails : public Rtl::TInterfacedObject, public IExtRefSetupDetails {
+    TN_CLASS(TExtRefSetupDetails, Rtl::TInterfacedObject, IExtRefSetupDetails, ISetupDetails)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Rtl::Intf<BaseModel::IEMExperiment> GetExperiment() override { return FExperiment; }
+    std::int32_t GetProgramNo() override { return FProgramNo; }
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override { return FSubset; }
+    void SetExperiment(BaseModel::IEMExperiment* value) override { FExperiment = value; }
+    void SetProgramNo(std::int32_t value) override { FProgramNo = value; }
+    void SetSubset(BaseModel::ISampleSubset* value) override { FSubset = value; }
+
+private:
+    Rtl::Intf<BaseModel::IEMExperiment> FExperiment;
+    std::int32_t FProgramNo = 0;
+    Rtl::Intf<BaseModel::ISampleSubset> FSubset;
+};
+
+// The set-up with which a single-colour analysis is created.
+class TRqSCSetup : public AnalysisModel::TProgramSetupInfo, public IRqSCSetup {
+    TN_CLASS(TRqSCSetup, AnalysisModel::TProgramSetupInfo, IRqSCSetup)
+    TN_FORWARD_IINTERFACE(AnalysisModel::TProgramSetupInfo)
+public:
+    void AfterConstruction() override;
+    bool GetAutoPair() override { return FAutoPair; }
+    Rtl::Intf<ISetupDetails> GetDetails() override { return FDetails; }
+    TCCRefSetupType GetSetupType() override { return FSetupType; }
+    void SetAutoPair(bool value) override { FAutoPair = value; }
+    void SetSetupType(TCCRefSetupType value) override;
+
+private:
+    bool FAutoPair = false;
+    TCCRefSetupType FSetupType = stNone;
+    Rtl::Intf<ISetupDetails> FDetails;
 };
 
 } // namespace RelQuantTransfer

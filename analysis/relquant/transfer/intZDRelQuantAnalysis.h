@@ -3,8 +3,10 @@
 // exceptions, and the free routines several of its classes share. The model exists to read analyses stored by
 // earlier versions; the sample types and their sets are the current model's.
 
+#include "analysis/framework/intCycling.h"
 #include "analysis/framework/intZDAnalysis.h"
 #include "analysis/relquant/model/intRelQuantAnalysis.h"
+#include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/util/numerics/tcData.h"
 #include "model/intChannel.h"
 #include "model/intDUDuvModel.h"
@@ -348,9 +350,15 @@ struct IRQPairingList : Rtl::IInterface {
     virtual std::int32_t GetResultSetCount() = 0;
 };
 
-// An older group; its operations come with the group class. A pairing read inside one takes it as its group.
+// An older group. Only the getters its pairings, display rows and settings views read are declared here; the
+// rest come with the group class. A pairing read inside one takes it as its group.
 struct IRQGroup : Rtl::IInterface {
     TN_INTERFACE(IRQGroup, "{9B35BCF2-A5DE-40A5-9B2A-48ABDC947918}");
+    virtual double GetCorrectionFactor() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual AnalysisModel::TCyclingCalcMode GetMode() = 0;
+    virtual double GetMultiplicationFactor() = 0;
+    virtual Rtl::Intf<IRQPairingList> GetPairings() = 0;
 };
 
 // One pairing of an older group: target and reference unknowns with their calibrators, and their ratios.
@@ -373,7 +381,8 @@ struct IRQPairing : Rtl::IInterface {
     virtual AnalysisModel::TPCRDetectorCall GetTargetCall() = 0;
     virtual void SetCorrectionFactor(double value) = 0;
     virtual void SetMultiplicationFactor(double value) = 0;
-    virtual void AddPairingSamples(IRQSampleList* list) = 0;
+    // Adds one pairing-sample view per included sample of the pairing to the plain model list.
+    virtual void AddPairingSamples(BaseStore::IEMList* list) = 0;
     virtual void AddSample(IRQSample* sample) = 0;
     virtual void AfterTemplate(IRQPairing* source) = 0;
     virtual bool CalibratorsSame(IRQPairing* pairing) = 0;
@@ -391,6 +400,97 @@ struct IRQPairing : Rtl::IInterface {
 struct IRQPairingGroupLink : Rtl::IInterface {
     TN_INTERFACE(IRQPairingGroupLink, "{B54E0F27-6C19-4A3D-8E72-D0A94C61F35B}");
     virtual void SetRQGroup(Rtl::IInterface* group) = 0;
+};
+
+// ---- Result displays, settings views and articles
+
+struct IRQPairing;
+
+// One row of a group's result table: a pairing's values on its first row, its calibrator on a calibrator line.
+// The chart values are what a chart plots for the row; the plain ones are what a table shows (0 or empty on rows
+// that do not show the values).
+struct IRQResultDisplay : Rtl::IInterface {
+    TN_INTERFACE(IRQResultDisplay, "{F5CF90FF-E8E4-4177-AAF7-CE55F6CB3DBA}");
+    virtual bool GetCalibratorLine() = 0;
+    virtual double GetChartConcentrationRatio() = 0;
+    virtual double GetChartConcentrationRatioError() = 0;
+    virtual double GetChartNormalizedRatio() = 0;
+    virtual double GetChartNormalizedRatioError() = 0;
+    virtual std::string GetChartPairingName() = 0;
+    virtual double GetConcentrationRatio() = 0;
+    virtual double GetConcentrationRatioError() = 0;
+    virtual std::string GetCorrMultFactors() = 0;
+    virtual TRQResultDisplayTypeSet GetDisplayType() = 0;
+    virtual double GetNormalizedRatio() = 0;
+    virtual double GetNormalizedRatioError() = 0;
+    virtual std::string GetPosition() = 0;
+    virtual Rtl::Intf<IRQPairing> GetPairing() = 0;
+    virtual std::string GetPairingName() = 0;
+    virtual std::string GetSampleDescription() = 0;
+    virtual std::string GetSampleName() = 0;
+    virtual TRQPairingState GetState() = 0;
+};
+
+// The rows of a result table; the same object answers the model list.
+struct IRQResultDisplayList : Rtl::IInterface {
+    TN_INTERFACE(IRQResultDisplayList, "{545576C4-44AD-4783-BDB8-7317DA64046C}");
+    virtual Rtl::Intf<IRQResultDisplay> GetResultDisplay(std::int32_t index) = 0;
+    virtual void SetResultDisplay(std::int32_t index, IRQResultDisplay* display) = 0;
+    virtual void AddBlankDisplay() = 0;
+    virtual void AddCalibratorPairing(IRQPairing* pairing) = 0;
+    virtual void AddPairing(IRQPairing* pairing) = 0;
+};
+
+// The experiment copies of an older analysis; the same object answers the model list.
+struct IRQExpList : Rtl::IInterface {
+    TN_INTERFACE(IRQExpList, "{FEC955B5-5550-4FB2-9594-80C0F967CFC5}");
+    virtual Rtl::Intf<IRQExpImpl> GetRQExp(std::int32_t index) = 0;
+    // The first copy of exactly that identifier modified at that date (0: at any date); -1 when none.
+    virtual std::int32_t IndexOfRQExp(const std::string& identifier, double date) = 0;
+    virtual bool HasExp(IRQExp* experiment) = 0;
+};
+
+struct IRQSampleSettings : Rtl::IInterface {
+    TN_INTERFACE(IRQSampleSettings, "{B8C89234-5C5C-4420-B378-17F961099E12}");
+    virtual std::string GetName() = 0;
+    virtual std::int32_t GetPosition() = 0;
+    virtual std::string GetPosAsStr() = 0;
+    virtual TRQSampleTypeSet GetSampleType() = 0;
+};
+
+struct IRQGroupSettings : Rtl::IInterface {
+    TN_INTERFACE(IRQGroupSettings, "{E0FC2F18-0F0F-454A-92D9-662C35B50109}");
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual double GetCorrectionFactor() = 0;
+    virtual double GetMultiplicationFactor() = 0;
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetReferenceRatio() = 0;
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetTargetRatio() = 0;
+};
+
+// Published by a group that found invalid pairings before calculating: a subscriber sets OkayToDelete, then
+// Handled.
+struct IRQInvalidPairingsArticle : BaseRuntime::IPubArticle {
+    TN_INTERFACE(IRQInvalidPairingsArticle, "{62973EFB-9445-43CF-A5CA-7512B43C7B53}");
+    virtual Rtl::Intf<IRQGroup> GetGroup() = 0;
+    virtual bool GetHandled() = 0;
+    virtual bool GetOkayToDelete() = 0;
+    virtual void SetHandled(bool value) = 0;
+    // ERelQuantException 7201 once the article is handled.
+    virtual void SetOkayToDelete(bool value) = 0;
+    virtual void SetGroup(IRQGroup* value) = 0;
+};
+
+// One sample of a pairing, for the pairing-samples table.
+struct IRQPairingSample : Rtl::IInterface {
+    TN_INTERFACE(IRQPairingSample, "{6563A373-0BF2-4114-9E9D-C91FB4C2381F}");
+    virtual Rtl::Intf<IRQPairing> GetPairing() = 0;
+    virtual std::string GetPairingName() = 0;
+    virtual std::string GetPosAsStr() = 0;
+    virtual Rtl::Intf<IRQSample> GetSample() = 0;
+    virtual std::string GetSampleName() = 0;
+    virtual std::string GetSampleType() = 0;
+    virtual void SetPairing(IRQPairing* value) = 0;
+    virtual void SetSample(IRQSample* value) = 0;
 };
 
 // ---- Free routines

@@ -13,6 +13,7 @@
 #include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/samples/impExternalData.h"
 #include "model/samples/impZDColorComp.h"
+#include "model/samples/intMatLabService.h"
 #include "platform/testsupport/TestData.h"
 
 #include <algorithm>
@@ -596,12 +597,13 @@ protected:
     }
     // A copy of a plate experiment without samples whose programs have the given cycles, its acquisitions and one
     // active compensation, index and times as given.
-    TRQExp* Copy(std::initializer_list<int> cycles, const std::string& uid = "UID-9", std::int32_t index = 0) {
+    TRQExp* Copy(std::initializer_list<int> cycles, const std::string& uid = "UID-9", std::int32_t index = 0,
+                 double lastModified = 45100) {
         Intf<IEMRoot> root = Plate(cycles, 0);
         PlateRunKit::WriteAmplificationReadings(root.get(), TReadings{{{1, 2, 3}}, {{4, 5, 6}}});
         AddCC(root, "CC-1", true);
         TRQExp* copy = NewExp();
-        copy->Initialize(Rtl::As<IEMExperiment>(root).get(), uid, 45100, index, "", "");
+        copy->Initialize(Rtl::As<IEMExperiment>(root).get(), uid, lastModified, index, "", "");
         return copy;
     }
     Intf<IRQSample> Sample(std::int32_t position, const TRQSampleTypeSet& types, bool included = true) {
@@ -1147,6 +1149,29 @@ TEST_F(RelQuantGroupDataTest, ChannelRatiosAndNewCompensations) {
 
 namespace RelQuantTransferTests {
 
+TEST_F(RelQuantGroupDataTest, ExperimentListLooksCopiesUpByIdentifierAndDate) {
+    Intf<IEMRoot> root = Make("TRQExpList");
+    ASSERT_TRUE(root) << "made by its class name";
+    auto* list = ObjectOf<TRQExpList>(root);
+    ASSERT_TRUE(list);
+    list->SetOwnsItems(false);
+    TRQExp* early = Copy({40}, "UID-9", 0, 45100);
+    TRQExp* late = Copy({40}, "UID-9", 1, 45200);
+    TRQExp* other = Copy({40}, "UID-7", 2, 45100);
+    TRQExp* missing = Copy({40}, "UID-9", 3, 45300);
+    for (TRQExp* c : {early, late, other}) list->Add(c->AsEMRoot());
+    EXPECT_EQ(list->IndexOfRQExp("UID-9", 0), 0) << "a date of 0 matches any";
+    EXPECT_EQ(list->IndexOfRQExp("UID-9", 45200), 1);
+    EXPECT_EQ(list->IndexOfRQExp("UID-7", 45100), 2);
+    EXPECT_EQ(list->IndexOfRQExp("UID-7", 45200), -1);
+    EXPECT_EQ(list->IndexOfRQExp("uid-7", 0), -1) << "identifiers compare exactly";
+    EXPECT_EQ(list->IndexOfRQExp("", 0), -1);
+    EXPECT_TRUE(list->HasExp(late));
+    EXPECT_FALSE(list->HasExp(missing));
+    EXPECT_FALSE(list->HasExp(nullptr));
+    EXPECT_EQ(list->GetRQExp(1).get(), static_cast<IRQExpImpl*>(late));
+}
+
 // ---- Single-colour group data
 
 namespace {
@@ -1196,12 +1221,16 @@ protected:
             Intf<IRQSampleData> r = Rtl::As<IRQSampleData>(d);
             r->SetPosition(p);
             r->SetName("S" + std::to_string(p));
+            // Wells down the columns of an eight-row plate: A1, B1 ... H1, A2 ...
+            ObjectOf<TRQSampleData>(d)->SetPosAsStr(std::string(1, static_cast<char>('A' + p % 8)) + std::to_string(p / 8 + 1));
             r->SetSampleType(1, records[i].First);
             r->SetSampleType(2, records[i].Second);
             r->SetConcentration(1, 10.0 * (p + 1));
             r->SetConcentration(2, 1000.0 * (p + 1));
-            r->SetCpRangeLow(1, records[i].Low);
-            r->SetCpRangeHigh(1, records[i].High);
+            for (std::int32_t channel : {1, 2}) {
+                r->SetCpRangeLow(channel, records[i].Low);
+                r->SetCpRangeHigh(channel, records[i].High);
+            }
             r->SetReplicateOf(records[i].ReplicateOf);
             data->Add(d.get());
         }
@@ -1518,5 +1547,561 @@ TEST_F(RelQuantScGroupDataTest, ExternalCurvesAndTheirSource) {
     EXPECT_FALSE(curve);
 }
 
+
+// ---- Single-colour pairings
+
+class RelQuantScPairingTest : public RelQuantScGroupDataTest {
+protected:
+    // Curve standards give concentrations through the numerical library's bridge.
+    void SetUp() override {
+        RelQuantScGroupDataTest::SetUp();
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+    }
+    void TearDown() override {
+        Group = nullptr;
+        RelQuantScGroupDataTest::TearDown();
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+    }
+    // The target side on the first channel and the reference side on the second, over the copy, in a group.
+    void Sides(TRQExp* copy) {
+        Target = NewSide(gtTarget);
+        Reference = NewSide(gtReference);
+        Target->ImportExperiment(copy, SideSubset.get());
+        Reference->ImportExperiment(copy, SideSubset.get());
+        Reference->GetChannelRatio()->SetNumeratorIndex(1);
+        Group = Intf<TStandInGroup>(Rtl::New<TStandInGroup>());
+        Group->Target = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(Target->AsEMRoot()));
+        Group->Reference = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(Reference->AsEMRoot()));
+        Group->Pairings = Rtl::As<IRQPairingList>(Make("TRQPairingList"));
+    }
+    // Target unknowns at 0 to 2, target calibrators at 3 to 5, reference unknowns at 6 to 8 and reference
+    // calibrators at 9 to 11, each a base position and its two replicates; calibrators' Cp range as given.
+    void Triplicates(std::int32_t low = 0, std::int32_t high = 0) {
+        std::vector<TRecord> records;
+        const TRQSampleType types[] = {rtTargetUnknown, rtTargetCalibrator, rtReferenceUnknown, rtReferenceCalibrator};
+        for (int block = 0; block < 4; ++block)
+            for (int i = 0; i < 3; ++i) {
+                const bool target = block < 2, calibrator = block % 2 == 1;
+                records.push_back({target ? types[block] : rtInvalid, target ? rtInvalid : types[block],
+                                   calibrator ? low : 0, calibrator ? high : 0, i == 0 ? 0 : block * 3 + 1});
+            }
+        Sides(SideCopy(records));
+    }
+    TRQSCPairing* NewPairing(const std::string& name = "") {
+        auto* p = ObjectOf<TRQSCPairing>(Make("RelQuantResultSet", name));
+        p->Initialize(static_cast<IRQSCGroup*>(Group.get()));
+        return p;
+    }
+    static void AddAll(TRQSCPairing* p, TRQGroupData* side) {
+        for (std::int32_t i = 0; i < side->GetSampleList()->GetSampleCount(); ++i)
+            p->AddSample(side->GetSampleList()->GetSample(i).get());
+    }
+    // A pairing of every sample of both sides, the Cps at positions 0 to 11 as given.
+    TRQSCPairing* Calculated(const std::vector<double>& cps, AnalysisModel::TPCRDetectorCall call = pdcPositive) {
+        for (std::int32_t p = 0; p < 12; ++p) Result(p < 6 ? Target : Reference, p, call, cps[static_cast<std::size_t>(p)]);
+        TRQSCPairing* pairing = NewPairing();
+        AddAll(pairing, Target);
+        AddAll(pairing, Reference);
+        return pairing;
+    }
+    TScSide* Target = nullptr;
+    TScSide* Reference = nullptr;
+    Intf<TStandInGroup> Group;
+    Intf<IMatLabService> Bridge;
+};
+
+TEST_F(RelQuantScPairingTest, RatiosAndTheThreeErrorsOfTriplicatesAgainstTheFixture) {
+    Triplicates();
+    const auto rows = CaseRows("scpairing");
+    ASSERT_EQ(rows.size(), 5u);
+    for (const std::vector<double>& row : rows) {
+        ASSERT_EQ(row.size(), 20u);
+        SCOPED_TRACE(row[0]);
+        // The fixture's order: target, reference, target calibrator, reference calibrator triplicates.
+        std::vector<double> cps(row.begin(), row.begin() + 3);
+        cps.insert(cps.end(), row.begin() + 6, row.begin() + 9);
+        cps.insert(cps.end(), row.begin() + 3, row.begin() + 6);
+        cps.insert(cps.end(), row.begin() + 9, row.begin() + 12);
+        TRQSCPairing* p = Calculated(cps);
+        p->SetMultiplicationFactor(row[12]);
+        p->SetCorrectionFactor(row[13]);
+        p->SetState(psPositive);
+        p->CalculateRatios();
+        const double expected[] = {row[14], row[15], row[16], row[17], row[18], row[19]};
+        const double actual[] = {p->GetConcentrationRatio(), p->GetCalibratorConcentrationRatio(),
+                                 p->GetNormalizedRatio(), p->GetConcentrationRatioError(),
+                                 p->GetCalibratorConcentrationRatioError(), p->GetNormalizedRatioError()};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i] / expected[i], 1.0, 1e-12) << i;
+    }
+    // The examples: 2^18 / 2^20 with two efficiency standards; a Cp of 0 never reaches a standard.
+    TRQSCPairing* p = NewPairing();
+    EXPECT_EQ(p->CalculateConcentration(20, 18), 0.25);
+    Target->GetRQStandard()->SetStandardType(rstCOF);
+    EXPECT_EQ(p->CalculateConcentration(0, 18), 0.0);
+    EXPECT_EQ(p->CalculateConcentration(20, 0), 0.0);
+    EXPECT_EQ(ErrorNoOf([&] { p->CalculateConcentration(20, 18); }), 7148);
+    // An invalid group calculates nothing.
+    Target->GetRQStandard()->SetStandardType(rstEfficiency);
+    TRQSCPairing* q = Calculated({20, 20, 20, 22, 22, 22, 18, 18, 18, 21, 21, 21});
+    Group->Valid = false;
+    q->CalculateRatios();
+    EXPECT_EQ(q->GetConcentrationRatioError(), 0.0);
+    q->SetState(psPositive);
+    EXPECT_EQ(q->GetConcentrationRatio(), 0.0);
+    Group->Valid = true;
+    q->CalculateRatios();
+    EXPECT_EQ(q->GetConcentrationRatio(), 0.25);
+    EXPECT_EQ(q->GetCalibratorConcentrationRatio(), 0.5);
+    EXPECT_EQ(q->GetNormalizedRatio(), 0.5);
+    EXPECT_EQ(q->GetConcentrationRatioError(), 0.0) << "equal Cps";
+    // One Cp a side: no spread; no calibrators: no calibrator ratio and no normalised error.
+    for (std::int32_t p : {1, 2}) Target->GetSampleList()->GetSample(Target->GetSampleList()->IndexOfPosition(p))->SetIsIncluded(false);
+    for (std::int32_t p : {7, 8}) Reference->GetSampleList()->GetSample(Reference->GetSampleList()->IndexOfPosition(p))->SetIsIncluded(false);
+    Result(Target, 0, pdcPositive, 21);
+    q->CalculateRatios();
+    EXPECT_EQ(q->GetConcentrationRatio(), 0.125);
+    EXPECT_EQ(q->GetConcentrationRatioError(), 0.0);
+    EXPECT_EQ(q->GetNormalizedRatioError(), 0.0) << "equal calibrator ratios";
+    Result(Target, 4, pdcPositive, 22.5);
+    q->CalculateRatios();
+    EXPECT_GT(q->GetNormalizedRatioError(), 0.0) << "three calibrator Cps a side";
+    TRQSCPairing* single = NewPairing();
+    single->AddSample(Target->GetSampleList()->GetSample(0).get());
+    single->AddSample(Reference->GetSampleList()->GetSample(0).get());
+    single->CalculateRatios();
+    EXPECT_EQ(single->GetCalibratorConcentrationRatio(), 0.0);
+    EXPECT_EQ(single->GetCalibratorConcentrationRatioError(), 0.0);
+    EXPECT_EQ(single->GetNormalizedRatioError(), 0.0);
+}
+
+TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations) {
+    // Three standards a side, a decade per 3.32 cycles, and one unknown a side.
+    std::vector<TRecord> records;
+    for (int i = 0; i < 3; ++i) records.push_back({rtTargetStandard, rtInvalid});
+    for (int i = 0; i < 3; ++i) records.push_back({rtInvalid, rtReferenceStandard});
+    records.push_back({rtTargetUnknown, rtInvalid});
+    records.push_back({rtInvalid, rtReferenceUnknown});
+    TRQExp* copy = SideCopy(records);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        copy->GetSampleData(p)->SetConcentration(1, 1e6 / std::pow(10.0, p));
+        copy->GetSampleData(p + 3)->SetConcentration(2, 1e5 / std::pow(10.0, p));
+    }
+    Sides(copy);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        Result(Target, p, pdcPositive, 15.0 + p * std::log2(10.0));
+        Result(Reference, p + 3, pdcPositive, 16.0 + p * 3.5);
+    }
+    Target->SetupStandardCurve();
+    Reference->SetupStandardCurve();
+    ASSERT_TRUE(Target->GetStandard()->GetStdCurve() && Target->GetStandard()->GetStdCurve()->GetIsValid());
+    ASSERT_TRUE(Reference->GetStandard()->GetStdCurve() && Reference->GetStandard()->GetStdCurve()->GetIsValid());
+    TRQSCPairing* p = NewPairing();
+    const double t = Target->GetStandard()->GetConcentration(19.5), r = Reference->GetStandard()->GetConcentration(21.25);
+    EXPECT_GT(t, 0.0);
+    EXPECT_GT(r, 0.0);
+    EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), t / r);
+    // Several Cps of a curve in one calculation: the same concentrations in their order.
+    auto* curve = dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Target->GetStandard())->GetObject());
+    const std::vector<double> some = curve->GetConcentrations({21.25, 19.5, 30});
+    ASSERT_EQ(some.size(), 3u);
+    EXPECT_DOUBLE_EQ(some[0], Target->GetStandard()->GetConcentration(21.25));
+    EXPECT_DOUBLE_EQ(some[1], t);
+    EXPECT_DOUBLE_EQ(some[2], Target->GetStandard()->GetConcentration(30));
+    EXPECT_TRUE(curve->GetConcentrations({}).empty());
+    // One efficiency side: its E^Cp over the other's concentration.
+    Target->GetRQStandard()->SetStandardType(rstEfficiency);
+    EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), std::pow(2.0, 19.5) / r);
+    // A divisor that underflows to 0: IEEE infinity, and the calculation goes on.
+    const double tiny = Reference->GetStandard()->GetConcentration(5000);
+    ASSERT_EQ(tiny, 0.0);
+    EXPECT_TRUE(std::isinf(p->CalculateConcentration(19.5, 5000)));
+}
+
+TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
+    Triplicates(20, 30);
+    auto sampleAt = [](TRQGroupData* side, std::int32_t position) {
+        return side->GetSampleList()->GetSample(side->GetSampleList()->IndexOfPosition(position));
+    };
+    TRQSCPairing* p = NewPairing("Pairing 1");
+    EXPECT_EQ(p->GetClassVersion(), 2);
+    // Unknowns and calibrators by their exact type, replicates by their base position.
+    p->AddSample(sampleAt(Target, 0).get());
+    p->AddSample(sampleAt(Target, 1).get());
+    EXPECT_EQ(ValuesOf(p->GetTargets()), (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(p->GetName(), "Pairing 1") << "no reference yet";
+    EXPECT_FALSE(p->GetIsValid());
+    Intf<IEMRoot> mixed = Make("RelQuantSample");
+    Rtl::As<IRQSample>(mixed)->SetSampleType(SetOf({rtTargetUnknown, rtReferenceUnknown}));
+    p->AddSample(Rtl::As<IRQSample>(mixed).get());
+    EXPECT_EQ(ValuesOf(p->GetTargets()).size(), 1u);
+    EXPECT_TRUE(ValuesOf(p->GetReferences()).empty());
+    p->AddSample(sampleAt(Reference, 7).get());
+    EXPECT_EQ(ValuesOf(p->GetReferences()), (std::vector<std::int32_t>{6}));
+    EXPECT_EQ(p->GetName(), "A1/G1") << "the first wells of both sides";
+    EXPECT_TRUE(p->GetIsValid());
+    EXPECT_FALSE(p->GetHasCalibrator());
+    p->AddSample(sampleAt(Target, 4).get());
+    EXPECT_EQ(ValuesOf(p->GetCalibratorTargets()), (std::vector<std::int32_t>{3}));
+    EXPECT_FALSE(p->GetIsValid()) << "a target calibrator alone";
+    EXPECT_FALSE(p->GetHasCalibrator());
+    p->AddSample(sampleAt(Reference, 9).get());
+    EXPECT_EQ(ValuesOf(p->GetCalibratorReferences()), (std::vector<std::int32_t>{9}));
+    EXPECT_TRUE(p->GetIsValid());
+    EXPECT_TRUE(p->GetHasCalibrator());
+    // Membership by the type's side and role.
+    EXPECT_TRUE(p->IncludesSample(sampleAt(Target, 2).get()));
+    EXPECT_TRUE(p->IncludesSample(sampleAt(Target, 5).get()));
+    EXPECT_TRUE(p->IncludesSample(sampleAt(Reference, 8).get()));
+    EXPECT_TRUE(p->IncludesSample(sampleAt(Reference, 11).get()));
+    Intf<IEMRoot> stray = Make("RelQuantSample");
+    Rtl::As<IRQSample>(stray)->SetSampleType(SetOf({rtTargetUnknown}));
+    EXPECT_TRUE(p->IncludesSample(Rtl::As<IRQSample>(stray).get())) << "by its base position alone";
+    Rtl::As<IRQSample>(stray)->SetSampleType(SetOf({rtTargetStandard}));
+    EXPECT_FALSE(p->IncludesSample(Rtl::As<IRQSample>(stray).get()));
+
+    // Calls of each role, and whether the replicates agree.
+    for (std::int32_t q = 0; q < 12; ++q) Result(q < 6 ? Target : Reference, q, pdcPositive, 25);
+    EXPECT_EQ(p->GetTargetCall(), pdcPositive);
+    EXPECT_TRUE(p->TargetCallsSame());
+    EXPECT_TRUE(p->ReferenceCallsSame());
+    Result(Target, 2, pdcUncertain, 25);
+    Result(Reference, 10, pdcNegative, 0);
+    EXPECT_EQ(p->GetTargetCall(), pdcUncertain);
+    EXPECT_FALSE(p->TargetCallsSame());
+    EXPECT_EQ(p->GetCalibratorReferenceCall(), pdcNegative);
+    EXPECT_EQ(p->GetCalibratorTargetCall(), pdcPositive);
+    EXPECT_EQ(p->GetReferenceCall(), pdcPositive);
+    // The calibrators' Cp range only matters while their calls are positive.
+    EXPECT_EQ(p->GetCalibratorState(), psInvalid);
+    Result(Reference, 10, pdcPositive, 25);
+    EXPECT_EQ(p->GetCalibratorState(), psPositive);
+    Result(Reference, 11, pdcPositive, 30.01);
+    EXPECT_EQ(p->GetCalibratorState(), psCalibratorIndeterminate);
+    Result(Reference, 11, pdcPositive, 30);
+    Result(Target, 3, pdcPositive, 19.99);
+    EXPECT_EQ(p->GetCalibratorState(), psCalibratorIndeterminate);
+    Result(Target, 3, pdcPositive, 20);
+    EXPECT_EQ(p->GetCalibratorState(), psPositive);
+    // A replicate group with a member that is not single-colour.
+    Intf<IEMRoot> record = Make("RelQuantSampleData");
+    ObjectOf<TRQSampleData>(record)->SetChannelCount(1);
+    ObjectOf<TRQSampleData>(record)->SetPosAsStr("H12");
+    Rtl::As<IRQSampleData>(record)->SetPosition(95);
+    Intf<IEMRoot> plain = Service->CreateObject(&TRQSample::StaticClass(), nullptr, "");
+    Keep.push_back(plain);
+    Rtl::As<IRQSample>(plain)->Initialize(Rtl::As<IRQSampleData>(record).get(), SetOf({rtTargetUnknown}));
+    Rtl::As<IRQSample>(plain)->SetIsIncluded(true);
+    Target->GetSampleList()->AddSample(Rtl::As<IRQSample>(plain).get(), false);
+    p->GetTargets()->AddInteger(95);
+    EXPECT_EQ((Raised<ERelQuantException>([&] { p->TargetCallsSame(); })),
+              (std::pair<std::int32_t, std::string>{7147, "Unable to get calls for position H12."}));
+    // Not for single-colour pairings.
+    EXPECT_EQ(AssertionOf([&] { p->ReferenceExpValid(nullptr, 0); }), "Cannot call TRQSCPairing.ReferenceExpValid");
+
+    // A second and third pairing of the same first wells take the next free names.
+    Rtl::As<IEMList>(Group->Pairings)->Add(p->AsEMRoot(), false);
+    auto pairOf = [&](std::int32_t target, std::int32_t reference) {
+        TRQSCPairing* made = NewPairing();
+        made->AddSample(sampleAt(Target, target).get());
+        made->AddSample(sampleAt(Reference, reference).get());
+        return made;
+    };
+    ASSERT_EQ(ValuesOf(p->GetReferences()).size(), 1u);
+    p->AddSample(sampleAt(Reference, 6).get());
+    EXPECT_EQ(p->GetName(), "A1/G1") << "a sample added again renames nothing";
+    TRQSCPairing* second = pairOf(0, 6);
+    EXPECT_EQ(second->GetName(), "A1/G1 (2)");
+    Rtl::As<IEMList>(Group->Pairings)->Add(second->AsEMRoot(), false);
+    EXPECT_EQ(pairOf(0, 6)->GetName(), "A1/G1 (3)");
+    EXPECT_EQ(pairOf(0, 9)->GetName(), "") << "a calibrator names nothing";
+}
+
+TEST_F(RelQuantScPairingTest, ANameTakenInTheGroupGetsTheNextFreeNumber) {
+    Sides(SideCopy({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}}));
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1").get(), false);
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1 (3)").get(), false);
+    auto named = [&] {
+        TRQSCPairing* p = NewPairing();
+        AddAll(p, Reference);
+        AddAll(p, Target);
+        return p->GetName();
+    };
+    EXPECT_EQ(named(), "A1/B1 (2)");
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1 (2)").get(), false);
+    EXPECT_EQ(named(), "A1/B1 (4)") << "(3) is taken too";
+}
+
+TEST_F(RelQuantScPairingTest, StreamsTemplatesSummariesAndPairingSamples) {
+    Triplicates();
+    TRQSCPairing* p = Calculated({20, 21, 22, 23, 24, 25, 17, 18, 19, 20, 21, 22});
+    p->GetReferences()->AddInteger(5);
+    EXPECT_EQ(ValuesOf(p->GetTargets()), (std::vector<std::int32_t>{0}));
+    // The four lists after the parent's keys; a version-1 pairing has none of them.
+    const std::string xml = Xml(p->AsEMRoot());
+    for (const char* key : {"\"CalRef\"", "\"CalTarget\"", "\"Ref\"", "\"Target\""})
+        EXPECT_NE(xml.find(key), std::string::npos) << key << xml;
+    auto* back = ObjectOf<TRQSCPairing>(Read(xml));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ValuesOf(back->GetCalibratorReferences()), (std::vector<std::int32_t>{9}));
+    EXPECT_EQ(ValuesOf(back->GetCalibratorTargets()), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(ValuesOf(back->GetReferences()), (std::vector<std::int32_t>{5, 6})) << "kept sorted";
+    EXPECT_EQ(ValuesOf(back->GetTargets()), (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(back->GetName(), p->GetName());
+    std::string old = xml;
+    const std::string version = "version=\"2\"";
+    ASSERT_NE(old.find(version), std::string::npos) << xml;
+    old.replace(old.find(version), version.size(), "version=\"1\"");
+    auto* older = ObjectOf<TRQSCPairing>(Read(old));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->GetName(), p->GetName());
+    for (const Intf<IIntegerList>& list : {older->GetCalibratorReferences(), older->GetCalibratorTargets(),
+                                           older->GetReferences(), older->GetTargets()})
+        EXPECT_TRUE(ValuesOf(list).empty());
+    // A template's lists are copied; calibrators compare as lists, single-colour pairings only.
+    TRQSCPairing* copy = NewPairing();
+    copy->AfterTemplate(back);
+    EXPECT_EQ(ValuesOf(copy->GetReferences()), (std::vector<std::int32_t>{5, 6}));
+    EXPECT_EQ(copy->GetName(), p->GetName());
+    back->GetReferences()->AddInteger(7);
+    EXPECT_EQ(ValuesOf(copy->GetReferences()).size(), 2u) << "a copy, not the template's list";
+    EXPECT_TRUE(copy->CalibratorsSame(p));
+    copy->GetCalibratorTargets()->AddInteger(4);
+    EXPECT_FALSE(copy->CalibratorsSame(p));
+    EXPECT_FALSE(copy->CalibratorsSame(older));
+    EXPECT_FALSE(p->CalibratorsSame(nullptr));
+    // The summary: the lists as text and the medians of each side's unknowns.
+    Intf<StreamFakes::TRecordingWriter> writer(Rtl::New<StreamFakes::TRecordingWriter>());
+    p->SaveSummary(svLow, writer.get());
+    std::map<std::string, std::string> values;
+    std::vector<std::string> names;
+    for (const auto& e : writer->Entries) {
+        values[e.Name] = e.Value;
+        names.push_back(e.Name);
+    }
+    ASSERT_GE(names.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 6, names.end()),
+              (std::vector<std::string>{"CalRef", "CalTarget", "Ref", "Target", "Target Median Cp", "Reference Median Cp"}));
+    EXPECT_EQ(values["CalRef"], "9");
+    EXPECT_EQ(values["Ref"], "5, 6");
+    EXPECT_EQ(values["CalTarget"], "3");
+    EXPECT_DOUBLE_EQ(std::stod(values["Target Median Cp"]), 21.0);
+    EXPECT_DOUBLE_EQ(std::stod(values["Reference Median Cp"]), 18.0);
+    // One pairing-sample view per included member: calibrator targets, calibrator references, targets, references.
+    Target->GetSampleList()->GetSample(Target->GetSampleList()->IndexOfPosition(4))->SetIsIncluded(false);
+    Intf<IEMList> views = Rtl::As<IEMList>(Make("TEMList"));
+    p->AddPairingSamples(views.get());
+    std::vector<std::string> wells;
+    for (std::int32_t i = 0; i < views->GetCount(); ++i) {
+        Intf<IRQPairingSample> view = Rtl::As<IRQPairingSample>(views->GetItems(i));
+        EXPECT_EQ(view->GetPairing().get(), static_cast<IRQPairing*>(p));
+        wells.push_back(view->GetPosAsStr());
+    }
+    EXPECT_EQ(wells, (std::vector<std::string>{"D1", "F1", "B2", "C2", "D2", "A1", "B1", "C1", "G1", "H1", "A2"}));
+}
+
+// ---- Single-colour result rows, settings views, set-up and class ids
+
+TEST_F(RelQuantScPairingTest, DisplayRowsPerPositionOfEachRole) {
+    Triplicates();
+    TRQSCPairing* p = Calculated({20, 21, 22, 23, 24, 25, 17, 18, 19, 20, 21, 22});
+    p->SetState(psPositive);
+    p->CalculateRatios();
+    // A target position without a sample on the target side: named from the experiment's record.
+    p->GetTargets()->AddInteger(9);
+    auto* list = ObjectOf<TRQScDisplayResultList>(Make("TRQScDisplayResultList"));
+    ASSERT_TRUE(list);
+    auto rowAt = [&](std::int32_t i) { return Rtl::As<IRQResultDisplay>(list->GetItems(i)); };
+    auto cpAt = [&](std::int32_t i) { return Rtl::As<IRQScResultDisplay>(list->GetItems(i)); };
+    TRQResultDisplayTypeSet all, cpOnly, none;
+    for (TRQResultDisplayType t : {rdConcentration, rdNormalizedRatio, rdCrossingPoints}) all.Include(t);
+    cpOnly.Include(rdCrossingPoints);
+    struct Row {
+        const char *Position, *Description, *Name;
+        double CpMedian;
+        TRQResultDisplayTypeSet Types;
+        bool Values, Calibrator;
+    };
+    auto expectRows = [&](std::int32_t from, const std::vector<Row>& rows) {
+        ASSERT_EQ(list->GetCount(), from + static_cast<std::int32_t>(rows.size()));
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Row& r = rows[k];
+            Intf<IRQResultDisplay> row = rowAt(from + static_cast<std::int32_t>(k));
+            EXPECT_EQ(row->GetPosition(), r.Position);
+            EXPECT_EQ(row->GetSampleDescription(), r.Description);
+            EXPECT_EQ(row->GetSampleName(), r.Name);
+            EXPECT_EQ(cpAt(from + static_cast<std::int32_t>(k))->GetCpMedian(), r.CpMedian);
+            EXPECT_TRUE(row->GetDisplayType() == r.Types);
+            EXPECT_EQ(row->GetCalibratorLine(), r.Calibrator);
+            EXPECT_EQ(row->GetPairingName(), r.Values && !r.Calibrator ? p->GetName() : "");
+            EXPECT_EQ(row->GetConcentrationRatio(), r.Values ? row->GetChartConcentrationRatio() : 0.0);
+            EXPECT_EQ(row->GetPairing().get(), static_cast<IRQPairing*>(p));
+        }
+    };
+    list->AddPairing(p);
+    expectRows(0, {{"A1, B1, C1", "Target Unknown", "S0", 21, all, true, false},
+                   {"", "", "S9", 0, none, false, false},
+                   {"G1, H1, A2", "Reference Unknown", "S6", 18, cpOnly, false, false}});
+    EXPECT_EQ(rowAt(0)->GetChartConcentrationRatio(), p->GetConcentrationRatio());
+    EXPECT_EQ(cpAt(0)->GetCall(), pdcPositive);
+    list->AddCalibratorPairing(p);
+    expectRows(3, {{"D1, E1, F1", "Target Calibrator", "S3", 24, all, true, true},
+                   {"B2, C2, D2", "Reference Calibrator", "S9", 21, cpOnly, false, true}});
+    EXPECT_EQ(rowAt(3)->GetChartPairingName(), "Calibrator");
+    EXPECT_EQ(rowAt(3)->GetChartConcentrationRatio(), p->GetCalibratorConcentrationRatio());
+    // An uncertain calibrator shows no median; an uncertain unknown still does.
+    Result(Target, 4, pdcUncertain, 24);
+    Result(Target, 1, pdcUncertain, 21);
+    list->Clear(false, true);
+    list->AddCalibratorPairing(p);
+    EXPECT_EQ(cpAt(0)->GetCall(), pdcUncertain);
+    EXPECT_EQ(cpAt(0)->GetCpMedian(), 0.0);
+    EXPECT_EQ(cpAt(1)->GetCpMedian(), 21.0);
+    list->AddPairing(p);
+    EXPECT_EQ(cpAt(2)->GetCall(), pdcUncertain);
+    EXPECT_EQ(cpAt(2)->GetCpMedian(), 21.0);
+    // Without calibrators the targets show no normalised ratio; a pairing outside a group adds no rows.
+    TRQSCPairing* plain = NewPairing();
+    plain->AddSample(Target->GetSampleList()->GetSample(0).get());
+    plain->AddSample(Reference->GetSampleList()->GetSample(0).get());
+    list->Clear(false, true);
+    list->AddPairing(plain);
+    ASSERT_EQ(list->GetCount(), 2);
+    TRQResultDisplayTypeSet unknownTypes;
+    unknownTypes.Include(rdConcentration);
+    unknownTypes.Include(rdCrossingPoints);
+    EXPECT_TRUE(rowAt(0)->GetDisplayType() == unknownTypes);
+    auto* outside = ObjectOf<TRQSCPairing>(Make("RelQuantResultSet"));
+    list->AddPairing(outside);
+    list->AddCalibratorPairing(outside);
+    EXPECT_EQ(list->GetCount(), 2);
+    // A blank row: no pairing, nothing to show.
+    list->AddBlankDisplay();
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_FALSE(rowAt(2)->GetPairing());
+    EXPECT_EQ(cpAt(2)->GetCpMedian(), 0.0);
+    EXPECT_EQ(rowAt(2)->GetState(), psUnusable);
+    // The table's columns: the base's, then the median Cp.
+    const Rtl::TPropertyTable* props = Rtl::GetPropertyTable(TRQScResultDisplay::StaticClass());
+    ASSERT_TRUE(props);
+    ASSERT_FALSE(props->Items().empty());
+    EXPECT_EQ(props->Items().front()->Name, "Position");
+    EXPECT_EQ(props->Items().back()->Name, "CpMedian");
+}
+
+TEST_F(RelQuantScPairingTest, SettingsViewsOfSamplesAndGroups) {
+    Triplicates(20, 30);
+    Intf<IRQExp> copy = Target->GetSampleExperiment();
+    copy->GetSampleData(9)->SetCpRangeLow(1, 12);
+    copy->GetSampleData(9)->SetCpRangeLow(2, 15);
+    // One view per calibrator, with the Cp range of its record at the side's numerator channel.
+    Intf<IEMList> targetSettings = Target->GetSampleSettings();
+    ASSERT_TRUE(targetSettings);
+    ASSERT_EQ(targetSettings->GetCount(), 3);
+    Intf<IRQScSampleSettings> first = Rtl::As<IRQScSampleSettings>(targetSettings->GetItems(0));
+    EXPECT_EQ(first->GetCpRangeLow(), 20.0);
+    EXPECT_EQ(first->GetCpRangeHigh(), 30.0);
+    EXPECT_EQ(Rtl::As<IRQSampleSettings>(first)->GetName(), "S3");
+    EXPECT_EQ(Rtl::As<IRQSampleSettings>(first)->GetPosAsStr(), "D1");
+    Intf<IEMList> referenceSettings = Reference->GetSampleSettings();
+    ASSERT_EQ(referenceSettings->GetCount(), 3);
+    EXPECT_EQ(Rtl::As<IRQScSampleSettings>(referenceSettings->GetItems(0))->GetCpRangeLow(), 15.0);
+    auto* object = dynamic_cast<TRQScSampleSettings*>(Rtl::As<IEMRoot>(first)->GetObject());
+    EXPECT_EQ(Rtl::GetFloatProp(object, Rtl::GetPropInfo(object, "CpRangeHigh")), 30.0);
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "Name")), "S3");
+
+    // The group's view answers from the live group and its sides.
+    Group->Mode = AnalysisModel::cmConfidence;
+    Reference->SetCC(nullptr);
+    Intf<IRQScGroupSettings> settings(static_cast<IRQScGroupSettings*>(
+        Rtl::New<TRQScGroupSettings>(static_cast<IRQSCGroup*>(Group.get()))));
+    auto* view = dynamic_cast<TRQScGroupSettings*>(Rtl::As<IEMRoot>(settings)->GetObject());
+    EXPECT_EQ(view->GetMode(), AnalysisModel::cmConfidence);
+    EXPECT_EQ(settings->GetTargetRatio().get(), Target->GetChannelRatio().get());
+    EXPECT_EQ(settings->GetReferenceRatio().get(), Reference->GetChannelRatio().get());
+    EXPECT_EQ(Rtl::As<IRQGroupSettings>(settings)->GetTargetRatio().get(), Target->GetChannelRatio().get());
+    ASSERT_TRUE(Target->GetCC());
+    EXPECT_EQ(settings->GetTargetCC().get(), Target->GetCC().get());
+    EXPECT_FALSE(settings->GetReferenceCC()) << "compensation off";
+    EXPECT_EQ(settings->GetTargetSubSetName(), "Side");
+    EXPECT_EQ(settings->GetReferenceSubSetName(), "Side");
+    EXPECT_EQ(settings->GetTargetProgramName(),
+              impZDRelQuantAnalysis::GetRQExpProgramName(copy.get(), Target->GetSelectedProgramNumber()));
+    EXPECT_FALSE(settings->GetTargetProgramName().empty());
+    EXPECT_EQ(settings->GetReferenceExpName(), copy->GetName());
+    EXPECT_FALSE(settings->GetShowReferenceExp());
+    Group->Correction = 2.5;
+    EXPECT_EQ(Rtl::As<IRQGroupSettings>(settings)->GetCorrectionFactor(), 2.5);
+    EXPECT_EQ(AssertionOf([&] { Rtl::As<IRQGroupSettings>(settings)->GetChannelCount(); }),
+              "TRQScGroupSettings must implement GetChannelCount");
+    EXPECT_EQ(Rtl::GetStrProp(view, Rtl::GetPropInfo(view, "TargetSubSetName")), "Side");
+    EXPECT_EQ(Rtl::GetOrdProp(view, Rtl::GetPropInfo(view, "ShowReferenceExp")), 0);
+    // A reference side on another experiment is shown with its name.
+    TRQExp* other = SideCopy({{rtInvalid, rtReferenceUnknown}});
+    TScSide* far = NewSide(gtReference);
+    far->ImportExperiment(other, SideSubset.get());
+    Group->Reference = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(far->AsEMRoot()));
+    EXPECT_TRUE(settings->GetShowReferenceExp());
+    EXPECT_EQ(settings->GetReferenceExpName(), other->GetName());
+    EXPECT_TRUE(settings->GetReferenceCC()) << "the other copy's compensation";
+}
+
+TEST_F(RelQuantScPairingTest, SetUpTypesTheirDetailsAndTheClassIds) {
+    auto* setup = ObjectOf<TRqSCSetup>(Make("RelQuantSetupInfo"));
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->GetSetupType(), stNone);
+    EXPECT_FALSE(setup->GetAutoPair());
+    EXPECT_FALSE(setup->GetDetails());
+    setup->SetAutoPair(true);
+    EXPECT_TRUE(setup->GetAutoPair());
+    setup->SetSetupType(stExtRef);
+    Intf<IExtRefSetupDetails> ext = Rtl::Supports<IExtRefSetupDetails>(setup->GetDetails());
+    ASSERT_TRUE(ext);
+    setup->SetSetupType(stExtRef);
+    EXPECT_EQ(setup->GetDetails().get(), static_cast<ISetupDetails*>(ext.get())) << "the same type keeps its details";
+    ext->SetProgramNo(3);
+    ext->SetSubset(SideSubset.get());
+    EXPECT_EQ(ext->GetProgramNo(), 3);
+    EXPECT_FALSE(ext->GetExperiment());
+    setup->SetSetupType(stCCOn);
+    Intf<ICCSetupDetails> cc = Rtl::Supports<ICCSetupDetails>(setup->GetDetails());
+    ASSERT_TRUE(cc);
+    EXPECT_FALSE(Rtl::Supports<IExtRefSetupDetails>(setup->GetDetails()));
+    EXPECT_FALSE(cc->GetCC());
+    EXPECT_FALSE(cc->GetCCIsExternal());
+    cc->SetCCIsExternal(true);
+    cc->SetCC(Make("RelQuantSample").get());
+    EXPECT_TRUE(cc->GetCCIsExternal());
+    EXPECT_TRUE(cc->GetCC());
+    for (TCCRefSetupType type : {stRefInRun, stExtRef, stNone}) {
+        setup->SetSetupType(type);
+        EXPECT_EQ(static_cast<bool>(setup->GetDetails()), type == stExtRef) << static_cast<int>(type);
+    }
+    // Every class id of the unit makes its class and names its description.
+    const std::pair<const char*, const char*> ids[] = {
+        {"RelQuantSetupInfo", "Rel Quant Setup"},
+        {"RelQuantResultSet", "Relative Quantification Result Set"},
+        {"RelQuantSampleList", "Relative Quantification Sample List"},
+        {"RelQuantSample", "RelQuantSample"},
+        {"RelQuantStandard", "Relative Quantification Standard"},
+        {"RelQuantResultDisplay", "Relative Quantification Result Set for Display"},
+        {"TRQScGroupData", "Relative Quantification Single Color Group Data"},
+        {"ScSampleSettings", "Relative Quantification Single Color Sample Settings"},
+        {"ScGroupSettings", "Relative Quantification Single Color Group Settings"},
+    };
+    for (const auto& [id, description] : ids) {
+        Intf<IEMRoot> made = Make(id);
+        ASSERT_TRUE(made) << id;
+        ASSERT_TRUE(made->GetObjectClass()) << id;
+        EXPECT_EQ(made->GetObjectClass()->GetDescription(), description) << id;
+        EXPECT_EQ(made->GetObjectClass()->GetCategory(), "Other") << id;
+    }
+}
 
 } // namespace RelQuantTransferTests

@@ -5,6 +5,7 @@
 
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -12,9 +13,12 @@
 #include "model/impDUDuvModelSvc.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@ using namespace RelQuantTransfer;
 using namespace RelQuantModel;
 using Rtl::Intf;
 using TnTest::ErrorNoOf;
+using RelQuantTransfer::TestSupport::TStandInGroup;
 
 inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
     TRQSampleTypeSet s;
@@ -63,6 +68,21 @@ inline Intf<IIntegerList> Positions(std::initializer_list<std::int32_t> position
     Intf<IIntegerList> list(static_cast<IIntegerList*>(Rtl::New<TIntegerList>()));
     for (std::int32_t p : positions) list->AddInteger(p);
     return list;
+}
+
+// The numbers of every row of that kind in tests/data/RelQuantTransferCases.txt (written by the Octave script).
+inline std::vector<std::vector<double>> CaseRows(const std::string& kind) {
+    std::vector<std::vector<double>> rows;
+    std::ifstream in(TnTest::DataPath(__FILE__, "RelQuantTransferCases.txt"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        std::string first;
+        row >> first;
+        if (first != kind) continue;
+        rows.emplace_back();
+        for (double v = 0; row >> v;) rows.back().push_back(v);
+    }
+    return rows;
 }
 
 template <class T>

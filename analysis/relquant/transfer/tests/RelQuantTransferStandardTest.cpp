@@ -46,6 +46,8 @@ public:
     AnalysisModel::TPCRDetectorCall CalibratorReference = AnalysisModel::pdcPositive, CalibratorTarget = AnalysisModel::pdcPositive;
     double Ratio = 0, CalibratorRatio = 0;
     int ErrorCalculations = 0;
+    bool HasCalibrator = false;
+    bool GetHasCalibrator() override { return HasCalibrator; }
     AnalysisModel::TPCRDetectorCall GetCalibratorReferenceCall() override { return CalibratorReference; }
     AnalysisModel::TPCRDetectorCall GetCalibratorTargetCall() override { return CalibratorTarget; }
 
@@ -452,6 +454,228 @@ TEST_F(RelQuantPairingTest, TemplatesTakeTheirFactorsUnlessPlainOverSetOnes) {
         EXPECT_EQ(p->GetConcentrationRatio(), 0.0);
         EXPECT_EQ(p->GetCalibratorConcentrationRatio(), 0.0);
     }
+}
+
+} // namespace RelQuantTransferTests
+
+// ---- Result rows, settings views, the pairing-sample view and the invalid-pairings article
+
+namespace RelQuantTransferTests {
+
+namespace {
+
+// The articles of the test's own subscription, answered as told.
+struct TPairingsAnswer {
+    std::vector<Intf<IRQInvalidPairingsArticle>> Seen;
+    bool OkayToDelete = true;
+    void OnArticle(IPubArticle* article) {
+        Intf<IRQInvalidPairingsArticle> a = Rtl::Supports<IRQInvalidPairingsArticle>(Intf<IPubArticle>(article));
+        Seen.push_back(a);
+        if (!a) return;
+        a->SetOkayToDelete(OkayToDelete);
+        a->SetHandled(true);
+    }
+};
+
+} // namespace
+
+using TDisplay = TRQResultDisplayTypeSet;
+
+TEST_F(RelQuantPairingTest, ResultRowsShowThePairingOnItsFirstRowAndTheCalibratorOnItsLine) {
+    TTestPairing* p = Pairing(4, 2, 2, 0.5);
+    p->SetName("A1/B1");
+    p->CalculateRatios();
+    p->SetConcentrationRatioError(0.25);
+    p->SetCalibratorConcentrationRatioError(0.125);
+    p->SetNormalizedRatioError(0.5);
+    ASSERT_DOUBLE_EQ(p->GetNormalizedRatio(), 8.0);
+    TDisplay all;
+    all.Include(rdConcentration);
+    all.Include(rdNormalizedRatio);
+    auto row = [&](IRQPairing* pairing, bool show, bool calibrator) {
+        return Intf<IRQResultDisplay>(static_cast<IRQResultDisplay*>(
+            Rtl::New<TRQResultDisplay>(pairing, "A1, A2", "Target Unknown", "S1", all, show, calibrator)));
+    };
+    struct Case {
+        bool Show, Calibrator;
+        double ChartConc, ChartConcError, ChartNorm, ChartNormError;
+        const char* ChartName;
+        double Conc, ConcError, Norm, NormError;
+        const char* Name;
+        const char* Factors;
+    };
+    const Case cases[] = {
+        {true, false, 4, 0.25, 8, 0.5, "A1/B1", 4, 0.25, 8, 0.5, "A1/B1", "2/0.5"},
+        {false, false, 4, 0.25, 8, 0.5, "A1/B1", 0, 0, 0, 0, "", ""},
+        {true, true, 2, 0.125, 0, 0, "Calibrator", 2, 0.125, 0, 0, "", ""},
+        {false, true, 2, 0.125, 0, 0, "Calibrator", 0, 0, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Show) + std::to_string(c.Calibrator));
+        Intf<IRQResultDisplay> r = row(p, c.Show, c.Calibrator);
+        EXPECT_EQ(r->GetChartConcentrationRatio(), c.ChartConc);
+        EXPECT_EQ(r->GetChartConcentrationRatioError(), c.ChartConcError);
+        EXPECT_EQ(r->GetChartNormalizedRatio(), c.ChartNorm);
+        EXPECT_EQ(r->GetChartNormalizedRatioError(), c.ChartNormError);
+        EXPECT_EQ(r->GetChartPairingName(), c.ChartName);
+        EXPECT_EQ(r->GetConcentrationRatio(), c.Conc);
+        EXPECT_EQ(r->GetConcentrationRatioError(), c.ConcError);
+        EXPECT_EQ(r->GetNormalizedRatio(), c.Norm);
+        EXPECT_EQ(r->GetNormalizedRatioError(), c.NormError);
+        EXPECT_EQ(r->GetPairingName(), c.Name);
+        EXPECT_EQ(r->GetCorrMultFactors(), c.Factors);
+        EXPECT_EQ(r->GetCalibratorLine(), c.Calibrator);
+        EXPECT_EQ(r->GetPosition(), "A1, A2");
+        EXPECT_EQ(r->GetSampleDescription(), "Target Unknown");
+        EXPECT_EQ(r->GetSampleName(), "S1");
+        EXPECT_TRUE(r->GetDisplayType() == all);
+        EXPECT_EQ(r->GetPairing().get(), static_cast<IRQPairing*>(p));
+    }
+    // The factors text needs both factors: the multiplication factor first.
+    p->SetCorrectionFactor(0);
+    EXPECT_EQ(row(p, true, false)->GetCorrMultFactors(), "");
+    p->SetCorrectionFactor(0.5);
+    p->SetMultiplicationFactor(0);
+    EXPECT_EQ(row(p, true, false)->GetCorrMultFactors(), "");
+    p->SetMultiplicationFactor(3);
+    p->SetCorrectionFactor(1.5);
+    EXPECT_EQ(row(p, true, false)->GetCorrMultFactors(), "3/1.5");
+    // States: the pairing's; the calibrator's on its line; invalid when a calibrator there is invalid.
+    p->SetState(psIndeterminate);
+    p->CalibratorTarget = AnalysisModel::pdcUncertain;
+    EXPECT_EQ(row(p, true, false)->GetState(), psIndeterminate);
+    EXPECT_EQ(row(p, true, true)->GetState(), psCalibratorIndeterminate);
+    p->CalibratorTarget = AnalysisModel::pdcNegative;
+    EXPECT_EQ(row(p, true, false)->GetState(), psIndeterminate) << "no calibrator";
+    p->HasCalibrator = true;
+    EXPECT_EQ(row(p, true, false)->GetState(), psInvalid);
+    EXPECT_EQ(row(p, false, true)->GetState(), psInvalid);
+    p->CalibratorTarget = AnalysisModel::pdcUncertain;
+    EXPECT_EQ(row(p, true, false)->GetState(), psIndeterminate);
+    // Without a pairing: nothing to show.
+    Intf<IRQResultDisplay> blank = row(nullptr, true, false);
+    EXPECT_EQ(blank->GetChartConcentrationRatio(), 0);
+    EXPECT_EQ(blank->GetChartConcentrationRatioError(), 0);
+    EXPECT_EQ(blank->GetChartNormalizedRatio(), 0);
+    EXPECT_EQ(blank->GetConcentrationRatioError(), 0);
+    EXPECT_EQ(blank->GetChartPairingName(), "");
+    EXPECT_EQ(blank->GetPairingName(), "");
+    EXPECT_EQ(blank->GetCorrMultFactors(), "");
+    EXPECT_EQ(blank->GetState(), psUnusable);
+    EXPECT_EQ(row(nullptr, true, true)->GetState(), psUnusable);
+    // The table's columns are the row's published properties.
+    Intf<IRQResultDisplay> shown = row(p, true, false);
+    auto* object = dynamic_cast<TRQResultDisplay*>(Rtl::As<IEMRoot>(shown)->GetObject());
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "PairingName")), "A1/B1");
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "CorrMultFactors")), "3/1.5");
+}
+
+TEST_F(RelQuantPairingTest, DisplayListsSettingsViewsAndPairingSamples) {
+    // The base list adds no rows of its own and hands rows out by index.
+    auto* list = New<TRQDisplayResultList>();
+    Intf<IRQResultDisplayList> rows = Rtl::As<IRQResultDisplayList>(Intf<IEMRoot>(list->AsEMRoot()));
+    TTestPairing* p = Pairing(4, 2, 1, 1);
+    p->SetName("A1/B1");
+    rows->AddBlankDisplay();
+    rows->AddPairing(p);
+    rows->AddCalibratorPairing(p);
+    EXPECT_EQ(list->GetCount(), 0);
+    TDisplay none;
+    auto row = [&](const std::string& name) {
+        return Intf<IRQResultDisplay>(
+            static_cast<IRQResultDisplay*>(Rtl::New<TRQResultDisplay>(p, "A1", "", name, none, false, false)));
+    };
+    list->Add(Rtl::As<IEMRoot>(row("first")).get());
+    list->Add(Rtl::As<IEMRoot>(row("second")).get());
+    EXPECT_EQ(rows->GetResultDisplay(1)->GetSampleName(), "second");
+    rows->SetResultDisplay(0, row("third").get());
+    EXPECT_EQ(rows->GetResultDisplay(0)->GetSampleName(), "third");
+    EXPECT_EQ(list->GetCount(), 2);
+
+    // A sample's settings as they were; the group settings from the live group, the channels the subclass's.
+    Intf<IEMRoot> sampleRoot = Make("RelQuantSample");
+    Intf<IRQSample> sample = Rtl::As<IRQSample>(sampleRoot);
+    Rtl::As<IRQSampleImpl>(sample)->SetName("Calibrator 1");
+    sample->SetSampleType(SetOf({rtTargetCalibrator, rtReferenceCalibrator}));
+    Intf<IRQSampleSettings> settings(
+        static_cast<IRQSampleSettings*>(Rtl::New<TRQSampleSettings>(sample.get(), nullptr)));
+    Rtl::As<IRQSampleImpl>(sample)->SetName("renamed");
+    EXPECT_EQ(settings->GetName(), "Calibrator 1");
+    EXPECT_EQ(settings->GetPosition(), sample->GetPosition());
+    EXPECT_EQ(settings->GetPosAsStr(), sample->GetPosAsStr());
+    EXPECT_TRUE(settings->GetSampleType() == SetOf({rtTargetCalibrator, rtReferenceCalibrator}));
+    Intf<TStandInGroup> group(Rtl::New<TStandInGroup>());
+    group->Correction = 1.5;
+    group->Multiplication = 3;
+    Intf<IRQGroupSettings> groupSettings(static_cast<IRQGroupSettings*>(Rtl::New<TRQGroupSettings>(group.get())));
+    EXPECT_EQ(groupSettings->GetCorrectionFactor(), 1.5);
+    group->Multiplication = 4;
+    EXPECT_EQ(groupSettings->GetMultiplicationFactor(), 4);
+    EXPECT_EQ(AssertionOf([&] { groupSettings->GetChannelCount(); }), "TRQGroupSettings must implement GetChannelCount");
+    EXPECT_EQ(AssertionOf([&] { groupSettings->GetReferenceRatio(); }),
+              "TRQGroupSettings must implement GetReferenceRatio");
+    EXPECT_EQ(AssertionOf([&] { groupSettings->GetTargetRatio(); }), "TRQGroupSettings must implement GetTargetRatio");
+
+    // A pairing's sample: the sample's texts and the pairing's name, empty without them.
+    auto* view = New<TRQPairingSample>();
+    EXPECT_EQ(view->GetPairingName(), "");
+    EXPECT_EQ(view->GetPosAsStr(), "");
+    EXPECT_EQ(view->GetSampleName(), "");
+    EXPECT_EQ(view->GetSampleType(), "");
+    view->SetPairing(p);
+    view->SetSample(sample.get());
+    EXPECT_EQ(view->GetPairingName(), "A1/B1");
+    EXPECT_EQ(view->GetSampleName(), "renamed");
+    EXPECT_EQ(view->GetPosAsStr(), sample->GetPosAsStr());
+    EXPECT_EQ(view->GetSampleType(), "Target Calibrator\nReference Calibrator\n");
+    EXPECT_EQ(view->GetSample().get(), sample.get());
+    EXPECT_EQ(view->GetPairing().get(), static_cast<IRQPairing*>(p));
+}
+
+TEST_F(RelQuantPairingTest, TheInvalidPairingsArticleThroughThePublisher7201) {
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    ASSERT_TRUE(publisher);
+    TPairingsAnswer answer;
+    const TArticleHandler handler = TArticleHandler::Bind<&TPairingsAnswer::OnArticle>(&answer);
+    publisher->Subscribe("RelQuant", "InvalidPairings", handler);
+    Intf<TStandInGroup> group(Rtl::New<TStandInGroup>());
+    auto ask = [&] {
+        Intf<IRQInvalidPairingsArticle> article(static_cast<IRQInvalidPairingsArticle*>(
+            Rtl::New<TRQInvalidPairingsArticle>("RelQuant", "InvalidPairings", 0)));
+        EXPECT_FALSE(article->GetHandled());
+        EXPECT_FALSE(article->GetOkayToDelete());
+        article->SetGroup(group.get());
+        EXPECT_EQ(publisher->Publish(article.get()), 1);
+        return article;
+    };
+    Intf<IRQInvalidPairingsArticle> yes = ask();
+    ASSERT_EQ(answer.Seen.size(), 1u);
+    EXPECT_EQ(answer.Seen[0].get(), yes.get());
+    EXPECT_EQ(yes->GetAuthor(), "RelQuant");
+    EXPECT_EQ(yes->GetName(), "InvalidPairings");
+    EXPECT_EQ(yes->GetGroup().get(), static_cast<IRQGroup*>(group.get()));
+    EXPECT_TRUE(yes->GetHandled());
+    EXPECT_TRUE(yes->GetOkayToDelete());
+    answer.OkayToDelete = false;
+    Intf<IRQInvalidPairingsArticle> no = ask();
+    EXPECT_TRUE(no->GetHandled());
+    EXPECT_FALSE(no->GetOkayToDelete());
+    // Once handled the answer stays: Handled again is allowed, OkayToDelete fails.
+    no->SetHandled(true);
+    try {
+        no->SetOkayToDelete(true);
+        ADD_FAILURE() << "no 7201";
+    } catch (const ERelQuantException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7201);
+        EXPECT_EQ(std::string(e.what()), "Article is already handled, cannot change OkayToDelete.");
+    }
+    EXPECT_FALSE(no->GetOkayToDelete());
+    publisher->Unsubscribe("RelQuant", "InvalidPairings", handler);
+    // Answered in the wrong order (Handled first), OkayToDelete fails.
+    Intf<IRQInvalidPairingsArticle> late(static_cast<IRQInvalidPairingsArticle*>(
+        Rtl::New<TRQInvalidPairingsArticle>("RelQuant", "InvalidPairings", 0)));
+    late->SetHandled(true);
+    EXPECT_EQ(ErrorNoOf([&] { late->SetOkayToDelete(true); }), 7201);
 }
 
 } // namespace RelQuantTransferTests
