@@ -54,3 +54,21 @@ TEST(CheckDefinitions, ResultFieldNamesOneToSeven) {
 }
 
 } // namespace
+
+#include "FacadeProbe.h"
+#include "service/framework/definitions/QSLGlobalDefinitions.h"
+
+namespace {
+
+TEST(CheckDefinitions, TheTestFacadeKeepsWhatReachesTheFramework) {
+    CheckCoreTests::TFacadeScope facade;
+    auto* service = ServiceDefinitions::TApplicationFrameworkServiceInterface::GetInstance();
+    ASSERT_NE(nullptr, service);
+    service->RaiseError(640000001, ServiceDefinitions::TAlarmAction{ServiceDefinitions::actShowAdditionalText}, "TJob",
+                        {}, "640000001 text");
+    service->AddApplicationTraceEntry(0, "t", CheckCore::INFO_TRACE_ID, CheckCore::INFO_TRACE_LEVEL);
+    EXPECT_EQ((std::vector<std::string>{"error|640000001|2|TJob|0|640000001 text"}), facade.Lines("error|"));
+    EXPECT_EQ((std::vector<std::string>{"app|t|CheckInfo|50"}), facade.Lines("app|"));
+}
+
+} // namespace
