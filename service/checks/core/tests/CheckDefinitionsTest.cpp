@@ -55,13 +55,13 @@ TEST(CheckDefinitions, ResultFieldNamesOneToSeven) {
 
 } // namespace
 
-#include "FacadeProbe.h"
+#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/definitions/QSLGlobalDefinitions.h"
 
 namespace {
 
 TEST(CheckDefinitions, TheTestFacadeKeepsWhatReachesTheFramework) {
-    CheckCoreTests::TFacadeScope facade;
+    ServiceTestKit::TFacadeScope facade;
     auto* service = ServiceDefinitions::TApplicationFrameworkServiceInterface::GetInstance();
     ASSERT_NE(nullptr, service);
     service->RaiseError(640000001, ServiceDefinitions::TAlarmAction{ServiceDefinitions::actShowAdditionalText}, "TJob",

@@ -1,6 +1,6 @@
 #pragma once
-// The framework's facade as its package registers it, for the check core's tests: it keeps every trace entry,
-// alarm and error that reaches it, one line each:
+// The framework's facade as its package registers it, for the tests of the service packages: it keeps every
+// trace entry, alarm and error that reaches it, one line each:
 //   "app|<text>|<source>|<level>", "instr|<text>|<source>|<level>",
 //   "alarm|<number>|<actions>|<source>|<parameter count>|<text>", "error|..." (the same fields),
 // where <actions> is the action set's byte in decimal. Register it for a test with a TFacadeScope.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace CheckCoreTests {
+namespace ServiceTestKit {
 
 class TFacadeScope {
 public:
@@ -27,4 +27,4 @@ private:
     Rtl::TClassRegistrar FRegistrar;
 };
 
-} // namespace CheckCoreTests
+} // namespace ServiceTestKit

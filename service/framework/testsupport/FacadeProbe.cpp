@@ -1,10 +1,10 @@
-#include "FacadeProbe.h"
+#include "service/framework/testsupport/FacadeProbe.h"
 
 #include "service/framework/definitions/QSLGlobalDefinitions.h"
 
 #include <mutex>
 
-namespace CheckCoreTests {
+namespace ServiceTestKit {
 
 namespace {
 
@@ -73,4 +73,4 @@ void TFacadeScope::Clear() {
     gLines.clear();
 }
 
-} // namespace CheckCoreTests
+} // namespace ServiceTestKit
