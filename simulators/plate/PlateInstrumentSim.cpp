@@ -978,6 +978,16 @@ void ReadSpool() {
             else Log("RND REFUSED %s", error.c_str());
             continue;
         }
+        if (cmd == "REPLY" || cmd == "UNREPLY") {
+            // What a request of that type answers from now on (as --reply), or its own reply again.
+            const std::string rest = l.substr(s1 + 1);
+            const std::size_t sp = rest.find(' ');
+            const int type = std::atoi(rest.substr(0, sp).c_str());
+            if (cmd == "REPLY") gOpt.Reply[type] = sp == std::string::npos ? std::string() : Unescaped(rest.substr(sp + 1));
+            else gOpt.Reply.erase(type);
+            Log("%s %d", cmd.c_str(), type);
+            continue;
+        }
         if (cmd == "FLOOD") {
             // N event frames at once, each sent when the one before it was acknowledged.
             const int n = std::atoi(l.substr(s1 + 1).c_str());
@@ -1506,7 +1516,8 @@ spool) sets what that command answers: the result code, the value lines, a delay
 answered); the reply is "RESULT\nSEQID\nCOMP\nCMD\nVALUES", and a command nothing was set for answers 0 without values. --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
-(the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
+(the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as
+--reply) and "UNREPLY type" (their own reply again). "\n" and "\r" in these texts stand for line breaks.
 --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
 --step-ms N (5) per segment step, --block-type N (3) in the states, --wells N (96) values per acquisition in packets of --values-per-packet N
 (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
