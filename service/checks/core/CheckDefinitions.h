@@ -2,6 +2,8 @@
 // The vocabulary every diagnostic check shares with its form: the check states, the answer codes the form writes
 // into a job's LastAction, the names of the job's notifications, the trace constants and the form's labels.
 
+#include "platform/rtl/TypInfo.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,8 @@ enum TCheckState : std::uint8_t {
     idsFinished = 4,   // result reported or check aborted
     idsCompleted = 5   // reset after finishing: no further result is accepted
 };
+TN_ENUM_TYPEINFO(TCheckState, "TCheckState",
+                 {"idsNotStarted", "idsInit", "idsRunning", "idsAborted", "idsFinished", "idsCompleted"})
 
 // Answer codes: the values of LastAction.
 inline constexpr int LBT_UNDEFINED = 0; // no answer pending
