@@ -6,7 +6,6 @@
 #include "service/access/plate/VktDeviceAccessIntf.h"
 #include "service/workbench/commands/CommandTable.h"
 
-
 namespace CheckCore {
 
 namespace {
@@ -50,7 +49,7 @@ TVktCheckBase::TVktCheckBase(int checkNumber) : TDiagnosticJob(checkNumber), FFi
 TVktCheckBase::~TVktCheckBase() {
     // The worker may still be in a command of this check.
     EndWorker();
-    if (FCmdResponse) Rtl::FreeAndNil(FCmdResponse);
+    Rtl::FreeAndNil(FCmdResponse);
 }
 
 CommandWorkbench::TTableResp& TVktCheckBase::Send(CommandWorkbench::TScriptCommand& target, const char* command,
