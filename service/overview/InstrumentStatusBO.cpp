@@ -33,9 +33,8 @@ std::string TInstrumentStatus::FilterSetName() const {
     return FFilterSetName;
 }
 
-void TInstrumentStatus::SetInt(int& field, int value, const char* name) {
-    if (field == value) return;
-    field = value;
+void TInstrumentStatus::SetInt(std::atomic<int>& field, int value, const char* name) {
+    if (field.exchange(value) == value) return;
     gSubject.Notify(name, Rtl::Variant(static_cast<std::int32_t>(value)));
 }
 
@@ -49,15 +48,13 @@ void TInstrumentStatus::SetText(std::string& field, const std::string& value, co
 }
 
 void TInstrumentStatus::SetInstrumentState(TInstrumentState value) {
-    if (FInstrumentState == value) return;
-    FInstrumentState = value;
+    if (FInstrumentState.exchange(value) == value) return;
     gSubject.Notify(kNotifyInstrumentStatus, Rtl::Variant(static_cast<std::int32_t>(value)));
     gSubject.Notify(kNotifyStartup, Rtl::Variant(std::string()));
 }
 
 void TInstrumentStatus::SetConnectionState(TInstrumentConnectionState value) {
-    if (FConnectionState == value) return;
-    FConnectionState = value;
+    if (FConnectionState.exchange(value) == value) return;
     gSubject.Notify(kNotifyConnectionStatus, Rtl::Variant(static_cast<std::int32_t>(value)));
 }
 

@@ -9,6 +9,7 @@
 #include "service/framework/definitions/QSLGlobalDefinitions.h"
 #include "service/framework/mediators/Subject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -57,24 +58,24 @@ class TInstrumentStatus : public Rtl::TPersistent {
 public:
     TInstrumentStatus() = default;
 
-    TInstrumentState InstrumentState() const { return FInstrumentState; }
-    TInstrumentConnectionState ConnectionState() const { return FConnectionState; }
-    int LoadingState() const { return FLoadingState; }
-    int LampState() const { return FLampState; }
-    int BlockState() const { return FBlockState; }
-    int BlockType() const { return FBlockType; }
-    int CoverState() const { return FCoverState; }
-    int CoverType() const { return FCoverType; }
-    int ScannerState() const { return FScannerState; }
-    int DetectionState() const { return FDetectionState; }
+    TInstrumentState InstrumentState() const { return FInstrumentState.load(); }
+    TInstrumentConnectionState ConnectionState() const { return FConnectionState.load(); }
+    int LoadingState() const { return FLoadingState.load(); }
+    int LampState() const { return FLampState.load(); }
+    int BlockState() const { return FBlockState.load(); }
+    int BlockType() const { return FBlockType.load(); }
+    int CoverState() const { return FCoverState.load(); }
+    int CoverType() const { return FCoverType.load(); }
+    int ScannerState() const { return FScannerState.load(); }
+    int DetectionState() const { return FDetectionState.load(); }
     std::string Startup() const;
     std::string AppVersion() const;
     std::string CtrlVersion() const;
     std::string IPAddress() const;
     std::string SerialNumber() const;
     std::string FilterSetName() const;
-    int BlockSerialNumber() const { return FBlockSerialNumber; }
-    // Owned by the status; a newer object replaces it.
+    int BlockSerialNumber() const { return FBlockSerialNumber.load(); }
+    // Owned by the status; a newer object replaces it (on the mapper's threads: a reader uses it at once).
     ServiceDefinitions::TDetection* Detection() const { return FDetection.get(); }
     ServiceDefinitions::TCounters* Counters() const { return FCounters.get(); }
 
@@ -101,27 +102,28 @@ public:
     void SetCounters(std::unique_ptr<ServiceDefinitions::TCounters> value);
 
 private:
-    void SetInt(int& field, int value, const char* name);
+    void SetInt(std::atomic<int>& field, int value, const char* name);
     void SetText(std::string& field, const std::string& value, const char* name);
 
-    mutable std::mutex FTextLock; // the texts are read by views while the mapper's threads write them
-    TInstrumentState FInstrumentState = ServiceDefinitions::istNotDef;
-    TInstrumentConnectionState FConnectionState = ServiceDefinitions::icsOffLine;
-    int FLoadingState = 0;
-    int FLampState = 0;
-    int FBlockState = 0;
-    int FBlockType = 0;
-    int FCoverState = 0;
-    int FCoverType = 0;
-    int FScannerState = 0;
-    int FDetectionState = 0;
+    // Views read the values while the mapper's threads (one at a time) write them.
+    mutable std::mutex FTextLock;
+    std::atomic<TInstrumentState> FInstrumentState{ServiceDefinitions::istNotDef};
+    std::atomic<TInstrumentConnectionState> FConnectionState{ServiceDefinitions::icsOffLine};
+    std::atomic<int> FLoadingState{0};
+    std::atomic<int> FLampState{0};
+    std::atomic<int> FBlockState{0};
+    std::atomic<int> FBlockType{0};
+    std::atomic<int> FCoverState{0};
+    std::atomic<int> FCoverType{0};
+    std::atomic<int> FScannerState{0};
+    std::atomic<int> FDetectionState{0};
     std::string FStartup;
     std::string FAppVersion;
     std::string FCtrlVersion;
     std::string FIPAddress;
     std::string FSerialNumber;
     std::string FFilterSetName;
-    int FBlockSerialNumber = 0;
+    std::atomic<int> FBlockSerialNumber{0};
     std::unique_ptr<ServiceDefinitions::TDetection> FDetection;
     std::unique_ptr<ServiceDefinitions::TCounters> FCounters;
 };
