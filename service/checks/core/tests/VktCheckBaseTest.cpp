@@ -348,6 +348,38 @@ TEST_F(CheckBase, ALampAlreadyOnIsWaitedForWithoutInstructionAndAnotherStateSend
               std::vector<std::string>(sent.begin() + 5, sent.end()));
 }
 
+// A check that waits for the lamp on its worker, started at once.
+class TLampCheck : public TVktCheckBase {
+    TN_CLASS(TLampCheck, TVktCheckBase)
+public:
+    TLampCheck() : TVktCheckBase(44) {}
+    ~TLampCheck() override { EndWorker(); }
+    void InitCheck() override {
+        inherited::InitCheck();
+        AutoExecute();
+    }
+    void ExecuteCheck() override {
+        inherited::ExecuteCheck();
+        TurnOnLampAndWaitTillStable(LAWarmup);
+    }
+};
+
+TEST_F(CheckBase, AWorkerWaitingForTheLampLeavesWhenTheCheckGoes) {
+    Start({"--component", "warmup-ms=60000"});
+    Say("COMPONENT lamp=4");
+    auto check = std::make_unique<TLampCheck>();
+    check->SetName("Probe");
+    check->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return Sim->JournalLines("CMD 104 4").size() >= 2; }));
+    EXPECT_EQ(idsRunning, check->CheckState());
+    const auto from = std::chrono::steady_clock::now();
+    check.reset(); // terminates and joins the worker
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(5));
+    const std::size_t polls = Sim->JournalLines("CMD 104 4").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(polls, Sim->JournalLines("CMD 104 4").size());
+}
+
 TEST_F(CheckBase, AFailedSwitchOnRestoresTheFlag) {
     Start({"--component", "lamp=3", "--rnd", "104 3 2 0"});
     EXPECT_NE("", TnTest::MessageOf<Rtl::Exception>([&] { Check->TurnOnLampAndWaitTillStable(LAOff); }));
