@@ -481,6 +481,10 @@ TEST_F(CheckBase, AcquisitionsOutsideTheStorageShortAndFull) {
                                    "): Not enough memory for the data available.|CheckInfo|100").size());
     }
     EXPECT_EQ(kept, raw[1].get());
+    // An index within 1 to 100 but beyond the caller's array is refused the same way.
+    TAcquisitionArray small(3);
+    EXPECT_FALSE(Check->GetAcquisition(3, small, 96));
+    EXPECT_EQ(1u, Facade.Lines("app|Probe: GetAcquisition(StorrageIndex=3): Not enough memory").size());
     EXPECT_TRUE(Commands().empty());
 
     // The oldest of three packets, then deleted.
@@ -504,15 +508,24 @@ TEST_F(CheckBase, AcquisitionsOutsideTheStorageShortAndFull) {
     Say("REPLY 1101 0\\n1\\n2", "REPLY 1101");
     EXPECT_FALSE(Check->GetAcquisition(1, raw, 96));
     EXPECT_EQ(nullptr, raw[1]);
+    // A whole header with two wells where four are asked for; the same reply serves two wells.
+    Say("REPLY 1101 0\\n1\\n0\\n0\\nEXP-8\\n1\\n1\\n1\\n0\\n6000\\n20999\\n5000\\n0\\n2\\n11\\n12", "REPLY 1101");
+    EXPECT_FALSE(Check->GetAcquisition(1, raw, 4));
+    EXPECT_EQ(nullptr, raw[1]);
+    ASSERT_TRUE(Check->GetAcquisition(1, raw, 2));
+    EXPECT_EQ("EXP-8", raw[1]->ExperimentID);
+    EXPECT_EQ(20, raw[1]->IntegrationTime); // the fraction of 20.999 dropped
+    EXPECT_EQ((std::vector<int>{11, 12}), raw[1]->Value);
     Say("UNREPLY 1101", "UNREPLY 1101");
-    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103", "201 1103", "201 1103", "201 1102 1"}),
+              Commands());
 
     // Emptied: nothing to read.
     Check->DeleteAllAcquisitionPackets();
     EXPECT_FALSE(Check->GetAcquisition(3, raw, 96));
     EXPECT_EQ(1u, Facade.Lines("app|Probe: Could not read acquisition 3|CheckInfo|100").size());
-    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103", "201 1103", "201 1102 1", "201 1102 2",
-                                        "201 1103"}),
+    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103", "201 1103", "201 1103", "201 1102 1",
+                                        "201 1103", "201 1102 2", "201 1103"}),
               Commands());
 }
 
