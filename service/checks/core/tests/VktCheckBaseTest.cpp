@@ -129,7 +129,7 @@ protected:
 
 TEST_F(InstrumentSide, BlockAndCoverTypesFromOneStatesRequestEach) {
     Connect({"--component", "block-type=5", "--component", "cover-type=1"});
-    TModule module;
+    CommandWorkbench::TModule module;
     EXPECT_EQ(BT96S, TVktCommon::GetBlockType(module));
     EXPECT_EQ(CT384, TVktCommon::GetCoverType(module));
     EXPECT_EQ(96, TVktCommon::GetNumberOfWells(module));
