@@ -1,7 +1,7 @@
 #pragma once
 // Unit VktCheckBase: the base of every check that talks to the instrument. It owns a controller and a module
-// tree of the workbench's script objects, which the check sends its commands through (each synchronous command a check point of the
-// worker), and gives the checks what many of them need: the module states, the initialisation of modules that
+// tree of the workbench's script objects, which the check sends its commands through (each synchronous command
+// a check point of the worker), and gives the checks what many of them need: the module states, the initialisation of modules that
 // are undefined or failed, the lamp switched on and waited for until it is stable, the system-halted test of a
 // response, the installed filters and the name of their set, the acquisition packets of the data server, and
 // the tests for the newer instrument generation.
@@ -77,8 +77,8 @@ public:
     bool InitRunSequencer(std::uint8_t runSequencerState);
     bool InitDetection(std::uint8_t detectionState);
     // From off, warming up or on: the lamp timer cancelled, the lamp switched on or waited for until stable,
-    // with the lamp-stable development flag set meanwhile (and cleared again when it was clear). False for any
-    // other state, with nothing sent.
+    // with the lamp-stable development flag set meanwhile (and cleared again when it was clear, also when a
+    // command fails). False for any other state, with no lamp command sent.
     bool TurnOnLampAndWaitTillStable(std::uint8_t lampState);
 
     // False (and traced) when the instrument is halted; the response's result is not looked at.
