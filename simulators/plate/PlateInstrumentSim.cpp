@@ -886,7 +886,7 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         case 47:
             reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && Running() ? "7 run" : "6 standby";
             break;
-        case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
+        case 48: reply = gOpt.Components ? Model::States() : gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
             for (int v : gCounters) reply += std::to_string(v) + "\n";
             break;
@@ -976,6 +976,22 @@ void ReadSpool() {
             std::string error;
             if (PlateSim::Rnd::SetAnswer(Unescaped(l.substr(s1 + 1)), error)) Log("RND %s", l.substr(s1 + 1).c_str());
             else Log("RND REFUSED %s", error.c_str());
+            continue;
+        }
+        if (cmd == "COMPONENT") {
+            std::string error;
+            if (PlateSim::Model::Set(l.substr(s1 + 1), error)) Log("COMPONENT %s", l.substr(s1 + 1).c_str());
+            else Log("COMPONENT REFUSED %s", error.c_str());
+            continue;
+        }
+        if (cmd == "REPLY" || cmd == "UNREPLY") {
+            // What a request of that type answers from now on (as --reply), or its own reply again.
+            const std::string rest = l.substr(s1 + 1);
+            const std::size_t sp = rest.find(' ');
+            const int type = std::atoi(rest.substr(0, sp).c_str());
+            if (cmd == "REPLY") gOpt.Reply[type] = sp == std::string::npos ? std::string() : Unescaped(rest.substr(sp + 1));
+            else gOpt.Reply.erase(type);
+            Log("%s %d", cmd.c_str(), type);
             continue;
         }
         if (cmd == "FLOOD") {
@@ -1503,10 +1519,17 @@ TYPE=N replace a reply or its code line; --exerun-delay TYPE=MS holds the exe-ru
 milliseconds ("EXERUN LATE type" in the journal when one goes out). Exe-run 1000 orders whose text starts with a
 component id and a command number are R&D commands: --rnd "COMP CMD RESULT DELAY [VALUES]" (or "RND ..." in the
 spool) sets what that command answers: the result code, the value lines, a delay in milliseconds (-1: never
-answered); the reply is "RESULT\nSEQID\nCOMP\nCMD\nVALUES", and a command nothing was set for answers 0 without values. --spool FILE is read as it grows: "MSG type text" (numbered and dated
+answered); the reply is "RESULT\nSEQID\nCOMP\nCMD\nVALUES", and a command nothing was set for answers 0 without values.
+--components lets the instrument's components answer the R&D commands nothing was set for (see Components.cpp:
+states, development flags, EEPROM variables, module inits, the lamp's warm-up, the detection controller's
+filters, factors and technical information, the data server's buffer) and resource 48 report their states;
+--component KEY=VALUE (or "COMPONENT KEY=VALUE" in the spool) sets one of them (lamp=4 warms the lamp up for
+warmup-ms; techinfo=TEXT the controller's program version). --halted makes the instrument system halted
+(general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
-(the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
+(the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as
+--reply) and "UNREPLY type" (their own reply again). "\n" and "\r" in these texts stand for line breaks.
 --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
 --step-ms N (5) per segment step, --block-type N (3) in the states, --wells N (96) values per acquisition in packets of --values-per-packet N
 (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
@@ -1600,6 +1623,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+        else if (a == "--components") gOpt.Components = true;
+        else if (a == "--component") {
+            std::string error;
+            gOpt.Components = true;
+            if (!PlateSim::Model::Set(next(), error)) {
+                std::fprintf(stderr, "PlateInstrumentSim: --component %s\n", error.c_str());
+                return 2;
+            }
+        }
+        else if (a == "--halted") gOpt.Halted = true;
         else if (a == "--exerun-delay") {
             const std::string v = next();
             const std::size_t eq = v.find('=');
@@ -1624,6 +1657,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s (--help lists them)\n", a.c_str());
             return 2;
         }
+    }
+    if (gOpt.Halted) {
+        std::string unused;
+        gModeState = 2;
+        PlateSim::Model::Set("instrument=2", unused);
     }
     if (!gOpt.Journal.empty()) gJournal = std::fopen(gOpt.Journal.c_str(), "a");
     for (int i = 0; i < 25; ++i) gCounters[i] = i * 60;
