@@ -30,6 +30,7 @@
 #include "persistence/intZDFolders.h"
 #include "persistence/intZDPersistence.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "ui/reports/intReportExport.h"
 #include "ui/reports/intZDReport.h"
@@ -429,6 +430,7 @@ TRoadResult RunRoad(BaseAppViews::TEMApplication* app, const TRoadOptions& optio
     result.Files.push_back(ExportResults(result.FolderPath, TmCallModel::TEMMeltPeakService::AnalysisName,
                                          base + " - Tm calling.txt"));
     result.Files.push_back(ExportReport(root.get(), base + " - report.pdf"));
+    result.Object = root;
     return result;
 }
 
@@ -474,26 +476,62 @@ void TPlateRoadService::AfterConstruction() {
     FVersionDescription = "Plate road: the main job without a person";
 }
 
+void TPlateRoadService::TakeRoad(BaseAppViews::TEMApplication* app) {
+    FLast = RunRoad(app, FOptions);
+    std::printf("== The plate road\n%s", Summary(FLast).c_str());
+    std::printf("== In the window (scripts/run --gui): log in as \"admin\"; the road's experiment opens there. Its "
+                "folder in the navigator: %s\n",
+                FLast.FolderPath.c_str());
+    std::fflush(stdout);
+}
+
+void TPlateRoadService::HandleLogin(BaseRuntime::IPubArticle* article) {
+    if (FTaken || article->GetName() != "ART_QAAS_LOGIN") return;
+    FTaken = true;
+    // After the login has gone through the window; the window shows the experiment once the road is done.
+    Core::post([this, alive = std::weak_ptr<int>(FAlive)] {
+        if (!alive.lock()) return;
+        Intf<BaseRuntime::IService> service = Services() ? Services()->GetService(BaseViews::IEMApplication::IID) : nullptr;
+        auto* app = dynamic_cast<BaseAppViews::TEMApplication*>(Rtl::Supports<BaseViews::IEMApplication>(service).get());
+        if (!app) return;
+        try {
+            TakeRoad(app);
+            app->OpenObject(FLast.Object.get());
+            FLast.Object = nullptr;
+        } catch (...) {
+            if (Rtl::Application()) Rtl::Application()->ShowException(std::current_exception());
+        }
+    });
+}
+
 void TPlateRoadService::DoAllServicesLoaded() {
     const std::string folder = BaseRuntime::FindParameterString("road", "");
     if (folder.empty()) return;
-    TRoadOptions options;
-    options.OutputFolder = folder;
-    options.InstrumentAddress = BaseRuntime::FindParameterString("instrument", "127.0.0.1");
+    FOptions.OutputFolder = folder;
+    FOptions.InstrumentAddress = BaseRuntime::FindParameterString("instrument", "127.0.0.1");
+    // The main window is there when the program has the toolkit's application: the road follows the login.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        BaseRuntime::Nelko()->GetPublisher()->Subscribe("QAAS", "ART_QAAS_LOGIN",
+                                                        BaseRuntime::TArticleHandler::Bind<&TPlateRoadService::HandleLogin>(this));
+        FSubscribed = true;
+        return;
+    }
     FInstalled = true;
-    BasePanes::TZDGUIService::SetUnattendedWork([this, options](BaseAppViews::TEMApplication* app) {
-        FLast = RunRoad(app, options);
-        std::printf("== The plate road\n%s", Summary(FLast).c_str());
-        std::printf("== In the window: scripts/run --gui, log in as \"admin\" and open the navigator's folder %s, "
-                    "then the experiment \"%s\"\n",
-                    FLast.FolderPath.c_str(), FLast.Experiment.c_str());
-        std::fflush(stdout);
+    BasePanes::TZDGUIService::SetUnattendedWork([this](BaseAppViews::TEMApplication* app) {
+        TakeRoad(app);
+        FLast.Object = nullptr; // the session logs out next
     });
 }
 
 void TPlateRoadService::DoUnloading() {
     if (FInstalled) BasePanes::TZDGUIService::SetUnattendedWork(nullptr);
-    FInstalled = false;
+    if (FSubscribed && BaseRuntime::NelkoInstalled())
+        if (Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher())
+            publisher->Unsubscribe("QAAS", "ART_QAAS_LOGIN",
+                                   BaseRuntime::TArticleHandler::Bind<&TPlateRoadService::HandleLogin>(this));
+    FInstalled = FSubscribed = false;
+    FAlive = std::make_shared<int>(0);
+    FLast.Object = nullptr;
 }
 
 } // namespace PlateRoad

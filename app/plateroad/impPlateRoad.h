@@ -7,14 +7,16 @@
 // since no window is open; then the results table goes out through the results exporter as text and the
 // experiment report through the report export as PDF.
 //
-// The service "KORAL_PlateRoad" puts the road into the main window's unattended session when the program is
-// started with the parameter "road" (the folder the files go to) and, with it, "instrument" (the plate
-// instrument's address).
+// The service "KORAL_PlateRoad" takes the road when the program is started with the parameter "road" (the folder
+// the files go to) and, with it, "instrument" (the plate instrument's address): without a display in the main
+// window's unattended session, with one once the person has logged in in the main window, where the experiment
+// is then opened.
 
 #include "app/application/impZDApplication.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,7 @@ struct TRoadResult {
     double Efficiency = 0;    // the factor per cycle of that slope, 10^(-1/slope)
     std::vector<std::string> Files;
     std::vector<std::string> Problems; // an analysis that did not calculate, with its first error
+    Rtl::Intf<BaseStore::IEMRoot> Object; // the experiment
 };
 
 // The road on the logged-in application; raises with the step that failed.
@@ -75,8 +78,12 @@ protected:
     void DoUnloading() override;
 
 private:
+    void TakeRoad(BaseAppViews::TEMApplication* app);
+    void HandleLogin(BaseRuntime::IPubArticle* article);
+    TRoadOptions FOptions;
     TRoadResult FLast;
-    bool FInstalled = false;
+    bool FInstalled = false, FSubscribed = false, FTaken = false;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 } // namespace PlateRoad
