@@ -94,9 +94,14 @@ Intf<Instr::IEMInstrument> ConnectInstrument(BaseAppViews::TEMApplication* app, 
     if (!manager) Fail("no instrument manager is loaded.");
     Intf<BaseStore::IFolder> instruments = app->GetFolderSystem()->GetInstrumentsFolder();
     const std::string name = "Plate road instrument " + address;
-    Intf<Instr::IEMInstrument> entity;
-    if (Intf<BaseStore::IObjectEntry> entry = Rtl::Supports<BaseStore::IObjectEntry>(instruments->GetEntryByName(name)))
-        entity = Rtl::Supports<Instr::IEMInstrument>(entry->GetTargetObject());
+    // The active instrument when it is this one (the manager connects it again after a login), else the stored one
+    // of the address, else a new one.
+    Intf<Instr::IEMInstrument> entity = manager->GetActiveInstrument();
+    auto plate = Rtl::Supports<VKTModel::intVKTExpModel::IVKTInstrument>(entity);
+    if (!plate || plate->GetIPAddress() != address) entity = nullptr;
+    if (!entity)
+        if (auto entry = Rtl::Supports<BaseStore::IObjectEntry>(instruments->GetEntryByName(name)))
+            entity = Rtl::Supports<Instr::IEMInstrument>(entry->GetTargetObject());
     if (!entity) {
         Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
         Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(address);
@@ -104,7 +109,8 @@ Intf<Instr::IEMInstrument> ConnectInstrument(BaseAppViews::TEMApplication* app, 
         entity->GetOperationLog()->Append(false);
         if (!instruments->AddEntry(made.get(), "")) Fail("the instrument could not be filed.");
     }
-    entity->Connect(manager->GetComputer().get(), app->GetDispatcher().get(), true, false, false);
+    if (entity->GetState() == Instr::isDisconnected)
+        entity->Connect(manager->GetComputer().get(), app->GetDispatcher().get(), true, false, false);
     Instr::IEMInstrument* e = entity.get();
     if (!Core::pumpUntil([e] { return e->GetState() == Instr::isConnected && !e->GetId().empty(); }, 30000))
         Fail("the plate instrument at " + address + " did not connect.");
@@ -486,9 +492,10 @@ void TPlateRoadService::TakeRoad(BaseAppViews::TEMApplication* app) {
 }
 
 void TPlateRoadService::HandleLogin(BaseRuntime::IPubArticle* article) {
-    if (FTaken || article->GetName() != "ART_QAAS_LOGIN") return;
+    if (FTaken || article->GetName() != "ART_QAAS_AFTER_LOGIN") return;
     FTaken = true;
-    // After the login has gone through the window; the window shows the experiment once the road is done.
+    // Once the login is through (the instrument manager has connected the active instrument at it); the window
+    // shows the experiment when the road is done.
     Core::post([this, alive = std::weak_ptr<int>(FAlive)] {
         if (!alive.lock()) return;
         Intf<BaseRuntime::IService> service = Services() ? Services()->GetService(BaseViews::IEMApplication::IID) : nullptr;
@@ -496,7 +503,9 @@ void TPlateRoadService::HandleLogin(BaseRuntime::IPubArticle* article) {
         if (!app) return;
         try {
             TakeRoad(app);
+            // The experiment's window, and its report in front of it.
             app->OpenObject(FLast.Object.get());
+            app->OpenReport(FLast.Object.get());
             FLast.Object = nullptr;
         } catch (...) {
             if (Rtl::Application()) Rtl::Application()->ShowException(std::current_exception());
@@ -511,7 +520,7 @@ void TPlateRoadService::DoAllServicesLoaded() {
     FOptions.InstrumentAddress = BaseRuntime::FindParameterString("instrument", "127.0.0.1");
     // The main window is there when the program has the toolkit's application: the road follows the login.
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        BaseRuntime::Nelko()->GetPublisher()->Subscribe("QAAS", "ART_QAAS_LOGIN",
+        BaseRuntime::Nelko()->GetPublisher()->Subscribe("QAAS", "ART_QAAS_AFTER_LOGIN",
                                                         BaseRuntime::TArticleHandler::Bind<&TPlateRoadService::HandleLogin>(this));
         FSubscribed = true;
         return;
@@ -527,7 +536,7 @@ void TPlateRoadService::DoUnloading() {
     if (FInstalled) BasePanes::TZDGUIService::SetUnattendedWork(nullptr);
     if (FSubscribed && BaseRuntime::NelkoInstalled())
         if (Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher())
-            publisher->Unsubscribe("QAAS", "ART_QAAS_LOGIN",
+            publisher->Unsubscribe("QAAS", "ART_QAAS_AFTER_LOGIN",
                                    BaseRuntime::TArticleHandler::Bind<&TPlateRoadService::HandleLogin>(this));
     FInstalled = FSubscribed = false;
     FAlive = std::make_shared<int>(0);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -252,7 +253,7 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
             EXPECT_EQ(tm1, 0.0);
     }
 
-    // The report names the experiment and its run.
+    // The report names the experiment and lists the quantification's results.
     const std::string experiment = quant.at(1).at("Experiment Name");
     ASSERT_FALSE(experiment.empty());
     TProgram text({"pdftotext", pdfFile, Temp.File("report.txt")}, Temp.File("pdf.out"), Temp.File("pdf.err"));
@@ -260,6 +261,11 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     const std::string pdf = TnTest::ReadFile(Temp.File("report.txt"));
     EXPECT_NE(pdf.find(experiment), std::string::npos) << pdf.substr(0, 2000);
     EXPECT_NE(pdf.find("Run"), std::string::npos);
+    char cp[16];
+    std::snprintf(cp, sizeof cp, "%.2f", Number(quant.at(1).at("CrossingPoint")));
+    const std::size_t standard = pdf.find("Standard 1e6");
+    ASSERT_NE(standard, std::string::npos) << pdf.substr(0, 4000);
+    EXPECT_NE(pdf.find(cp, standard), std::string::npos) << cp;
 }
 
 } // namespace PlateRoadTests
