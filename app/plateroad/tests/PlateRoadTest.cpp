@@ -3,26 +3,23 @@
 // test's own, and VKT1 with its shipped configuration (only the server's location changed) and the road's
 // parameters. The numbers VKT1 exports are held to the curves the simulator plays.
 
+#include "analysis/framework/testsupport/ResultsExport.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "platform/rtl/Packages.h"
-#include "platform/sys/Spawn.h"
 #include "platform/testsupport/FreePort.h"
+#include "platform/testsupport/Process.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace PlateRoadTests {
@@ -42,73 +39,12 @@ double UnknownLog(int well) { return 5.5 - double((well - 16) / 3); }
 std::string Bin(const std::string& name) { return Rtl::ProgramFolder() + "/" + name; }
 void WriteFile(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-// A program started with its output in files, stopped (SIGTERM, then SIGKILL) if it outlives the test.
-class TProgram {
-public:
-    TProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& err,
-             const std::string& workDir = {}, int stdIn = -1)
-        : FOut(out), FErr(err) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        Sys::SpawnRequest request;
-        request.Argv = argv;
-        request.WorkDir = workDir;
-        request.StdIn = stdIn;
-        request.StdOut = o;
-        request.StdErr = e;
-        FPid = Sys::Spawn(request);
-        ::close(o);
-        ::close(e);
-    }
-    ~TProgram() {
-        if (FEnded) return;
-        ::kill(FPid, SIGTERM);
-        if (Wait(5000) < 0) {
-            ::kill(FPid, SIGKILL);
-            Sys::WaitForExit(FPid);
-        }
-    }
-    // The exit status once the program ended within the time; -1 when it did not.
-    int Wait(int timeoutMs) {
-        for (int waited = 0; waited <= timeoutMs; waited += 20) {
-            int code = 0;
-            if (Sys::TryGetExitCode(FPid, code)) {
-                FEnded = true;
-                return code;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    bool WaitForError(const std::string& text, int timeoutMs) {
-        for (int waited = 0; waited <= timeoutMs; waited += 20) {
-            if (Err().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    std::string Out() const { return TnTest::ReadFile(FOut); }
-    std::string Err() const { return TnTest::ReadFile(FErr); }
-
-private:
-    std::string FOut, FErr;
-    pid_t FPid = -1;
-    bool FEnded = false;
-};
-
 // The rows of a tab-separated export by the well (from 1) of their position ("A1" .. "H12"), cells by header.
 using TRows = std::map<int, std::map<std::string, std::string>>;
 TRows ReadExport(const std::string& file) {
     TRows rows;
-    std::istringstream lines(TnTest::ReadFile(file));
     std::vector<std::string> header;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            cells.push_back(line.substr(start, tab - start));
-        cells.push_back(line.substr(start));
+    for (std::vector<std::string> cells : AnalysisKit::TabbedRows(TnTest::ReadFile(file))) {
         for (std::string& c : cells)
             if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = c.substr(1, c.size() - 2);
         if (header.empty()) {
@@ -163,7 +99,7 @@ protected:
     std::string RunWithInput(const std::vector<std::string>& argv, const std::string& input) {
         WriteFile(Temp.File("input"), input);
         const int in = ::open(Temp.File("input").c_str(), O_RDONLY | O_CLOEXEC);
-        TProgram p(argv, Temp.File("tool.out"), Temp.File("tool.err"), {}, in);
+        TnTest::TProcess p(argv, Temp.File("tool.out"), Temp.File("tool.err"), {}, in);
         ::close(in);
         EXPECT_EQ(p.Wait(10000), 0) << p.Err();
         return p.Out();
@@ -174,7 +110,7 @@ protected:
 };
 
 TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPlate) {
-    TProgram server({Bin("Vantor4"), "-f", "Vantor4.conf", "-headless"}, Temp.File("vantor4.out"),
+    TnTest::TProcess server({Bin("Vantor4"), "-f", "Vantor4.conf", "-headless"}, Temp.File("vantor4.out"),
                     Temp.File("vantor4.err"), Temp.Path().string());
     ASSERT_TRUE(server.WaitForError("Vantor 4 server is running.", 30000)) << server.Err();
     const std::string address = ControllerTestKit::LoopbackAddress();
@@ -182,7 +118,7 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
                                                 "--values-per-packet", "96", "--step-ms", "5", "--serial", "SN-ROAD",
                                                 "--plate-type", "0", "--prepare-run"});
     const std::string out = Temp.File("out");
-    TProgram vkt1({Bin("VKT1"), "-conf:" + Temp.File("VKT1.sxc"), "-road:" + out, "-instrument:" + address},
+    TnTest::TProcess vkt1({Bin("VKT1"), "-conf:" + Temp.File("VKT1.sxc"), "-road:" + out, "-instrument:" + address},
                   Temp.File("vkt1.out"), Temp.File("vkt1.err"));
     ASSERT_EQ(vkt1.Wait(240000), 0) << vkt1.Out() << vkt1.Err();
     const std::string summary = vkt1.Out();
@@ -256,7 +192,7 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     // The report names the experiment and lists the quantification's results.
     const std::string experiment = quant.at(1).at("Experiment Name");
     ASSERT_FALSE(experiment.empty());
-    TProgram text({"pdftotext", pdfFile, Temp.File("report.txt")}, Temp.File("pdf.out"), Temp.File("pdf.err"));
+    TnTest::TProcess text({"pdftotext", pdfFile, Temp.File("report.txt")}, Temp.File("pdf.out"), Temp.File("pdf.err"));
     ASSERT_EQ(text.Wait(30000), 0) << text.Err();
     const std::string pdf = TnTest::ReadFile(Temp.File("report.txt"));
     EXPECT_NE(pdf.find(experiment), std::string::npos) << pdf.substr(0, 2000);
