@@ -37,7 +37,6 @@
 
 #include <QApplication>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -419,9 +418,16 @@ TRoadResult RunRoad(BaseAppViews::TEMApplication* app, const TRoadOptions& optio
     // The run, the analyses and the save from a macro; the road plays the experiment's window.
     {
         TRoadWindow window(app, root.get(), instrument.get());
-        RunMacro(Macro("Run(e)\nq = AddAnalysis(e, '" + std::string(AbsQuantModel::TTN3AbsQuantService::AnalysisName) +
-                           "')\nt = AddAnalysis(e, '" + TmCallModel::TEMMeltPeakService::AnalysisName + "')\nSave(e, '')",
-                       root.get()));
+        try {
+            RunMacro(Macro("Run(e)\nq = AddAnalysis(e, '" + std::string(AbsQuantModel::TTN3AbsQuantService::AnalysisName) +
+                               "')\nt = AddAnalysis(e, '" + TmCallModel::TEMMeltPeakService::AnalysisName +
+                               "')\nSave(e, '')",
+                           root.get()));
+        } catch (...) {
+            // A run that did not start stops the macro; the window's reason says why.
+            if (!window.Error.empty()) Fail(window.Error);
+            throw;
+        }
         if (!window.Error.empty()) Fail(window.Error);
     }
     Run::TVKTRun* run = RunOf(root.get());
