@@ -1538,7 +1538,15 @@ while no message channel is connected (its acquisitions wait in the buffer), as 
 computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
 does not depend on how fast the spool is read. --buffered ID starts with three acquisitions of an earlier run of
 experiment ID in the buffer; --held-run keeps that run going (run state) until an abort, which ends it (event 101
-aborted, state 6) unless --abort-ignored is given.
+aborted, state 6) unless --abort-ignored is given. --curves makes the wells read a quantification plate of
+known curves: wells 1-15 five ten-fold standards (10^6 .. 10^2 copies, three wells each), wells 16-24 unknowns
+of 10^5.5, 10^4.5 and 10^3.5 copies, wells 25-27 negative controls, the other wells empty. In a program loaded
+as a quantification each acquisition of cycle c reads 1000 + 20000 / (1 + exp(-(c - m) / 1.6)) with the
+midpoint m = 15 + (6 - log10 copies) / log10(1.95) (an efficiency of 95 %); negative and empty wells read
+1000. In a melt program a continuous segment reads from the target before it to its own at its acquisitions
+per degree (at least one acquisition, the temperature in each record): 500 + 15000 / (1 + exp((T - Tm) / 0.6))
++ 20 (95 - T) for the wells that amplify, Tm 85.0 for the standards and 83.5 for the unknowns; 500 + 20 (95 - T)
+for the others.
 
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -1607,6 +1615,7 @@ int main(int argc, char** argv) {
         else if (a == "--spool") gOpt.Spool = next();
         else if (a == "--run") gOpt.Run = true;
         else if (a == "--run-offline") gOpt.RunOffline = true;
+        else if (a == "--curves") gOpt.Curves = true;
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
         else if (a == "--buffered") gOpt.Buffered = next();

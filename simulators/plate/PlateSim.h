@@ -70,6 +70,9 @@ struct Options {
     int ValuesPerPacket = 96;
     int DrawerMs = 5;
     bool RunOffline = false;
+    // --curves: the wells read a quantification plate (see CurvePlate in PlateRun.cpp) instead of the counting
+    // values.
+    bool Curves = false;
     int PauseAfter = 0; // the run holds by itself after this many acquisitions (0: never)
     std::string Buffered;      // an earlier run's experiment id whose acquisitions wait in the buffer
     bool HeldRun = false;      // that run still goes on (run state) until it is aborted
