@@ -1,5 +1,6 @@
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
 
+#include "analysis/quantification/quant/impCycling.h"
 #include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
@@ -15,7 +16,10 @@
 #include "model/tcStream.h"
 #include "model/uModelClassIds.h"
 #include "platform/rtl/SysUtils.h"
+#include "foundation/framework/system/uNelkoSystem.h"
+#include "platform/core/MainLoop.h"
 
+#include <cmath>
 #include <limits>
 #include <cstdio>
 #include <cstring>
@@ -1663,6 +1667,459 @@ void TRQPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writ
     writer->WriteDouble(FCalibratorConcentrationRatioError, "RQResultSetCalibratorConcentrationRatioError");
     writer->WriteDouble(FMultiplicationFactor, "RQResultSetMultFactor");
     writer->WriteDouble(FCorrectionFactor, "RQResultSetCorrFactor");
+}
+
+// ---- TRQGroup
+
+namespace {
+
+[[noreturn]] void MustOverride(std::string_view className, const char* operation) {
+    throw Rtl::EAssertionFailed(std::string(className) + " must override " + operation);
+}
+
+std::int32_t CountOf(IRQPairingList* pairings) { return pairings ? Rtl::As<IEMList>(Intf<IRQPairingList>(pairings))->GetCount() : 0; }
+
+Intf<IRQPairing> PairingAt(IRQPairingList* pairings, std::int32_t index) {
+    return Rtl::Supports<IRQPairing>(Rtl::As<IEMList>(Intf<IRQPairingList>(pairings))->GetItems(index));
+}
+
+Intf<IEMList> ListOf(IRQResultDisplayList* display) { return Rtl::As<IEMList>(Intf<IRQResultDisplayList>(display)); }
+
+// Stored ordinals beyond their enumeration are damage, not data.
+std::uint8_t ReadOrdinal(IQblStreamReader* reader, const std::string& key, std::uint8_t current, std::uint8_t high,
+                         const std::string& className, const std::string& what) {
+    std::uint8_t value = current;
+    reader->Read(&value, 1, key, &current);
+    if (value > high) BadStoredValue(className, what, value, high);
+    return value;
+}
+
+// The article's subscribers answer on the main thread; a calculating thread waits for them.
+void PublishOnMainThread(IPubArticle* article) {
+    Intf<IPublisher> publisher = NelkoInstalled() ? Nelko()->GetPublisher() : nullptr;
+    if (!publisher) return;
+    if (Core::isMainThread())
+        publisher->Publish(article);
+    else
+        Core::send([&] { publisher->Publish(article); });
+}
+
+} // namespace
+
+void TRQGroup::Constructed() {
+    FPairings = Rtl::As<IRQPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQPairingList::StaticClass(), AsEMRoot(), ""));
+    SetupChildModification(Rtl::As<IEMRoot>(FPairings).get());
+    FCorrectionFactor = 1.0;
+    FMultiplicationFactor = 1.0;
+    FDisplayResults = CreateDisplayResultList();
+    FReportDisplayResults = CreateDisplayResultList();
+    FGroupStatus = gsNone;
+    FCalculationState = csNotCalculated;
+    TEMNamedObject::Constructed();
+}
+
+void TRQGroup::BeforeDestruction() {
+    FPairings = nullptr;
+    TEMNamedObject::BeforeDestruction();
+}
+
+void TRQGroup::DoClear(bool notify, bool deep) {
+    TEMNamedObject::DoClear(notify, deep);
+    FMode = AnalysisModel::cmSensitivity;
+}
+
+bool TRQGroup::CanChangeCorrectionFactor() { MustOverride(ClassName(), "CanChangeCorrectionFactor"); }
+TRQPairingState TRQGroup::CpState(IRQPairing*) { MustOverride(ClassName(), "CpState"); }
+Intf<IRQResultDisplayList> TRQGroup::CreateDisplayResultList() { MustOverride(ClassName(), "CreateDisplayResultList"); }
+Intf<IRQPairing> TRQGroup::CreatePairing(const std::string&) { MustOverride(ClassName(), "CreatePairing"); }
+bool TRQGroup::IsValidPolicy(IRQGroup*) { MustOverride(ClassName(), "IsValidPolicy"); }
+
+Intf<BaseStore::IPersistenceMgr> TRQGroup::HandleNeedPersistenceMgr() {
+    return FOnNeedPersistenceMgr ? FOnNeedPersistenceMgr() : nullptr;
+}
+
+void TRQGroup::ForEachPairing(const std::function<void(IRQPairing*)>& action) {
+    for (std::int32_t i = 0; i < CountOf(FPairings.get()); ++i) action(PairingAt(FPairings.get(), i).get());
+}
+
+void TRQGroup::SetMode(AnalysisModel::TCyclingCalcMode value) {
+    if (value == FMode) return;
+    FMode = value;
+    InvalidateCalculation();
+    Modified(AsEMRoot(), "Mode", mtUpdate);
+}
+
+void TRQGroup::CheckFactor(double value, const std::string& kind) {
+    if (value > 0.0 && std::isfinite(value)) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%g is not a valid %s Factor", value, kind.c_str());
+    throw AnalysisModel::EBaseAnalysis(text, 7202, NelkoES_Warning);
+}
+
+void TRQGroup::SetCorrectionFactor(double value) {
+    CheckFactor(value, "Correction");
+    if (value == FCorrectionFactor) return;
+    FCorrectionFactor = value;
+    ForEachPairing([&](IRQPairing* p) { p->SetCorrectionFactor(value); });
+    Modified(AsEMRoot(), "CorrectionFactor", mtUpdate);
+}
+
+void TRQGroup::SetMultiplicationFactor(double value) {
+    CheckFactor(value, "Multiplication");
+    if (value == FMultiplicationFactor || !(value > 0)) return;
+    FMultiplicationFactor = value;
+    ForEachPairing([&](IRQPairing* p) { p->SetMultiplicationFactor(value); });
+    Modified(AsEMRoot(), "MultiplicationFactor", mtUpdate);
+}
+
+void TRQGroup::SetReportSubset(ISampleSubset* value) {
+    if (value == FReportSubset.get()) return;
+    FReportSubset = value;
+    ReportSubsetChanged();
+}
+
+void TRQGroup::ReportSubsetChanged() { ListOf(FReportDisplayResults.get())->Clear(false, true); }
+
+void TRQGroup::DoInvalidate() { ListOf(GetDisplayResults().get())->Clear(true, true); }
+
+void TRQGroup::SetCalculationState(TEMCalculationState value) {
+    if (value == FCalculationState) return;
+    if (value == csNotCalculated)
+        throw Rtl::EAssertionFailed("Cannot set calculate state to csNotCalculated directly, must call " +
+                                    std::string(ClassName()) + ".InvalidateCalculation");
+    FCalculationState = value;
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroup::InvalidateCalculation() {
+    if (FCalculationState == csNotCalculated) return;
+    FCalculationState = csNotCalculated;
+    DoInvalidate();
+    ClearDisplayResults();
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroup::InformationChanged() {
+    if (FOnInformationChanged) FOnInformationChanged(this);
+}
+
+void TRQGroup::Initialize(IRQExp* exp, bool noImport) {
+    DoInitialize(exp, noImport);
+    if (!noImport) UpdateGroupStatus();
+}
+
+void TRQGroup::DeletePairing(std::int32_t index) {
+    Rtl::As<IEMList>(FPairings)->Delete(index, true);
+    ClearDisplayResults();
+}
+
+Intf<IRQPairing> TRQGroup::NewPairing() {
+    Intf<IRQPairing> pairing = CreatePairing(FPairings->NewPairingName());
+    pairing->Initialize(static_cast<IRQGroup*>(this));
+    pairing->SetMultiplicationFactor(FMultiplicationFactor);
+    pairing->SetCorrectionFactor(FCorrectionFactor);
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(pairing);
+    Rtl::As<IEMList>(FPairings)->Add(root.get(), true);
+    Modified(root.get(), "", mtCreate);
+    ClearDisplayResults();
+    InvalidateCalculation();
+    return pairing;
+}
+
+// ---- Calculation, status and pairing states
+
+bool TRQGroup::PairingsValid() {
+    Rtl::TStringList whyNot;
+    for (std::int32_t i = CountOf(FPairings.get()) - 1; i >= 0; --i) {
+        Intf<IRQPairing> pairing = PairingAt(FPairings.get(), i);
+        if (!pairing->GetIsValid() || !PairingPositionsValid(pairing.get(), &whyNot, nullptr)) return false;
+    }
+    return true;
+}
+
+void TRQGroup::DeleteInvalidPairings() {
+    Rtl::TStringList whyNot;
+    for (std::int32_t i = CountOf(FPairings.get()) - 1; i >= 0; --i) {
+        Intf<IRQPairing> pairing = PairingAt(FPairings.get(), i);
+        if (!pairing->GetIsValid() || !PairingPositionsValid(pairing.get(), &whyNot, nullptr)) DeletePairing(i);
+    }
+}
+
+void TRQGroup::Calculate() {
+    SetCalculationState(csCalculating);
+    try {
+        bool proceed = true;
+        if (!PairingsValid()) {
+            Intf<IRQInvalidPairingsArticle> article(Rtl::New<TRQInvalidPairingsArticle>("RelQuant", "InvalidPairings", 0));
+            article->SetGroup(this);
+            PublishOnMainThread(article.get());
+            if (article->GetHandled()) proceed = article->GetOkayToDelete();
+        }
+        if (proceed) {
+            DeleteInvalidPairings();
+            DoCalculate();
+            if (FCalculationState == csNotCalculated || FCalculationState == csCalculating) SetCalculationState(csCalculated);
+            UpdateGroupStatus();
+            ForEachPairing([&](IRQPairing* p) {
+                SetPairingState(p);
+                p->CalculateRatios();
+            });
+        } else {
+            SetCalculationState(csAborted);
+        }
+    } catch (...) {
+        SetCalculationState(csError);
+        throw;
+    }
+}
+
+void TRQGroup::UpdateGroupStatus() {
+    const TGroupStatus status = FCalculationState == csCalculated ? DetermineGroupStatus() : gsNotCalculated;
+    if (status == FGroupStatus) return;
+    FGroupStatus = status;
+    ForEachPairing([&](IRQPairing* p) { SetPairingState(p); });
+    ClearDisplayResults();
+    Modified(AsEMRoot(), "RQGroupStatus", mtUpdate);
+}
+
+void TRQGroup::SetPairingState(IRQPairing* pairing) {
+    using namespace AnalysisModel;
+    if (FGroupStatus == gsNotCalculated) return pairing->SetState(psNotCalculated);
+    if (FGroupStatus != gsValid) return pairing->SetState(psUnusable);
+    if (!PairingCalibratorValid(pairing)) return pairing->SetState(psInvalid);
+    const TPCRDetectorCall target = pairing->GetTargetCall();
+    if (target == pdcNotCalculated) return;
+    if (target == pdcNegative && !pairing->TargetCallsSame()) return pairing->SetState(psInvalid);
+    const TPCRDetectorCall reference = pairing->GetReferenceCall();
+    if (reference == pdcNotCalculated) return;
+    if (reference == pdcNegative) return pairing->SetState(psInvalid);
+    switch (target) {
+    case pdcNegative: pairing->SetState(reference == pdcUncertain ? psNegativeUncertain : psNegativePositive); break;
+    case pdcUncertain: pairing->SetState(psIndeterminate); break;
+    default: pairing->SetState(reference == pdcPositive ? CpState(pairing) : psIndeterminate); break;
+    }
+}
+
+TRQPairingState TRQGroup::PickState(TRQPairingState current, TRQPairingState candidate) {
+    switch (current) {
+    case psIndeterminate: return candidate == psCalibratorIndeterminate ? psCalibratorIndeterminate : psIndeterminate;
+    case psPositive: return candidate;
+    default: return current;
+    }
+}
+
+TRQPairingState TRQGroup::InRange(double minCp, double maxCp, double cp, double calibratorCp) {
+    const auto inside = [&](double v) { return v >= minCp && v <= maxCp; };
+    if (!inside(calibratorCp) && !(minCp == 0 && maxCp == 0)) return psCalibratorIndeterminate;
+    if (!inside(cp)) return psIndeterminate;
+    return psPositive;
+}
+
+bool TRQGroup::UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                       const Rtl::Variant& value, TRQSampleProperty property) {
+    const TRQCalibratorState before = GetCalibratorState();
+    const bool result = DoUpdateSampleInformation(exp, sampleData, position, value, property);
+    if (property == spCpRangeLow || property == spCpRangeHigh || property == spSampleType) UpdateGroupStatus();
+    if (before != csNone && GetCalibratorState() == csNone) {
+        SetMultiplicationFactor(1.0);
+        SetCorrectionFactor(1.0);
+    }
+    return result;
+}
+
+// ---- Display rows
+
+void TRQGroup::CreateDisplayResults(IRQPairingList* pairings, IRQResultDisplayList* display) {
+    Intf<IEMList> rows = ListOf(display);
+    const std::int32_t count = CountOf(pairings);
+    if (FCalculationState != csCalculated || rows->GetCount() != 0 || count == 0 || FGroupStatus != gsValid) return;
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(rows);
+    root->BeginUpdate();
+    try {
+        std::vector<bool> shown(static_cast<std::size_t>(count), false);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (shown[static_cast<std::size_t>(i)]) continue;
+            Intf<IRQPairing> pairing = PairingAt(pairings, i);
+            if (rows->GetCount() != 0) display->AddBlankDisplay();
+            display->AddCalibratorPairing(pairing.get());
+            display->AddPairing(pairing.get());
+            shown[static_cast<std::size_t>(i)] = true;
+            for (std::int32_t j = 0; j < count; ++j) {
+                if (shown[static_cast<std::size_t>(j)]) continue;
+                Intf<IRQPairing> other = PairingAt(pairings, j);
+                if (!other->CalibratorsSame(pairing.get())) continue;
+                display->AddPairing(other.get());
+                shown[static_cast<std::size_t>(j)] = true;
+            }
+        }
+    } catch (...) {
+        root->EndUpdate();
+        throw;
+    }
+    root->EndUpdate();
+    if (rows->GetCount() != 0) root->Modified(root.get(), "", mtUpdate);
+}
+
+Intf<IRQResultDisplayList> TRQGroup::GetDisplayResults() {
+    CreateDisplayResults(FPairings.get(), FDisplayResults.get());
+    return FDisplayResults;
+}
+
+Intf<IRQPairingList> TRQGroup::ReportPairings() {
+    Intf<IRQPairingList> list = Rtl::As<IRQPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQPairingList::StaticClass(), nullptr, ""));
+    Intf<IEMList> items = Rtl::As<IEMList>(list);
+    items->SetOwnsItems(false);
+    ForEachPairing([&](IRQPairing* p) {
+        if (UsePairingForReport(p)) items->Add(Rtl::As<IEMRoot>(Intf<IRQPairing>(p)).get(), false);
+    });
+    return list;
+}
+
+Intf<IRQResultDisplayList> TRQGroup::GetReportDisplayResults() {
+    CreateDisplayResults(ReportPairings().get(), FReportDisplayResults.get());
+    return FReportDisplayResults;
+}
+
+Intf<IEMList> TRQGroup::GetPairingSamples() {
+    Intf<IRQPairingList> chosen = ReportPairings();
+    Intf<IEMList> samples = Rtl::As<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TEMList::StaticClass(), nullptr, ""));
+    for (std::int32_t i = 0; i < CountOf(chosen.get()); ++i) PairingAt(chosen.get(), i)->AddPairingSamples(samples.get());
+    return samples;
+}
+
+void TRQGroup::ClearDisplayResults() {
+    Intf<IEMList> rows = ListOf(FDisplayResults.get());
+    const bool held = rows->GetCount() != 0;
+    rows->Clear(false, true);
+    if (held) {
+        Intf<IEMRoot> root = Rtl::As<IEMRoot>(rows);
+        root->Modified(root.get(), "", mtRefresh);
+    }
+    Intf<IEMList> report = ListOf(FReportDisplayResults.get());
+    if (report->GetCount() != 0) report->Clear(false, true);
+}
+
+// ---- Templates
+
+bool TRQGroup::CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) {
+    Intf<IRQPairingList> pairings = source->GetPairings();
+    for (std::int32_t i = 0; i < CountOf(pairings.get()); ++i)
+        if (!PairingPositionsValid(PairingAt(pairings.get(), i).get(), whyNot, source)) return false;
+    return true;
+}
+
+void TRQGroup::AfterTemplate(IRQGroup* source, Rtl::IInterface* root) {
+    DoAfterTemplate(source, root);
+    SetMode(source->GetMode());
+    SetName(Rtl::As<IEMNamedObject>(Intf<IRQGroup>(source))->GetName());
+    SetCorrectionFactor(source->GetCorrectionFactor());
+    SetMultiplicationFactor(source->GetMultiplicationFactor());
+    Intf<IRQPairingList> theirs = source->GetPairings();
+    while (CountOf(FPairings.get()) < CountOf(theirs.get())) NewPairing();
+    while (CountOf(FPairings.get()) > CountOf(theirs.get())) Rtl::As<IEMList>(FPairings)->Delete(CountOf(FPairings.get()) - 1, true);
+    for (std::int32_t i = 0; i < CountOf(FPairings.get()); ++i)
+        PairingAt(FPairings.get(), i)->AfterTemplate(PairingAt(theirs.get(), i).get());
+    UpdateGroupStatus();
+    ForEachPairing([&](IRQPairing* p) { SetPairingState(p); });
+    InformationChanged();
+}
+
+// ---- Reactions to changes
+
+void TRQGroup::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEMNamedObject::DoModified(target, propertyName, type);
+    Intf<IEMRoot> sender(target);
+    if (type == mtInsert || type == mtDeleted || type == mtClear) {
+        if (sender && Rtl::Supports<IRQPairing>(sender)) InvalidateCalculation();
+        return;
+    }
+    if (type != mtUpdate) return;
+    if (propertyName == "CalcState") {
+        Intf<IRQGroupData> data = sender ? Rtl::Supports<IRQGroupData>(sender) : nullptr;
+        if (data && data->GetCalculationState() == csNotCalculated) InvalidateCalculation();
+    } else if (propertyName == "CorrectionFactor" || propertyName == "MultiplicationFactor") {
+        InvalidateCalculation();
+    } else if (propertyName == "RQGrouDataColorCompID") {
+        InformationChanged();
+    }
+}
+
+void TRQGroup::OnModifiedHandler(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
+                                 TModificationType type) {
+    TEMNamedObject::OnModifiedHandler(sender, root, propertyName, type);
+    Intf<IEMRoot> target(root);
+    if (!target) return;
+    if (Rtl::Supports<IRQPairingList>(target) || Rtl::Supports<IRQPairing>(target)) {
+        ClearDisplayResults();
+    } else if (Rtl::Supports<IRQGroupData>(target)) {
+        if (IsNumeratorProperty(propertyName) || propertyName == "RQGroupDataSamples")
+            Rtl::As<IEMRoot>(FPairings)->Clear(true, true);
+        else
+            ClearDisplayResults();
+        UpdateGroupStatus();
+    } else if (Rtl::Supports<IRQStandard>(target)) {
+        UpdateGroupStatus();
+        ForEachPairing([&](IRQPairing* p) { SetPairingState(p); });
+        ClearDisplayResults();
+    } else if (Intf<IRQSample> sample = Rtl::Supports<IRQSample>(target)) {
+        if (propertyName == "Included") {
+            const TRQSampleTypeSet types = sample->GetSampleType();
+            if (IsNegativeSample(types) || IsCalibratorSample(types)) UpdateGroupStatus();
+            ClearDisplayResults();
+        } else if (propertyName == "RQSampleReplicateOf") {
+            UpdateGroupStatus();
+        }
+    }
+}
+
+// ---- Stream and summary
+
+void TRQGroup::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMNamedObject::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FPairings).get(), this, "RQGroupResultSets");
+    const std::uint8_t status = FGroupStatus, state = FCalculationState;
+    writer->Write(&status, 1, "RQGroupStatus");
+    writer->WriteDouble(FCorrectionFactor, "CorrectionFactor");
+    writer->WriteDouble(FMultiplicationFactor, "MultiplicationFactor");
+    if (!writer->OptionsAreSet(TemplateOption)) writer->Write(&state, 1, "CalcState");
+    writer->WriteEnum(Rtl::TypeInfo<AnalysisModel::TCyclingCalcMode>(), FMode, "Mode");
+}
+
+void TRQGroup::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::LoadFromStream(reader, owner, version);
+    const std::string className(ClassName());
+    FGroupStatus = version > 2 ? static_cast<TGroupStatus>(ReadOrdinal(reader, "RQGroupStatus", FGroupStatus, gsNone, className, "group status"))
+                               : gsNone;
+    if (Intf<IRQExpCopier> copier = owner ? owner->GetInterface<IRQExpCopier>() : nullptr) {
+        // The analysis owns its groups: the handler holds it uncounted.
+        IRQExpCopier* analysis = copier.get();
+        FOnCopyExperiment = [analysis](IEMExperiment* exp) { return analysis->CopyExperiment(exp); };
+    }
+    if (version > 3) {
+        FCorrectionFactor = reader->ReadDouble("CorrectionFactor", FCorrectionFactor);
+        FMultiplicationFactor = reader->ReadDouble("MultiplicationFactor", FMultiplicationFactor);
+    }
+    if (!reader->OptionsAreSet(TemplateOption))
+        FCalculationState = static_cast<TEMCalculationState>(
+            ReadOrdinal(reader, "CalcState", FCalculationState, csCalculated, className, "calculation state"));
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FPairings).get(), this, "RQGroupResultSets");
+    FMode = static_cast<AnalysisModel::TCyclingCalcMode>(
+        reader->ReadEnum(Rtl::TypeInfo<AnalysisModel::TCyclingCalcMode>(), "Mode", FMode));
+}
+
+void TRQGroup::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::AfterLoad(reader, owner, version);
+    if (version < 4 && CountOf(FPairings.get()) > 0) {
+        Intf<IRQPairing> first = PairingAt(FPairings.get(), 0);
+        FCorrectionFactor = first->GetCorrectionFactor();
+        FMultiplicationFactor = first->GetMultiplicationFactor();
+    }
+    if (version < 3) UpdateGroupStatus();
+}
+
+void TRQGroup::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TEMNamedObject::SaveSummary(verbosity, writer);
+    if (verbosity != svLow) SaveChildSummary(Rtl::As<IEMRoot>(FPairings).get(), verbosity, writer);
 }
 
 // ---- Result displays, settings views and articles

@@ -694,6 +694,139 @@ private:
     Rtl::Intf<IRQPairing> FPairing;
 };
 
+// ---- Group
+
+// One group of an older analysis: the settings, calculation state and status shared by every kind of group, the
+// state of each pairing, the display rows, the stream and templates. What depends on the kind of sample data is a
+// hook the single-colour group supplies.
+class TRQGroup : public BaseModel::TEMNamedObject, public IRQGroup, public IRelQuantTestAccess {
+    TN_CLASS(TRQGroup, BaseModel::TEMNamedObject, IRQGroup, IRelQuantTestAccess)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+    static std::uint16_t StaticClassVersion() { return 4; }
+    std::uint16_t GetClassVersion() override { return 4; }
+    void Constructed() override;
+    void BeforeDestruction() override;
+
+    // IRQGroup
+    BaseModel::TEMCalculationState GetCalculationState() override { return FCalculationState; }
+    TRQCalibratorState GetCalibratorState() override { return csNone; }
+    double GetCorrectionFactor() override { return FCorrectionFactor; }
+    Rtl::Intf<IRQResultDisplayList> GetDisplayResults() override;
+    TGroupStatus GetGroupStatus() override { return FGroupStatus; }
+    std::string GetInformation() override { return {}; }
+    bool GetIsValid() override { return FGroupStatus == gsValid; }
+    AnalysisModel::TCyclingCalcMode GetMode() override { return FMode; }
+    double GetMultiplicationFactor() override { return FMultiplicationFactor; }
+    TOnInformationChanged GetOnInformationChanged() override { return FOnInformationChanged; }
+    Rtl::Intf<IRQPairingList> GetPairings() override { return FPairings; }
+    Rtl::Intf<BaseStore::IEMList> GetPairingSamples() override;
+    Rtl::Intf<IRQResultDisplayList> GetReportDisplayResults() override;
+    Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() override { return FReportSubset; }
+    Rtl::Intf<IRQGroupSettings> GetSettings() override { return nullptr; }
+    void SetCorrectionFactor(double value) override;
+    void SetMode(AnalysisModel::TCyclingCalcMode value) override;
+    void SetMultiplicationFactor(double value) override;
+    void SetOnCopyExperiment(const TOnCopyExperimentEvent& value) override { FOnCopyExperiment = value; }
+    void SetOnInformationChanged(const TOnInformationChanged& value) override { FOnInformationChanged = value; }
+    void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes& value) override { FOnNeedAnalysisNotes = value; }
+    void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC& value) override { FOnNeedIgnoreTemplateCC = value; }
+    void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr& value) override { FOnNeedPersistenceMgr = value; }
+    void SetReportSubset(BaseModel::ISampleSubset* value) override;
+    void AfterTemplate(IRQGroup* source, Rtl::IInterface* root) override;
+    void ApplyNewCC(BaseModel::IColorCompensation*) override {}
+    void AutoCreatePairings() override {}
+    bool CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) override;
+    bool CanChangeCorrectionFactor() override;
+    void Calculate() override;
+    void ClearDisplayResults() override;
+    void DeletePairing(std::int32_t index) override;
+    bool HasCC() override { return false; }
+    void Initialize(IRQExp* exp, bool noImport) override;
+    bool IsSubsetUsed(BaseModel::ISampleSubset*) override { return false; }
+    bool IsValidPolicy(IRQGroup* other) override;
+    Rtl::Intf<IRQPairing> NewPairing() override;
+    void SetDefaultProgram(std::int32_t) override {}
+    bool UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                 const Rtl::Variant& value, TRQSampleProperty property) override;
+    void SelectCC(BaseModel::IColorCompensation*) override {}
+
+    // IRelQuantTestAccess
+    void SetCalculatedForTest() override { FCalculationState = BaseModel::csCalculated; }
+
+    void SetCalculationState(BaseModel::TEMCalculationState value);
+    void InvalidateCalculation();
+    void UpdateGroupStatus();
+    void SetPairingState(IRQPairing* pairing);
+    void InformationChanged();
+    bool PairingsValid();
+    void DeleteInvalidPairings();
+    // Fills the display in blocks of pairings that share a calibrator, each block headed by its calibrator rows.
+    void CreateDisplayResults(IRQPairingList* pairings, IRQResultDisplayList* display);
+    static TRQPairingState PickState(TRQPairingState current, TRQPairingState candidate);
+    // Bounds inclusive; a range of 0 to 0 does not judge the calibrator.
+    static TRQPairingState InRange(double minCp, double maxCp, double cp, double calibratorCp);
+    // EBaseAnalysis 7202 "%g is not a valid %s Factor" unless the value is finite and above 0.
+    static void CheckFactor(double value, const std::string& kind);
+
+    std::string HandleNeedAnalysisNotes() { return FOnNeedAnalysisNotes ? FOnNeedAnalysisNotes() : std::string(); }
+    Rtl::Intf<BaseStore::IPersistenceMgr> HandleNeedPersistenceMgr();
+    bool HandleNeedIgnoreTemplateCC() { return FOnNeedIgnoreTemplateCC ? FOnNeedIgnoreTemplateCC() : false; }
+    const TOnCopyExperimentEvent& GetOnCopyExperiment() const { return FOnCopyExperiment; }
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    std::string GetSummaryRoot() override { return "RelQuantGroup"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void OnModifiedHandler(Rtl::TObject* sender, BaseStore::IEMRoot* root, const std::string& propertyName,
+                           BaseStore::TModificationType type) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+
+    virtual void AddSamplesToPairingSample(IRQPairing*) {}
+    virtual TRQPairingState CpState(IRQPairing* pairing);
+    virtual Rtl::Intf<IRQResultDisplayList> CreateDisplayResultList();
+    virtual Rtl::Intf<IRQPairing> CreatePairing(const std::string& name);
+    virtual TGroupStatus DetermineGroupStatus() { return gsNone; }
+    virtual void DoAfterTemplate(IRQGroup*, Rtl::IInterface*) {}
+    virtual void DoCalculate() {}
+    virtual void DoInitialize(IRQExp*, bool) {}
+    virtual void DoInvalidate();
+    virtual bool DoUpdateSampleInformation(IRQExp*, IRQSampleData*, const Rtl::Variant&, const Rtl::Variant&,
+                                           TRQSampleProperty) {
+        return false;
+    }
+    virtual bool IsNumeratorProperty(const std::string&) { return false; }
+    virtual bool PairingCalibratorValid(IRQPairing*) { return true; }
+    virtual bool PairingPositionsValid(IRQPairing*, Rtl::TStrings*, IRQGroup*) { return true; }
+    virtual void ReportSubsetChanged();
+    virtual bool UsePairingForReport(IRQPairing*) { return false; }
+
+private:
+    void ForEachPairing(const std::function<void(IRQPairing*)>& action);
+    // A pairing list of the model service that does not own its items: the pairings the report uses.
+    Rtl::Intf<IRQPairingList> ReportPairings();
+
+    double FCorrectionFactor = 1.0;
+    BaseModel::TEMCalculationState FCalculationState = BaseModel::csNotCalculated;
+    double FMultiplicationFactor = 1.0;
+    TOnCopyExperimentEvent FOnCopyExperiment;
+    Rtl::Intf<IRQResultDisplayList> FDisplayResults;
+    Rtl::Intf<IRQResultDisplayList> FReportDisplayResults;
+    Rtl::Intf<IRQPairingList> FPairings;
+    TGroupStatus FGroupStatus = gsNone;
+    TOnNeedAnalysisNotes FOnNeedAnalysisNotes;
+    TOnNeedPersistenceMgr FOnNeedPersistenceMgr;
+    TOnNeedIgnoreTemplateCC FOnNeedIgnoreTemplateCC;
+    TOnInformationChanged FOnInformationChanged;
+    Rtl::Intf<BaseModel::ISampleSubset> FReportSubset;
+    AnalysisModel::TCyclingCalcMode FMode = AnalysisModel::cmSensitivity;
+};
+
 namespace impZDRelQuantAnalysis {
 // The name of the experiment's run program at the index; empty without an experiment, "Invalid program number"
 // outside its programs.

@@ -849,7 +849,8 @@ void TRQSCPairing::UpdateName() {
         return text;
     };
     const std::string name = label(TargetSamples().get(), FTargets.get()) + "/" + label(ReferenceSamples().get(), FReferences.get());
-    Intf<IEMList> pairings = group ? Rtl::Supports<IEMList>(group->GetPairings()) : nullptr;
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    Intf<IEMList> pairings = plain ? Rtl::Supports<IEMList>(plain->GetPairings()) : nullptr;
     std::string chosen = name;
     for (int n = 2; pairings && pairings->IndexOfName(chosen) >= 0; ++n) chosen = name + " (" + std::to_string(n) + ")";
     SetName(chosen);
@@ -948,7 +949,8 @@ double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp)
 void TRQSCPairing::DoCalculateRatios() {
     TRQPairing::DoCalculateRatios();
     Intf<IRQSCGroup> group = GetSCGroup();
-    if (!group || !group->GetIsValid()) return;
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    if (!plain || !plain->GetIsValid()) return;
     Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
     SetConcentrationRatio(CalculateConcentration(MedianOf(targets.get(), FTargets.get()),
                                                  MedianOf(references.get(), FReferences.get())));
@@ -970,7 +972,8 @@ std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList*
 void TRQSCPairing::DoCalculateErrors() {
     TRQPairing::DoCalculateErrors();
     Intf<IRQSCGroup> group = GetSCGroup();
-    if (!group || !group->GetIsValid()) return;
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    if (!plain || !plain->GetIsValid()) return;
     const std::vector<double> unknown = AllRatios(FTargets.get(), FReferences.get());
     SetConcentrationRatioError(SampleStdDev(unknown));
     std::vector<double> calibrator;
@@ -1231,7 +1234,7 @@ Intf<IRQExp> ExperimentOf(IRQSCGroupData* side) {
 } // namespace
 
 TCyclingCalcMode TRQScGroupSettings::GetMode() {
-    Intf<IRQSCGroup> group = SCGroup();
+    Intf<IRQGroup> group = GetGroup();
     return group ? group->GetMode() : cmNotSet;
 }
 

@@ -1994,7 +1994,7 @@ TEST_F(RelQuantScPairingTest, SettingsViewsOfSamplesAndGroups) {
     Group->Mode = AnalysisModel::cmConfidence;
     Reference->SetCC(nullptr);
     Intf<IRQScGroupSettings> settings(static_cast<IRQScGroupSettings*>(
-        Rtl::New<TRQScGroupSettings>(static_cast<IRQSCGroup*>(Group.get()))));
+        Rtl::New<TRQScGroupSettings>(static_cast<IRQGroup*>(Group.get()))));
     auto* view = dynamic_cast<TRQScGroupSettings*>(Rtl::As<IEMRoot>(settings)->GetObject());
     EXPECT_EQ(view->GetMode(), AnalysisModel::cmConfidence);
     EXPECT_EQ(settings->GetTargetRatio().get(), Target->GetChannelRatio().get());

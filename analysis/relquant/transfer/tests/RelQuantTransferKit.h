@@ -65,10 +65,50 @@ public:
 
 // A single-colour group as its pairings, rows and settings read it: its factors, validity, mode, pairings and
 // sides are what the test sets.
-class TTestGroup : public Rtl::TInterfacedObject, public IRQSCGroup {
+// Everything else of the group answers as an empty, uncalculated group.
+class TTestGroup : public Rtl::TInterfacedObject, public IRQGroup, public IRQSCGroup {
     TN_CLASS(TTestGroup, Rtl::TInterfacedObject, IRQSCGroup, IRQGroup)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
+    TEMCalculationState GetCalculationState() override { return csNotCalculated; }
+    TRQCalibratorState GetCalibratorState() override { return csNone; }
+    Intf<IRQResultDisplayList> GetDisplayResults() override { return nullptr; }
+    TGroupStatus GetGroupStatus() override { return Valid ? gsValid : gsNone; }
+    std::string GetInformation() override { return {}; }
+    TOnInformationChanged GetOnInformationChanged() override { return {}; }
+    Intf<IEMList> GetPairingSamples() override { return nullptr; }
+    Intf<IRQResultDisplayList> GetReportDisplayResults() override { return nullptr; }
+    Intf<ISampleSubset> GetReportSubset() override { return nullptr; }
+    Intf<IRQGroupSettings> GetSettings() override { return nullptr; }
+    void SetCorrectionFactor(double value) override { Correction = value; }
+    void SetMode(AnalysisModel::TCyclingCalcMode value) override { Mode = value; }
+    void SetMultiplicationFactor(double value) override { Multiplication = value; }
+    void SetOnCopyExperiment(const TOnCopyExperimentEvent&) override {}
+    void SetOnInformationChanged(const TOnInformationChanged&) override {}
+    void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes&) override {}
+    void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC&) override {}
+    void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr&) override {}
+    void SetReportSubset(ISampleSubset*) override {}
+    void AfterTemplate(IRQGroup*, Rtl::IInterface*) override {}
+    void ApplyNewCC(IColorCompensation*) override {}
+    void AutoCreatePairings() override {}
+    bool CanApplyTemplateGroup(IRQGroup*, Rtl::TStrings*) override { return true; }
+    bool CanChangeCorrectionFactor() override { return true; }
+    void Calculate() override {}
+    void ClearDisplayResults() override {}
+    void DeletePairing(std::int32_t) override {}
+    bool HasCC() override { return false; }
+    void Initialize(IRQExp*, bool) override {}
+    bool IsSubsetUsed(ISampleSubset*) override { return false; }
+    bool IsValidPolicy(IRQGroup*) override { return true; }
+    Intf<IRQPairing> NewPairing() override { return nullptr; }
+    void SetDefaultProgram(std::int32_t) override {}
+    bool UpdateSampleInformation(IRQExp*, IRQSampleData*, const Rtl::Variant&, const Rtl::Variant&,
+                                 TRQSampleProperty) override {
+        return false;
+    }
+    void SelectCC(IColorCompensation*) override {}
+
     double Correction = 1.0, Multiplication = 1.0;
     bool Valid = true, Different = false;
     AnalysisModel::TCyclingCalcMode Mode = AnalysisModel::cmSensitivity;
