@@ -13,6 +13,8 @@
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Streams.h"
 #include "model/samples/intCalculator.h"
+#include "model/intRunFacts.h"
+#include "foundation/framework/errors/intErrorHandler.h"
 #include "model/tcStream.h"
 #include "model/uModelClassIds.h"
 #include "platform/rtl/SysUtils.h"
@@ -2122,6 +2124,392 @@ void TRQGroup::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer
     if (verbosity != svLow) SaveChildSummary(Rtl::As<IEMRoot>(FPairings).get(), verbosity, writer);
 }
 
+// ---- TEMRelQuantAnalysis
+
+namespace {
+
+// The experiment's run, subsets and compensations, nil where it has none.
+Intf<IExperimentDataSource> SourceOf(IEMExperiment* exp) {
+    return exp ? Rtl::Supports<IExperimentDataSource>(Intf<IEMExperiment>(exp)) : nullptr;
+}
+Intf<IBaseRun> RunOf(IEMExperiment* exp) {
+    Intf<IExperimentDataSource> source = SourceOf(exp);
+    return source ? source->GetRun() : nullptr;
+}
+Intf<IEMList> CCsOf(IEMExperiment* exp) {
+    Intf<IExperimentDataSource> source = SourceOf(exp);
+    return source ? source->GetColorCompensations() : nullptr;
+}
+
+std::string UIDOf(Rtl::IInterface* object) {
+    Intf<IEMPersistent> persistent = object ? Rtl::Supports<IEMPersistent>(Intf<Rtl::IInterface>(object)) : nullptr;
+    return persistent ? persistent->GetUID() : std::string();
+}
+
+double RunModified(IEMExperiment* exp) {
+    Intf<IBaseRun> run = RunOf(exp);
+    Intf<IEMPersistent> persistent = run ? Rtl::Supports<IEMPersistent>(run) : nullptr;
+    return persistent ? persistent->GetLastModified() : 0.0;
+}
+
+Intf<IColorCompensationList> CCListOf(IEMExperiment* exp) {
+    Intf<IEMList> list = CCsOf(exp);
+    return list ? Rtl::Supports<IColorCompensationList>(list) : nullptr;
+}
+
+} // namespace
+
+void TEMRelQuantAnalysis::Constructed() {
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    FGroups = Rtl::As<IEMList>(model->CreateObject(&TEMList::StaticClass(), AsEMRoot(), ""));
+    SetupChildModification(Rtl::As<IEMRoot>(FGroups).get());
+    FExpList = Rtl::As<IRQExpList>(model->CreateObject(&TRQExpList::StaticClass(), AsEMRoot(), ""));
+    SetupChildModification(Rtl::As<IEMRoot>(FExpList).get());
+    FNextGroupNumber = 1;
+    FSelectedProgram = -1;
+    TBaseAnalysis::Constructed();
+}
+
+void TEMRelQuantAnalysis::BeforeDestruction() {
+    ClearExpModifiedHandlers();
+    FContainingExperiment = nullptr;
+    FGroups = nullptr;
+    FExpList = nullptr;
+    TBaseAnalysis::BeforeDestruction();
+}
+
+Intf<IRQGroup> TEMRelQuantAnalysis::CreateGroup(const std::string&) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must override CreateGroup");
+}
+
+void TEMRelQuantAnalysis::Initialize(Rtl::IInterface* setupInfo) {
+    TBaseAnalysis::Initialize(setupInfo);
+    throw AnalysisModel::EBaseAnalysis("Can't create an old rel quant analysis.", 7189, NelkoES_Warning);
+}
+
+Intf<IRQGroup> TEMRelQuantAnalysis::GetGroup(std::int32_t index) { return Rtl::Supports<IRQGroup>(FGroups->GetItems(index)); }
+
+std::int32_t TEMRelQuantAnalysis::IndexOfGroup(IRQGroup* group) {
+    return group ? FGroups->IndexOf(Rtl::As<IEMRoot>(Intf<IRQGroup>(group)).get()) : -1;
+}
+
+std::string TEMRelQuantAnalysis::GetInformation() {
+    return GetGroupCount() > 0 ? GetGroup(0)->GetInformation() : std::string();
+}
+
+Intf<Rtl::IInterface> TEMRelQuantAnalysis::GetTarget() {
+    if (FContainingExperiment) return Intf<Rtl::IInterface>(FContainingExperiment);
+    return Intf<Rtl::IInterface>(static_cast<IEMRelQuantAnalysis*>(this));
+}
+
+Intf<IRQExp> TEMRelQuantAnalysis::GetRQExp(std::int32_t index) { return Rtl::Supports<IRQExp>(FExpList->GetRQExp(index)); }
+
+Intf<IRQExp> TEMRelQuantAnalysis::GetRQExp(const std::string& uid, double lastModified) {
+    const std::int32_t index = FExpList->IndexOfRQExp(uid, lastModified);
+    return index >= 0 ? GetRQExp(index) : nullptr;
+}
+
+Intf<IRQExp> TEMRelQuantAnalysis::Copy0() {
+    return Rtl::As<IEMList>(FExpList)->GetCount() > 0 ? GetRQExp(0) : nullptr;
+}
+
+void TEMRelQuantAnalysis::SetReportSubset(ISampleSubset* subset) {
+    if (subset == FReportSubset.get()) return;
+    FReportSubset = subset;
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) GetGroup(i)->SetReportSubset(FReportSubset.get());
+}
+
+Intf<IExpModelExtension> TEMRelQuantAnalysis::GetModelExtension() {
+    Intf<IExpModelExtension> extension = TBaseAnalysis::GetModelExtension();
+    if (!extension && FContainingExperiment) extension = Rtl::As<IEMRoot>(Intf<IEMExperiment>(FContainingExperiment))->GetModelExtension();
+    return extension;
+}
+
+Intf<IPersistenceMgr> TEMRelQuantAnalysis::GetPersistenceMgr() {
+    Intf<IPersistenceMgr> manager = TBaseAnalysis::GetPersistenceMgr();
+    if (manager || !FContainingExperiment) return manager;
+    Intf<IBasePCImpl> stored = Rtl::Supports<IBasePCImpl>(Intf<IEMExperiment>(FContainingExperiment));
+    return stored ? stored->GetPersistenceMgr() : nullptr;
+}
+
+void TEMRelQuantAnalysis::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TBaseAnalysis::SaveSummary(verbosity, writer);
+    if (verbosity != svLow && GetGroupCount() > 0) SaveChildSummary(Rtl::As<IEMRoot>(GetGroup(0)).get(), verbosity, writer);
+}
+
+void TEMRelQuantAnalysis::FireInformationChanged() {
+    if (TOnInformationChanged handler = GetOnInformationChanged()) handler(this);
+}
+
+void TEMRelQuantAnalysis::AttachGroupEvents(IRQGroup* group) {
+    group->SetOnNeedPersistenceMgr([this] { return GetPersistenceMgr(); });
+    group->SetOnInformationChanged([this](Rtl::TObject*) { FireInformationChanged(); });
+}
+
+Intf<IRQGroup> TEMRelQuantAnalysis::AddNewGroup(bool noImport) {
+    if (Rtl::As<IEMList>(FExpList)->GetCount() == 0)
+        throw Rtl::EAssertionFailed("Cannot create a new group, Analysis is not setup correctly");
+    Intf<IRQGroup> group = CreateGroup("Group " + std::to_string(FNextGroupNumber));
+    ++FNextGroupNumber;
+    group->SetOnCopyExperiment([this](IEMExperiment* exp) { return CopyExperiment(exp); });
+    group->SetOnNeedAnalysisNotes([this] { return GetNotes(); });
+    group->SetOnNeedIgnoreTemplateCC([this] { return GetIgnoreTemplateCC(); });
+    group->Initialize(Copy0().get(), noImport);
+    AttachGroupEvents(group.get());
+    FGroups->Add(Rtl::As<IEMRoot>(group).get(), true);
+    return group;
+}
+
+Intf<IRQExp> TEMRelQuantAnalysis::CopyExperiment(IEMExperiment* experiment) {
+    const std::string uid = UIDOf(experiment);
+    Intf<IEMList> copies = Rtl::As<IEMList>(FExpList);
+    if (FContainingExperiment && UIDOf(FContainingExperiment) == uid && copies->GetCount() > 0) return GetRQExp(0);
+    const double modified = RunModified(experiment);
+    Intf<IRQExp> found;
+    for (std::int32_t i = 0; i < copies->GetCount(); ++i) {
+        Intf<IRQExp> copy = GetRQExp(i);
+        if (copy->GetOriginalUID() == uid && copy->GetLastModified() >= modified) found = copy;
+    }
+    if (found) return found;
+    TRTL_MREWSync* guard = GetDataGuard();
+    guard->StartWriting();
+    try {
+        Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantExperiment", AsEMRoot(), "");
+        if (Intf<IRQExpImpl> impl = Rtl::Supports<IRQExpImpl>(made))
+            impl->Initialize(experiment, uid, modified, copies->GetCount(), GetSampleSiblingName(), GetSampleModuleName());
+        copies->Add(made.get(), true);
+        found = Rtl::Supports<IRQExp>(made);
+    } catch (...) {
+        guard->StopWriting();
+        throw;
+    }
+    guard->StopWriting();
+    return found;
+}
+
+void TEMRelQuantAnalysis::DoCalculate() {
+    TBaseAnalysis::DoCalculate();
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) {
+        Intf<IRQGroup> group = GetGroup(i);
+        group->Calculate();
+        const TEMCalculationState state = group->GetCalculationState();
+        if (state == csCalculated) continue;
+        if (state == csNotCalculated)
+            InvalidateCalculation();
+        else
+            SetCalculationState(state);
+    }
+}
+
+bool TEMRelQuantAnalysis::DoPrepare() {
+    return TBaseAnalysis::DoPrepare() && FSelectedProgram >= 0 && !FDefaultSubsetName.empty();
+}
+
+void TEMRelQuantAnalysis::SetSelectedProgram(std::int32_t value) {
+    if (value == FSelectedProgram) return;
+    FSelectedProgram = value;
+    Modified(AsEMRoot(), "ProgNo", mtUpdate);
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) GetGroup(i)->SetDefaultProgram(value);
+    FireInformationChanged();
+}
+
+void TEMRelQuantAnalysis::SetNextGroupNumber(std::int32_t value) {
+    if (GetGroupCount() >= value) return;
+    const std::string name = "Group " + std::to_string(value);
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i)
+        if (Rtl::As<IEMNamedObject>(FGroups->GetItems(i))->GetName() == name) return;
+    FNextGroupNumber = value;
+}
+
+bool TEMRelQuantAnalysis::IsValidPolicy(Rtl::IInterface* policy) {
+    Intf<IEMRelQuantAnalysis> other = policy ? Rtl::Supports<IEMRelQuantAnalysis>(Intf<Rtl::IInterface>(policy)) : nullptr;
+    if (!other || other->GetGroupCount() != GetGroupCount()) return false;
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i)
+        if (!GetGroup(i)->IsValidPolicy(other->GetGroup(i).get())) return false;
+    return true;
+}
+
+// ---- Changes, the containing experiment's compensations
+
+void TEMRelQuantAnalysis::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TBaseAnalysis::DoModified(target, propertyName, type);
+    Intf<IEMRoot> sender(target);
+    if (type == mtInsert) {
+        Intf<IColorCompensation> cc = sender ? Rtl::Supports<IColorCompensation>(sender) : nullptr;
+        Intf<IRQExp> copy = Copy0();
+        if (!FContainingExperiment || !cc || !copy) return;
+        Intf<IColorCompensationList> own = copy->GetColorCompensations(), theirs = CCListOf(FContainingExperiment);
+        if (own && theirs && own->IndexOfId(cc->GetId()) >= 0 && theirs->IndexOfId(cc->GetId()) < 0)
+            CCsOf(FContainingExperiment)->Add(sender.get(), true);
+        return;
+    }
+    if (propertyName == "CalcState") {
+        Intf<IRQGroup> group = sender ? Rtl::Supports<IRQGroup>(sender) : nullptr;
+        if (group && group->GetCalculationState() == csNotCalculated) InvalidateCalculation();
+    } else if (propertyName == "Subset") {
+        Intf<IRQGroupData> data = sender ? Rtl::Supports<IRQGroupData>(sender) : nullptr;
+        Intf<IRQExp> experiment = data ? data->GetSampleExperiment() : nullptr;
+        Intf<ISampleSubset> subset = data ? data->GetSubset() : nullptr;
+        if (!experiment || !subset || !FContainingExperiment || experiment->GetIndex() != 0) return;
+        Intf<IExperimentDataSource> source = SourceOf(FContainingExperiment);
+        Intf<IEMList> list = source ? source->GetSubsets() : nullptr;
+        Intf<ISampleSubsetList> subsets = list ? Rtl::Supports<ISampleSubsetList>(list) : nullptr;
+        const std::string name = Rtl::As<IEMNamedObject>(subset)->GetName();
+        if (!subsets || Rtl::As<IEMList>(subsets)->IndexOfName(name) >= 0) return;
+        Intf<ISampleSubset> made = subsets->AddNewItem(name, true, subset->GetForReport(), true);
+        Intf<ISampleList> samples = subset->GetSampleList();
+        const std::int32_t count = samples ? Rtl::As<IEMList>(samples)->GetCount() : 0;
+        for (std::int32_t i = 0; made && i < count; ++i) made->AddSample(samples->GetSampleItems(i)->GetPosition(), true);
+    }
+}
+
+void TEMRelQuantAnalysis::HandleContainingExpCCChange(Rtl::TObject*, IEMRoot* root, const std::string&,
+                                                      TModificationType type) {
+    Intf<IEMRoot> target(root);
+    Intf<IColorCompensation> cc = type == mtInsert && target ? Rtl::Supports<IColorCompensation>(target) : nullptr;
+    Intf<IRQExp> copy = Copy0();
+    Intf<IColorCompensationList> own = copy ? copy->GetColorCompensations() : nullptr;
+    if (cc && own && own->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(own)->Add(target.get(), true);
+}
+
+void TEMRelQuantAnalysis::SetExpModifiedHandlers() {
+    if (FExpHandlersSet || !FContainingExperiment) return;
+    Intf<IEMList> ccs = CCsOf(FContainingExperiment);
+    if (!ccs) return;
+    Rtl::As<IEMRoot>(ccs)->AddModifiedHandler(CCHandler());
+    FExpHandlersSet = true;
+}
+
+void TEMRelQuantAnalysis::ClearExpModifiedHandlers() {
+    if (!FExpHandlersSet) return;
+    try {
+        Intf<IEMList> ccs = CCsOf(FContainingExperiment);
+        if (ccs) Rtl::As<IEMRoot>(ccs)->RemoveModifiedHandler(CCHandler());
+    } catch (...) {
+        ReportSilentException(0, NelkoES_Warning, std::current_exception());
+    }
+    FExpHandlersSet = false;
+}
+
+// ---- Stream and templates
+
+void TEMRelQuantAnalysis::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TBaseAnalysis::SaveToStream(writer, owner);
+    Intf<IEMList> copies = Rtl::As<IEMList>(FExpList);
+    for (std::int32_t i = copies->GetCount() - 1; i >= 1; --i)
+        if (FExpList->GetRQExp(i)->GetUseCount() == 0) copies->Delete(i, true);
+    for (std::int32_t i = 0; i < copies->GetCount(); ++i) FExpList->GetRQExp(i)->SetExperimentIndex(i);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FExpList).get(), owner, "RQExpList");
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FGroups).get(), this, "RQGroups");
+    writer->WriteInteger(FNextGroupNumber, "NextGroupNumber");
+    writer->WriteInteger(FSelectedProgram, "DefaultProgNo");
+    writer->WriteString(FDefaultSubsetName, "SubsetName");
+    writer->WriteBoolean(FAllowCCChange, "ChangeCC");
+}
+
+void TEMRelQuantAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TBaseAnalysis::LoadFromStream(reader, owner, version);
+    if (version < 2)
+        throw AnalysisModel::EBaseAnalysis("Cannot read a RelQuant analysis older than version 2.", 7190, NelkoES_Warning);
+    if (version >= 7) {
+        FDefaultSubsetName = reader->ReadString("SubsetName", FDefaultSubsetName);
+        FSelectedProgram = reader->ReadInteger("DefaultProgNo", FSelectedProgram);
+    }
+    if (!FTemplateLoading) {
+        Rtl::TObject* context = dynamic_cast<TEMExperiment*>(owner) ? owner : this;
+        reader->ReadObject(Rtl::Supports<IQblStreamable>(FExpList).get(), context, "RQExpList");
+        if (version >= 5) reader->ReadObject(Rtl::Supports<IQblStreamable>(FGroups).get(), this, "RQGroups");
+    }
+    FNextGroupNumber = reader->ReadInteger("NextGroupNumber", FNextGroupNumber);
+    if (Intf<IEMExperiment> exp = owner ? owner->GetInterface<IEMExperiment>() : nullptr)
+        FContainingExperimentUID = UIDOf(exp.get());
+    FAllowCCChange = reader->ReadBoolean("ChangeCC", FAllowCCChange);
+}
+
+void TEMRelQuantAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TBaseAnalysis::AfterLoad(reader, owner, version);
+    Intf<IEMExperiment> exp = owner ? owner->GetInterface<IEMExperiment>() : nullptr;
+    const bool isTemplate = reader->OptionsAreSet(TemplateOption);
+    Intf<IRQExp> copy = Copy0();
+    if (!isTemplate && exp) {
+        FContainingExperiment = exp.get();
+        FContainingExperimentUID = UIDOf(exp.get());
+        SetExpModifiedHandlers();
+        Intf<IBaseRun> run = RunOf(exp.get());
+        if (version < 7 && copy && run) {
+            Intf<IRQExpImpl> impl = Rtl::As<IRQExpImpl>(copy);
+            impl->SetInstrumentID(run->GetInstrumentId());
+            impl->SetInstrumentCalibrationDate(run->GetInstrumentCalibrationDate());
+            if (Intf<IRunFacts> facts = Rtl::Supports<IRunFacts>(run)) impl->SetLotNo(facts->GetLotNo());
+            impl->SetTechnician(run->GetTechnician());
+        }
+    }
+    if (!copy) {
+        if (!isTemplate && exp) Initialize(nullptr);
+    } else {
+        Intf<IRQExpImpl> impl = Rtl::As<IRQExpImpl>(copy);
+        if (impl->GetRefreshSamples() && exp) impl->CopySampleInformation(exp.get(), GetSampleSiblingName(), GetSampleModuleName());
+        if (exp) {
+            Intf<ICalculatorMgrAware> aware = Rtl::Supports<ICalculatorMgrAware>(exp);
+            impl->SetCalculatorMgr(aware ? aware->GetCalculatorMgr().get() : nullptr);
+            if (copy->GetMaxPossibleSamples() <= 0) {
+                Intf<IBaseRun> run = RunOf(exp.get());
+                Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+                Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+                if (programs) impl->SetMaxPossibleSamples(programs->GetMaxPossibleSamples());
+            }
+        }
+    }
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) AttachGroupEvents(GetGroup(i).get());
+}
+
+void TEMRelQuantAnalysis::BeforeApplyTemplate(IEMTemplate* aTemplate) {
+    FInTemplateApply = true;
+    TBaseAnalysis::BeforeApplyTemplate(aTemplate);
+    FTemplateLoading = true;
+}
+
+bool TEMRelQuantAnalysis::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* whyNot) {
+    if (!whyNot) throw Rtl::EAssertionFailed("CanApplyTemplate needs a list for the reasons");
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRelQuantAnalysis> source = object ? Rtl::Supports<IEMRelQuantAnalysis>(object) : nullptr;
+    if (!source) {
+        Intf<IObjectClass> schemaClass = GetObjectClass();
+        whyNot->Add("Template is not a " + (schemaClass ? schemaClass->GetDescription() : std::string(ClassName())) + " Template");
+        return false;
+    }
+    bool result = true;
+    const std::int32_t count = std::min(GetGroupCount(), source->GetGroupCount());
+    for (std::int32_t i = 0; result && i < count; ++i) result = GetGroup(i)->CanApplyTemplateGroup(source->GetGroup(i).get(), whyNot);
+    return result;
+}
+
+void TEMRelQuantAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
+    FTemplateLoading = false;
+    try {
+        Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+        if (Intf<IEMRelQuantAnalysisImpl> source = object ? Rtl::Supports<IEMRelQuantAnalysisImpl>(object) : nullptr) {
+            Intf<IRQExpList> theirs = source->GetExperimentList();
+            Intf<IEMList> theirCopies = Rtl::As<IEMList>(theirs);
+            for (std::int32_t i = 0; i < theirCopies->GetCount(); ++i) {
+                Intf<IRQExp> copy = Rtl::Supports<IRQExp>(theirs->GetRQExp(i));
+                if (!FExpList->HasExp(copy.get())) Rtl::As<IEMList>(FExpList)->Add(theirCopies->GetItems(i).get(), true);
+            }
+            while (GetGroupCount() < source->GetGroupCount()) AddNewGroup(false);
+            while (GetGroupCount() > source->GetGroupCount()) DeleteGroup(GetGroupCount() - 1);
+            for (std::int32_t i = 0; i < GetGroupCount(); ++i) GetGroup(i)->AfterTemplate(source->GetGroup(i).get(), AsEMRoot());
+            SetNextGroupNumber(source->GetNextGroupNumber());
+        }
+        TBaseAnalysis::AfterApplyTemplate(aTemplate);
+    } catch (...) {
+        FInTemplateApply = false;
+        InvalidateCalculation();
+        throw;
+    }
+    FInTemplateApply = false;
+    InvalidateCalculation();
+}
+
 // ---- Result displays, settings views and articles
 
 TRQResultDisplay::TRQResultDisplay(IRQPairing* pairing, const std::string& position,
@@ -2302,6 +2690,8 @@ const Rtl::TClassRegistrar RegisterSampleSettings(TRQSampleSettings::StaticClass
 const Rtl::TClassRegistrar RegisterGroupSettings(TRQGroupSettings::StaticClass());
 const Rtl::TClassRegistrar RegisterInvalidPairingsArticle(TRQInvalidPairingsArticle::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingSample(TRQPairingSample::StaticClass());
+const Rtl::TClassRegistrar RegisterGroup(TRQGroup::StaticClass());
+const Rtl::TClassRegistrar RegisterAnalysis(TEMRelQuantAnalysis::StaticClass());
 const TModelClassIdsRegistrar SampleDataClassIds({
     {"RelQuantExperiment", "RelQuantExperiment", "Other", &TRQExp::StaticClass()},
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},

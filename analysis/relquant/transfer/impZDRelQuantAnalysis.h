@@ -3,6 +3,8 @@
 // and the pairing list, the group data. They read analyses stored by earlier versions and write themselves in the
 // same keyed format; the single-colour classes of impZDRelQuantScAnalysis derive from them.
 
+#include "analysis/framework/impZDAnalysis.h"
+#include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "analysis/relquant/transfer/intZDRelQuantAnalysis.h"
 #include "model/impDUDuvModel.h"
 #include "model/samples/impEMExperiment.h"
@@ -825,6 +827,119 @@ private:
     TOnInformationChanged FOnInformationChanged;
     Rtl::Intf<BaseModel::ISampleSubset> FReportSubset;
     AnalysisModel::TCyclingCalcMode FMode = AnalysisModel::cmSensitivity;
+};
+
+// ---- Analysis
+
+// The older analysis, kept to read analyses stored in the older format and hand them to the conversion: it is
+// only ever read, never set up. Item 0 of its experiment list is the copy of the experiment that holds it; the
+// single-colour subclass makes the groups.
+class TEMRelQuantAnalysis : public AnalysisModel::TBaseAnalysis,
+                            public IEMRelQuantAnalysisImpl,
+                            public IRQExpFinder,
+                            public AnalysisModel::ISubsetAware,
+                            public AnalysisModel::IReportSubsetAware,
+                            public QuantModel::IPolicyValidation,
+                            public IRelQuantTestAccess,
+                            public IRQExpCopier {
+    TN_CLASS(TEMRelQuantAnalysis, AnalysisModel::TBaseAnalysis, IEMRelQuantAnalysis, IEMRelQuantAnalysisImpl,
+             IRQExpFinder, AnalysisModel::ISubsetAware, AnalysisModel::IReportSubsetAware,
+             QuantModel::IPolicyValidation, IRelQuantTestAccess, IRQExpCopier)
+    TN_FORWARD_IINTERFACE(AnalysisModel::TBaseAnalysis)
+public:
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+    static std::uint16_t StaticClassVersion() { return 7; }
+    std::uint16_t GetClassVersion() override { return 7; }
+    void Constructed() override;
+    void BeforeDestruction() override;
+
+    // IEMRelQuantAnalysis
+    bool GetAllowCCChange() override { return FAllowCCChange; }
+    Rtl::Intf<BaseModel::IEMExperiment> GetContainingExperiment() override { return Rtl::Intf<BaseModel::IEMExperiment>(FContainingExperiment); }
+    Rtl::Intf<IRQGroup> GetGroup(std::int32_t index) override;
+    std::int32_t GetGroupCount() override { return FGroups->GetCount(); }
+    Rtl::Intf<BaseStore::IEMList> GetGroupList() override { return FGroups; }
+    std::string GetInformation() override;
+    bool GetInTemplateApply() override { return FInTemplateApply; }
+    Rtl::Intf<Rtl::IInterface> GetTarget() override;
+    Rtl::Intf<IRQGroup> AddNewGroup(bool noImport) override;
+    void DeleteGroup(std::int32_t index) override { FGroups->Delete(index, true); }
+    TOnInformationChanged GetOnInformationChanged() override { return TBaseAnalysis::GetOnInformationChanged(); }
+    std::int32_t IndexOfGroup(IRQGroup* group) override;
+    void SetOnInformationChanged(TOnInformationChanged handler) override {
+        TBaseAnalysis::SetOnInformationChanged(std::move(handler));
+    }
+    // IEMRelQuantAnalysisImpl
+    Rtl::Intf<IRQExpList> GetExperimentList() override { return FExpList; }
+    std::int32_t GetNextGroupNumber() override { return FNextGroupNumber; }
+    void SetNextGroupNumber(std::int32_t value) override;
+    // IRQExpFinder
+    Rtl::Intf<IRQExp> GetRQExp(std::int32_t index) override;
+    Rtl::Intf<IRQExp> GetRQExp(const std::string& uid, double lastModified) override;
+    // ISubsetAware, IReportSubsetAware
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override { return nullptr; }
+    void SetSubset(BaseModel::ISampleSubset*) override {}
+    Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() override { return FReportSubset; }
+    void SetReportSubset(BaseModel::ISampleSubset* subset) override;
+    // IPolicyValidation: the same number of groups, each of a valid policy.
+    bool IsValidPolicy(Rtl::IInterface* policy) override;
+    // IRelQuantTestAccess
+    void SetCalculatedForTest() override { TBaseAnalysis::SetCalculatedForTest(); }
+    // IRQExpCopier: the copy whose samples stand for that experiment's, made when none is recent enough.
+    Rtl::Intf<IRQExp> CopyExperiment(BaseModel::IEMExperiment* experiment) override;
+
+    void SetAllowCCChange(bool value) { FAllowCCChange = value; }
+    std::int32_t GetSelectedProgram() const { return FSelectedProgram; }
+    void SetSelectedProgram(std::int32_t value);
+    std::string GetDefaultSubsetName() const { return FDefaultSubsetName; }
+    const std::string& GetContainingExperimentUID() const { return FContainingExperimentUID; }
+
+    virtual std::string GetSampleModuleName() { return {}; }
+    virtual std::string GetSampleSiblingName() { return {}; }
+    virtual Rtl::Intf<IRQGroup> CreateGroup(const std::string& name);
+
+    // Always fails: an older analysis is only ever read.
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void AfterApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    void BeforeApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* whyNot) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    Rtl::Intf<BaseModel::IExpModelExtension> GetModelExtension() override;
+    Rtl::Intf<BaseModel::IPersistenceMgr> GetPersistenceMgr() override;
+
+protected:
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+    void DoCalculate() override;
+    bool DoPrepare() override;
+
+private:
+    void AttachGroupEvents(IRQGroup* group);
+    void FireInformationChanged();
+    void HandleContainingExpCCChange(Rtl::TObject* sender, BaseStore::IEMRoot* root, const std::string& propertyName,
+                                     BaseStore::TModificationType type);
+    BaseStore::TModificationEvent CCHandler() {
+        return BaseStore::TModificationEvent::Bind<&TEMRelQuantAnalysis::HandleContainingExpCCChange>(this);
+    }
+    void SetExpModifiedHandlers();
+    void ClearExpModifiedHandlers();
+    Rtl::Intf<IRQExp> Copy0();
+
+    Rtl::Intf<BaseStore::IEMList> FGroups;
+    Rtl::Intf<IRQExpList> FExpList;
+    std::int32_t FNextGroupNumber = 1;
+    std::string FContainingExperimentUID;
+    // The experiment holds the analysis: not counted.
+    BaseModel::IEMExperiment* FContainingExperiment = nullptr;
+    bool FTemplateLoading = false;
+    bool FExpHandlersSet = false;
+    bool FInTemplateApply = false;
+    std::string FDefaultSubsetName;
+    std::int32_t FSelectedProgram = -1;
+    bool FAllowCCChange = false;
+    Rtl::Intf<BaseModel::ISampleSubset> FReportSubset;
 };
 
 namespace impZDRelQuantAnalysis {

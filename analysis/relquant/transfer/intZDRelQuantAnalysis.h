@@ -547,6 +547,33 @@ struct IRQPairingSample : Rtl::IInterface {
     virtual void SetSample(IRQSample* value) = 0;
 };
 
+// The older analysis: its groups, the experiment copies their samples come from, and a few settings.
+struct IEMRelQuantAnalysis : Rtl::IInterface {
+    TN_INTERFACE(IEMRelQuantAnalysis, "{3E6F0B94-7A21-4C58-B1D3-92E4A0C7F615}");
+    virtual bool GetAllowCCChange() = 0;
+    virtual Rtl::Intf<BaseModel::IEMExperiment> GetContainingExperiment() = 0;
+    virtual Rtl::Intf<IRQGroup> GetGroup(std::int32_t index) = 0;
+    virtual std::int32_t GetGroupCount() = 0;
+    virtual Rtl::Intf<BaseStore::IEMList> GetGroupList() = 0;
+    virtual std::string GetInformation() = 0;
+    virtual bool GetInTemplateApply() = 0;
+    // The containing experiment when there is one, else the analysis.
+    virtual Rtl::Intf<Rtl::IInterface> GetTarget() = 0;
+    virtual Rtl::Intf<IRQGroup> AddNewGroup(bool noImport) = 0;
+    virtual void DeleteGroup(std::int32_t index) = 0;
+    virtual TOnInformationChanged GetOnInformationChanged() = 0;
+    virtual std::int32_t IndexOfGroup(IRQGroup* group) = 0;
+    virtual void SetOnInformationChanged(TOnInformationChanged handler) = 0;
+};
+
+struct IEMRelQuantAnalysisImpl : IEMRelQuantAnalysis {
+    TN_INTERFACE(IEMRelQuantAnalysisImpl, "{C75A19E2-4D8B-4F36-A0E9-1B6D3F8254C7}");
+    virtual Rtl::Intf<IRQExpList> GetExperimentList() = 0;
+    virtual std::int32_t GetNextGroupNumber() = 0;
+    // Taken only while fewer groups exist and none is named "Group " with that number.
+    virtual void SetNextGroupNumber(std::int32_t value) = 0;
+};
+
 // ---- Free routines
 
 // Splits a set into its one target and one reference type (rtInvalid where none); EBaseAnalysis 7185 or 7186

@@ -2079,3 +2079,256 @@ TEST_F(RelQuantScPairingTest, SetUpTypesTheirDetailsAndTheClassIds) {
 }
 
 } // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+namespace {
+
+// A group that ends its calculation in the state the test sets, counting its calculations.
+class TAnalysisGroup : public TRQGroup {
+    TN_CLASS(TAnalysisGroup, TRQGroup)
+public:
+    TEMCalculationState Ends = csCalculated;
+    int Calculations = 0;
+    bool CanChangeCorrectionFactor() override { return true; }
+    bool IsValidPolicy(IRQGroup*) override { return true; }
+    void Calculate() override {
+        ++Calculations;
+        if (Ends == csNotCalculated) return InvalidateCalculation();
+        TRQGroup::Calculate();
+        if (Ends != csCalculated) SetCalculationState(Ends);
+    }
+
+protected:
+    TRQPairingState CpState(IRQPairing*) override { return psPositive; }
+    Intf<IRQResultDisplayList> CreateDisplayResultList() override {
+        return Rtl::As<IRQResultDisplayList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQDisplayResultList::StaticClass(), nullptr, ""));
+    }
+    Intf<IRQPairing> CreatePairing(const std::string&) override { return nullptr; }
+};
+const Rtl::TClassRegistrar RegisterAnalysisGroup(TAnalysisGroup::StaticClass());
+
+class TTestAnalysis : public TEMRelQuantAnalysis {
+    TN_CLASS(TTestAnalysis, TEMRelQuantAnalysis)
+public:
+    using TEMRelQuantAnalysis::DoCalculate;
+    using TEMRelQuantAnalysis::DoPrepare;
+    Intf<IRQGroup> CreateGroup(const std::string& name) override {
+        return Rtl::As<IRQGroup>(intDUDuvModelSvc::ExpModel()->CreateObject(&TAnalysisGroup::StaticClass(), AsEMRoot(), name));
+    }
+};
+const Rtl::TClassRegistrar RegisterTestAnalysis(TTestAnalysis::StaticClass());
+
+} // namespace
+
+class RelQuantAnalysisTest : public RelQuantExpCopyTest {
+protected:
+    // An analysis read inside an experiment keeps it uncounted, as the experiment holding it would: the later
+    // objects go first.
+    void TearDown() override {
+        while (!Keep.empty()) Keep.pop_back();
+        RelQuantExpCopyTest::TearDown();
+    }
+    TTestAnalysis* NewAnalysis() { return ObjectOf<TTestAnalysis>(Make(TTestAnalysis::StaticClass().ClassName().data())); }
+    // An empty plate experiment of that identifier.
+    Intf<IEMRoot> PlateOf(const std::string& uid) {
+        Intf<IEMRoot> root = Plate({40}, 0);
+        Rtl::As<IEMPersistent>(root)->SetUID(uid);
+        return root;
+    }
+    // An analysis holding copies of empty plate experiments and the given number of groups.
+    TTestAnalysis* Analysis(std::int32_t groups, std::int32_t copies = 1) {
+        Intf<IEMRoot> root = Service->CreateObject(&TTestAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        auto* a = ObjectOf<TTestAnalysis>(root);
+        for (std::int32_t i = 0; i < copies; ++i) a->CopyExperiment(Rtl::As<IEMExperiment>(PlateOf("EXP-" + std::to_string(i))).get());
+        for (std::int32_t i = 0; i < groups; ++i) a->AddNewGroup(true);
+        return a;
+    }
+    static TAnalysisGroup* GroupOf(TTestAnalysis* a, std::int32_t i) {
+        return dynamic_cast<TAnalysisGroup*>(Rtl::As<IEMRoot>(a->GetGroup(i))->GetObject());
+    }
+    static std::string Versioned(std::string xml, int version) {
+        const std::string from = "class=\"TTestAnalysis\" version=\"7\"";
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            xml.replace(at, from.size(), "class=\"TTestAnalysis\" version=\"" + std::to_string(version) + "\"");
+        return xml;
+    }
+    static void Set(std::string& xml, const std::string& key, const std::string& value) {
+        const std::string open = "<prop name=\"" + key + "\">";
+        std::size_t at = xml.find(open);
+        if (at == std::string::npos) { // an empty text is not written
+            at = xml.find("<prop name=\"NextGroupNumber\">");
+            ASSERT_NE(at, std::string::npos);
+            xml.insert(at, open + "</prop>");
+        }
+        const std::size_t end = xml.find("</prop>", at);
+        xml.replace(at + open.size(), end - at - open.size(), value);
+    }
+    TTestAnalysis* ReadInto(const std::string& xml, Rtl::TObject* context = nullptr) {
+        Intf<IEMRoot> root = Service->CreateObject(&TTestAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        uZDXML::XMLStringToObject(xml, root.get(), context, true, false, true);
+        return ObjectOf<TTestAnalysis>(root);
+    }
+};
+
+TEST_F(RelQuantAnalysisTest, StoredVersionsOneToSevenAndNeverSetUp) {
+    TTestAnalysis* a = Analysis(2);
+    a->SetSelectedProgram(0);
+    std::string xml = Xml(a->AsEMRoot());
+    Set(xml, "SubsetName", "Plate");
+    Set(xml, "DefaultProgNo", "2");
+    Set(xml, "NextGroupNumber", "9");
+    Set(xml, "ChangeCC", "1");
+    EXPECT_EQ(ErrorNoOf([&] { ReadInto(Versioned(xml, 1)); }), 7190);
+    try {
+        ReadInto(Versioned(xml, 1));
+    } catch (const AnalysisModel::EBaseAnalysis& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot read a RelQuant analysis older than version 2.");
+    }
+    struct Case {
+        int Version;
+        std::int32_t Groups;
+        const char* Subset;
+        std::int32_t Program;
+    } cases[] = {{2, 0, "", -1}, {4, 0, "", -1}, {5, 2, "", -1}, {6, 2, "", -1}, {7, 2, "Plate", 2}};
+    for (const Case& c : cases) {
+        TTestAnalysis* back = ReadInto(Versioned(xml, c.Version));
+        EXPECT_EQ(Rtl::As<IEMList>(back->GetExperimentList())->GetCount(), 1) << c.Version;
+        EXPECT_EQ(back->GetGroupCount(), c.Groups) << c.Version;
+        EXPECT_EQ(back->GetDefaultSubsetName(), c.Subset) << c.Version;
+        EXPECT_EQ(back->GetSelectedProgram(), c.Program) << c.Version;
+        EXPECT_EQ(back->GetNextGroupNumber(), 9) << c.Version;
+        EXPECT_TRUE(back->GetAllowCCChange()) << c.Version;
+        EXPECT_EQ(back->DoPrepare(), c.Version == 7) << c.Version;
+    }
+    // Never set up: Initialize fails, and so does an analysis without copies read inside an experiment; the same
+    // stream read as a template's contents is accepted.
+    EXPECT_EQ(ErrorNoOf([&] { NewAnalysis()->Initialize(nullptr); }), 7189);
+    std::string empty = Xml(NewAnalysis()->AsEMRoot());
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    EXPECT_EQ(ErrorNoOf([&] { ReadInto(empty, plate->GetObject()); }), 7189);
+    EXPECT_EQ(ErrorNoOf([&] { ReadInto(empty); }), 0);
+    Intf<IQblObjectFiler> filer = uZDXML::CreateXMLFiler(false, true, false, true, TEMRelQuantAnalysis::TemplateOption | qsoNamedProperties);
+    TTestAnalysis* asTemplate = NewAnalysis();
+    EXPECT_EQ(ErrorNoOf([&] {
+                  filer->LoadFromString(empty, Rtl::As<IQblStreamable>(Intf<IEMRoot>(asTemplate->AsEMRoot())).get(), plate->GetObject());
+              }),
+              0);
+    EXPECT_EQ(AssertionOf([&] { NewAnalysis()->AddNewGroup(false); }), "Cannot create a new group, Analysis is not setup correctly");
+    auto* bare = ObjectOf<TEMRelQuantAnalysis>(Make(TEMRelQuantAnalysis::StaticClass().ClassName().data()));
+    EXPECT_EQ(AssertionOf([&] { bare->CreateGroup("g"); }), "TEMRelQuantAnalysis must override CreateGroup");
+}
+
+TEST_F(RelQuantAnalysisTest, ACopyPerExperimentAndUnusedCopiesDroppedOnSave) {
+    TTestAnalysis* a = Analysis(0, 0);
+    Intf<IEMRoot> first = PlateOf("EXP-1"), second = PlateOf("EXP-2"), third = PlateOf("EXP-3");
+    Intf<IRQExp> copy0 = a->CopyExperiment(Rtl::As<IEMExperiment>(first).get());
+    ASSERT_TRUE(copy0);
+    EXPECT_EQ(a->CopyExperiment(Rtl::As<IEMExperiment>(first).get()).get(), copy0.get()) << "recent enough: reused";
+    Intf<IRQExp> copy1 = a->CopyExperiment(Rtl::As<IEMExperiment>(second).get());
+    Intf<IRQExp> copy2 = a->CopyExperiment(Rtl::As<IEMExperiment>(third).get());
+    EXPECT_NE(copy1.get(), copy0.get());
+    EXPECT_EQ(copy2->GetIndex(), 2);
+    // A run modified after its copy was made gets a new copy at the end.
+    Rtl::As<IEMPersistent>(Intf<IEMRoot>(PlateRunKit::RunOf(second.get())->AsEMRoot()))->SetLastModified(copy1->GetLastModified() + 1);
+    Intf<IRQExp> renewed = a->CopyExperiment(Rtl::As<IEMExperiment>(second).get());
+    EXPECT_NE(renewed.get(), copy1.get());
+    EXPECT_EQ(Rtl::As<IEMList>(a->GetExperimentList())->GetCount(), 4);
+    const std::string uid = renewed->GetOriginalUID();
+    EXPECT_EQ(a->GetRQExp(uid, renewed->GetLastModified()).get(), renewed.get());
+    EXPECT_EQ(a->GetRQExp(uid, copy1->GetLastModified()).get(), copy1.get());
+    EXPECT_EQ(a->GetRQExp(uid, 0).get(), copy1.get()) << "at any date: the first copy";
+    EXPECT_FALSE(a->GetRQExp("none", 0));
+    // Saving keeps copy 0 and the used ones, renumbered.
+    copy2->UseExperiment();
+    const std::string xml = Xml(a->AsEMRoot());
+    ASSERT_EQ(Rtl::As<IEMList>(a->GetExperimentList())->GetCount(), 2);
+    EXPECT_EQ(a->GetRQExp(0).get(), copy0.get());
+    EXPECT_EQ(a->GetRQExp(1).get(), copy2.get());
+    EXPECT_EQ(copy2->GetIndex(), 1);
+    // Read inside its experiment, the analysis reuses copy 0 for that experiment.
+    TTestAnalysis* inside = ReadInto(xml, first->GetObject());
+    EXPECT_EQ(inside->GetContainingExperiment().get(), Rtl::As<IEMExperiment>(first).get());
+    EXPECT_EQ(inside->GetTarget().get(), static_cast<Rtl::IInterface*>(Rtl::As<IEMExperiment>(first).get()));
+    EXPECT_EQ(inside->GetContainingExperimentUID(), Rtl::As<IEMPersistent>(first)->GetUID());
+    const std::int32_t count = Rtl::As<IEMList>(inside->GetExperimentList())->GetCount();
+    EXPECT_EQ(inside->CopyExperiment(Rtl::As<IEMExperiment>(first).get()).get(), inside->GetRQExp(0).get());
+    EXPECT_EQ(Rtl::As<IEMList>(inside->GetExperimentList())->GetCount(), count);
+}
+
+TEST_F(RelQuantAnalysisTest, OlderVersionsTakeTheRunFactsIntoCopyZero) {
+    TTestAnalysis* a = Analysis(0);
+    Intf<IRQExpImpl> copy = Rtl::As<IRQExpImpl>(a->GetRQExp(0));
+    copy->SetInstrumentID("OLD");
+    copy->SetTechnician("Bob");
+    copy->SetLotNo("L-1");
+    const std::string xml = Xml(a->AsEMRoot());
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    TTestAnalysis* six = ReadInto(Versioned(xml, 6), plate->GetObject());
+    EXPECT_EQ(six->GetRQExp(0)->GetInstrumentID(), "VKT-12");
+    EXPECT_EQ(six->GetRQExp(0)->GetTechnician(), "Ada");
+    EXPECT_EQ(six->GetRQExp(0)->GetInstrumentCalibrationDate(), 45000.25);
+    TTestAnalysis* seven = ReadInto(xml, plate->GetObject());
+    EXPECT_EQ(seven->GetRQExp(0)->GetInstrumentID(), "OLD");
+    EXPECT_EQ(seven->GetRQExp(0)->GetTechnician(), "Bob");
+    EXPECT_EQ(seven->GetRQExp(0)->GetLotNo(), "L-1");
+}
+
+TEST_F(RelQuantAnalysisTest, CalculationStatesOfTheGroupsAndGroupNumbers) {
+    struct Case {
+        std::vector<TEMCalculationState> Groups;
+        TEMCalculationState Expected;
+    } cases[] = {{{csCalculated, csCalculated}, csCalculated},
+                 {{csError, csCalculated}, csError},
+                 {{csCalculated, csAborted}, csAborted},
+                 {{csNotCalculated, csCalculated}, csNotCalculated}};
+    for (const Case& c : cases) {
+        TTestAnalysis* a = Analysis(static_cast<std::int32_t>(c.Groups.size()));
+        // The framework invalidates only a calculated analysis.
+        a->SetCalculatedForTest();
+        for (std::size_t i = 0; i < c.Groups.size(); ++i) GroupOf(a, static_cast<std::int32_t>(i))->Ends = c.Groups[i];
+        a->DoCalculate();
+        EXPECT_EQ(a->GetCalculationState(), c.Expected) << int(c.Groups[0]) << int(c.Groups[1]);
+        for (std::size_t i = 0; i < c.Groups.size(); ++i) EXPECT_EQ(GroupOf(a, static_cast<std::int32_t>(i))->Calculations, 1);
+    }
+    // Group numbers: "Group 1" and "Group 3" keep 3; "Group 1" and "Group 2" take it; three groups never change it.
+    TTestAnalysis* a = Analysis(2);
+    EXPECT_EQ(a->GetNextGroupNumber(), 3);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(a->GetGroup(1))->GetName(), "Group 2");
+    a->SetNextGroupNumber(5);
+    EXPECT_EQ(a->GetNextGroupNumber(), 5);
+    Rtl::As<IEMNamedObject>(a->GetGroup(1))->SetName("Group 3");
+    a->SetNextGroupNumber(3);
+    EXPECT_EQ(a->GetNextGroupNumber(), 5);
+    Rtl::As<IEMNamedObject>(a->GetGroup(1))->SetName("Group 2");
+    a->SetNextGroupNumber(3);
+    EXPECT_EQ(a->GetNextGroupNumber(), 3);
+    a->AddNewGroup(true);
+    a->SetNextGroupNumber(3);
+    a->SetNextGroupNumber(2);
+    EXPECT_EQ(a->GetNextGroupNumber(), 4);
+    EXPECT_EQ(a->IndexOfGroup(a->GetGroup(2).get()), 2);
+    a->DeleteGroup(2);
+    EXPECT_EQ(a->GetGroupCount(), 2);
+    // The program: the same value reports nothing; another reaches the handlers and the information event.
+    TAnnounced seen;
+    a->AddModifiedHandler(seen.Handler());
+    int informed = 0;
+    a->SetOnInformationChanged([&](Rtl::TObject* sender) { informed += sender == a; });
+    a->SetSelectedProgram(-1);
+    EXPECT_TRUE(seen.Names.empty());
+    a->SetSelectedProgram(1);
+    EXPECT_EQ(seen.Names, std::vector<std::string>{"ProgNo"});
+    EXPECT_EQ(informed, 1);
+    a->RemoveModifiedHandler(seen.Handler());
+    // Policies: as many groups, each valid.
+    EXPECT_TRUE(a->IsValidPolicy(static_cast<IEMRelQuantAnalysis*>(Analysis(2))));
+    EXPECT_FALSE(a->IsValidPolicy(static_cast<IEMRelQuantAnalysis*>(Analysis(1))));
+    EXPECT_FALSE(a->IsValidPolicy(nullptr));
+}
+
+} // namespace RelQuantTransferTests
