@@ -2332,3 +2332,188 @@ TEST_F(RelQuantAnalysisTest, CalculationStatesOfTheGroupsAndGroupNumbers) {
 }
 
 } // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+// ---- Single-colour groups
+
+class RelQuantScGroupTest : public RelQuantScPairingTest {
+protected:
+    static TRQScGroupData* SideOf(const Intf<IRQSCGroupData>& data) {
+        return dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(data)->GetObject());
+    }
+    // A group whose target side reads the first channel and reference side the second of a copy with these records.
+    TRQSCGroup* ScGroup(const std::vector<TRecord>& records) {
+        TRQExp* copy = SideCopy(records);
+        auto* g = ObjectOf<TRQSCGroup>(Make("RelativeQuantificationGroup"));
+        SideOf(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
+        SideOf(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
+        g->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
+        return g;
+    }
+    static std::int32_t PairingCount(TRQSCGroup* g) { return Rtl::As<IEMList>(g->GetPairings())->GetCount(); }
+    static Intf<IRQSCPairing> ScPairing(TRQSCGroup* g, std::int32_t i) {
+        return Rtl::Supports<IRQSCPairing>(Rtl::As<IEMList>(g->GetPairings())->GetItems(i));
+    }
+    static Intf<IRQSample> SampleAt(const Intf<IRQSCGroupData>& side, std::int32_t position) {
+        Intf<IRQSampleList> list = SideOf(side)->GetSampleList();
+        return list->GetSample(list->IndexOfPosition(position));
+    }
+    // Pair-type codes in their order, repeats kept.
+    static Intf<IIntegerList> Codes(std::initializer_list<std::int32_t> codes) {
+        Intf<IIntegerList> list(static_cast<IIntegerList*>(Rtl::New<TIntegerList>()));
+        list->SetSorted(false);
+        Rtl::As<IQblDataList>(list)->SetDuplicates(Rtl::dupAccept);
+        for (std::int32_t c : codes) list->AddInteger(c);
+        return list;
+    }
+};
+
+TEST_F(RelQuantScGroupTest, AutomaticPairingByLayoutAndByMatchingValue) {
+    EXPECT_TRUE(TRQSCGroup::LayoutsMatch(Codes({3, 1, 2, 1, 3}).get(), Codes({1, 2, 1}).get()));
+    EXPECT_TRUE(TRQSCGroup::LayoutsMatch(Codes({0, 0, 1, 1}).get(), Codes({1, 1, 0}).get()));
+    EXPECT_FALSE(TRQSCGroup::LayoutsMatch(Codes({1, 2}).get(), Codes({1, 2, 1}).get()));
+    EXPECT_FALSE(TRQSCGroup::LayoutsMatch(Codes({1, 2}).get(), Codes({1, 1}).get()));
+    // One reference unknown against three target unknowns: three pairings with it; one target calibrator and two
+    // reference calibrators give no calibrators.
+    TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid},
+                             {rtInvalid, rtReferenceUnknown}, {rtTargetCalibrator, rtInvalid},
+                             {rtInvalid, rtReferenceCalibrator}, {rtInvalid, rtReferenceCalibrator}});
+    g->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(g), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ValuesOf(ScPairing(g, i)->GetTargets()), std::vector<std::int32_t>{i});
+        EXPECT_EQ(ValuesOf(ScPairing(g, i)->GetReferences()), std::vector<std::int32_t>{3});
+        EXPECT_TRUE(ValuesOf(ScPairing(g, i)->GetCalibratorTargets()).empty());
+        EXPECT_TRUE(ValuesOf(ScPairing(g, i)->GetCalibratorReferences()).empty());
+    }
+    // Equal layouts with equal counts pair by index, each with the one calibrator of each side.
+    TRQSCGroup* equal = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid},
+                                 {rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceUnknown},
+                                 {rtInvalid, rtReferenceCalibrator}});
+    equal->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(equal), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetTargets()), std::vector<std::int32_t>{i});
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetReferences()), std::vector<std::int32_t>{3 + i});
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetCalibratorTargets()), std::vector<std::int32_t>{2});
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetCalibratorReferences()), std::vector<std::int32_t>{5});
+    }
+    // Two unknowns of each side in different layouts: none.
+    TRQSCGroup* none = ScGroup({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}, {rtTargetUnknown, rtInvalid},
+                                {rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceUnknown}});
+    none->AutoCreatePairings();
+    EXPECT_EQ(PairingCount(none), 0);
+    // By matching value: a value without a reference counterpart makes nothing, one seen twice in any case makes
+    // one pairing, and a calibrator on one side only makes none.
+    TRQSCGroup* m = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid},
+                             {rtInvalid, rtReferenceUnknown}, {rtTargetCalibrator, rtInvalid},
+                             {rtInvalid, rtReferenceUnknown}});
+    SampleAt(m->GetTargetData(), 0)->SetMatchingValue("Liver");
+    SampleAt(m->GetTargetData(), 1)->SetMatchingValue("LIVER");
+    SampleAt(m->GetTargetData(), 2)->SetMatchingValue("Kidney");
+    SampleAt(m->GetReferenceData(), 3)->SetMatchingValue("Liver");
+    SampleAt(m->GetTargetData(), 4)->SetMatchingValue("Heart");
+    SampleAt(m->GetReferenceData(), 5)->SetMatchingValue("Heart");
+    m->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(m), 1);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Rtl::As<IEMList>(m->GetPairings())->GetItems(0))->GetName(), "Liver");
+    EXPECT_EQ(ValuesOf(ScPairing(m, 0)->GetReferences()), std::vector<std::int32_t>{3});
+    EXPECT_EQ(ValuesOf(ScPairing(m, 0)->GetTargets())[0], 0);
+}
+
+TEST_F(RelQuantScGroupTest, CpStateStatusCalibratorsAndReport) {
+    // Target unknown 0, target calibrator 1 (Cp range 20 to 30), reference unknown 2, reference calibrator 3.
+    TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid, 20, 30},
+                             {rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator, 20, 30}});
+    g->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(g), 1);
+    Intf<IRQPairing> pairing = Rtl::Supports<IRQPairing>(ScPairing(g, 0));
+    TRQScGroupData* target = SideOf(g->GetTargetData());
+    TRQScGroupData* reference = SideOf(g->GetReferenceData());
+    Result(target, 0, pdcPositive, 22);
+    Result(target, 1, pdcPositive, 25);
+    Result(reference, 2, pdcPositive, 18);
+    Result(reference, 3, pdcPositive, 29);
+    EXPECT_EQ(g->GetCalibratorState(), csOne);
+    // Efficiency standards on both sides: positive; a pairing of another kind: invalid.
+    EXPECT_EQ(g->CpState(pairing.get()), psPositive);
+    EXPECT_EQ(g->CpState(nullptr), psInvalid);
+    // Calibrators inside their Cp range are valid; one outside is not.
+    EXPECT_TRUE(g->PairingCalibratorValid(pairing.get()));
+    Result(reference, 3, pdcPositive, 30.5);
+    EXPECT_FALSE(g->PairingCalibratorValid(pairing.get()));
+    Result(reference, 3, pdcPositive, 29);
+    try {
+        g->PairingCalibratorValid(nullptr);
+        ADD_FAILURE() << "no 7146";
+    } catch (const ERelQuantException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7146u);
+        EXPECT_EQ(std::string(e.what()),
+                  "Passed an object to TRQSCGroup.IsCalibratorValid that does not support the IRQScPairing interface.");
+    }
+    // The status: none before the calculation, valid after, an invalid standard after that.
+    EXPECT_EQ(g->DetermineGroupStatus(), gsNone);
+    g->SetCalculatedForTest();
+    EXPECT_EQ(g->DetermineGroupStatus(), gsValid);
+    g->GetReferenceStandard();
+    Rtl::As<IRQStandard>(g->GetReferenceStandard())->SetStandardType(rstNone);
+    EXPECT_EQ(g->DetermineGroupStatus(), gsInvalidStandard);
+    EXPECT_FALSE(g->GetIsValid());
+    Rtl::As<IRQStandard>(g->GetReferenceStandard())->SetStandardType(rstCOF);
+    EXPECT_FALSE(g->CanChangeCorrectionFactor());
+    Rtl::As<IRQStandard>(g->GetReferenceStandard())->SetStandardType(rstEfficiency);
+    EXPECT_TRUE(g->CanChangeCorrectionFactor());
+    // The report takes a pairing whose samples are in the report subset; a pairing without targets never.
+    EXPECT_FALSE(g->UsePairingForReport(pairing.get()));
+    g->SetReportSubset(SideSubset.get());
+    EXPECT_TRUE(g->UsePairingForReport(pairing.get()));
+    auto* bare = ObjectOf<TRQSCPairing>(Make("RelQuantResultSet"));
+    bare->Initialize(static_cast<IRQGroup*>(g));
+    EXPECT_FALSE(g->UsePairingForReport(bare));
+    // Template positions: of another kind, and the nil list.
+    Rtl::TStringList why;
+    EXPECT_TRUE(g->PairingPositionsValid(pairing.get(), &why, nullptr));
+    EXPECT_FALSE(g->PairingPositionsValid(nullptr, &why, nullptr));
+    EXPECT_EQ(why.Strings(why.Count() - 1), "Pairing is not valid");
+    EXPECT_EQ(AssertionOf([&] { g->PairingPositionsValid(pairing.get(), nullptr, nullptr); }), "Can't pass a nil aWhyNot");
+}
+
+TEST_F(RelQuantScGroupTest, InformationTextAndTheReversedKeys) {
+    TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}});
+    EXPECT_FALSE(g->SampleExperimentsDifferent());
+    TRQScGroupData* target = SideOf(g->GetTargetData());
+    const std::string program = "Program: " + target->GetProgramDescriptions(target->GetSelectedProgramNumber());
+    ASSERT_TRUE(target->GetCCEnabled());
+    EXPECT_EQ(g->GetInformation(), program + ", Color compensation: " + target->GetCC()->GetDisplayName() +
+                                       ", Reference Experiment: In run");
+    g->SelectCC(nullptr);
+    EXPECT_EQ(g->GetInformation(), program + ", Color compensation: Off, Reference Experiment: In run");
+    EXPECT_EQ(g->GetReferenceExperimentDescription(), "Reference Experiment: In run");
+    EXPECT_TRUE(Rtl::Supports<IRQScGroupSettings>(g->GetSettings()));
+    // Each side is stored under the other's key and read back into its own side.
+    const std::string xml = Xml(g->AsEMRoot());
+    const std::size_t targetKey = xml.find("name=\"RQReferenceGroupData\""), referenceKey = xml.find("name=\"RQTargetGroupData\"");
+    ASSERT_NE(targetKey, std::string::npos);
+    ASSERT_NE(referenceKey, std::string::npos);
+    EXPECT_LT(referenceKey, targetKey) << "the reference side is written first";
+    const std::string typeKey = "<prop name=\"RQGroupDataGroupType\">";
+    const std::size_t firstType = xml.find(typeKey, referenceKey);
+    ASSERT_NE(firstType, std::string::npos) << xml.substr(referenceKey, 2000);
+    EXPECT_EQ(xml.substr(firstType + typeKey.size(), 1), std::to_string(gtReference));
+    const std::size_t secondType = xml.find(typeKey, targetKey);
+    ASSERT_NE(secondType, std::string::npos);
+    EXPECT_EQ(xml.substr(secondType + typeKey.size(), 1), std::to_string(gtTarget));
+    // Stream the group's template and read it into a fresh group: each side gets its own samples back.
+    Intf<IQblObjectFiler> filer = uZDXML::CreateXMLFiler(false, true, false, true, TRQGroup::TemplateOption | qsoNamedProperties);
+    std::string plate;
+    ASSERT_TRUE(filer->SaveToString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(g->AsEMRoot())).get()));
+    auto* back = ObjectOf<TRQSCGroup>(Make("RelativeQuantificationGroup"));
+    filer->LoadFromString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(back->AsEMRoot())).get(), nullptr);
+    EXPECT_EQ(back->GetTargetData()->GetGroupType(), gtTarget);
+    EXPECT_EQ(back->GetReferenceData()->GetGroupType(), gtReference);
+    EXPECT_EQ(PositionsOf(SideOf(back->GetTargetData())), std::vector<std::int32_t>{0});
+    EXPECT_EQ(PositionsOf(SideOf(back->GetReferenceData())), std::vector<std::int32_t>{1});
+}
+
+} // namespace RelQuantTransferTests
