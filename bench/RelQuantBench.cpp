@@ -22,6 +22,9 @@
 #include "model/samples/intMatLabService.h"
 #include "analysis/relquant/testsupport/RelQuantStandIns.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
+#include "analysis/quantification/quant/impBaseQuantCalculators.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "instrument/plate/impVKTAcquisitionStore.h"
 #include "model/conversion/sampleeditor/impSampleEditor.h"
 #include "model/samples/impAcquisitionStore.h"
@@ -537,6 +540,198 @@ void BM_OlderCopyWrittenAndRead(benchmark::State& state) {
     if (!f.Complete(copy)) state.SkipWithError("the copy read back is incomplete");
 }
 BENCHMARK(BM_OlderCopyWrittenAndRead)->Unit(benchmark::kMillisecond);
+
+// ---- The older model's single-colour pairings: the ratios and errors of 128 pairings of triplicates on a 384-well
+// group (aim 5 ms without the library's time) and their result rows (aim 5 ms).
+
+// A copy of a 384-well plate run whose records hold 128 samples in triplicates, each well's target type on the
+// first channel and its reference type on the second; the target side reads the first channel, the reference side
+// the second, in a stand-in group. 128 pairings, one per triplicate, the first triplicate also every pairing's
+// calibrator on both sides. Cps rise along the plate. The standards are the efficiency ones (no library), or each
+// side's curve made the copy of one of real shape over three standards of another run, whose concentrations come
+// from the fit library through the bridge: that share is counted apart.
+namespace OlderPairings {
+
+using namespace RelQuantTransfer;
+
+constexpr std::int32_t Triplicates = Samples / 3;
+
+struct TSide {
+    Intf<IEMRoot> Root;
+    TRQScGroupData* Data = nullptr;
+};
+
+// A copy of a plate run with the given record types per channel, its subset "Bench" over a plate of as many
+// samples, and the two sides over it; each side's samples take the Cp the function gives their position.
+struct TCopy {
+    TCopy(std::int32_t wells, const std::function<void(IRQSampleData*, std::int32_t)>& record,
+          const std::function<double(std::int32_t)>& cp) {
+        IEMExpModelService* service = Fixture().Service.get();
+        Intf<IEMRoot> empty = PlateRunKit::NewAmplificationExperiment("Bench run", "SYBR", 40, 2);
+        Intf<IEMRoot> root = service->CreateObject("RelQuantExperiment", nullptr, "");
+        Copy = dynamic_cast<TRQExp*>(root->GetObject());
+        Keep = {empty, root};
+        // A record refuses to be made from a sample: the copy is made of a run without samples and filled after.
+        Rtl::As<IEMExperiment>(empty)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(0);
+        Copy->Initialize(Rtl::As<IEMExperiment>(empty).get(), "UID-B", 45100, 0, "", "");
+        Intf<IEMList> data = Copy->GetSampleDataList();
+        for (std::int32_t w = 0; w < wells; ++w) {
+            Intf<IEMRoot> d = service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "S" + std::to_string(w));
+            auto* r = dynamic_cast<TRQSampleData*>(d->GetObject());
+            r->SetChannelCount(2);
+            r->SetPosition(w);
+            r->SetPosAsStr(std::string(1, static_cast<char>('A' + w % 16)) + std::to_string(w / 16 + 1));
+            record(r, w);
+            data->Add(d.get());
+        }
+        Intf<IEMRoot> plate = PlateRunKit::NewAmplificationExperiment("Wells", "SYBR", 40, 2);
+        Keep.push_back(plate);
+        Rtl::As<IEMExperiment>(plate)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(wells);
+        Intf<IEMList> samples = dynamic_cast<TEMExperiment*>(plate->GetObject())->GetSamples();
+        Intf<ISampleSubset> subset = Copy->GetSubsetList()->AddNewItem("Bench", true, true, false);
+        subset->SetMasterList(Rtl::As<ISampleList>(samples).get());
+        for (std::int32_t i = 0; i < samples->GetCount(); ++i)
+            subset->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
+        for (TGroupDataType type : {gtTarget, gtReference}) {
+            TSide& side = type == gtTarget ? Target : Reference;
+            side.Root = service->CreateObject("TRQScGroupData", nullptr, "");
+            side.Data = dynamic_cast<TRQScGroupData*>(side.Root->GetObject());
+            side.Data->SetGroupType(type);
+            side.Data->ImportExperiment(Copy, subset.get());
+            if (type == gtReference) side.Data->GetChannelRatio()->SetNumeratorIndex(1);
+            Intf<IRQSampleList> list = side.Data->GetSampleList();
+            for (std::int32_t i = 0; i < list->GetSampleCount(); ++i) {
+                Intf<IRQSample> sample = list->GetSample(i);
+                auto* output = Rtl::New<QuantModel::TCyclingData>(pdcPositive, cp(sample->GetPosition()), cpsSmall, false,
+                                                                  sample->GetPosition(), true, "");
+                Intf<QuantModel::ICyclingData> keep(static_cast<QuantModel::ICyclingData*>(output));
+                dynamic_cast<TRQSCSample*>(Rtl::As<IEMRoot>(sample)->GetObject())->Assign(output);
+            }
+        }
+    }
+    std::vector<Intf<IEMRoot>> Keep;
+    TRQExp* Copy = nullptr;
+    TSide Target, Reference;
+};
+
+// A curve of each side's three standards (a decade per 3.32 cycles), extracted for import; the curve keeps
+// reading its standards, so their copy stays.
+Intf<QuantModel::IStdCurve> ExtractedCurve(bool target, std::vector<std::unique_ptr<TCopy>>& keep) {
+    keep.push_back(std::make_unique<TCopy>(3, [target](IRQSampleData* r, std::int32_t w) {
+        r->SetSampleType(1, target ? rtTargetStandard : rtInvalid);
+        r->SetSampleType(2, target ? rtInvalid : rtReferenceStandard);
+        r->SetConcentration(target ? 1 : 2, 1e6 / std::pow(10.0, w));
+    }, [](std::int32_t w) { return 15.0 + w * std::log2(10.0); }));
+    TRQScGroupData* side = target ? keep.back()->Target.Data : keep.back()->Reference.Data;
+    side->GetRQStandard()->SetStandardType(rstCurve);
+    side->Calculate();
+    Intf<QuantModel::IStdCurve> curve;
+    side->ExtractExternalCurve(curve);
+    return curve;
+}
+
+struct TPairingsFixture {
+    explicit TPairingsFixture(bool curves)
+        : Plate(Samples,
+                [](IRQSampleData* r, std::int32_t w) {
+                    r->SetSampleType(1, rtTargetUnknown);
+                    r->SetSampleType(2, rtReferenceUnknown);
+                    r->SetReplicateOf(w % 3 ? w / 3 * 3 + 1 : 0);
+                },
+                [](std::int32_t w) { return 18.0 + 0.03 * w + 0.1 * (w % 3); }) {
+        if (curves) {
+            LoadedBridge();
+            for (bool target : {true, false}) {
+                Intf<QuantModel::IStdCurve> curve = ExtractedCurve(target, Standards);
+                TRQScGroupData* side = (target ? Plate.Target : Plate.Reference).Data;
+                side->GetRQStandard()->SetStandardType(rstCurve);
+                if (curve) Rtl::As<BaseRuntime::IIntfPersistent>(side->GetStandard()->GetStdCurve())
+                                   ->AssignIntf(Rtl::As<BaseRuntime::IIntfPersistent>(curve).get());
+            }
+        }
+        Group = Intf<RelQuantTransfer::TestSupport::TStandInGroup>(Rtl::New<RelQuantTransfer::TestSupport::TStandInGroup>());
+        Group->Target = Rtl::As<IRQSCGroupData>(Plate.Target.Root);
+        Group->Reference = Rtl::As<IRQSCGroupData>(Plate.Reference.Root);
+        Group->Pairings = Rtl::As<IRQPairingList>(Fixture().Service->CreateObject(&TRQPairingList::StaticClass(), nullptr, ""));
+        Intf<IRQSampleList> targets = Plate.Target.Data->GetSampleList(), references = Plate.Reference.Data->GetSampleList();
+        for (std::int32_t g = 0; g < Triplicates; ++g) {
+            Intf<IEMRoot> root = Fixture().Service->CreateObject("RelQuantResultSet", nullptr, "");
+            auto* p = dynamic_cast<TRQSCPairing*>(root->GetObject());
+            p->Initialize(static_cast<IRQSCGroup*>(Group.get()));
+            for (std::int32_t w = 3 * g; w < 3 * g + 3; ++w) {
+                p->AddSample(targets->GetSample(targets->IndexOfPosition(w)).get());
+                p->AddSample(references->GetSample(references->IndexOfPosition(w)).get());
+            }
+            p->GetCalibratorTargets()->AddInteger(0);
+            p->GetCalibratorReferences()->AddInteger(0);
+            p->SetState(psPositive);
+            Pairings.push_back(root);
+        }
+        Rows = Intf<IEMRoot>(Fixture().Service->CreateObject(&TRQScDisplayResultList::StaticClass(), nullptr, ""));
+    }
+    bool Complete() const {
+        for (const Intf<IEMRoot>& root : Pairings) {
+            auto* p = dynamic_cast<TRQSCPairing*>(root->GetObject());
+            if (!p->GetIsValid() || !std::isfinite(p->GetNormalizedRatio()) || p->GetNormalizedRatio() <= 0 ||
+                p->GetConcentrationRatioError() <= 0 || p->GetNormalizedRatioError() <= 0)
+                return false;
+        }
+        return true;
+    }
+    TCopy Plate;
+    std::vector<std::unique_ptr<TCopy>> Standards;
+    Intf<RelQuantTransfer::TestSupport::TStandInGroup> Group;
+    std::vector<Intf<IEMRoot>> Pairings;
+    Intf<IEMRoot> Rows;
+};
+
+TPairingsFixture& Pairings(bool curves) {
+    static TPairingsFixture efficiency(false);
+    if (!curves) return efficiency;
+    static TPairingsFixture curve(true);
+    return curve;
+}
+
+void BM_OlderRatiosAndErrorsOf128Pairings(benchmark::State& state) {
+    const bool curves = state.range(0) == 1;
+    TPairingsFixture& f = Pairings(curves);
+    if (curves && !f.Plate.Target.Data->GetStandard()->GetStdCurve()->GetIsValid()) state.SkipWithError("no valid curve");
+    const auto libraryBefore = LibraryClock::Spent;
+    const std::int64_t exchangesBefore = LibraryClock::Exchanges;
+    LibraryClock::TClock::duration total{};
+    for (auto _ : state) {
+        const auto start = LibraryClock::TClock::now();
+        for (const Intf<IEMRoot>& root : f.Pairings) Rtl::As<IRQPairing>(root)->CalculateRatios();
+        total += LibraryClock::TClock::now() - start;
+    }
+    if (!f.Complete()) state.SkipWithError("a pairing has no ratio or no spread");
+    const double n = static_cast<double>(state.iterations());
+    const auto ms = [n](LibraryClock::TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["library_ms"] = ms(LibraryClock::Spent - libraryBefore);
+    state.counters["model_ms"] = ms(total - (LibraryClock::Spent - libraryBefore));
+    state.counters["exchanges"] = static_cast<double>(LibraryClock::Exchanges - exchangesBefore) / n;
+}
+BENCHMARK(BM_OlderRatiosAndErrorsOf128Pairings)->DenseRange(0, 1)->ArgName("curves")->Unit(benchmark::kMillisecond);
+
+// The rows of the result table for the 128 pairings: calibrator rows, then each pairing's rows.
+void BM_OlderDisplayRowsOf128Pairings(benchmark::State& state) {
+    TPairingsFixture& f = Pairings(false);
+    for (const Intf<IEMRoot>& root : f.Pairings) Rtl::As<IRQPairing>(root)->CalculateRatios();
+    auto* rows = dynamic_cast<TRQScDisplayResultList*>(f.Rows->GetObject());
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows->Clear(false, true);
+        state.ResumeTiming();
+        rows->AddCalibratorPairing(Rtl::As<IRQPairing>(f.Pairings.front()).get());
+        for (const Intf<IEMRoot>& root : f.Pairings) rows->AddPairing(Rtl::As<IRQPairing>(root).get());
+    }
+    // Two calibrator rows, then one target and one reference row per pairing.
+    if (rows->GetCount() != 2 + 2 * Triplicates) state.SkipWithError("not a row per role and pairing");
+    state.counters["rows"] = static_cast<double>(rows->GetCount());
+}
+BENCHMARK(BM_OlderDisplayRowsOf128Pairings)->Unit(benchmark::kMillisecond);
+
+} // namespace OlderPairings
 
 } // namespace
 

@@ -372,15 +372,26 @@ Intf<IRQSampleList> TRQSampleList::NewSharingList() {
     return Rtl::As<IRQSampleList>(root);
 }
 
+const std::vector<TRQSample*>& TRQSampleList::Members() {
+    if (FItems->StoredFromAre(0, FMemberIds)) return FMembers;
+    const std::int32_t n = GetCount();
+    FMemberIds.resize(static_cast<std::size_t>(n));
+    FMembers.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        FMemberIds[static_cast<std::size_t>(i)] = FItems->StoredAt(i);
+        Intf<IEMRoot> item = GetItems(i);
+        FMembers[static_cast<std::size_t>(i)] = item ? dynamic_cast<TRQSample*>(item->GetObject()) : nullptr;
+    }
+    return FMembers;
+}
+
 void TRQSampleList::GetReplicateGroup(std::int32_t position, bool onlyIncluded, Intf<IRQSampleList>& list) {
     list = NewSharingList();
-    for (std::int32_t i = 0; i < GetCount(); ++i) {
-        Intf<IRQSample> sample = GetSample(i);
-        if (!sample) continue;
-        if (sample->GetPosition() != position && sample->GetReplicateOf() - 1 != position) continue;
-        if (onlyIncluded && !sample->GetIsIncluded()) continue;
-        list->AddSample(sample.get(), false);
-    }
+    IRQSampleList* group = list.get();
+    ForEachOfReplicateGroup(position, onlyIncluded, [group](IRQSample* sample) {
+        group->AddSample(sample, false);
+        return true;
+    });
 }
 
 void TRQSampleList::GetReplicateInfo(Rtl::TStrings* info) {
@@ -429,8 +440,14 @@ bool TRQSampleList::HasStandardSamples() {
 }
 
 std::int32_t TRQSampleList::IndexOfPosition(std::int32_t position) {
-    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
-        Intf<IRQSample> sample = GetSample(i);
+    const std::vector<TRQSample*>& members = Members();
+    for (std::int32_t i = static_cast<std::int32_t>(members.size()) - 1; i >= 0; --i) {
+        IRQSample* sample = members[static_cast<std::size_t>(i)];
+        Intf<IRQSample> other;
+        if (!sample) {
+            other = GetSample(i);
+            sample = other.get();
+        }
         if (sample && sample->GetPosition() == position) return i;
     }
     return -1;

@@ -177,7 +177,30 @@ public:
     void UpdateSampleTypes(const TRQSampleTypeSet& types) override;
     std::string GetSummaryRoot() override { return "RelQuantSamples"; }
 
+    // Visits the members of a base position's replicate group in list order (the sample itself and those that
+    // replicate it) until the visitor answers false. The samples are read without counting references or asking
+    // for interfaces: replicate walks run for every pairing of a group.
+    template <class F>
+    void ForEachOfReplicateGroup(std::int32_t position, bool onlyIncluded, F&& visit) {
+        const std::vector<TRQSample*>& members = Members();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            Rtl::Intf<IRQSample> other;
+            IRQSample* sample = members[i];
+            if (!sample) {
+                other = GetSample(static_cast<std::int32_t>(i));
+                sample = other.get();
+            }
+            if (!sample || (sample->GetPosition() != position && sample->GetReplicateOf() - 1 != position)) continue;
+            if (onlyIncluded && !sample->GetIsIncluded()) continue;
+            if (!visit(sample)) return;
+        }
+    }
+
 private:
+    // The items as samples (nil for an item of another class), rebuilt when the items are no longer the ones seen.
+    const std::vector<TRQSample*>& Members();
+    std::vector<Rtl::IInterface*> FMemberIds;
+    std::vector<TRQSample*> FMembers;
     std::int32_t HandleCompareSamples(const void* a, const void* b);
     // A new list of this class that does not own its items.
     Rtl::Intf<IRQSampleList> NewSharingList();

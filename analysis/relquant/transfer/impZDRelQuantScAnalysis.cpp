@@ -14,6 +14,7 @@
 #include "platform/core/DebugOutput.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace RelQuantTransfer {
@@ -175,21 +176,20 @@ Intf<IRQSCSample> TRQSCSampleList::GetSCSample(std::int32_t index) { return Rtl:
 
 void TRQSCSampleList::GetAllCPs(IIntegerList* positions, Intf<ItcVecFloat>& cps) {
     cps = CotcVecFloat::CreateInstance();
+    ItcVecFloat* values = cps.get();
     const std::int32_t count = positions ? positions->GetCount() : 0;
     for (std::int32_t p = 0; p < count; ++p) {
-        Intf<IRQSampleList> group;
-        GetReplicateGroup(positions->GetItems(p), true, group);
-        for (std::int32_t i = 0; i < group->GetSampleCount(); ++i) {
-            Intf<IRQSample> sample = group->GetSample(i);
-            Intf<IRQSCSample> member = Rtl::Supports<IRQSCSample>(sample);
-            if (!member) continue;
+        ForEachOfReplicateGroup(positions->GetItems(p), true, [values](IRQSample* sample) {
+            auto* member = dynamic_cast<IRQSCSample*>(sample);
+            if (!member) return true;
             if (member->GetCall() == pdcNegative) {
                 // A negative replicate makes the Cps of everything before it meaningless.
-                cps->SetSize(0);
-                break;
+                values->SetSize(0);
+                return false;
             }
-            if (sample->GetIsIncluded()) cps->Append(member->GetCP());
-        }
+            values->Append(member->GetCP());
+            return true;
+        });
     }
     cps->Sort();
 }
@@ -203,20 +203,18 @@ double TRQSCSampleList::GetMedianCrossingPoint(IIntegerList* positions) {
 TPCRDetectorCall TRQSCSampleList::GetCallFromBasePositions(IIntegerList* positions) {
     if (!positions || positions->GetCount() == 0) return pdcNegative;
     TPCRDetectorCall result = pdcPositive;
-    for (std::int32_t p = 0; p < positions->GetCount(); ++p) {
-        Intf<IRQSampleList> group;
-        GetReplicateGroup(positions->GetItems(p), true, group);
-        for (std::int32_t i = 0; i < group->GetSampleCount(); ++i) {
-            Intf<IRQSample> sample = group->GetSample(i);
-            Intf<IRQSCSample> member = Rtl::Supports<IRQSCSample>(sample);
+    for (std::int32_t p = 0; p < positions->GetCount() && result != pdcNegative; ++p) {
+        ForEachOfReplicateGroup(positions->GetItems(p), true, [&result](IRQSample* sample) {
+            auto* member = dynamic_cast<IRQSCSample*>(sample);
             if (!member) {
                 RecordSilently(7227,
                                "There was a problem getting the call for position " + sample->GetPosAsStr() + ".");
-                continue;
+                return true;
             }
-            if (member->GetCall() == pdcNegative) return pdcNegative;
-            if (member->GetCall() == pdcUncertain) result = pdcUncertain;
-        }
+            if (member->GetCall() == pdcNegative) result = pdcNegative;
+            else if (member->GetCall() == pdcUncertain) result = pdcUncertain;
+            return result != pdcNegative;
+        });
     }
     return result;
 }
@@ -302,19 +300,31 @@ void TRQScStandard::SetSampleType(TRQSampleType value) {
     FSampleType = value;
 }
 
-Intf<Rtl::IInterface> TRQScStandard::CalculateCp(double cp) {
+Intf<Rtl::IInterface> TRQScStandard::CalculateCp(const std::vector<double>& cps) {
     if (!FCalculator) FCalculator = CreateCalculator("StdCurveCpCalc");
     Intf<IStdCurveCpInput> input = Rtl::As<IStdCurveCpInput>(FCalculator->CreateInput());
     input->SetStdCurve(FStdCurve.get());
-    input->SetCps({cp});
+    input->SetCps(cps);
     return FCalculator->Calculate(input.get());
+}
+
+std::vector<double> TRQScStandard::GetConcentrations(const std::vector<double>& cps) {
+    if (FStandardType != rstCurve || cps.empty()) {
+        std::vector<double> values;
+        for (double cp : cps) values.push_back(GetConcentration(cp));
+        return values;
+    }
+    std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp(cps))->GetConcentration();
+    if (concentrations.size() != cps.size())
+        throw EBaseAnalysis("The standard curve gave no concentration.", 7148, NelkoES_Warning);
+    return concentrations;
 }
 
 double TRQScStandard::GetConcentration(double cp) {
     switch (FStandardType) {
     case rstEfficiency: return std::pow(10.0, 12 - cp * std::log10(2.0));
     case rstCurve: {
-        const std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp(cp))->GetConcentration();
+        const std::vector<double> concentrations = Rtl::As<IStdCurveConcOutput>(CalculateCp({cp}))->GetConcentration();
         if (concentrations.empty())
             throw EBaseAnalysis("The standard curve gave no concentration.", 7148, NelkoES_Warning);
         return concentrations.front();
@@ -326,7 +336,7 @@ double TRQScStandard::GetConcentration(double cp) {
 double TRQScStandard::GetEfficiency(double cp) {
     switch (FStandardType) {
     case rstEfficiency: return 2.0;
-    case rstCurve: return Rtl::As<IStdCurveConcOutput>(CalculateCp(cp))->GetEfficiency();
+    case rstCurve: return Rtl::As<IStdCurveConcOutput>(CalculateCp({cp}))->GetEfficiency();
     default: throw EBaseAnalysis("Standard Not Setup Correctly.", 7149, NelkoES_Warning);
     }
 }
@@ -932,18 +942,38 @@ TRQPairingState TRQSCPairing::GetCalibratorState() {
     return state;
 }
 
+namespace {
+
+// What one side's standard makes of a Cp: E^Cp for an efficiency standard, else its curve's concentration.
+struct TSideStandard {
+    Intf<IRQScStandard> Standard;
+    bool Efficiency = false;
+    explicit TSideStandard(IRQSCGroupData* data)
+        : Standard(data->GetStandard()), Efficiency(Rtl::As<IRQStandard>(Standard)->GetStandardType() == rstEfficiency) {}
+    double Value(double cp) const { return Efficiency ? std::pow(Standard->GetEfficiency(cp), cp) : Standard->GetConcentration(cp); }
+    // The values of several Cps: a curve standard of this model calculates them at once.
+    std::vector<double> Values(const std::vector<double>& cps) const {
+        auto* curve = Efficiency ? nullptr : dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Standard)->GetObject());
+        if (curve) return curve->GetConcentrations(cps);
+        std::vector<double> values;
+        for (double cp : cps) values.push_back(Value(cp));
+        return values;
+    }
+};
+
+// Efficiencies give reference over target, anything else target over reference.
+double RatioOf(const TSideStandard& target, double t, const TSideStandard& reference, double r) {
+    return target.Efficiency && reference.Efficiency ? r / t : t / r;
+}
+
+} // namespace
+
 double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp) {
     if (targetCp == 0.0 || referenceCp == 0.0) return 0;
     Intf<IRQSCGroup> group = GetSCGroup();
     Rtl::Assert(group != nullptr, "A single-colour pairing calculates only inside its group", __FILE__);
-    Intf<IRQScStandard> target = group->GetTargetData()->GetStandard();
-    Intf<IRQScStandard> reference = group->GetReferenceData()->GetStandard();
-    const bool targetEfficiency = Rtl::As<IRQStandard>(target)->GetStandardType() == rstEfficiency;
-    const bool referenceEfficiency = Rtl::As<IRQStandard>(reference)->GetStandardType() == rstEfficiency;
-    const double t = targetEfficiency ? std::pow(target->GetEfficiency(targetCp), targetCp) : target->GetConcentration(targetCp);
-    const double r = referenceEfficiency ? std::pow(reference->GetEfficiency(referenceCp), referenceCp)
-                                         : reference->GetConcentration(referenceCp);
-    return targetEfficiency && referenceEfficiency ? r / t : t / r;
+    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    return RatioOf(target, target.Value(targetCp), reference, reference.Value(referenceCp));
 }
 
 void TRQSCPairing::DoCalculateRatios() {
@@ -963,9 +993,29 @@ void TRQSCPairing::DoCalculateRatios() {
 std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList* references) {
     const std::vector<double> t = CpsOf(TargetSamples().get(), targets), r = CpsOf(ReferenceSamples().get(), references);
     std::vector<double> ratios;
+    if (t.empty() || r.empty()) return ratios;
     ratios.reserve(t.size() * r.size());
-    for (double targetCp : t)
-        for (double referenceCp : r) ratios.push_back(CalculateConcentration(targetCp, referenceCp));
+    Intf<IRQSCGroup> group = GetSCGroup();
+    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    // Each Cp's value once, of the Cps in a pair without a Cp of 0 only (a curve's concentrations are one
+    // calculation).
+    const bool anyTarget = std::any_of(t.begin(), t.end(), [](double cp) { return cp != 0.0; });
+    const bool anyReference = std::any_of(r.begin(), r.end(), [](double cp) { return cp != 0.0; });
+    auto valuesOf = [](const TSideStandard& side, const std::vector<double>& cps, bool needed) {
+        std::vector<double> used, values(cps.size(), 0.0);
+        if (!needed) return values;
+        for (double cp : cps)
+            if (cp != 0.0) used.push_back(cp);
+        const std::vector<double> computed = side.Values(used);
+        for (std::size_t i = 0, k = 0; i < cps.size(); ++i)
+            if (cps[i] != 0.0) values[i] = computed[k++];
+        return values;
+    };
+    const std::vector<double> targetValues = valuesOf(target, t, anyReference);
+    const std::vector<double> referenceValues = valuesOf(reference, r, anyTarget);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        for (std::size_t j = 0; j < r.size(); ++j)
+            ratios.push_back(t[i] == 0.0 || r[j] == 0.0 ? 0.0 : RatioOf(target, targetValues[i], reference, referenceValues[j]));
     return ratios;
 }
 
@@ -1078,14 +1128,23 @@ void TRQScDisplayResultList::CreateDisplayItems(IRQSCSampleList* samples, IInteg
                                                 const TRQResultDisplayTypeSet& displayType, IRQExp* experiment,
                                                 bool showValues, bool calibratorLine) {
     Intf<IRQSampleList> list = Rtl::As<IRQSampleList>(Intf<IRQSCSampleList>(samples));
+    auto* walked = dynamic_cast<TRQSampleList*>(Rtl::As<IEMRoot>(list)->GetObject());
     for (std::int32_t k = 0; k < CountOf(positions); ++k) {
         const bool first = k == 0;
         const std::int32_t position = positions->GetItems(k);
-        Intf<IRQSampleList> replicates;
-        list->GetReplicateGroup(position, true, replicates);
         std::string wells;
-        for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i)
-            wells += (i ? ", " : "") + replicates->GetSample(i)->GetPosAsStr();
+        int members = 0;
+        auto addWell = [&wells, &members](IRQSample* sample) {
+            wells += (members++ ? ", " : "") + sample->GetPosAsStr();
+            return true;
+        };
+        if (walked) {
+            walked->ForEachOfReplicateGroup(position, true, addWell);
+        } else {
+            Intf<IRQSampleList> replicates;
+            list->GetReplicateGroup(position, true, replicates);
+            for (std::int32_t i = 0; i < replicates->GetSampleCount(); ++i) addWell(replicates->GetSample(i).get());
+        }
         std::string name;
         const std::int32_t at = list->IndexOfPosition(position);
         if (at >= 0) {

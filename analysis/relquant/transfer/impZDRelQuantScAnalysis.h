@@ -189,6 +189,8 @@ public:
     void SetSampleType(TRQSampleType value) override;
     // EBaseAnalysis 7148 (concentration) or 7149 (efficiency) for a COF standard or none.
     double GetConcentration(double cp) override;
+    // The concentrations of several Cps in their order: one calculation of a curve for all of them.
+    std::vector<double> GetConcentrations(const std::vector<double>& cps);
     double GetEfficiency(double cp) override;
     void ImportStdCurve(QuantModel::IStdCurve* curve) override;
 
@@ -206,7 +208,7 @@ protected:
 
 private:
     void CreateInternalCurve();
-    Rtl::Intf<Rtl::IInterface> CalculateCp(double cp);
+    Rtl::Intf<Rtl::IInterface> CalculateCp(const std::vector<double>& cps);
 
     TRQSampleType FSampleType = RelQuantModel::rtTargetUnknown;
     Rtl::Intf<QuantModel::IStdCurve> FStdCurve;

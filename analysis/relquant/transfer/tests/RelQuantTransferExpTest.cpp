@@ -1575,7 +1575,7 @@ protected:
         Target->ImportExperiment(copy, SideSubset.get());
         Reference->ImportExperiment(copy, SideSubset.get());
         Reference->GetChannelRatio()->SetNumeratorIndex(1);
-        Group = Intf<TTestGroup>(Rtl::New<TTestGroup>());
+        Group = Intf<TStandInGroup>(Rtl::New<TStandInGroup>());
         Group->Target = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(Target->AsEMRoot()));
         Group->Reference = Rtl::As<IRQSCGroupData>(Intf<IEMRoot>(Reference->AsEMRoot()));
         Group->Pairings = Rtl::As<IRQPairingList>(Make("TRQPairingList"));
@@ -1612,7 +1612,7 @@ protected:
     }
     TScSide* Target = nullptr;
     TScSide* Reference = nullptr;
-    Intf<TTestGroup> Group;
+    Intf<TStandInGroup> Group;
     Intf<IMatLabService> Bridge;
 };
 
@@ -1706,6 +1706,14 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     EXPECT_GT(t, 0.0);
     EXPECT_GT(r, 0.0);
     EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), t / r);
+    // Several Cps of a curve in one calculation: the same concentrations in their order.
+    auto* curve = dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Target->GetStandard())->GetObject());
+    const std::vector<double> some = curve->GetConcentrations({21.25, 19.5, 30});
+    ASSERT_EQ(some.size(), 3u);
+    EXPECT_DOUBLE_EQ(some[0], Target->GetStandard()->GetConcentration(21.25));
+    EXPECT_DOUBLE_EQ(some[1], t);
+    EXPECT_DOUBLE_EQ(some[2], Target->GetStandard()->GetConcentration(30));
+    EXPECT_TRUE(curve->GetConcentrations({}).empty());
     // One efficiency side: its E^Cp over the other's concentration.
     Target->GetRQStandard()->SetStandardType(rstEfficiency);
     EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), std::pow(2.0, 19.5) / r);
@@ -1804,11 +1812,29 @@ TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
         made->AddSample(sampleAt(Reference, reference).get());
         return made;
     };
+    ASSERT_EQ(ValuesOf(p->GetReferences()).size(), 1u);
+    p->AddSample(sampleAt(Reference, 6).get());
+    EXPECT_EQ(p->GetName(), "A1/G1") << "a sample added again renames nothing";
     TRQSCPairing* second = pairOf(0, 6);
     EXPECT_EQ(second->GetName(), "A1/G1 (2)");
     Rtl::As<IEMList>(Group->Pairings)->Add(second->AsEMRoot(), false);
     EXPECT_EQ(pairOf(0, 6)->GetName(), "A1/G1 (3)");
     EXPECT_EQ(pairOf(0, 9)->GetName(), "") << "a calibrator names nothing";
+}
+
+TEST_F(RelQuantScPairingTest, ANameTakenInTheGroupGetsTheNextFreeNumber) {
+    Sides(SideCopy({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}}));
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1").get(), false);
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1 (3)").get(), false);
+    auto named = [&] {
+        TRQSCPairing* p = NewPairing();
+        AddAll(p, Reference);
+        AddAll(p, Target);
+        return p->GetName();
+    };
+    EXPECT_EQ(named(), "A1/B1 (2)");
+    Rtl::As<IEMList>(Group->Pairings)->Add(Make("RelQuantResultSet", "A1/B1 (2)").get(), false);
+    EXPECT_EQ(named(), "A1/B1 (4)") << "(3) is taken too";
 }
 
 TEST_F(RelQuantScPairingTest, StreamsTemplatesSummariesAndPairingSamples) {

@@ -5,7 +5,7 @@
 
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
-#include "analysis/relquant/transfer/intZDRelQuantScGroup.h"
+#include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -31,6 +31,7 @@ using namespace RelQuantTransfer;
 using namespace RelQuantModel;
 using Rtl::Intf;
 using TnTest::ErrorNoOf;
+using RelQuantTransfer::TestSupport::TStandInGroup;
 
 inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
     TRQSampleTypeSet s;
@@ -61,68 +62,6 @@ public:
     double GetCp() override { return Cp; }
     AnalysisModel::TCpState GetCpState() override { return AnalysisModel::cpsSmall; }
     bool GetCpUncertain() override { return true; }
-};
-
-// A single-colour group as its pairings, rows and settings read it: its factors, validity, mode, pairings and
-// sides are what the test sets.
-// Everything else of the group answers as an empty, uncalculated group.
-class TTestGroup : public Rtl::TInterfacedObject, public IRQGroup, public IRQSCGroup {
-    TN_CLASS(TTestGroup, Rtl::TInterfacedObject, IRQSCGroup, IRQGroup)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    TEMCalculationState GetCalculationState() override { return csNotCalculated; }
-    TRQCalibratorState GetCalibratorState() override { return csNone; }
-    Intf<IRQResultDisplayList> GetDisplayResults() override { return nullptr; }
-    TGroupStatus GetGroupStatus() override { return Valid ? gsValid : gsNone; }
-    std::string GetInformation() override { return {}; }
-    TOnInformationChanged GetOnInformationChanged() override { return {}; }
-    Intf<IEMList> GetPairingSamples() override { return nullptr; }
-    Intf<IRQResultDisplayList> GetReportDisplayResults() override { return nullptr; }
-    Intf<ISampleSubset> GetReportSubset() override { return nullptr; }
-    Intf<IRQGroupSettings> GetSettings() override { return nullptr; }
-    void SetCorrectionFactor(double value) override { Correction = value; }
-    void SetMode(AnalysisModel::TCyclingCalcMode value) override { Mode = value; }
-    void SetMultiplicationFactor(double value) override { Multiplication = value; }
-    void SetOnCopyExperiment(const TOnCopyExperimentEvent&) override {}
-    void SetOnInformationChanged(const TOnInformationChanged&) override {}
-    void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes&) override {}
-    void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC&) override {}
-    void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr&) override {}
-    void SetReportSubset(ISampleSubset*) override {}
-    void AfterTemplate(IRQGroup*, Rtl::IInterface*) override {}
-    void ApplyNewCC(IColorCompensation*) override {}
-    void AutoCreatePairings() override {}
-    bool CanApplyTemplateGroup(IRQGroup*, Rtl::TStrings*) override { return true; }
-    bool CanChangeCorrectionFactor() override { return true; }
-    void Calculate() override {}
-    void ClearDisplayResults() override {}
-    void DeletePairing(std::int32_t) override {}
-    bool HasCC() override { return false; }
-    void Initialize(IRQExp*, bool) override {}
-    bool IsSubsetUsed(ISampleSubset*) override { return false; }
-    bool IsValidPolicy(IRQGroup*) override { return true; }
-    Intf<IRQPairing> NewPairing() override { return nullptr; }
-    void SetDefaultProgram(std::int32_t) override {}
-    bool UpdateSampleInformation(IRQExp*, IRQSampleData*, const Rtl::Variant&, const Rtl::Variant&,
-                                 TRQSampleProperty) override {
-        return false;
-    }
-    void SelectCC(IColorCompensation*) override {}
-
-    double Correction = 1.0, Multiplication = 1.0;
-    bool Valid = true, Different = false;
-    AnalysisModel::TCyclingCalcMode Mode = AnalysisModel::cmSensitivity;
-    Intf<IRQPairingList> Pairings;
-    Intf<IRQSCGroupData> Target, Reference;
-    double GetCorrectionFactor() override { return Correction; }
-    bool GetIsValid() override { return Valid; }
-    AnalysisModel::TCyclingCalcMode GetMode() override { return Mode; }
-    double GetMultiplicationFactor() override { return Multiplication; }
-    Intf<IRQPairingList> GetPairings() override { return Pairings; }
-    Intf<IRQSCGroupData> GetReferenceData() override { return Reference; }
-    std::string GetReferenceExperimentDescription() override { return {}; }
-    Intf<IRQSCGroupData> GetTargetData() override { return Target; }
-    bool SampleExperimentsDifferent() override { return Different; }
 };
 
 inline Intf<IIntegerList> Positions(std::initializer_list<std::int32_t> positions) {

@@ -605,7 +605,7 @@ TEST_F(RelQuantPairingTest, DisplayListsSettingsViewsAndPairingSamples) {
     EXPECT_EQ(settings->GetPosition(), sample->GetPosition());
     EXPECT_EQ(settings->GetPosAsStr(), sample->GetPosAsStr());
     EXPECT_TRUE(settings->GetSampleType() == SetOf({rtTargetCalibrator, rtReferenceCalibrator}));
-    Intf<TTestGroup> group(Rtl::New<TTestGroup>());
+    Intf<TStandInGroup> group(Rtl::New<TStandInGroup>());
     group->Correction = 1.5;
     group->Multiplication = 3;
     Intf<IRQGroupSettings> groupSettings(static_cast<IRQGroupSettings*>(Rtl::New<TRQGroupSettings>(group.get())));
@@ -639,7 +639,7 @@ TEST_F(RelQuantPairingTest, TheInvalidPairingsArticleThroughThePublisher7201) {
     TPairingsAnswer answer;
     const TArticleHandler handler = TArticleHandler::Bind<&TPairingsAnswer::OnArticle>(&answer);
     publisher->Subscribe("RelQuant", "InvalidPairings", handler);
-    Intf<TTestGroup> group(Rtl::New<TTestGroup>());
+    Intf<TStandInGroup> group(Rtl::New<TStandInGroup>());
     auto ask = [&] {
         Intf<IRQInvalidPairingsArticle> article(static_cast<IRQInvalidPairingsArticle*>(
             Rtl::New<TRQInvalidPairingsArticle>("RelQuant", "InvalidPairings", 0)));
