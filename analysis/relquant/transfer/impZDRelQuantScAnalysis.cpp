@@ -4,6 +4,7 @@
 #include "analysis/framework/impStandard.h"
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/quantification/quant/intStdCurveCalc.h"
+#include "analysis/relquant/model/impRelQuantArticles.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "foundation/base/strings/QblStrings.h"
@@ -1801,6 +1802,69 @@ void TRQSCGroup::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writ
     writer->CloseGroup();
 }
 
+// ---- TEMRelQuantSCAnalysis
+
+Intf<ISampleSubset> TEMRelQuantSCAnalysis::GetSubset() {
+    Intf<ISampleSubset> own = TEMRelQuantAnalysis::GetSubset();
+    if (own || GetGroupCount() == 0) return own;
+    Intf<IRQSCGroup> first = Rtl::Supports<IRQSCGroup>(GetGroup(0));
+    return first ? DataOf(first->GetTargetData())->GetSubset() : nullptr;
+}
+
+Intf<IRQGroup> TEMRelQuantSCAnalysis::CreateGroup(const std::string& name) {
+    return Rtl::As<IRQGroup>(intDUDuvModelSvc::ExpModel()->CreateObject("RelativeQuantificationGroup", AsEMRoot(), name));
+}
+
+void TEMRelQuantSCAnalysis::Initialize(Rtl::IInterface* setupInfo) {
+    AnalysisModel::TBaseAnalysis::Initialize(setupInfo);
+    throw AnalysisModel::EBaseAnalysis("Cannot create an old rel quant analysis.", 7145, NelkoES_Warning);
+}
+
+void TEMRelQuantSCAnalysis::BeforeApplyTemplate(IEMTemplate* aTemplate) {
+    TEMRelQuantAnalysis::BeforeApplyTemplate(aTemplate);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRelQuantAnalysis> source = object && Rtl::Supports<IEMRelQuantSCAnalysis>(object) ? Rtl::Supports<IEMRelQuantAnalysis>(object) : nullptr;
+    Intf<IRQSCGroup> group = source && source->GetGroupCount() > 0 ? Rtl::Supports<IRQSCGroup>(source->GetGroup(0)) : nullptr;
+    if (!group) return;
+    Intf<IRQGroupData> reference = DataOf(group->GetReferenceData());
+    if (!Rtl::As<IRQGroupDataImpl>(group->GetTargetData())->SampleExperimentsDifferent(reference.get())) return;
+    Intf<RelQuantModel::IRQExternalRefArticle> article(
+        static_cast<RelQuantModel::IRQExternalRefArticle*>(Rtl::New<RelQuantModel::TRQExternalRefArticle>("RelQuant", "SelectRefExp", 0)));
+    if (NelkoInstalled())
+        if (Intf<IPublisher> publisher = Nelko()->GetPublisher()) publisher->Publish(Rtl::As<IPubArticle>(article).get());
+    if (!article->GetHandled() || !article->GetSelected()) throw ERelQuantException("No Selected Experiment.", 7139, NelkoES_Warning);
+    FTemplateRefExp = article->GetSelected();
+    Intf<IExperimentDataSource> refExp = Rtl::Supports<IExperimentDataSource>(FTemplateRefExp);
+    Intf<IBaseRun> run = refExp ? refExp->GetRun() : nullptr;
+    Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    Intf<IChannelRatio> ratio = group->GetReferenceData()->GetChannelRatio();
+    if (Intf<IChannel> numerator = ratio ? ratio->GetNumerator() : nullptr) {
+        const std::int32_t filter = format ? Rtl::As<IChannelList>(format)->ActiveIndexOfFilter(numerator->GetEmissionWL(), numerator->GetExcitationWL()) : -1;
+        Intf<IEMList> pairings = Rtl::As<IEMList>(Rtl::As<IRQGroup>(group)->GetPairings());
+        for (std::int32_t i = 0; i < pairings->GetCount(); ++i) {
+            Intf<IRQSCPairing> pairing = Rtl::Supports<IRQSCPairing>(pairings->GetItems(i));
+            if (pairing && !pairing->ReferenceExpValid(Rtl::Supports<IRQExp>(FTemplateRefExp).get(), filter))
+                throw ERelQuantException(NelkoFmt, "Reference experiment sample types are not valid with Pairing \"%s\".",
+                                         {Rtl::As<IEMNamedObject>(pairings->GetItems(i))->GetName()}, 7142, NelkoES_Warning);
+        }
+    }
+    if (!FiltersCompatible(format.get(), ratio.get()))
+        throw ERelQuantException("Reference experiment has a detection format that is not compatible with the template.", 7143,
+                                 NelkoES_Warning);
+    Intf<IEMList> subsetList = refExp ? refExp->GetSubsets() : nullptr;
+    Intf<ISampleSubsetList> subsets = subsetList ? Rtl::Supports<ISampleSubsetList>(subsetList) : nullptr;
+    std::string message;
+    Intf<ISampleSubset> added = subsets ? subsets->AddSubset(reference->GetSubset().get(), message) : nullptr;
+    if (!added) throw ERelQuantException(message, 7144, NelkoES_Warning);
+}
+
+void TEMRelQuantSCAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
+    TEMRelQuantAnalysis::AfterApplyTemplate(aTemplate);
+    FTemplateRefExp = nullptr;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterScSample(TRQSCSample::StaticClass());
 const Rtl::TClassRegistrar RegisterScSampleList(TRQSCSampleList::StaticClass());
@@ -1813,6 +1877,7 @@ const Rtl::TClassRegistrar RegisterScSampleSettings(TRQScSampleSettings::StaticC
 const Rtl::TClassRegistrar RegisterScGroupSettings(TRQScGroupSettings::StaticClass());
 const Rtl::TClassRegistrar RegisterScSetup(TRqSCSetup::StaticClass());
 const Rtl::TClassRegistrar RegisterScGroup(TRQSCGroup::StaticClass());
+const Rtl::TClassRegistrar RegisterScAnalysis(TEMRelQuantSCAnalysis::StaticClass());
 const TModelClassIdsRegistrar ScClassIds({
     {"RelQuantSetupInfo", "Rel Quant Setup", "Other", &TRqSCSetup::StaticClass()},
     {"RelQuantResultSet", "Relative Quantification Result Set", "Other", &TRQSCPairing::StaticClass()},

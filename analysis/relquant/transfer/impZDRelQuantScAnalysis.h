@@ -617,4 +617,31 @@ private:
     Rtl::Intf<IRQSCGroupData> FTargetData;
 };
 
+// The analysis of the older single-colour relative quantification: read from older streams and converted, never
+// set up. Its groups are single-colour groups; the rest is the older analysis.
+class TEMRelQuantSCAnalysis : public TEMRelQuantAnalysis, public IEMRelQuantSCAnalysis {
+    TN_CLASS(TEMRelQuantSCAnalysis, TEMRelQuantAnalysis, IEMRelQuantSCAnalysis)
+    TN_FORWARD_IINTERFACE(TEMRelQuantAnalysis)
+public:
+    // IEMRelQuantSCAnalysis
+    std::string GetRefExpPath() override { return FRefExpPath; }
+    Rtl::Intf<BaseModel::IEMExperiment> GetTemplateRefExp() override { return FTemplateRefExp; }
+
+    std::string GetSampleModuleName() override { return "Rel. Quant. Analysis"; }
+    std::string GetSampleSiblingName() override { return "RelQuantTargetSibling"; }
+    // The analysis' own subset, else the target subset of the first group.
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override;
+    Rtl::Intf<IRQGroup> CreateGroup(const std::string& name) override;
+    // EBaseAnalysis 7145: an older analysis is only ever read.
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    // For a template whose first group measured the reference in another experiment: asks for that experiment
+    // ("SelectRefExp") and checks it against the template (7139, 7143, 7144).
+    void BeforeApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    void AfterApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+
+private:
+    Rtl::Intf<BaseModel::IEMExperiment> FTemplateRefExp;
+    std::string FRefExpPath;
+};
+
 } // namespace RelQuantTransfer

@@ -2543,3 +2543,123 @@ TEST_F(RelQuantScGroupTest, InformationTextAndTheReversedKeys) {
 }
 
 } // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+// ---- The single-colour analysis
+
+namespace {
+// Answers the reference-experiment question with the experiment set, or leaves it unanswered.
+struct TRefExpAnswer {
+    Intf<IEMExperiment> Selected;
+    int Asked = 0;
+    void OnArticle(IPubArticle* article) {
+        ++Asked;
+        Intf<RelQuantModel::IRQExternalRefArticle> a = Rtl::Supports<RelQuantModel::IRQExternalRefArticle>(Intf<IPubArticle>(article));
+        if (!a || !Selected) return;
+        a->SetSelected(Selected.get());
+        a->SetHandled(true);
+    }
+};
+} // namespace
+
+class RelQuantScAnalysisTest : public RelQuantScGroupTest {
+protected:
+    void TearDown() override {
+        while (!Keep.empty()) Keep.pop_back();
+        RelQuantScGroupTest::TearDown();
+    }
+    TEMRelQuantSCAnalysis* ScAnalysis() { return ObjectOf<TEMRelQuantSCAnalysis>(Make("TEMRelQuantSCAnalysis")); }
+    // A template of an analysis whose one group reads its target from one experiment and its reference from
+    // another (or the same one).
+    Intf<IEMTemplate> TemplateOf(bool externalReference, int pairings = 0) {
+        TEMRelQuantSCAnalysis* source = ScAnalysis();
+        Intf<IEMRoot> first = Plate({40}, 0), second = Plate({40}, 0);
+        Rtl::As<IEMPersistent>(first)->SetUID("EXP-T");
+        Rtl::As<IEMPersistent>(second)->SetUID("EXP-R");
+        Intf<IRQExp> target = source->CopyExperiment(Rtl::As<IEMExperiment>(first).get());
+        Intf<IRQExp> reference = externalReference ? source->CopyExperiment(Rtl::As<IEMExperiment>(second).get()) : target;
+        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(source->AddNewGroup(true));
+        SideOf(group->GetTargetData())->ImportExperiment(target.get(), std::string("All Samples"));
+        if (externalReference) reference->GetSubsetList()->AddNewItem("Ref", true, true, false);
+        SideOf(group->GetReferenceData())->ImportExperiment(reference.get(), std::string(externalReference ? "Ref" : "All Samples"));
+        // The reference reads the second channel.
+        group->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
+        for (int i = 0; i < pairings; ++i) Rtl::As<IRQGroup>(group)->NewPairing();
+        Intf<IEMTemplate> plate = Rtl::As<IEMTemplate>(Make("Template"));
+        plate->ExtractFrom(source->AsEMRoot(), "Source");
+        return plate;
+    }
+};
+
+TEST_F(RelQuantScAnalysisTest, NeverSetUpAndItsNamesGroupsAndSubset) {
+    TEMRelQuantSCAnalysis* a = ScAnalysis();
+    EXPECT_EQ(ErrorNoOf([&] { a->Initialize(nullptr); }), 7145);
+    try {
+        a->Initialize(nullptr);
+    } catch (const AnalysisModel::EBaseAnalysis& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create an old rel quant analysis.");
+    }
+    EXPECT_EQ(a->GetSampleModuleName(), "Rel. Quant. Analysis");
+    EXPECT_EQ(a->GetSampleSiblingName(), "RelQuantTargetSibling");
+    EXPECT_EQ(a->GetRefExpPath(), "");
+    EXPECT_FALSE(a->GetTemplateRefExp());
+    EXPECT_FALSE(a->GetSubset());
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    a->CopyExperiment(Rtl::As<IEMExperiment>(plate).get());
+    Intf<IRQGroup> group = a->AddNewGroup(true);
+    ASSERT_TRUE(Rtl::Supports<IRQSCGroup>(group));
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(group)->GetName(), "Group 1");
+    // Without a subset of its own the analysis answers its first group's target subset.
+    TRQScGroupData* target = SideOf(Rtl::As<IRQSCGroup>(group)->GetTargetData());
+    target->ImportExperiment(a->GetRQExp(0).get(), std::string("All Samples"));
+    ASSERT_TRUE(target->GetSubset());
+    EXPECT_EQ(a->GetSubset().get(), target->GetSubset().get());
+}
+
+TEST_F(RelQuantScAnalysisTest, AnExternalReferenceTemplateAsksForItsExperiment) {
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    TRefExpAnswer answer;
+    const TArticleHandler handler = TArticleHandler::Bind<&TRefExpAnswer::OnArticle>(&answer);
+    publisher->Subscribe("RelQuant", "SelectRefExp", handler);
+    // One run for both sides: nothing asked.
+    TEMRelQuantSCAnalysis* a = ScAnalysis();
+    Intf<IEMTemplate> sameRun = TemplateOf(false);
+    ASSERT_TRUE(Rtl::Supports<IEMRelQuantSCAnalysis>(sameRun->GetTplObject()));
+    a->BeforeApplyTemplate(sameRun.get());
+    EXPECT_EQ(answer.Asked, 0);
+    a->AfterApplyTemplate(sameRun.get());
+    // Asked and not answered: 7139.
+    Intf<IEMTemplate> external = TemplateOf(true);
+    try {
+        ScAnalysis()->BeforeApplyTemplate(external.get());
+        ADD_FAILURE() << "no 7139";
+    } catch (const ERelQuantException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7139u);
+        EXPECT_EQ(std::string(e.what()), "No Selected Experiment.");
+    }
+    EXPECT_EQ(answer.Asked, 1);
+    // A one-channel experiment cannot hold the reference's second channel: 7143.
+    Intf<IEMRoot> narrow = PlateRunKit::NewAmplificationExperiment("Narrow", "SYBR", 40, 1);
+    Keep.push_back(narrow);
+    answer.Selected = Rtl::As<IEMExperiment>(narrow);
+    TEMRelQuantSCAnalysis* b = ScAnalysis();
+    EXPECT_EQ(ErrorNoOf([&] { b->BeforeApplyTemplate(external.get()); }), 7143);
+    EXPECT_EQ(b->GetTemplateRefExp().get(), Rtl::As<IEMExperiment>(narrow).get()) << "the answer was taken";
+    // A fitting experiment takes the template's reference subset and is forgotten after the template.
+    Intf<IEMRoot> fitting = Plate({40}, 0);
+    answer.Selected = Rtl::As<IEMExperiment>(fitting);
+    TEMRelQuantSCAnalysis* c = ScAnalysis();
+    const std::int32_t subsets = ExperimentOf(fitting)->GetSubsets()->GetCount();
+    c->BeforeApplyTemplate(external.get());
+    EXPECT_EQ(c->GetTemplateRefExp().get(), Rtl::As<IEMExperiment>(fitting).get());
+    EXPECT_EQ(ExperimentOf(fitting)->GetSubsets()->GetCount(), subsets + 1);
+    EXPECT_GE(ExperimentOf(fitting)->GetSubsets()->IndexOfName("Ref"), 0);
+    // A template pairing reaches the single-colour pairing's own refusal.
+    Intf<IEMTemplate> withPairings = TemplateOf(true, 2);
+    EXPECT_EQ(AssertionOf([&] { ScAnalysis()->BeforeApplyTemplate(withPairings.get()); }),
+              "Cannot call TRQSCPairing.ReferenceExpValid");
+    publisher->Unsubscribe("RelQuant", "SelectRefExp", handler);
+}
+
+} // namespace RelQuantTransferTests
