@@ -1,5 +1,6 @@
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
 
+#include "analysis/quantification/quant/impCycling.h"
 #include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
@@ -12,10 +13,15 @@
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Streams.h"
 #include "model/samples/intCalculator.h"
+#include "model/intRunFacts.h"
+#include "foundation/framework/errors/intErrorHandler.h"
 #include "model/tcStream.h"
 #include "model/uModelClassIds.h"
 #include "platform/rtl/SysUtils.h"
+#include "foundation/framework/system/uNelkoSystem.h"
+#include "platform/core/MainLoop.h"
 
+#include <cmath>
 #include <limits>
 #include <cstdio>
 #include <cstring>
@@ -1682,6 +1688,845 @@ void TRQPairing::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writ
     writer->WriteDouble(FCorrectionFactor, "RQResultSetCorrFactor");
 }
 
+// ---- TRQGroup
+
+namespace {
+
+[[noreturn]] void MustOverride(std::string_view className, const char* operation) {
+    throw Rtl::EAssertionFailed(std::string(className) + " must override " + operation);
+}
+
+std::int32_t CountOf(IRQPairingList* pairings) { return pairings ? Rtl::As<IEMList>(Intf<IRQPairingList>(pairings))->GetCount() : 0; }
+
+Intf<IRQPairing> PairingAt(IRQPairingList* pairings, std::int32_t index) {
+    return Rtl::Supports<IRQPairing>(Rtl::As<IEMList>(Intf<IRQPairingList>(pairings))->GetItems(index));
+}
+
+Intf<IEMList> ListOf(IRQResultDisplayList* display) { return Rtl::As<IEMList>(Intf<IRQResultDisplayList>(display)); }
+
+// Stored ordinals beyond their enumeration are damage, not data.
+std::uint8_t ReadOrdinal(IQblStreamReader* reader, const std::string& key, std::uint8_t current, std::uint8_t high,
+                         const std::string& className, const std::string& what) {
+    std::uint8_t value = current;
+    reader->Read(&value, 1, key, &current);
+    if (value > high) BadStoredValue(className, what, value, high);
+    return value;
+}
+
+// The article's subscribers answer on the main thread; a calculating thread waits for them.
+void PublishOnMainThread(IPubArticle* article) {
+    Intf<IPublisher> publisher = NelkoInstalled() ? Nelko()->GetPublisher() : nullptr;
+    if (!publisher) return;
+    if (Core::isMainThread())
+        publisher->Publish(article);
+    else
+        Core::send([&] { publisher->Publish(article); });
+}
+
+} // namespace
+
+void TRQGroup::Constructed() {
+    FPairings = Rtl::As<IRQPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQPairingList::StaticClass(), AsEMRoot(), ""));
+    SetupChildModification(Rtl::As<IEMRoot>(FPairings).get());
+    FCorrectionFactor = 1.0;
+    FMultiplicationFactor = 1.0;
+    FDisplayResults = CreateDisplayResultList();
+    FReportDisplayResults = CreateDisplayResultList();
+    FGroupStatus = gsNone;
+    FCalculationState = csNotCalculated;
+    TEMNamedObject::Constructed();
+}
+
+void TRQGroup::BeforeDestruction() {
+    FPairings = nullptr;
+    TEMNamedObject::BeforeDestruction();
+}
+
+void TRQGroup::DoClear(bool notify, bool deep) {
+    TEMNamedObject::DoClear(notify, deep);
+    FMode = AnalysisModel::cmSensitivity;
+}
+
+bool TRQGroup::CanChangeCorrectionFactor() { MustOverride(ClassName(), "CanChangeCorrectionFactor"); }
+TRQPairingState TRQGroup::CpState(IRQPairing*) { MustOverride(ClassName(), "CpState"); }
+Intf<IRQResultDisplayList> TRQGroup::CreateDisplayResultList() { MustOverride(ClassName(), "CreateDisplayResultList"); }
+Intf<IRQPairing> TRQGroup::CreatePairing(const std::string&) { MustOverride(ClassName(), "CreatePairing"); }
+bool TRQGroup::IsValidPolicy(IRQGroup*) { MustOverride(ClassName(), "IsValidPolicy"); }
+
+Intf<BaseStore::IPersistenceMgr> TRQGroup::HandleNeedPersistenceMgr() {
+    return FOnNeedPersistenceMgr ? FOnNeedPersistenceMgr() : nullptr;
+}
+
+void TRQGroup::ForEachPairing(const std::function<void(IRQPairing*)>& action) {
+    for (std::int32_t i = 0; i < CountOf(FPairings.get()); ++i) action(PairingAt(FPairings.get(), i).get());
+}
+
+void TRQGroup::SetMode(AnalysisModel::TCyclingCalcMode value) {
+    if (value == FMode) return;
+    FMode = value;
+    InvalidateCalculation();
+    Modified(AsEMRoot(), "Mode", mtUpdate);
+}
+
+void TRQGroup::CheckFactor(double value, const std::string& kind) {
+    if (value > 0.0 && std::isfinite(value)) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%g is not a valid %s Factor", value, kind.c_str());
+    throw AnalysisModel::EBaseAnalysis(text, 7202, NelkoES_Warning);
+}
+
+void TRQGroup::SetCorrectionFactor(double value) {
+    CheckFactor(value, "Correction");
+    if (value == FCorrectionFactor) return;
+    FCorrectionFactor = value;
+    ForEachPairing([&](IRQPairing* p) { p->SetCorrectionFactor(value); });
+    Modified(AsEMRoot(), "CorrectionFactor", mtUpdate);
+}
+
+void TRQGroup::SetMultiplicationFactor(double value) {
+    CheckFactor(value, "Multiplication");
+    if (value == FMultiplicationFactor || !(value > 0)) return;
+    FMultiplicationFactor = value;
+    ForEachPairing([&](IRQPairing* p) { p->SetMultiplicationFactor(value); });
+    Modified(AsEMRoot(), "MultiplicationFactor", mtUpdate);
+}
+
+void TRQGroup::SetReportSubset(ISampleSubset* value) {
+    if (value == FReportSubset.get()) return;
+    FReportSubset = value;
+    ReportSubsetChanged();
+}
+
+void TRQGroup::ReportSubsetChanged() { ListOf(FReportDisplayResults.get())->Clear(false, true); }
+
+void TRQGroup::DoInvalidate() { ListOf(GetDisplayResults().get())->Clear(true, true); }
+
+void TRQGroup::SetCalculationState(TEMCalculationState value) {
+    if (value == FCalculationState) return;
+    if (value == csNotCalculated)
+        throw Rtl::EAssertionFailed("Cannot set calculate state to csNotCalculated directly, must call " +
+                                    std::string(ClassName()) + ".InvalidateCalculation");
+    FCalculationState = value;
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroup::InvalidateCalculation() {
+    if (FCalculationState == csNotCalculated) return;
+    FCalculationState = csNotCalculated;
+    DoInvalidate();
+    ClearDisplayResults();
+    Modified(AsEMRoot(), "CalcState", mtUpdate);
+}
+
+void TRQGroup::InformationChanged() {
+    if (FOnInformationChanged) FOnInformationChanged(this);
+}
+
+void TRQGroup::Initialize(IRQExp* exp, bool noImport) {
+    DoInitialize(exp, noImport);
+    if (!noImport) UpdateGroupStatus();
+}
+
+void TRQGroup::DeletePairing(std::int32_t index) {
+    Rtl::As<IEMList>(FPairings)->Delete(index, true);
+    ClearDisplayResults();
+}
+
+Intf<IRQPairing> TRQGroup::NewPairing() {
+    Intf<IRQPairing> pairing = CreatePairing(FPairings->NewPairingName());
+    pairing->Initialize(static_cast<IRQGroup*>(this));
+    pairing->SetMultiplicationFactor(FMultiplicationFactor);
+    pairing->SetCorrectionFactor(FCorrectionFactor);
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(pairing);
+    Rtl::As<IEMList>(FPairings)->Add(root.get(), true);
+    Modified(root.get(), "", mtCreate);
+    ClearDisplayResults();
+    InvalidateCalculation();
+    return pairing;
+}
+
+// ---- Calculation, status and pairing states
+
+bool TRQGroup::PairingsValid() {
+    Rtl::TStringList whyNot;
+    for (std::int32_t i = CountOf(FPairings.get()) - 1; i >= 0; --i) {
+        Intf<IRQPairing> pairing = PairingAt(FPairings.get(), i);
+        if (!pairing->GetIsValid() || !PairingPositionsValid(pairing.get(), &whyNot, nullptr)) return false;
+    }
+    return true;
+}
+
+void TRQGroup::DeleteInvalidPairings() {
+    Rtl::TStringList whyNot;
+    for (std::int32_t i = CountOf(FPairings.get()) - 1; i >= 0; --i) {
+        Intf<IRQPairing> pairing = PairingAt(FPairings.get(), i);
+        if (!pairing->GetIsValid() || !PairingPositionsValid(pairing.get(), &whyNot, nullptr)) DeletePairing(i);
+    }
+}
+
+void TRQGroup::Calculate() {
+    SetCalculationState(csCalculating);
+    try {
+        bool proceed = true;
+        if (!PairingsValid()) {
+            Intf<IRQInvalidPairingsArticle> article(Rtl::New<TRQInvalidPairingsArticle>("RelQuant", "InvalidPairings", 0));
+            article->SetGroup(this);
+            PublishOnMainThread(article.get());
+            if (article->GetHandled()) proceed = article->GetOkayToDelete();
+        }
+        if (proceed) {
+            DeleteInvalidPairings();
+            DoCalculate();
+            if (FCalculationState == csNotCalculated || FCalculationState == csCalculating) SetCalculationState(csCalculated);
+            UpdateGroupStatus();
+            ForEachPairing([&](IRQPairing* p) {
+                SetPairingState(p);
+                p->CalculateRatios();
+            });
+        } else {
+            SetCalculationState(csAborted);
+        }
+    } catch (...) {
+        SetCalculationState(csError);
+        throw;
+    }
+}
+
+void TRQGroup::UpdateGroupStatus() {
+    const TGroupStatus status = FCalculationState == csCalculated ? DetermineGroupStatus() : gsNotCalculated;
+    if (status == FGroupStatus) return;
+    FGroupStatus = status;
+    ForEachPairing([&](IRQPairing* p) { SetPairingState(p); });
+    ClearDisplayResults();
+    Modified(AsEMRoot(), "RQGroupStatus", mtUpdate);
+}
+
+void TRQGroup::SetPairingState(IRQPairing* pairing) {
+    using namespace AnalysisModel;
+    if (FGroupStatus == gsNotCalculated) return pairing->SetState(psNotCalculated);
+    if (FGroupStatus != gsValid) return pairing->SetState(psUnusable);
+    if (!PairingCalibratorValid(pairing)) return pairing->SetState(psInvalid);
+    const TPCRDetectorCall target = pairing->GetTargetCall();
+    if (target == pdcNotCalculated) return;
+    if (target == pdcNegative && !pairing->TargetCallsSame()) return pairing->SetState(psInvalid);
+    const TPCRDetectorCall reference = pairing->GetReferenceCall();
+    if (reference == pdcNotCalculated) return;
+    if (reference == pdcNegative) return pairing->SetState(psInvalid);
+    switch (target) {
+    case pdcNegative: pairing->SetState(reference == pdcUncertain ? psNegativeUncertain : psNegativePositive); break;
+    case pdcUncertain: pairing->SetState(psIndeterminate); break;
+    default: pairing->SetState(reference == pdcPositive ? CpState(pairing) : psIndeterminate); break;
+    }
+}
+
+TRQPairingState TRQGroup::PickState(TRQPairingState current, TRQPairingState candidate) {
+    switch (current) {
+    case psIndeterminate: return candidate == psCalibratorIndeterminate ? psCalibratorIndeterminate : psIndeterminate;
+    case psPositive: return candidate;
+    default: return current;
+    }
+}
+
+TRQPairingState TRQGroup::InRange(double minCp, double maxCp, double cp, double calibratorCp) {
+    const auto inside = [&](double v) { return v >= minCp && v <= maxCp; };
+    if (!inside(calibratorCp) && !(minCp == 0 && maxCp == 0)) return psCalibratorIndeterminate;
+    if (!inside(cp)) return psIndeterminate;
+    return psPositive;
+}
+
+bool TRQGroup::UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                       const Rtl::Variant& value, TRQSampleProperty property) {
+    const TRQCalibratorState before = GetCalibratorState();
+    const bool result = DoUpdateSampleInformation(exp, sampleData, position, value, property);
+    if (property == spCpRangeLow || property == spCpRangeHigh || property == spSampleType) UpdateGroupStatus();
+    if (before != csNone && GetCalibratorState() == csNone) {
+        SetMultiplicationFactor(1.0);
+        SetCorrectionFactor(1.0);
+    }
+    return result;
+}
+
+// ---- Display rows
+
+void TRQGroup::CreateDisplayResults(IRQPairingList* pairings, IRQResultDisplayList* display) {
+    Intf<IEMList> rows = ListOf(display);
+    const std::int32_t count = CountOf(pairings);
+    if (FCalculationState != csCalculated || rows->GetCount() != 0 || count == 0 || FGroupStatus != gsValid) return;
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(rows);
+    root->BeginUpdate();
+    try {
+        std::vector<bool> shown(static_cast<std::size_t>(count), false);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (shown[static_cast<std::size_t>(i)]) continue;
+            Intf<IRQPairing> pairing = PairingAt(pairings, i);
+            if (rows->GetCount() != 0) display->AddBlankDisplay();
+            display->AddCalibratorPairing(pairing.get());
+            display->AddPairing(pairing.get());
+            shown[static_cast<std::size_t>(i)] = true;
+            for (std::int32_t j = 0; j < count; ++j) {
+                if (shown[static_cast<std::size_t>(j)]) continue;
+                Intf<IRQPairing> other = PairingAt(pairings, j);
+                if (!other->CalibratorsSame(pairing.get())) continue;
+                display->AddPairing(other.get());
+                shown[static_cast<std::size_t>(j)] = true;
+            }
+        }
+    } catch (...) {
+        root->EndUpdate();
+        throw;
+    }
+    root->EndUpdate();
+    if (rows->GetCount() != 0) root->Modified(root.get(), "", mtUpdate);
+}
+
+Intf<IRQResultDisplayList> TRQGroup::GetDisplayResults() {
+    CreateDisplayResults(FPairings.get(), FDisplayResults.get());
+    return FDisplayResults;
+}
+
+Intf<IRQPairingList> TRQGroup::ReportPairings() {
+    Intf<IRQPairingList> list = Rtl::As<IRQPairingList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQPairingList::StaticClass(), nullptr, ""));
+    Intf<IEMList> items = Rtl::As<IEMList>(list);
+    items->SetOwnsItems(false);
+    ForEachPairing([&](IRQPairing* p) {
+        if (UsePairingForReport(p)) items->Add(Rtl::As<IEMRoot>(Intf<IRQPairing>(p)).get(), false);
+    });
+    return list;
+}
+
+Intf<IRQResultDisplayList> TRQGroup::GetReportDisplayResults() {
+    CreateDisplayResults(ReportPairings().get(), FReportDisplayResults.get());
+    return FReportDisplayResults;
+}
+
+Intf<IEMList> TRQGroup::GetPairingSamples() {
+    Intf<IRQPairingList> chosen = ReportPairings();
+    Intf<IEMList> samples = Rtl::As<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TEMList::StaticClass(), nullptr, ""));
+    for (std::int32_t i = 0; i < CountOf(chosen.get()); ++i) PairingAt(chosen.get(), i)->AddPairingSamples(samples.get());
+    return samples;
+}
+
+void TRQGroup::ClearDisplayResults() {
+    Intf<IEMList> rows = ListOf(FDisplayResults.get());
+    const bool held = rows->GetCount() != 0;
+    rows->Clear(false, true);
+    if (held) {
+        Intf<IEMRoot> root = Rtl::As<IEMRoot>(rows);
+        root->Modified(root.get(), "", mtRefresh);
+    }
+    Intf<IEMList> report = ListOf(FReportDisplayResults.get());
+    if (report->GetCount() != 0) report->Clear(false, true);
+}
+
+// ---- Templates
+
+bool TRQGroup::CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) {
+    Intf<IRQPairingList> pairings = source->GetPairings();
+    for (std::int32_t i = 0; i < CountOf(pairings.get()); ++i)
+        if (!PairingPositionsValid(PairingAt(pairings.get(), i).get(), whyNot, source)) return false;
+    return true;
+}
+
+void TRQGroup::AfterTemplate(IRQGroup* source, Rtl::IInterface* root) {
+    DoAfterTemplate(source, root);
+    SetMode(source->GetMode());
+    SetName(Rtl::As<IEMNamedObject>(Intf<IRQGroup>(source))->GetName());
+    SetCorrectionFactor(source->GetCorrectionFactor());
+    SetMultiplicationFactor(source->GetMultiplicationFactor());
+    Intf<IRQPairingList> theirs = source->GetPairings();
+    while (CountOf(FPairings.get()) < CountOf(theirs.get())) NewPairing();
+    while (CountOf(FPairings.get()) > CountOf(theirs.get())) Rtl::As<IEMList>(FPairings)->Delete(CountOf(FPairings.get()) - 1, true);
+    for (std::int32_t i = 0; i < CountOf(FPairings.get()); ++i)
+        PairingAt(FPairings.get(), i)->AfterTemplate(PairingAt(theirs.get(), i).get());
+    UpdateGroupStatus();
+    ForEachPairing([&](IRQPairing* p) { SetPairingState(p); });
+    InformationChanged();
+}
+
+// ---- Reactions to changes
+
+void TRQGroup::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEMNamedObject::DoModified(target, propertyName, type);
+    Intf<IEMRoot> sender(target);
+    if (type == mtInsert || type == mtDeleted || type == mtClear) {
+        if (sender && Rtl::Supports<IRQPairing>(sender)) InvalidateCalculation();
+        return;
+    }
+    if (type != mtUpdate) return;
+    if (propertyName == "CalcState") {
+        Intf<IRQGroupData> data = sender ? Rtl::Supports<IRQGroupData>(sender) : nullptr;
+        if (data && data->GetCalculationState() == csNotCalculated) InvalidateCalculation();
+    } else if (propertyName == "CorrectionFactor" || propertyName == "MultiplicationFactor") {
+        InvalidateCalculation();
+    } else if (propertyName == "RQGrouDataColorCompID") {
+        InformationChanged();
+    }
+}
+
+void TRQGroup::OnModifiedHandler(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
+                                 TModificationType type) {
+    TEMNamedObject::OnModifiedHandler(sender, root, propertyName, type);
+    Intf<IEMRoot> target(root);
+    if (!target) return;
+    if (Rtl::Supports<IRQPairingList>(target) || Rtl::Supports<IRQPairing>(target)) {
+        ClearDisplayResults();
+    } else if (Rtl::Supports<IRQGroupData>(target)) {
+        if (IsNumeratorProperty(propertyName) || propertyName == "RQGroupDataSamples")
+            Rtl::As<IEMRoot>(FPairings)->Clear(true, true);
+        else
+            ClearDisplayResults();
+        UpdateGroupStatus();
+    } else if (Rtl::Supports<IRQStandard>(target)) {
+        UpdateGroupStatus();
+        ForEachPairing([&](IRQPairing* p) { SetPairingState(p); });
+        ClearDisplayResults();
+    } else if (Intf<IRQSample> sample = Rtl::Supports<IRQSample>(target)) {
+        if (propertyName == "Included") {
+            const TRQSampleTypeSet types = sample->GetSampleType();
+            if (IsNegativeSample(types) || IsCalibratorSample(types)) UpdateGroupStatus();
+            ClearDisplayResults();
+        } else if (propertyName == "RQSampleReplicateOf") {
+            UpdateGroupStatus();
+        }
+    }
+}
+
+// ---- Stream and summary
+
+void TRQGroup::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMNamedObject::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FPairings).get(), this, "RQGroupResultSets");
+    const std::uint8_t status = FGroupStatus, state = FCalculationState;
+    writer->Write(&status, 1, "RQGroupStatus");
+    writer->WriteDouble(FCorrectionFactor, "CorrectionFactor");
+    writer->WriteDouble(FMultiplicationFactor, "MultiplicationFactor");
+    if (!writer->OptionsAreSet(TemplateOption)) writer->Write(&state, 1, "CalcState");
+    writer->WriteEnum(Rtl::TypeInfo<AnalysisModel::TCyclingCalcMode>(), FMode, "Mode");
+}
+
+void TRQGroup::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::LoadFromStream(reader, owner, version);
+    const std::string className(ClassName());
+    FGroupStatus = version > 2 ? static_cast<TGroupStatus>(ReadOrdinal(reader, "RQGroupStatus", FGroupStatus, gsNone, className, "group status"))
+                               : gsNone;
+    if (Intf<IRQExpCopier> copier = owner ? owner->GetInterface<IRQExpCopier>() : nullptr) {
+        // The analysis owns its groups: the handler holds it uncounted.
+        IRQExpCopier* analysis = copier.get();
+        FOnCopyExperiment = [analysis](IEMExperiment* exp) { return analysis->CopyExperiment(exp); };
+    }
+    if (version > 3) {
+        FCorrectionFactor = reader->ReadDouble("CorrectionFactor", FCorrectionFactor);
+        FMultiplicationFactor = reader->ReadDouble("MultiplicationFactor", FMultiplicationFactor);
+    }
+    if (!reader->OptionsAreSet(TemplateOption))
+        FCalculationState = static_cast<TEMCalculationState>(
+            ReadOrdinal(reader, "CalcState", FCalculationState, csCalculated, className, "calculation state"));
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FPairings).get(), this, "RQGroupResultSets");
+    FMode = static_cast<AnalysisModel::TCyclingCalcMode>(
+        reader->ReadEnum(Rtl::TypeInfo<AnalysisModel::TCyclingCalcMode>(), "Mode", FMode));
+}
+
+void TRQGroup::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMNamedObject::AfterLoad(reader, owner, version);
+    if (version < 4 && CountOf(FPairings.get()) > 0) {
+        Intf<IRQPairing> first = PairingAt(FPairings.get(), 0);
+        FCorrectionFactor = first->GetCorrectionFactor();
+        FMultiplicationFactor = first->GetMultiplicationFactor();
+    }
+    if (version < 3) UpdateGroupStatus();
+}
+
+void TRQGroup::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TEMNamedObject::SaveSummary(verbosity, writer);
+    if (verbosity != svLow) SaveChildSummary(Rtl::As<IEMRoot>(FPairings).get(), verbosity, writer);
+}
+
+// ---- TEMRelQuantAnalysis
+
+namespace {
+
+// The experiment's run, subsets and compensations, nil where it has none.
+Intf<IExperimentDataSource> SourceOf(IEMExperiment* exp) {
+    return exp ? Rtl::Supports<IExperimentDataSource>(Intf<IEMExperiment>(exp)) : nullptr;
+}
+Intf<IBaseRun> RunOf(IEMExperiment* exp) {
+    Intf<IExperimentDataSource> source = SourceOf(exp);
+    return source ? source->GetRun() : nullptr;
+}
+Intf<IEMList> CCsOf(IEMExperiment* exp) {
+    Intf<IExperimentDataSource> source = SourceOf(exp);
+    return source ? source->GetColorCompensations() : nullptr;
+}
+
+std::string UIDOf(Rtl::IInterface* object) {
+    Intf<IEMPersistent> persistent = object ? Rtl::Supports<IEMPersistent>(Intf<Rtl::IInterface>(object)) : nullptr;
+    return persistent ? persistent->GetUID() : std::string();
+}
+
+double RunModified(IEMExperiment* exp) {
+    Intf<IBaseRun> run = RunOf(exp);
+    Intf<IEMPersistent> persistent = run ? Rtl::Supports<IEMPersistent>(run) : nullptr;
+    return persistent ? persistent->GetLastModified() : 0.0;
+}
+
+Intf<IColorCompensationList> CCListOf(IEMExperiment* exp) {
+    Intf<IEMList> list = CCsOf(exp);
+    return list ? Rtl::Supports<IColorCompensationList>(list) : nullptr;
+}
+
+} // namespace
+
+void TEMRelQuantAnalysis::Constructed() {
+    Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    FGroups = Rtl::As<IEMList>(model->CreateObject(&TEMList::StaticClass(), AsEMRoot(), ""));
+    SetupChildModification(Rtl::As<IEMRoot>(FGroups).get());
+    FExpList = Rtl::As<IRQExpList>(model->CreateObject(&TRQExpList::StaticClass(), AsEMRoot(), ""));
+    SetupChildModification(Rtl::As<IEMRoot>(FExpList).get());
+    FNextGroupNumber = 1;
+    FSelectedProgram = -1;
+    TBaseAnalysis::Constructed();
+}
+
+void TEMRelQuantAnalysis::BeforeDestruction() {
+    ClearExpModifiedHandlers();
+    FContainingExperiment = nullptr;
+    FGroups = nullptr;
+    FExpList = nullptr;
+    TBaseAnalysis::BeforeDestruction();
+}
+
+Intf<IRQGroup> TEMRelQuantAnalysis::CreateGroup(const std::string&) {
+    throw Rtl::EAssertionFailed(std::string(ClassName()) + " must override CreateGroup");
+}
+
+void TEMRelQuantAnalysis::Initialize(Rtl::IInterface* setupInfo) {
+    TBaseAnalysis::Initialize(setupInfo);
+    throw AnalysisModel::EBaseAnalysis("Can't create an old rel quant analysis.", 7189, NelkoES_Warning);
+}
+
+Intf<IRQGroup> TEMRelQuantAnalysis::GetGroup(std::int32_t index) { return Rtl::Supports<IRQGroup>(FGroups->GetItems(index)); }
+
+std::int32_t TEMRelQuantAnalysis::IndexOfGroup(IRQGroup* group) {
+    return group ? FGroups->IndexOf(Rtl::As<IEMRoot>(Intf<IRQGroup>(group)).get()) : -1;
+}
+
+std::string TEMRelQuantAnalysis::GetInformation() {
+    return GetGroupCount() > 0 ? GetGroup(0)->GetInformation() : std::string();
+}
+
+Intf<Rtl::IInterface> TEMRelQuantAnalysis::GetTarget() {
+    if (FContainingExperiment) return Intf<Rtl::IInterface>(FContainingExperiment);
+    return Intf<Rtl::IInterface>(static_cast<IEMRelQuantAnalysis*>(this));
+}
+
+Intf<IRQExp> TEMRelQuantAnalysis::GetRQExp(std::int32_t index) { return Rtl::Supports<IRQExp>(FExpList->GetRQExp(index)); }
+
+Intf<IRQExp> TEMRelQuantAnalysis::GetRQExp(const std::string& uid, double lastModified) {
+    const std::int32_t index = FExpList->IndexOfRQExp(uid, lastModified);
+    return index >= 0 ? GetRQExp(index) : nullptr;
+}
+
+Intf<IRQExp> TEMRelQuantAnalysis::Copy0() {
+    return Rtl::As<IEMList>(FExpList)->GetCount() > 0 ? GetRQExp(0) : nullptr;
+}
+
+void TEMRelQuantAnalysis::SetReportSubset(ISampleSubset* subset) {
+    if (subset == FReportSubset.get()) return;
+    FReportSubset = subset;
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) GetGroup(i)->SetReportSubset(FReportSubset.get());
+}
+
+Intf<IExpModelExtension> TEMRelQuantAnalysis::GetModelExtension() {
+    Intf<IExpModelExtension> extension = TBaseAnalysis::GetModelExtension();
+    if (!extension && FContainingExperiment) extension = Rtl::As<IEMRoot>(Intf<IEMExperiment>(FContainingExperiment))->GetModelExtension();
+    return extension;
+}
+
+Intf<IPersistenceMgr> TEMRelQuantAnalysis::GetPersistenceMgr() {
+    Intf<IPersistenceMgr> manager = TBaseAnalysis::GetPersistenceMgr();
+    if (manager || !FContainingExperiment) return manager;
+    Intf<IBasePCImpl> stored = Rtl::Supports<IBasePCImpl>(Intf<IEMExperiment>(FContainingExperiment));
+    return stored ? stored->GetPersistenceMgr() : nullptr;
+}
+
+void TEMRelQuantAnalysis::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TBaseAnalysis::SaveSummary(verbosity, writer);
+    if (verbosity != svLow && GetGroupCount() > 0) SaveChildSummary(Rtl::As<IEMRoot>(GetGroup(0)).get(), verbosity, writer);
+}
+
+void TEMRelQuantAnalysis::FireInformationChanged() {
+    if (TOnInformationChanged handler = GetOnInformationChanged()) handler(this);
+}
+
+void TEMRelQuantAnalysis::AttachGroupEvents(IRQGroup* group) {
+    group->SetOnNeedPersistenceMgr([this] { return GetPersistenceMgr(); });
+    group->SetOnInformationChanged([this](Rtl::TObject*) { FireInformationChanged(); });
+}
+
+Intf<IRQGroup> TEMRelQuantAnalysis::AddNewGroup(bool noImport) {
+    if (Rtl::As<IEMList>(FExpList)->GetCount() == 0)
+        throw Rtl::EAssertionFailed("Cannot create a new group, Analysis is not setup correctly");
+    Intf<IRQGroup> group = CreateGroup("Group " + std::to_string(FNextGroupNumber));
+    ++FNextGroupNumber;
+    group->SetOnCopyExperiment([this](IEMExperiment* exp) { return CopyExperiment(exp); });
+    group->SetOnNeedAnalysisNotes([this] { return GetNotes(); });
+    group->SetOnNeedIgnoreTemplateCC([this] { return GetIgnoreTemplateCC(); });
+    group->Initialize(Copy0().get(), noImport);
+    AttachGroupEvents(group.get());
+    FGroups->Add(Rtl::As<IEMRoot>(group).get(), true);
+    return group;
+}
+
+Intf<IRQExp> TEMRelQuantAnalysis::CopyExperiment(IEMExperiment* experiment) {
+    const std::string uid = UIDOf(experiment);
+    Intf<IEMList> copies = Rtl::As<IEMList>(FExpList);
+    if (FContainingExperiment && UIDOf(FContainingExperiment) == uid && copies->GetCount() > 0) return GetRQExp(0);
+    const double modified = RunModified(experiment);
+    Intf<IRQExp> found;
+    for (std::int32_t i = 0; i < copies->GetCount(); ++i) {
+        Intf<IRQExp> copy = GetRQExp(i);
+        if (copy->GetOriginalUID() == uid && copy->GetLastModified() >= modified) found = copy;
+    }
+    if (found) return found;
+    TRTL_MREWSync* guard = GetDataGuard();
+    guard->StartWriting();
+    try {
+        Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantExperiment", AsEMRoot(), "");
+        if (Intf<IRQExpImpl> impl = Rtl::Supports<IRQExpImpl>(made))
+            impl->Initialize(experiment, uid, modified, copies->GetCount(), GetSampleSiblingName(), GetSampleModuleName());
+        copies->Add(made.get(), true);
+        found = Rtl::Supports<IRQExp>(made);
+    } catch (...) {
+        guard->StopWriting();
+        throw;
+    }
+    guard->StopWriting();
+    return found;
+}
+
+void TEMRelQuantAnalysis::DoCalculate() {
+    TBaseAnalysis::DoCalculate();
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) {
+        Intf<IRQGroup> group = GetGroup(i);
+        group->Calculate();
+        const TEMCalculationState state = group->GetCalculationState();
+        if (state == csCalculated) continue;
+        if (state == csNotCalculated)
+            InvalidateCalculation();
+        else
+            SetCalculationState(state);
+    }
+}
+
+bool TEMRelQuantAnalysis::DoPrepare() {
+    return TBaseAnalysis::DoPrepare() && FSelectedProgram >= 0 && !FDefaultSubsetName.empty();
+}
+
+void TEMRelQuantAnalysis::SetSelectedProgram(std::int32_t value) {
+    if (value == FSelectedProgram) return;
+    FSelectedProgram = value;
+    Modified(AsEMRoot(), "ProgNo", mtUpdate);
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) GetGroup(i)->SetDefaultProgram(value);
+    FireInformationChanged();
+}
+
+void TEMRelQuantAnalysis::SetNextGroupNumber(std::int32_t value) {
+    if (GetGroupCount() >= value) return;
+    const std::string name = "Group " + std::to_string(value);
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i)
+        if (Rtl::As<IEMNamedObject>(FGroups->GetItems(i))->GetName() == name) return;
+    FNextGroupNumber = value;
+}
+
+bool TEMRelQuantAnalysis::IsValidPolicy(Rtl::IInterface* policy) {
+    Intf<IEMRelQuantAnalysis> other = policy ? Rtl::Supports<IEMRelQuantAnalysis>(Intf<Rtl::IInterface>(policy)) : nullptr;
+    if (!other || other->GetGroupCount() != GetGroupCount()) return false;
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i)
+        if (!GetGroup(i)->IsValidPolicy(other->GetGroup(i).get())) return false;
+    return true;
+}
+
+// ---- Changes, the containing experiment's compensations
+
+void TEMRelQuantAnalysis::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TBaseAnalysis::DoModified(target, propertyName, type);
+    Intf<IEMRoot> sender(target);
+    if (type == mtInsert) {
+        Intf<IColorCompensation> cc = sender ? Rtl::Supports<IColorCompensation>(sender) : nullptr;
+        Intf<IRQExp> copy = Copy0();
+        if (!FContainingExperiment || !cc || !copy) return;
+        Intf<IColorCompensationList> own = copy->GetColorCompensations(), theirs = CCListOf(FContainingExperiment);
+        if (own && theirs && own->IndexOfId(cc->GetId()) >= 0 && theirs->IndexOfId(cc->GetId()) < 0)
+            CCsOf(FContainingExperiment)->Add(sender.get(), true);
+        return;
+    }
+    if (propertyName == "CalcState") {
+        Intf<IRQGroup> group = sender ? Rtl::Supports<IRQGroup>(sender) : nullptr;
+        if (group && group->GetCalculationState() == csNotCalculated) InvalidateCalculation();
+    } else if (propertyName == "Subset") {
+        Intf<IRQGroupData> data = sender ? Rtl::Supports<IRQGroupData>(sender) : nullptr;
+        Intf<IRQExp> experiment = data ? data->GetSampleExperiment() : nullptr;
+        Intf<ISampleSubset> subset = data ? data->GetSubset() : nullptr;
+        if (!experiment || !subset || !FContainingExperiment || experiment->GetIndex() != 0) return;
+        Intf<IExperimentDataSource> source = SourceOf(FContainingExperiment);
+        Intf<IEMList> list = source ? source->GetSubsets() : nullptr;
+        Intf<ISampleSubsetList> subsets = list ? Rtl::Supports<ISampleSubsetList>(list) : nullptr;
+        const std::string name = Rtl::As<IEMNamedObject>(subset)->GetName();
+        if (!subsets || Rtl::As<IEMList>(subsets)->IndexOfName(name) >= 0) return;
+        Intf<ISampleSubset> made = subsets->AddNewItem(name, true, subset->GetForReport(), true);
+        Intf<ISampleList> samples = subset->GetSampleList();
+        const std::int32_t count = samples ? Rtl::As<IEMList>(samples)->GetCount() : 0;
+        for (std::int32_t i = 0; made && i < count; ++i) made->AddSample(samples->GetSampleItems(i)->GetPosition(), true);
+    }
+}
+
+void TEMRelQuantAnalysis::HandleContainingExpCCChange(Rtl::TObject*, IEMRoot* root, const std::string&,
+                                                      TModificationType type) {
+    Intf<IEMRoot> target(root);
+    Intf<IColorCompensation> cc = type == mtInsert && target ? Rtl::Supports<IColorCompensation>(target) : nullptr;
+    Intf<IRQExp> copy = Copy0();
+    Intf<IColorCompensationList> own = copy ? copy->GetColorCompensations() : nullptr;
+    if (cc && own && own->IndexOfId(cc->GetId()) < 0) Rtl::As<IEMList>(own)->Add(target.get(), true);
+}
+
+void TEMRelQuantAnalysis::SetExpModifiedHandlers() {
+    if (FExpHandlersSet || !FContainingExperiment) return;
+    Intf<IEMList> ccs = CCsOf(FContainingExperiment);
+    if (!ccs) return;
+    Rtl::As<IEMRoot>(ccs)->AddModifiedHandler(CCHandler());
+    FExpHandlersSet = true;
+}
+
+void TEMRelQuantAnalysis::ClearExpModifiedHandlers() {
+    if (!FExpHandlersSet) return;
+    try {
+        Intf<IEMList> ccs = CCsOf(FContainingExperiment);
+        if (ccs) Rtl::As<IEMRoot>(ccs)->RemoveModifiedHandler(CCHandler());
+    } catch (...) {
+        ReportSilentException(0, NelkoES_Warning, std::current_exception());
+    }
+    FExpHandlersSet = false;
+}
+
+// ---- Stream and templates
+
+void TEMRelQuantAnalysis::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TBaseAnalysis::SaveToStream(writer, owner);
+    Intf<IEMList> copies = Rtl::As<IEMList>(FExpList);
+    for (std::int32_t i = copies->GetCount() - 1; i >= 1; --i)
+        if (FExpList->GetRQExp(i)->GetUseCount() == 0) copies->Delete(i, true);
+    for (std::int32_t i = 0; i < copies->GetCount(); ++i) FExpList->GetRQExp(i)->SetExperimentIndex(i);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FExpList).get(), owner, "RQExpList");
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FGroups).get(), this, "RQGroups");
+    writer->WriteInteger(FNextGroupNumber, "NextGroupNumber");
+    writer->WriteInteger(FSelectedProgram, "DefaultProgNo");
+    writer->WriteString(FDefaultSubsetName, "SubsetName");
+    writer->WriteBoolean(FAllowCCChange, "ChangeCC");
+}
+
+void TEMRelQuantAnalysis::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TBaseAnalysis::LoadFromStream(reader, owner, version);
+    if (version < 2)
+        throw AnalysisModel::EBaseAnalysis("Cannot read a RelQuant analysis older than version 2.", 7190, NelkoES_Warning);
+    if (version >= 7) {
+        FDefaultSubsetName = reader->ReadString("SubsetName", FDefaultSubsetName);
+        FSelectedProgram = reader->ReadInteger("DefaultProgNo", FSelectedProgram);
+    }
+    if (!FTemplateLoading) {
+        Rtl::TObject* context = dynamic_cast<TEMExperiment*>(owner) ? owner : this;
+        reader->ReadObject(Rtl::Supports<IQblStreamable>(FExpList).get(), context, "RQExpList");
+        if (version >= 5) reader->ReadObject(Rtl::Supports<IQblStreamable>(FGroups).get(), this, "RQGroups");
+    }
+    FNextGroupNumber = reader->ReadInteger("NextGroupNumber", FNextGroupNumber);
+    if (Intf<IEMExperiment> exp = owner ? owner->GetInterface<IEMExperiment>() : nullptr)
+        FContainingExperimentUID = UIDOf(exp.get());
+    FAllowCCChange = reader->ReadBoolean("ChangeCC", FAllowCCChange);
+}
+
+void TEMRelQuantAnalysis::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TBaseAnalysis::AfterLoad(reader, owner, version);
+    Intf<IEMExperiment> exp = owner ? owner->GetInterface<IEMExperiment>() : nullptr;
+    const bool isTemplate = reader->OptionsAreSet(TemplateOption);
+    Intf<IRQExp> copy = Copy0();
+    if (!isTemplate && exp) {
+        FContainingExperiment = exp.get();
+        FContainingExperimentUID = UIDOf(exp.get());
+        SetExpModifiedHandlers();
+        Intf<IBaseRun> run = RunOf(exp.get());
+        if (version < 7 && copy && run) {
+            Intf<IRQExpImpl> impl = Rtl::As<IRQExpImpl>(copy);
+            impl->SetInstrumentID(run->GetInstrumentId());
+            impl->SetInstrumentCalibrationDate(run->GetInstrumentCalibrationDate());
+            if (Intf<IRunFacts> facts = Rtl::Supports<IRunFacts>(run)) impl->SetLotNo(facts->GetLotNo());
+            impl->SetTechnician(run->GetTechnician());
+        }
+    }
+    if (!copy) {
+        if (!isTemplate && exp) Initialize(nullptr);
+    } else {
+        Intf<IRQExpImpl> impl = Rtl::As<IRQExpImpl>(copy);
+        if (impl->GetRefreshSamples() && exp) impl->CopySampleInformation(exp.get(), GetSampleSiblingName(), GetSampleModuleName());
+        if (exp) {
+            Intf<ICalculatorMgrAware> aware = Rtl::Supports<ICalculatorMgrAware>(exp);
+            impl->SetCalculatorMgr(aware ? aware->GetCalculatorMgr().get() : nullptr);
+            if (copy->GetMaxPossibleSamples() <= 0) {
+                Intf<IBaseRun> run = RunOf(exp.get());
+                Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+                Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+                if (programs) impl->SetMaxPossibleSamples(programs->GetMaxPossibleSamples());
+            }
+        }
+    }
+    for (std::int32_t i = 0; i < GetGroupCount(); ++i) AttachGroupEvents(GetGroup(i).get());
+}
+
+void TEMRelQuantAnalysis::BeforeApplyTemplate(IEMTemplate* aTemplate) {
+    FInTemplateApply = true;
+    TBaseAnalysis::BeforeApplyTemplate(aTemplate);
+    FTemplateLoading = true;
+}
+
+bool TEMRelQuantAnalysis::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* whyNot) {
+    if (!whyNot) throw Rtl::EAssertionFailed("CanApplyTemplate needs a list for the reasons");
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRelQuantAnalysis> source = object ? Rtl::Supports<IEMRelQuantAnalysis>(object) : nullptr;
+    if (!source) {
+        Intf<IObjectClass> schemaClass = GetObjectClass();
+        whyNot->Add("Template is not a " + (schemaClass ? schemaClass->GetDescription() : std::string(ClassName())) + " Template");
+        return false;
+    }
+    bool result = true;
+    const std::int32_t count = std::min(GetGroupCount(), source->GetGroupCount());
+    for (std::int32_t i = 0; result && i < count; ++i) result = GetGroup(i)->CanApplyTemplateGroup(source->GetGroup(i).get(), whyNot);
+    return result;
+}
+
+void TEMRelQuantAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
+    FTemplateLoading = false;
+    try {
+        Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+        if (Intf<IEMRelQuantAnalysisImpl> source = object ? Rtl::Supports<IEMRelQuantAnalysisImpl>(object) : nullptr) {
+            Intf<IRQExpList> theirs = source->GetExperimentList();
+            Intf<IEMList> theirCopies = Rtl::As<IEMList>(theirs);
+            for (std::int32_t i = 0; i < theirCopies->GetCount(); ++i) {
+                Intf<IRQExp> copy = Rtl::Supports<IRQExp>(theirs->GetRQExp(i));
+                if (!FExpList->HasExp(copy.get())) Rtl::As<IEMList>(FExpList)->Add(theirCopies->GetItems(i).get(), true);
+            }
+            while (GetGroupCount() < source->GetGroupCount()) AddNewGroup(false);
+            while (GetGroupCount() > source->GetGroupCount()) DeleteGroup(GetGroupCount() - 1);
+            for (std::int32_t i = 0; i < GetGroupCount(); ++i) GetGroup(i)->AfterTemplate(source->GetGroup(i).get(), AsEMRoot());
+            SetNextGroupNumber(source->GetNextGroupNumber());
+        }
+        TBaseAnalysis::AfterApplyTemplate(aTemplate);
+    } catch (...) {
+        FInTemplateApply = false;
+        InvalidateCalculation();
+        throw;
+    }
+    FInTemplateApply = false;
+    InvalidateCalculation();
+}
+
 // ---- Result displays, settings views and articles
 
 TRQResultDisplay::TRQResultDisplay(IRQPairing* pairing, const std::string& position,
@@ -1862,6 +2707,8 @@ const Rtl::TClassRegistrar RegisterSampleSettings(TRQSampleSettings::StaticClass
 const Rtl::TClassRegistrar RegisterGroupSettings(TRQGroupSettings::StaticClass());
 const Rtl::TClassRegistrar RegisterInvalidPairingsArticle(TRQInvalidPairingsArticle::StaticClass());
 const Rtl::TClassRegistrar RegisterPairingSample(TRQPairingSample::StaticClass());
+const Rtl::TClassRegistrar RegisterGroup(TRQGroup::StaticClass());
+const Rtl::TClassRegistrar RegisterAnalysis(TEMRelQuantAnalysis::StaticClass());
 const TModelClassIdsRegistrar SampleDataClassIds({
     {"RelQuantExperiment", "RelQuantExperiment", "Other", &TRQExp::StaticClass()},
     {"RelQuantSampleData", "RelQuantSampleData", "Other", &TRQSampleData::StaticClass()},

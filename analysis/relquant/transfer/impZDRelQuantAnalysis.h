@@ -3,6 +3,8 @@
 // and the pairing list, the group data. They read analyses stored by earlier versions and write themselves in the
 // same keyed format; the single-colour classes of impZDRelQuantScAnalysis derive from them.
 
+#include "analysis/framework/impZDAnalysis.h"
+#include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "analysis/relquant/transfer/intZDRelQuantAnalysis.h"
 #include "model/impDUDuvModel.h"
 #include "model/samples/impEMExperiment.h"
@@ -715,6 +717,252 @@ public:
 private:
     Rtl::Intf<IRQSample> FSample;
     Rtl::Intf<IRQPairing> FPairing;
+};
+
+// ---- Group
+
+// One group of an older analysis: the settings, calculation state and status shared by every kind of group, the
+// state of each pairing, the display rows, the stream and templates. What depends on the kind of sample data is a
+// hook the single-colour group supplies.
+class TRQGroup : public BaseModel::TEMNamedObject, public IRQGroup, public IRelQuantTestAccess {
+    TN_CLASS(TRQGroup, BaseModel::TEMNamedObject, IRQGroup, IRelQuantTestAccess)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+    static std::uint16_t StaticClassVersion() { return 4; }
+    std::uint16_t GetClassVersion() override { return 4; }
+    void Constructed() override;
+    void BeforeDestruction() override;
+
+    // IRQGroup
+    BaseModel::TEMCalculationState GetCalculationState() override { return FCalculationState; }
+    TRQCalibratorState GetCalibratorState() override { return csNone; }
+    double GetCorrectionFactor() override { return FCorrectionFactor; }
+    Rtl::Intf<IRQResultDisplayList> GetDisplayResults() override;
+    TGroupStatus GetGroupStatus() override { return FGroupStatus; }
+    std::string GetInformation() override { return {}; }
+    bool GetIsValid() override { return FGroupStatus == gsValid; }
+    AnalysisModel::TCyclingCalcMode GetMode() override { return FMode; }
+    double GetMultiplicationFactor() override { return FMultiplicationFactor; }
+    TOnInformationChanged GetOnInformationChanged() override { return FOnInformationChanged; }
+    Rtl::Intf<IRQPairingList> GetPairings() override { return FPairings; }
+    Rtl::Intf<BaseStore::IEMList> GetPairingSamples() override;
+    Rtl::Intf<IRQResultDisplayList> GetReportDisplayResults() override;
+    Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() override { return FReportSubset; }
+    Rtl::Intf<IRQGroupSettings> GetSettings() override { return nullptr; }
+    void SetCorrectionFactor(double value) override;
+    void SetMode(AnalysisModel::TCyclingCalcMode value) override;
+    void SetMultiplicationFactor(double value) override;
+    void SetOnCopyExperiment(const TOnCopyExperimentEvent& value) override { FOnCopyExperiment = value; }
+    void SetOnInformationChanged(const TOnInformationChanged& value) override { FOnInformationChanged = value; }
+    void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes& value) override { FOnNeedAnalysisNotes = value; }
+    void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC& value) override { FOnNeedIgnoreTemplateCC = value; }
+    void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr& value) override { FOnNeedPersistenceMgr = value; }
+    void SetReportSubset(BaseModel::ISampleSubset* value) override;
+    void AfterTemplate(IRQGroup* source, Rtl::IInterface* root) override;
+    void ApplyNewCC(BaseModel::IColorCompensation*) override {}
+    void AutoCreatePairings() override {}
+    bool CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) override;
+    bool CanChangeCorrectionFactor() override;
+    void Calculate() override;
+    void ClearDisplayResults() override;
+    void DeletePairing(std::int32_t index) override;
+    bool HasCC() override { return false; }
+    void Initialize(IRQExp* exp, bool noImport) override;
+    bool IsSubsetUsed(BaseModel::ISampleSubset*) override { return false; }
+    bool IsValidPolicy(IRQGroup* other) override;
+    Rtl::Intf<IRQPairing> NewPairing() override;
+    void SetDefaultProgram(std::int32_t) override {}
+    bool UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                 const Rtl::Variant& value, TRQSampleProperty property) override;
+    void SelectCC(BaseModel::IColorCompensation*) override {}
+
+    // IRelQuantTestAccess
+    void SetCalculatedForTest() override { FCalculationState = BaseModel::csCalculated; }
+
+    void SetCalculationState(BaseModel::TEMCalculationState value);
+    void InvalidateCalculation();
+    void UpdateGroupStatus();
+    void SetPairingState(IRQPairing* pairing);
+    void InformationChanged();
+    bool PairingsValid();
+    void DeleteInvalidPairings();
+    // Fills the display in blocks of pairings that share a calibrator, each block headed by its calibrator rows.
+    void CreateDisplayResults(IRQPairingList* pairings, IRQResultDisplayList* display);
+    static TRQPairingState PickState(TRQPairingState current, TRQPairingState candidate);
+    // Bounds inclusive; a range of 0 to 0 does not judge the calibrator.
+    static TRQPairingState InRange(double minCp, double maxCp, double cp, double calibratorCp);
+    // EBaseAnalysis 7202 "%g is not a valid %s Factor" unless the value is finite and above 0.
+    static void CheckFactor(double value, const std::string& kind);
+
+    std::string HandleNeedAnalysisNotes() { return FOnNeedAnalysisNotes ? FOnNeedAnalysisNotes() : std::string(); }
+    Rtl::Intf<BaseStore::IPersistenceMgr> HandleNeedPersistenceMgr();
+    bool HandleNeedIgnoreTemplateCC() { return FOnNeedIgnoreTemplateCC ? FOnNeedIgnoreTemplateCC() : false; }
+    const TOnCopyExperimentEvent& GetOnCopyExperiment() const { return FOnCopyExperiment; }
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    std::string GetSummaryRoot() override { return "RelQuantGroup"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void OnModifiedHandler(Rtl::TObject* sender, BaseStore::IEMRoot* root, const std::string& propertyName,
+                           BaseStore::TModificationType type) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+
+    virtual void AddSamplesToPairingSample(IRQPairing*) {}
+    virtual TRQPairingState CpState(IRQPairing* pairing);
+    virtual Rtl::Intf<IRQResultDisplayList> CreateDisplayResultList();
+    virtual Rtl::Intf<IRQPairing> CreatePairing(const std::string& name);
+    virtual TGroupStatus DetermineGroupStatus() { return gsNone; }
+    virtual void DoAfterTemplate(IRQGroup*, Rtl::IInterface*) {}
+    virtual void DoCalculate() {}
+    virtual void DoInitialize(IRQExp*, bool) {}
+    virtual void DoInvalidate();
+    virtual bool DoUpdateSampleInformation(IRQExp*, IRQSampleData*, const Rtl::Variant&, const Rtl::Variant&,
+                                           TRQSampleProperty) {
+        return false;
+    }
+    virtual bool IsNumeratorProperty(const std::string&) { return false; }
+    virtual bool PairingCalibratorValid(IRQPairing*) { return true; }
+    virtual bool PairingPositionsValid(IRQPairing*, Rtl::TStrings*, IRQGroup*) { return true; }
+    virtual void ReportSubsetChanged();
+    virtual bool UsePairingForReport(IRQPairing*) { return false; }
+
+private:
+    void ForEachPairing(const std::function<void(IRQPairing*)>& action);
+    // A pairing list of the model service that does not own its items: the pairings the report uses.
+    Rtl::Intf<IRQPairingList> ReportPairings();
+
+    double FCorrectionFactor = 1.0;
+    BaseModel::TEMCalculationState FCalculationState = BaseModel::csNotCalculated;
+    double FMultiplicationFactor = 1.0;
+    TOnCopyExperimentEvent FOnCopyExperiment;
+    Rtl::Intf<IRQResultDisplayList> FDisplayResults;
+    Rtl::Intf<IRQResultDisplayList> FReportDisplayResults;
+    Rtl::Intf<IRQPairingList> FPairings;
+    TGroupStatus FGroupStatus = gsNone;
+    TOnNeedAnalysisNotes FOnNeedAnalysisNotes;
+    TOnNeedPersistenceMgr FOnNeedPersistenceMgr;
+    TOnNeedIgnoreTemplateCC FOnNeedIgnoreTemplateCC;
+    TOnInformationChanged FOnInformationChanged;
+    Rtl::Intf<BaseModel::ISampleSubset> FReportSubset;
+    AnalysisModel::TCyclingCalcMode FMode = AnalysisModel::cmSensitivity;
+};
+
+// ---- Analysis
+
+// The older analysis, kept to read analyses stored in the older format and hand them to the conversion: it is
+// only ever read, never set up. Item 0 of its experiment list is the copy of the experiment that holds it; the
+// single-colour subclass makes the groups.
+class TEMRelQuantAnalysis : public AnalysisModel::TBaseAnalysis,
+                            public IEMRelQuantAnalysisImpl,
+                            public IRQExpFinder,
+                            public AnalysisModel::ISubsetAware,
+                            public AnalysisModel::IReportSubsetAware,
+                            public QuantModel::IPolicyValidation,
+                            public IRelQuantTestAccess,
+                            public IRQExpCopier {
+    TN_CLASS(TEMRelQuantAnalysis, AnalysisModel::TBaseAnalysis, IEMRelQuantAnalysis, IEMRelQuantAnalysisImpl,
+             IRQExpFinder, AnalysisModel::ISubsetAware, AnalysisModel::IReportSubsetAware,
+             QuantModel::IPolicyValidation, IRelQuantTestAccess, IRQExpCopier)
+    TN_FORWARD_IINTERFACE(AnalysisModel::TBaseAnalysis)
+public:
+    static constexpr BaseRuntime::TQblStreamOptions TemplateOption = 0x10;
+    static std::uint16_t StaticClassVersion() { return 7; }
+    std::uint16_t GetClassVersion() override { return 7; }
+    void Constructed() override;
+    void BeforeDestruction() override;
+
+    // IEMRelQuantAnalysis
+    bool GetAllowCCChange() override { return FAllowCCChange; }
+    Rtl::Intf<BaseModel::IEMExperiment> GetContainingExperiment() override { return Rtl::Intf<BaseModel::IEMExperiment>(FContainingExperiment); }
+    Rtl::Intf<IRQGroup> GetGroup(std::int32_t index) override;
+    std::int32_t GetGroupCount() override { return FGroups->GetCount(); }
+    Rtl::Intf<BaseStore::IEMList> GetGroupList() override { return FGroups; }
+    std::string GetInformation() override;
+    bool GetInTemplateApply() override { return FInTemplateApply; }
+    Rtl::Intf<Rtl::IInterface> GetTarget() override;
+    Rtl::Intf<IRQGroup> AddNewGroup(bool noImport) override;
+    void DeleteGroup(std::int32_t index) override { FGroups->Delete(index, true); }
+    TOnInformationChanged GetOnInformationChanged() override { return TBaseAnalysis::GetOnInformationChanged(); }
+    std::int32_t IndexOfGroup(IRQGroup* group) override;
+    void SetOnInformationChanged(TOnInformationChanged handler) override {
+        TBaseAnalysis::SetOnInformationChanged(std::move(handler));
+    }
+    // IEMRelQuantAnalysisImpl
+    Rtl::Intf<IRQExpList> GetExperimentList() override { return FExpList; }
+    std::int32_t GetNextGroupNumber() override { return FNextGroupNumber; }
+    void SetNextGroupNumber(std::int32_t value) override;
+    // IRQExpFinder
+    Rtl::Intf<IRQExp> GetRQExp(std::int32_t index) override;
+    Rtl::Intf<IRQExp> GetRQExp(const std::string& uid, double lastModified) override;
+    // ISubsetAware, IReportSubsetAware
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override { return nullptr; }
+    void SetSubset(BaseModel::ISampleSubset*) override {}
+    Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() override { return FReportSubset; }
+    void SetReportSubset(BaseModel::ISampleSubset* subset) override;
+    // IPolicyValidation: the same number of groups, each of a valid policy.
+    bool IsValidPolicy(Rtl::IInterface* policy) override;
+    // IRelQuantTestAccess
+    void SetCalculatedForTest() override { TBaseAnalysis::SetCalculatedForTest(); }
+    // IRQExpCopier: the copy whose samples stand for that experiment's, made when none is recent enough.
+    Rtl::Intf<IRQExp> CopyExperiment(BaseModel::IEMExperiment* experiment) override;
+
+    void SetAllowCCChange(bool value) { FAllowCCChange = value; }
+    std::int32_t GetSelectedProgram() const { return FSelectedProgram; }
+    void SetSelectedProgram(std::int32_t value);
+    std::string GetDefaultSubsetName() const { return FDefaultSubsetName; }
+    const std::string& GetContainingExperimentUID() const { return FContainingExperimentUID; }
+
+    virtual std::string GetSampleModuleName() { return {}; }
+    virtual std::string GetSampleSiblingName() { return {}; }
+    virtual Rtl::Intf<IRQGroup> CreateGroup(const std::string& name);
+
+    // Always fails: an older analysis is only ever read.
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void AfterApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    void BeforeApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* whyNot) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    Rtl::Intf<BaseModel::IExpModelExtension> GetModelExtension() override;
+    Rtl::Intf<BaseModel::IPersistenceMgr> GetPersistenceMgr() override;
+
+protected:
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+    void DoCalculate() override;
+    bool DoPrepare() override;
+
+private:
+    void AttachGroupEvents(IRQGroup* group);
+    void FireInformationChanged();
+    void HandleContainingExpCCChange(Rtl::TObject* sender, BaseStore::IEMRoot* root, const std::string& propertyName,
+                                     BaseStore::TModificationType type);
+    BaseStore::TModificationEvent CCHandler() {
+        return BaseStore::TModificationEvent::Bind<&TEMRelQuantAnalysis::HandleContainingExpCCChange>(this);
+    }
+    void SetExpModifiedHandlers();
+    void ClearExpModifiedHandlers();
+    Rtl::Intf<IRQExp> Copy0();
+
+    Rtl::Intf<BaseStore::IEMList> FGroups;
+    Rtl::Intf<IRQExpList> FExpList;
+    std::int32_t FNextGroupNumber = 1;
+    std::string FContainingExperimentUID;
+    // The experiment holds the analysis: not counted.
+    BaseModel::IEMExperiment* FContainingExperiment = nullptr;
+    bool FTemplateLoading = false;
+    bool FExpHandlersSet = false;
+    bool FInTemplateApply = false;
+    std::string FDefaultSubsetName;
+    std::int32_t FSelectedProgram = -1;
+    bool FAllowCCChange = false;
+    Rtl::Intf<BaseModel::ISampleSubset> FReportSubset;
 };
 
 namespace impZDRelQuantAnalysis {

@@ -4,6 +4,7 @@
 #include "analysis/framework/impStandard.h"
 #include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/quantification/quant/intStdCurveCalc.h"
+#include "analysis/relquant/model/impRelQuantArticles.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "foundation/base/strings/QblStrings.h"
@@ -859,7 +860,8 @@ void TRQSCPairing::UpdateName() {
         return text;
     };
     const std::string name = label(TargetSamples().get(), FTargets.get()) + "/" + label(ReferenceSamples().get(), FReferences.get());
-    Intf<IEMList> pairings = group ? Rtl::Supports<IEMList>(group->GetPairings()) : nullptr;
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    Intf<IEMList> pairings = plain ? Rtl::Supports<IEMList>(plain->GetPairings()) : nullptr;
     std::string chosen = name;
     for (int n = 2; pairings && pairings->IndexOfName(chosen) >= 0; ++n) chosen = name + " (" + std::to_string(n) + ")";
     SetName(chosen);
@@ -978,7 +980,8 @@ double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp)
 void TRQSCPairing::DoCalculateRatios() {
     TRQPairing::DoCalculateRatios();
     Intf<IRQSCGroup> group = GetSCGroup();
-    if (!group || !group->GetIsValid()) return;
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    if (!plain || !plain->GetIsValid()) return;
     Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
     SetConcentrationRatio(CalculateConcentration(MedianOf(targets.get(), FTargets.get()),
                                                  MedianOf(references.get(), FReferences.get())));
@@ -1020,7 +1023,8 @@ std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList*
 void TRQSCPairing::DoCalculateErrors() {
     TRQPairing::DoCalculateErrors();
     Intf<IRQSCGroup> group = GetSCGroup();
-    if (!group || !group->GetIsValid()) return;
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    if (!plain || !plain->GetIsValid()) return;
     const std::vector<double> unknown = AllRatios(FTargets.get(), FReferences.get());
     SetConcentrationRatioError(SampleStdDev(unknown));
     std::vector<double> calibrator;
@@ -1290,7 +1294,7 @@ Intf<IRQExp> ExperimentOf(IRQSCGroupData* side) {
 } // namespace
 
 TCyclingCalcMode TRQScGroupSettings::GetMode() {
-    Intf<IRQSCGroup> group = SCGroup();
+    Intf<IRQGroup> group = GetGroup();
     return group ? group->GetMode() : cmNotSet;
 }
 
@@ -1336,6 +1340,531 @@ void TRqSCSetup::SetSetupType(TCCRefSetupType value) {
         FDetails = nullptr;
 }
 
+// ---- TRQSCGroup
+
+namespace {
+
+std::int32_t SampleCountOf(IRQSampleList* list) { return list ? list->GetSampleCount() : 0; }
+
+Intf<IRQSampleList> PlainList(const Intf<IRQSCSampleList>& list) { return list ? Rtl::Supports<IRQSampleList>(list) : nullptr; }
+
+Intf<IRQGroupData> DataOf(const Intf<IRQSCGroupData>& data) { return data ? Rtl::Supports<IRQGroupData>(data) : nullptr; }
+
+Intf<IRQSCGroup> ScGroupOf(IRQGroup* group) { return group ? Rtl::Supports<IRQSCGroup>(Intf<IRQGroup>(group)) : nullptr; }
+
+bool HasCalibrator(IRQSampleList* samples) {
+    for (std::int32_t i = 0; i < SampleCountOf(samples); ++i) {
+        const TRQSampleTypeSet types = samples->GetSample(i)->GetSampleType();
+        if (types.Contains(rtTargetCalibrator) || types.Contains(rtReferenceCalibrator)) return true;
+    }
+    return false;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether some member of the replicate group of some position is among the report samples.
+bool Present(IIntegerList* positions, IRQSampleList* report) {
+    if (!report) return false;
+    for (std::int32_t i = 0; i < CountOf(positions); ++i) {
+        Intf<IRQSampleList> replicates;
+        report->GetReplicateGroup(positions->GetItems(i), true, replicates);
+        for (std::int32_t j = 0; j < SampleCountOf(replicates.get()); ++j)
+            if (report->IndexOfPosition(replicates->GetSample(j)->GetPosition()) >= 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Intf<IRQSCGroupData> TRQSCGroup::NewSide(TGroupDataType type) {
+    Intf<IRQSCGroupData> side = Rtl::As<IRQSCGroupData>(intDUDuvModelSvc::ExpModel()->CreateObject("TRQScGroupData", AsEMRoot(), ""));
+    side->SetGroupType(type);
+    Intf<IRQGroupData> data = DataOf(side);
+    data->SetOnNeedAnalysisNotes([this] { return HandleNeedAnalysisNotes(); });
+    data->SetOnNeedIgnoreTemplateCC([this] { return HandleNeedIgnoreTemplateCC(); });
+    data->SetOnNeedPersistenceMgr([this] { return HandleNeedPersistenceMgr(); });
+    return side;
+}
+
+void TRQSCGroup::Constructed() {
+    TRQGroup::Constructed();
+    FReferenceData = NewSide(gtReference);
+    FTargetData = NewSide(gtTarget);
+}
+
+void TRQSCGroup::BeforeDestruction() {
+    FReferenceData = nullptr;
+    FTargetData = nullptr;
+    TRQGroup::BeforeDestruction();
+}
+
+Intf<IRQSCSampleList> TRQSCGroup::GetTargetSamples() { return FTargetData->GetSamples(); }
+Intf<IEMList> TRQSCGroup::GetTargetSampleSettings() { return DataOf(FTargetData)->GetSampleSettings(); }
+Intf<IRQScStandard> TRQSCGroup::GetTargetStandard() { return FTargetData->GetStandard(); }
+Intf<IRQSCSampleList> TRQSCGroup::GetReferenceSamples() { return FReferenceData->GetSamples(); }
+Intf<IEMList> TRQSCGroup::GetReferenceSampleSettings() { return DataOf(FReferenceData)->GetSampleSettings(); }
+Intf<IRQScStandard> TRQSCGroup::GetReferenceStandard() { return FReferenceData->GetStandard(); }
+
+bool TRQSCGroup::SampleExperimentsDifferent() {
+    return Rtl::As<IRQGroupDataImpl>(FTargetData)->SampleExperimentsDifferent(DataOf(FReferenceData).get());
+}
+
+Intf<IRQGroupSettings> TRQSCGroup::GetSettings() {
+    return Intf<IRQGroupSettings>(static_cast<IRQGroupSettings*>(Rtl::New<TRQScGroupSettings>(static_cast<IRQGroup*>(this))));
+}
+
+Intf<IRQResultDisplayList> TRQSCGroup::CreateDisplayResultList() {
+    return Rtl::As<IRQResultDisplayList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQScDisplayResultList::StaticClass(), nullptr, ""));
+}
+
+Intf<IRQPairing> TRQSCGroup::CreatePairing(const std::string& name) {
+    return Rtl::As<IRQPairing>(intDUDuvModelSvc::ExpModel()->CreateObject("RelQuantResultSet", AsEMRoot(), name));
+}
+
+bool TRQSCGroup::HasCC() { return DataOf(FTargetData)->GetHasCC() || DataOf(FReferenceData)->GetHasCC(); }
+
+bool TRQSCGroup::IsSubsetUsed(ISampleSubset* subset) {
+    Intf<ISampleSubset> own = DataOf(FTargetData)->GetSubset();
+    if (!own) return false;
+    return subset && Rtl::As<IEMNamedObject>(own)->GetName() == Rtl::As<IEMNamedObject>(Intf<ISampleSubset>(subset))->GetName();
+}
+
+bool TRQSCGroup::IsValidPolicy(IRQGroup* other) {
+    Intf<IRQSCGroup> theirs = ScGroupOf(other);
+    if (!theirs) return false;
+    return DataOf(FTargetData)->IsValidPolicy(DataOf(theirs->GetTargetData()).get()) &&
+           DataOf(FReferenceData)->IsValidPolicy(DataOf(theirs->GetReferenceData()).get());
+}
+
+bool TRQSCGroup::GetIsValid() {
+    return TRQGroup::GetIsValid() && Rtl::As<IRQStandard>(GetTargetStandard())->GetIsValid() &&
+           Rtl::As<IRQStandard>(GetReferenceStandard())->GetIsValid();
+}
+
+bool TRQSCGroup::CanChangeCorrectionFactor() {
+    return Rtl::As<IRQStandard>(GetTargetStandard())->GetStandardType() != rstCOF &&
+           Rtl::As<IRQStandard>(GetReferenceStandard())->GetStandardType() != rstCOF;
+}
+
+TRQCalibratorState TRQSCGroup::GetCalibratorState() {
+    const std::int32_t t = PlainList(GetTargetSamples())->GetCalibratorCount();
+    const std::int32_t r = PlainList(GetReferenceSamples())->GetCalibratorCount();
+    if (t == 0 || r == 0) return csNone;
+    return t == 1 && r == 1 ? csOne : csMultiple;
+}
+
+std::string TRQSCGroup::GetReferenceExperimentDescription() {
+    Intf<IRQExp> experiment = DataOf(FReferenceData)->GetSampleExperiment();
+    return "Reference Experiment: " + (SampleExperimentsDifferent() && experiment ? experiment->GetName() : std::string("In run"));
+}
+
+void TRQSCGroup::ComputeInformationHint(Rtl::TStrings* lines) {
+    Intf<IRQGroupData> target = DataOf(FTargetData), reference = DataOf(FReferenceData);
+    if (SampleExperimentsDifferent()) {
+        lines->Add("Target Program: " + target->GetProgramDescriptions(target->GetSelectedProgramNumber()));
+        lines->Add("Reference Program: " + reference->GetProgramDescriptions(reference->GetSelectedProgramNumber()));
+    } else {
+        lines->Add("Program: " + target->GetProgramDescriptions(target->GetSelectedProgramNumber()));
+    }
+    Intf<IColorCompensation> cc = target->GetCC();
+    lines->Add("Color compensation: " + (target->GetCCEnabled() && cc ? cc->GetDisplayName() : std::string("Off")));
+    lines->Add(GetReferenceExperimentDescription());
+}
+
+std::string TRQSCGroup::GetInformation() {
+    Rtl::TStringList lines;
+    ComputeInformationHint(&lines);
+    std::string text;
+    for (std::int32_t i = 0; i < lines.Count(); ++i) text += (i ? ", " : "") + lines.Strings(i);
+    return text;
+}
+
+// ---- Forwarding to both sides
+
+void TRQSCGroup::SetMode(AnalysisModel::TCyclingCalcMode value) {
+    TRQGroup::SetMode(value);
+    FReferenceData->SetMode(GetMode());
+    FTargetData->SetMode(GetMode());
+}
+
+void TRQSCGroup::SetOnCopyExperiment(const TOnCopyExperimentEvent& value) {
+    TRQGroup::SetOnCopyExperiment(value);
+    DataOf(FReferenceData)->SetOnCopyExperiment(value);
+    DataOf(FTargetData)->SetOnCopyExperiment(value);
+}
+
+void TRQSCGroup::ApplyNewCC(IColorCompensation* cc) {
+    TRQGroup::ApplyNewCC(cc);
+    DataOf(FTargetData)->ApplyNewCC(cc);
+    DataOf(FReferenceData)->ApplyNewCC(cc);
+}
+
+void TRQSCGroup::SelectCC(IColorCompensation* cc) {
+    TRQGroup::SelectCC(cc);
+    DataOf(FReferenceData)->SelectCC(cc);
+    DataOf(FTargetData)->SelectCC(cc);
+}
+
+void TRQSCGroup::SetDefaultProgram(std::int32_t program) {
+    TRQGroup::SetDefaultProgram(program);
+    for (const Intf<IRQSCGroupData>& side : {FReferenceData, FTargetData})
+        if (DataOf(side)->GetSelectedProgramNumber() < 0) DataOf(side)->SelectProgramNumber(program);
+}
+
+void TRQSCGroup::DoCalculate() {
+    TRQGroup::DoCalculate();
+    DataOf(FTargetData)->Calculate();
+    DataOf(FReferenceData)->Calculate();
+}
+
+void TRQSCGroup::DoInvalidate() {
+    TRQGroup::DoInvalidate();
+    DataOf(FReferenceData)->InvalidateCalculation();
+    DataOf(FTargetData)->InvalidateCalculation();
+}
+
+void TRQSCGroup::ReportSubsetChanged() {
+    TRQGroup::ReportSubsetChanged();
+    DataOf(FTargetData)->SetReportSubset(GetReportSubset().get());
+    Intf<IRQGroupData> reference = DataOf(FReferenceData);
+    reference->SetReportSubset(SampleExperimentsDifferent() ? reference->GetSubset().get() : GetReportSubset().get());
+}
+
+void TRQSCGroup::DoInitialize(IRQExp* exp, bool noImport) {
+    TRQGroup::DoInitialize(exp, noImport);
+    if (!noImport) {
+        DataOf(FReferenceData)->ImportExperiment(exp, static_cast<ISampleSubset*>(nullptr));
+        DataOf(FTargetData)->ImportExperiment(exp, static_cast<ISampleSubset*>(nullptr));
+    }
+    SetMode(AnalysisModel::cmSensitivity);
+}
+
+bool TRQSCGroup::DoUpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                           const Rtl::Variant& value, TRQSampleProperty property) {
+    if (TRQGroup::DoUpdateSampleInformation(exp, sampleData, position, value, property)) return true;
+    const bool target = DataOf(FTargetData)->UpdateSampleInformation(exp, sampleData, position, value, property);
+    const bool reference = DataOf(FReferenceData)->UpdateSampleInformation(exp, sampleData, position, value, property);
+    return target || reference;
+}
+
+// ---- Pairings
+
+void TRQSCGroup::AddPairing(const std::vector<Intf<IRQSample>>& samples, const std::string& name) {
+    Intf<IRQPairing> pairing = NewPairing();
+    for (const Intf<IRQSample>& sample : samples)
+        if (sample) pairing->AddSample(sample.get());
+    // After the samples: the pairing names itself from its first wells as they come.
+    if (!name.empty()) Rtl::As<IEMNamedObject>(pairing)->SetName(name);
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(pairing);
+    root->Modified(root.get(), "", mtUpdate);
+}
+
+bool TRQSCGroup::LayoutsMatch(IIntegerList* target, IIntegerList* reference) {
+    auto stripped = [](IIntegerList* list) {
+        std::vector<std::int32_t> codes;
+        for (std::int32_t i = 0; i < CountOf(list); ++i) codes.push_back(list->GetItems(i));
+        const auto pairable = [](std::int32_t c) { return c == 1 || c == 2; };
+        while (!codes.empty() && !pairable(codes.front())) codes.erase(codes.begin());
+        while (!codes.empty() && !pairable(codes.back())) codes.pop_back();
+        return codes;
+    };
+    return stripped(target) == stripped(reference);
+}
+
+void TRQSCGroup::AutoCreatePairings() {
+    TRQGroup::AutoCreatePairings();
+    Intf<IEMRoot> list = Rtl::As<IEMRoot>(GetPairings());
+    list->BeginUpdate();
+    try {
+        Intf<IRQSampleList> targets = PlainList(GetTargetSamples()), references = PlainList(GetReferenceSamples());
+        if (targets->HasMatchingValues() || references->HasMatchingValues()) {
+            std::vector<std::string> used;
+            for (std::int32_t i = 0; i < targets->GetSampleCount(); ++i) {
+                const std::string value = targets->GetSample(i)->GetMatchingValue();
+                if (value.empty() || std::find(used.begin(), used.end(), Lower(value)) != used.end()) continue;
+                Intf<IRQSampleList> theirs, ours;
+                if (!references->GetSamplesWithMatchingValue(value, theirs) || SampleCountOf(theirs.get()) == 0) continue;
+                used.push_back(Lower(value));
+                targets->GetSamplesWithMatchingValue(value, ours);
+                if (HasCalibrator(ours.get()) != HasCalibrator(theirs.get())) continue;
+                std::vector<Intf<IRQSample>> samples;
+                for (std::int32_t j = 0; j < SampleCountOf(ours.get()); ++j) samples.push_back(ours->GetSample(j));
+                for (std::int32_t j = 0; j < SampleCountOf(theirs.get()); ++j) samples.push_back(theirs->GetSample(j));
+                AddPairing(samples, value);
+            }
+        } else {
+            auto based = [](const Intf<IRQSCSampleList>& samples, TRQSampleType type) {
+                Intf<IRQSCSampleList> list;
+                samples->GetBaseSamples(type, list);
+                std::vector<Intf<IRQSample>> result;
+                Intf<IRQSampleList> plain = PlainList(list);
+                for (std::int32_t i = 0; i < SampleCountOf(plain.get()); ++i) result.push_back(plain->GetSample(i));
+                return result;
+            };
+            std::vector<Intf<IRQSample>> targetCalibrators = based(GetTargetSamples(), rtTargetCalibrator);
+            std::vector<Intf<IRQSample>> referenceCalibrators = based(GetReferenceSamples(), rtReferenceCalibrator);
+            if (targetCalibrators.size() != 1 || referenceCalibrators.size() != 1) targetCalibrators.clear(), referenceCalibrators.clear();
+            const Intf<IRQSample> tc = targetCalibrators.empty() ? nullptr : targetCalibrators[0];
+            const Intf<IRQSample> rc = referenceCalibrators.empty() ? nullptr : referenceCalibrators[0];
+            const std::vector<Intf<IRQSample>> tu = based(GetTargetSamples(), rtTargetUnknown);
+            const std::vector<Intf<IRQSample>> ru = based(GetReferenceSamples(), rtReferenceUnknown);
+            Intf<IIntegerList> targetTypes, referenceTypes;
+            FTargetData->GetPairTypes(targetTypes);
+            FReferenceData->GetPairTypes(referenceTypes);
+            if (LayoutsMatch(targetTypes.get(), referenceTypes.get())) {
+                if (tu.size() == ru.size())
+                    for (std::size_t i = 0; i < tu.size(); ++i) AddPairing({tu[i], ru[i], tc, rc});
+            } else if (ru.size() == 1) {
+                for (const Intf<IRQSample>& t : tu) AddPairing({t, ru[0], tc, rc});
+            } else if (tu.size() == 1) {
+                for (const Intf<IRQSample>& r : ru) AddPairing({r, tu[0], tc, rc});
+            }
+        }
+    } catch (...) {
+        list->EndUpdate();
+        throw;
+    }
+    list->EndUpdate();
+}
+
+TRQPairingState TRQSCGroup::CpState(IRQPairing* pairing) {
+    Intf<IRQSCPairing> sc = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    if (!sc) return psInvalid;
+    auto side = [](const Intf<IRQScStandard>& standard, const Intf<IRQSCSampleList>& samples, IIntegerList* positions,
+                   IIntegerList* calibrators) {
+        if (Rtl::As<IRQStandard>(standard)->GetStandardType() != rstCurve || CountOf(calibrators) == 0) return psPositive;
+        Intf<QuantModel::IStdCurve> curve = standard->GetStdCurve();
+        if (!curve) return psPositive;
+        return InRange(curve->GetMinCp(), curve->GetMaxCp(), samples->GetMedianCrossingPoint(positions),
+                       samples->GetMedianCrossingPoint(calibrators));
+    };
+    const TRQPairingState target = side(GetTargetStandard(), GetTargetSamples(), sc->GetTargets().get(), sc->GetCalibratorTargets().get());
+    const TRQPairingState reference =
+        side(GetReferenceStandard(), GetReferenceSamples(), sc->GetReferences().get(), sc->GetCalibratorReferences().get());
+    return PickState(target, reference);
+}
+
+TGroupStatus TRQSCGroup::DetermineGroupStatus() {
+    if (GetCalculationState() != csCalculated) return gsNone;
+    Intf<IRQGroupData> target = DataOf(FTargetData), reference = DataOf(FReferenceData);
+    TSampleStatus status = target->GetSampleStatus();
+    if (status == ssValid) status = reference->GetSampleStatus();
+    if (status == ssNegativeInvalid) return gsNegativeInvalid;
+    if (!Rtl::As<IRQStandard>(GetTargetStandard())->GetIsValid() || !Rtl::As<IRQStandard>(GetReferenceStandard())->GetIsValid())
+        return gsInvalidStandard;
+    for (const Intf<IRQGroupData>& data : {target, reference})
+        if (data->GetStandardSame() && !data->StandardSamplesValid()) return gsInvalidStandard;
+    return gsValid;
+}
+
+bool TRQSCGroup::PairingCalibratorValid(IRQPairing* pairing) {
+    Intf<IRQSCPairing> sc = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    if (!sc)
+        throw ERelQuantException(NelkoFmt, "Passed an object to %s.IsCalibratorValid that does not support the IRQScPairing interface.",
+                                 {std::string(ClassName())}, 7146, NelkoES_Warning);
+    auto valid = [](IIntegerList* positions, const Intf<IRQSCSampleList>& samples, const Intf<IRQSCGroupData>& side) {
+        Intf<IRQSampleList> plain = PlainList(samples);
+        for (std::int32_t i = 0; i < CountOf(positions); ++i) {
+            Intf<IRQSampleList> replicates;
+            plain->GetReplicateGroup(positions->GetItems(i), true, replicates);
+            for (std::int32_t j = 0; j < SampleCountOf(replicates.get()); ++j) {
+                TSampleStatus status = ssValid;
+                if (!DataOf(side)->IsValidCalibrator(replicates->GetSample(j).get(), status)) return false;
+            }
+        }
+        return true;
+    };
+    return valid(sc->GetCalibratorTargets().get(), GetTargetSamples(), FTargetData) &&
+           valid(sc->GetCalibratorReferences().get(), GetReferenceSamples(), FReferenceData);
+}
+
+bool TRQSCGroup::PairingPositionsValid(IRQPairing* pairing, Rtl::TStrings* whyNot, IRQGroup* templateGroup) {
+    if (!whyNot) throw Rtl::EAssertionFailed("Can't pass a nil aWhyNot");
+    Intf<IRQSCPairing> sc = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    if (!sc) {
+        whyNot->Add("Pairing is not valid");
+        return false;
+    }
+    Intf<IRQSCGroup> theirs = ScGroupOf(templateGroup);
+    Intf<IRQSCGroupData> theirTarget = theirs ? theirs->GetTargetData() : nullptr;
+    Intf<IRQSCGroupData> theirReference = theirs ? theirs->GetReferenceData() : nullptr;
+    bool valid = FTargetData->PositionsValid(sc->GetCalibratorTargets().get(), rtTargetCalibrator, theirTarget.get()) &&
+                 FTargetData->PositionsValid(sc->GetTargets().get(), rtTargetUnknown, theirTarget.get());
+    if (valid && (!theirs || !theirs->SampleExperimentsDifferent()))
+        valid = FReferenceData->PositionsValid(sc->GetCalibratorReferences().get(), rtReferenceCalibrator, theirReference.get()) &&
+                FReferenceData->PositionsValid(sc->GetReferences().get(), rtReferenceUnknown, theirReference.get());
+    if (!valid)
+        whyNot->Add("At least one result set cannot be created because the sample type in the template does not match the "
+                    "sample type in the sample editor. Result Set: " +
+                    Rtl::As<IEMNamedObject>(Intf<IRQPairing>(pairing))->GetName());
+    return valid;
+}
+
+bool TRQSCGroup::UsePairingForReport(IRQPairing* pairing) {
+    Intf<IRQSCPairing> sc = pairing ? Rtl::Supports<IRQSCPairing>(Intf<IRQPairing>(pairing)) : nullptr;
+    if (!sc) return TRQGroup::UsePairingForReport(pairing);
+    Intf<IRQSampleList> targets = DataOf(FTargetData)->GetReportSamples(), references = DataOf(FReferenceData)->GetReportSamples();
+    Intf<IIntegerList> calibratorTargets = sc->GetCalibratorTargets(), calibratorReferences = sc->GetCalibratorReferences();
+    if (CountOf(calibratorTargets.get()) != 0 && !Present(calibratorTargets.get(), targets.get())) return false;
+    if (!Present(sc->GetTargets().get(), targets.get())) return false;
+    if (SampleExperimentsDifferent()) return true;
+    if (CountOf(calibratorReferences.get()) != 0 && !Present(calibratorReferences.get(), references.get())) return false;
+    return Present(sc->GetReferences().get(), references.get());
+}
+
+// ---- Templates
+
+bool TRQSCGroup::CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) {
+    if (!whyNot) throw Rtl::EAssertionFailed("Can't pass a nil aWhyNot");
+    Intf<IRQSCGroup> theirs = ScGroupOf(source);
+    if (!theirs) {
+        Intf<IObjectClass> schemaClass = GetObjectClass();
+        whyNot->Add("Template object does not contain a " + (schemaClass ? schemaClass->GetDescription() : std::string(ClassName())));
+        return false;
+    }
+    std::string reason;
+    bool result = DataOf(FTargetData)->CanApplyTemplateGroupData(DataOf(theirs->GetTargetData()).get(), reason);
+    if (!reason.empty()) whyNot->Add(reason);
+    result = result && TRQGroup::CanApplyTemplateGroup(source, whyNot);
+    if (result && !theirs->SampleExperimentsDifferent()) {
+        reason.clear();
+        result = DataOf(FReferenceData)->CanApplyTemplateGroupData(DataOf(theirs->GetReferenceData()).get(), reason);
+        if (!reason.empty()) whyNot->Add(reason);
+    }
+    return result;
+}
+
+void TRQSCGroup::DoAfterTemplate(IRQGroup* source, Rtl::IInterface* root) {
+    TRQGroup::DoAfterTemplate(source, root);
+    Intf<IRQSCGroup> theirs = ScGroupOf(source);
+    if (!theirs) return;
+    Intf<IRQGroupData> target = DataOf(FTargetData), reference = DataOf(FReferenceData);
+    target->AfterTemplate(DataOf(theirs->GetTargetData()).get());
+    if (theirs->SampleExperimentsDifferent()) {
+        Intf<IEMRelQuantSCAnalysis> analysis = root ? Rtl::Supports<IEMRelQuantSCAnalysis>(Intf<Rtl::IInterface>(root)) : nullptr;
+        if (!analysis)
+            throw Rtl::EAssertionFailed(
+                "aOwner passed to TRQScGroup.DoAfterTemplate does not support the IEMRelQuantSCAnalysis interface, cannot apply template");
+        Intf<ISampleSubset> subset = DataOf(theirs->GetReferenceData())->GetSubset();
+        reference->ImportExperiment(analysis->GetTemplateRefExp().get(), subset ? Rtl::As<IEMNamedObject>(subset)->GetName() : std::string());
+    } else if (SampleExperimentsDifferent()) {
+        reference->ImportExperiment(target->GetSampleExperiment().get(), target->GetSubset().get());
+    }
+    reference->AfterTemplate(DataOf(theirs->GetReferenceData()).get());
+}
+
+// ---- Changes, stream and summary
+
+void TRQSCGroup::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    Intf<IEMRoot> sender(target);
+    Intf<IRQSCGroupData> side = sender ? Rtl::Supports<IRQSCGroupData>(sender) : nullptr;
+    const bool own = side && (side.get() == FTargetData.get() || side.get() == FReferenceData.get());
+    if (propertyName == "RQDataSamples" && own) Rtl::As<IEMRoot>(GetPairings())->Clear(true, true);
+    TRQGroup::DoModified(target, propertyName, type);
+    if (propertyName == "CalcState" && side && DataOf(side)->GetCalculationState() == csNotCalculated) {
+        if (side.get() == FTargetData.get())
+            DataOf(FReferenceData)->InvalidateCalculation();
+        else if (side.get() == FReferenceData.get())
+            DataOf(FTargetData)->InvalidateCalculation();
+    }
+}
+
+void TRQSCGroup::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TRQGroup::SaveToStream(writer, owner);
+    // Stored analyses keep each side under the other's key.
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FReferenceData).get(), owner, "RQTargetGroupData");
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FTargetData).get(), owner, "RQReferenceGroupData");
+}
+
+void TRQSCGroup::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FReferenceData).get(), owner, "RQTargetGroupData");
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FTargetData).get(), owner, "RQReferenceGroupData");
+    TRQGroup::LoadFromStream(reader, owner, version);
+}
+
+void TRQSCGroup::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TRQGroup::AfterLoad(reader, owner, version);
+    FReferenceData->SetMode(GetMode());
+    FTargetData->SetMode(GetMode());
+}
+
+void TRQSCGroup::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    TRQGroup::SaveSummary(verbosity, writer);
+    if (verbosity <= svLow) return;
+    writer->OpenGroup("TargetGroup");
+    SaveChildSummary(Rtl::As<IEMRoot>(FTargetData).get(), verbosity, writer);
+    writer->CloseGroup();
+    writer->OpenGroup("ReferenceGroup");
+    SaveChildSummary(Rtl::As<IEMRoot>(FReferenceData).get(), verbosity, writer);
+    writer->CloseGroup();
+}
+
+// ---- TEMRelQuantSCAnalysis
+
+Intf<ISampleSubset> TEMRelQuantSCAnalysis::GetSubset() {
+    Intf<ISampleSubset> own = TEMRelQuantAnalysis::GetSubset();
+    if (own || GetGroupCount() == 0) return own;
+    Intf<IRQSCGroup> first = Rtl::Supports<IRQSCGroup>(GetGroup(0));
+    return first ? DataOf(first->GetTargetData())->GetSubset() : nullptr;
+}
+
+Intf<IRQGroup> TEMRelQuantSCAnalysis::CreateGroup(const std::string& name) {
+    return Rtl::As<IRQGroup>(intDUDuvModelSvc::ExpModel()->CreateObject("RelativeQuantificationGroup", AsEMRoot(), name));
+}
+
+void TEMRelQuantSCAnalysis::Initialize(Rtl::IInterface* setupInfo) {
+    AnalysisModel::TBaseAnalysis::Initialize(setupInfo);
+    throw AnalysisModel::EBaseAnalysis("Cannot create an old rel quant analysis.", 7145, NelkoES_Warning);
+}
+
+void TEMRelQuantSCAnalysis::BeforeApplyTemplate(IEMTemplate* aTemplate) {
+    TEMRelQuantAnalysis::BeforeApplyTemplate(aTemplate);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRelQuantAnalysis> source = object && Rtl::Supports<IEMRelQuantSCAnalysis>(object) ? Rtl::Supports<IEMRelQuantAnalysis>(object) : nullptr;
+    Intf<IRQSCGroup> group = source && source->GetGroupCount() > 0 ? Rtl::Supports<IRQSCGroup>(source->GetGroup(0)) : nullptr;
+    if (!group) return;
+    Intf<IRQGroupData> reference = DataOf(group->GetReferenceData());
+    if (!Rtl::As<IRQGroupDataImpl>(group->GetTargetData())->SampleExperimentsDifferent(reference.get())) return;
+    Intf<RelQuantModel::IRQExternalRefArticle> article(
+        static_cast<RelQuantModel::IRQExternalRefArticle*>(Rtl::New<RelQuantModel::TRQExternalRefArticle>("RelQuant", "SelectRefExp", 0)));
+    if (NelkoInstalled())
+        if (Intf<IPublisher> publisher = Nelko()->GetPublisher()) publisher->Publish(Rtl::As<IPubArticle>(article).get());
+    if (!article->GetHandled() || !article->GetSelected()) throw ERelQuantException("No Selected Experiment.", 7139, NelkoES_Warning);
+    FTemplateRefExp = article->GetSelected();
+    Intf<IExperimentDataSource> refExp = Rtl::Supports<IExperimentDataSource>(FTemplateRefExp);
+    Intf<IBaseRun> run = refExp ? refExp->GetRun() : nullptr;
+    Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    Intf<IChannelRatio> ratio = group->GetReferenceData()->GetChannelRatio();
+    if (Intf<IChannel> numerator = ratio ? ratio->GetNumerator() : nullptr) {
+        const std::int32_t filter = format ? Rtl::As<IChannelList>(format)->ActiveIndexOfFilter(numerator->GetEmissionWL(), numerator->GetExcitationWL()) : -1;
+        Intf<IEMList> pairings = Rtl::As<IEMList>(Rtl::As<IRQGroup>(group)->GetPairings());
+        for (std::int32_t i = 0; i < pairings->GetCount(); ++i) {
+            Intf<IRQSCPairing> pairing = Rtl::Supports<IRQSCPairing>(pairings->GetItems(i));
+            if (pairing && !pairing->ReferenceExpValid(Rtl::Supports<IRQExp>(FTemplateRefExp).get(), filter))
+                throw ERelQuantException(NelkoFmt, "Reference experiment sample types are not valid with Pairing \"%s\".",
+                                         {Rtl::As<IEMNamedObject>(pairings->GetItems(i))->GetName()}, 7142, NelkoES_Warning);
+        }
+    }
+    if (!FiltersCompatible(format.get(), ratio.get()))
+        throw ERelQuantException("Reference experiment has a detection format that is not compatible with the template.", 7143,
+                                 NelkoES_Warning);
+    Intf<IEMList> subsetList = refExp ? refExp->GetSubsets() : nullptr;
+    Intf<ISampleSubsetList> subsets = subsetList ? Rtl::Supports<ISampleSubsetList>(subsetList) : nullptr;
+    std::string message;
+    Intf<ISampleSubset> added = subsets ? subsets->AddSubset(reference->GetSubset().get(), message) : nullptr;
+    if (!added) throw ERelQuantException(message, 7144, NelkoES_Warning);
+}
+
+void TEMRelQuantSCAnalysis::AfterApplyTemplate(IEMTemplate* aTemplate) {
+    TEMRelQuantAnalysis::AfterApplyTemplate(aTemplate);
+    FTemplateRefExp = nullptr;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterScSample(TRQSCSample::StaticClass());
 const Rtl::TClassRegistrar RegisterScSampleList(TRQSCSampleList::StaticClass());
@@ -1347,7 +1876,8 @@ const Rtl::TClassRegistrar RegisterScDisplayResultList(TRQScDisplayResultList::S
 const Rtl::TClassRegistrar RegisterScSampleSettings(TRQScSampleSettings::StaticClass());
 const Rtl::TClassRegistrar RegisterScGroupSettings(TRQScGroupSettings::StaticClass());
 const Rtl::TClassRegistrar RegisterScSetup(TRqSCSetup::StaticClass());
-// The group's id ("RelativeQuantificationGroup") comes with the group class.
+const Rtl::TClassRegistrar RegisterScGroup(TRQSCGroup::StaticClass());
+const Rtl::TClassRegistrar RegisterScAnalysis(TEMRelQuantSCAnalysis::StaticClass());
 const TModelClassIdsRegistrar ScClassIds({
     {"RelQuantSetupInfo", "Rel Quant Setup", "Other", &TRqSCSetup::StaticClass()},
     {"RelQuantResultSet", "Relative Quantification Result Set", "Other", &TRQSCPairing::StaticClass()},
@@ -1358,6 +1888,7 @@ const TModelClassIdsRegistrar ScClassIds({
     {"TRQScGroupData", "Relative Quantification Single Color Group Data", "Other", &TRQScGroupData::StaticClass()},
     {"ScSampleSettings", "Relative Quantification Single Color Sample Settings", "Other", &TRQScSampleSettings::StaticClass()},
     {"ScGroupSettings", "Relative Quantification Single Color Group Settings", "Other", &TRQScGroupSettings::StaticClass()},
+    {"RelativeQuantificationGroup", "Relative Quantification Group", "Other", &TRQSCGroup::StaticClass()},
 });
 } // namespace
 

@@ -80,7 +80,21 @@ struct IRQSCPairing : Rtl::IInterface {
     virtual bool ReferenceExpValid(IRQExp* experiment, std::int32_t programNo) = 0;
 };
 
-struct IRQSCGroup;
+// What the single-colour group adds to the older group: its two sides. The group answers both interfaces.
+struct IRQSCGroup : Rtl::IInterface {
+    TN_INTERFACE(IRQSCGroup, "{7F8A57BC-BD87-43E5-9DE8-3E99B837440F}");
+    virtual Rtl::Intf<IRQSCGroupData> GetReferenceData() = 0;
+    virtual std::string GetReferenceExperimentDescription() = 0;
+    virtual Rtl::Intf<IRQSCGroupData> GetTargetData() = 0;
+    virtual bool SampleExperimentsDifferent() = 0;
+};
+
+// What the single-colour analysis adds to the older analysis, which the same object answers.
+struct IEMRelQuantSCAnalysis : Rtl::IInterface {
+    TN_INTERFACE(IEMRelQuantSCAnalysis, "{C5F0AFE8-2BBB-4A03-B4DC-22BC5E683B83}");
+    virtual std::string GetRefExpPath() = 0;
+    virtual Rtl::Intf<BaseModel::IEMExperiment> GetTemplateRefExp() = 0;
+};
 
 // A standard curve assigned a side's sample list takes its standards through IStdCurveSampleSource.
 class TRQSCSample : public TRQSample, public IRQSCSample, public QuantModel::IStdCurveSampleSource {
@@ -524,6 +538,110 @@ private:
     bool FAutoPair = false;
     TCCRefSetupType FSetupType = stNone;
     Rtl::Intf<ISetupDetails> FDetails;
+};
+
+// The group of the single-colour analysis: a target and a reference side, each a single-colour group data, and
+// their pairings. Every group-level setting reaches both sides.
+class TRQSCGroup : public TRQGroup, public IRQSCGroup {
+    TN_CLASS(TRQSCGroup, TRQGroup, IRQSCGroup)
+    TN_FORWARD_IINTERFACE(TRQGroup)
+public:
+    void Constructed() override;
+    void BeforeDestruction() override;
+
+    // IRQSCGroup
+    Rtl::Intf<IRQSCGroupData> GetReferenceData() override { return FReferenceData; }
+    std::string GetReferenceExperimentDescription() override;
+    Rtl::Intf<IRQSCGroupData> GetTargetData() override { return FTargetData; }
+    bool SampleExperimentsDifferent() override;
+
+    // IRQGroup, the single-colour way
+    TRQCalibratorState GetCalibratorState() override;
+    std::string GetInformation() override;
+    bool GetIsValid() override;
+    Rtl::Intf<IRQGroupSettings> GetSettings() override;
+    void SetMode(AnalysisModel::TCyclingCalcMode value) override;
+    void SetOnCopyExperiment(const TOnCopyExperimentEvent& value) override;
+    void ApplyNewCC(BaseModel::IColorCompensation* cc) override;
+    void AutoCreatePairings() override;
+    bool CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) override;
+    bool CanChangeCorrectionFactor() override;
+    bool HasCC() override;
+    bool IsSubsetUsed(BaseModel::ISampleSubset* subset) override;
+    bool IsValidPolicy(IRQGroup* other) override;
+    void SelectCC(BaseModel::IColorCompensation* cc) override;
+    void SetDefaultProgram(std::int32_t program) override;
+
+    Rtl::Intf<IRQSCSampleList> GetTargetSamples();
+    Rtl::Intf<BaseStore::IEMList> GetTargetSampleSettings();
+    Rtl::Intf<IRQScStandard> GetTargetStandard();
+    Rtl::Intf<IRQSCSampleList> GetReferenceSamples();
+    Rtl::Intf<BaseStore::IEMList> GetReferenceSampleSettings();
+    Rtl::Intf<IRQScStandard> GetReferenceStandard();
+    void ComputeInformationHint(Rtl::TStrings* lines);
+    // Equal once the codes that are neither 1 nor 2 are stripped from both ends.
+    static bool LayoutsMatch(BaseRuntime::IIntegerList* target, BaseRuntime::IIntegerList* reference);
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+
+    // The hooks of the group's life cycle that tests and the conversion ask directly.
+    TRQPairingState CpState(IRQPairing* pairing) override;
+    TGroupStatus DetermineGroupStatus() override;
+    // ERelQuantException 7146 for a pairing of another kind.
+    bool PairingCalibratorValid(IRQPairing* pairing) override;
+    bool PairingPositionsValid(IRQPairing* pairing, Rtl::TStrings* whyNot, IRQGroup* templateGroup) override;
+    bool UsePairingForReport(IRQPairing* pairing) override;
+
+protected:
+    void DoModified(BaseStore::IEMRoot* target, const std::string& propertyName, BaseStore::TModificationType type) override;
+    Rtl::Intf<IRQResultDisplayList> CreateDisplayResultList() override;
+    Rtl::Intf<IRQPairing> CreatePairing(const std::string& name) override;
+    void DoAfterTemplate(IRQGroup* source, Rtl::IInterface* root) override;
+    void DoCalculate() override;
+    void DoInitialize(IRQExp* exp, bool noImport) override;
+    void DoInvalidate() override;
+    bool DoUpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                   const Rtl::Variant& value, TRQSampleProperty property) override;
+    bool IsNumeratorProperty(const std::string& name) override { return name == "RQGroupDataRatioNumerator"; }
+    void ReportSubsetChanged() override;
+
+private:
+    Rtl::Intf<IRQSCGroupData> NewSide(TGroupDataType type);
+    // A new pairing of the samples (nil ones skipped), under the name unless it is empty.
+    void AddPairing(const std::vector<Rtl::Intf<IRQSample>>& samples, const std::string& name = "");
+
+    Rtl::Intf<IRQSCGroupData> FReferenceData;
+    Rtl::Intf<IRQSCGroupData> FTargetData;
+};
+
+// The analysis of the older single-colour relative quantification: read from older streams and converted, never
+// set up. Its groups are single-colour groups; the rest is the older analysis.
+class TEMRelQuantSCAnalysis : public TEMRelQuantAnalysis, public IEMRelQuantSCAnalysis {
+    TN_CLASS(TEMRelQuantSCAnalysis, TEMRelQuantAnalysis, IEMRelQuantSCAnalysis)
+    TN_FORWARD_IINTERFACE(TEMRelQuantAnalysis)
+public:
+    // IEMRelQuantSCAnalysis
+    std::string GetRefExpPath() override { return FRefExpPath; }
+    Rtl::Intf<BaseModel::IEMExperiment> GetTemplateRefExp() override { return FTemplateRefExp; }
+
+    std::string GetSampleModuleName() override { return "Rel. Quant. Analysis"; }
+    std::string GetSampleSiblingName() override { return "RelQuantTargetSibling"; }
+    // The analysis' own subset, else the target subset of the first group.
+    Rtl::Intf<BaseModel::ISampleSubset> GetSubset() override;
+    Rtl::Intf<IRQGroup> CreateGroup(const std::string& name) override;
+    // EBaseAnalysis 7145: an older analysis is only ever read.
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    // For a template whose first group measured the reference in another experiment: asks for that experiment
+    // ("SelectRefExp") and checks it against the template (7139, 7143, 7144).
+    void BeforeApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+    void AfterApplyTemplate(BaseModel::IEMTemplate* aTemplate) override;
+
+private:
+    Rtl::Intf<BaseModel::IEMExperiment> FTemplateRefExp;
+    std::string FRefExpPath;
 };
 
 } // namespace RelQuantTransfer

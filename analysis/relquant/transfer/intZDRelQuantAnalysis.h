@@ -350,15 +350,71 @@ struct IRQPairingList : Rtl::IInterface {
     virtual std::int32_t GetResultSetCount() = 0;
 };
 
-// An older group. Only the getters its pairings, display rows and settings views read are declared here; the
-// rest come with the group class. A pairing read inside one takes it as its group.
+struct IRQPairing;
+struct IRQResultDisplayList;
+struct IRQGroupSettings;
+using TOnInformationChanged = std::function<void(Rtl::TObject* sender)>;
+
+// An older group: one target gene against one reference gene, with the pairings whose ratios it calculates. A
+// pairing read inside one takes it as its group.
 struct IRQGroup : Rtl::IInterface {
     TN_INTERFACE(IRQGroup, "{9B35BCF2-A5DE-40A5-9B2A-48ABDC947918}");
+    virtual BaseModel::TEMCalculationState GetCalculationState() = 0;
+    virtual TRQCalibratorState GetCalibratorState() = 0;
     virtual double GetCorrectionFactor() = 0;
+    // The screen's rows, built when the group is calculated and valid and the list is empty.
+    virtual Rtl::Intf<IRQResultDisplayList> GetDisplayResults() = 0;
+    virtual TGroupStatus GetGroupStatus() = 0;
+    virtual std::string GetInformation() = 0;
     virtual bool GetIsValid() = 0;
     virtual AnalysisModel::TCyclingCalcMode GetMode() = 0;
     virtual double GetMultiplicationFactor() = 0;
+    virtual TOnInformationChanged GetOnInformationChanged() = 0;
     virtual Rtl::Intf<IRQPairingList> GetPairings() = 0;
+    // A new plain model list of the pairing samples of the pairings the report uses.
+    virtual Rtl::Intf<BaseStore::IEMList> GetPairingSamples() = 0;
+    virtual Rtl::Intf<IRQResultDisplayList> GetReportDisplayResults() = 0;
+    virtual Rtl::Intf<BaseModel::ISampleSubset> GetReportSubset() = 0;
+    virtual Rtl::Intf<IRQGroupSettings> GetSettings() = 0;
+    // EBaseAnalysis 7202 for a factor that is not finite and above 0.
+    virtual void SetCorrectionFactor(double value) = 0;
+    virtual void SetMode(AnalysisModel::TCyclingCalcMode value) = 0;
+    virtual void SetMultiplicationFactor(double value) = 0;
+    virtual void SetOnCopyExperiment(const TOnCopyExperimentEvent& value) = 0;
+    virtual void SetOnInformationChanged(const TOnInformationChanged& value) = 0;
+    virtual void SetOnNeedAnalysisNotes(const TOnNeedAnalysisNotes& value) = 0;
+    virtual void SetOnNeedIgnoreTemplateCC(const TOnNeedIgnoreTemplateCC& value) = 0;
+    virtual void SetOnNeedPersistenceMgr(const TOnNeedPersistenceMgr& value) = 0;
+    virtual void SetReportSubset(BaseModel::ISampleSubset* value) = 0;
+    virtual void AfterTemplate(IRQGroup* source, Rtl::IInterface* root) = 0;
+    virtual void ApplyNewCC(BaseModel::IColorCompensation* cc) = 0;
+    virtual void AutoCreatePairings() = 0;
+    virtual bool CanApplyTemplateGroup(IRQGroup* source, Rtl::TStrings* whyNot) = 0;
+    virtual bool CanChangeCorrectionFactor() = 0;
+    virtual void Calculate() = 0;
+    virtual void ClearDisplayResults() = 0;
+    virtual void DeletePairing(std::int32_t index) = 0;
+    virtual bool HasCC() = 0;
+    virtual void Initialize(IRQExp* exp, bool noImport) = 0;
+    virtual bool IsSubsetUsed(BaseModel::ISampleSubset* subset) = 0;
+    virtual bool IsValidPolicy(IRQGroup* other) = 0;
+    virtual Rtl::Intf<IRQPairing> NewPairing() = 0;
+    virtual void SetDefaultProgram(std::int32_t program) = 0;
+    virtual bool UpdateSampleInformation(IRQExp* exp, IRQSampleData* sampleData, const Rtl::Variant& position,
+                                         const Rtl::Variant& value, TRQSampleProperty property) = 0;
+    virtual void SelectCC(BaseModel::IColorCompensation* cc) = 0;
+};
+
+// For tests that need a calculated group without calculating it.
+struct IRelQuantTestAccess : Rtl::IInterface {
+    TN_INTERFACE(IRelQuantTestAccess, "{4C8E2D71-95B3-4A6F-8E10-3B7D5F92C6A4}");
+    virtual void SetCalculatedForTest() = 0;
+};
+
+// What an older analysis offers the groups read inside it: copies of the experiments they import.
+struct IRQExpCopier : Rtl::IInterface {
+    TN_INTERFACE(IRQExpCopier, "{A1D37C5E-62B8-4F09-9C4A-D8E51F7B2036}");
+    virtual Rtl::Intf<IRQExp> CopyExperiment(BaseModel::IEMExperiment* experiment) = 0;
 };
 
 // One pairing of an older group: target and reference unknowns with their calibrators, and their ratios.
@@ -403,8 +459,6 @@ struct IRQPairingGroupLink : Rtl::IInterface {
 };
 
 // ---- Result displays, settings views and articles
-
-struct IRQPairing;
 
 // One row of a group's result table: a pairing's values on its first row, its calibrator on a calibrator line.
 // The chart values are what a chart plots for the row; the plain ones are what a table shows (0 or empty on rows
@@ -491,6 +545,33 @@ struct IRQPairingSample : Rtl::IInterface {
     virtual std::string GetSampleType() = 0;
     virtual void SetPairing(IRQPairing* value) = 0;
     virtual void SetSample(IRQSample* value) = 0;
+};
+
+// The older analysis: its groups, the experiment copies their samples come from, and a few settings.
+struct IEMRelQuantAnalysis : Rtl::IInterface {
+    TN_INTERFACE(IEMRelQuantAnalysis, "{3E6F0B94-7A21-4C58-B1D3-92E4A0C7F615}");
+    virtual bool GetAllowCCChange() = 0;
+    virtual Rtl::Intf<BaseModel::IEMExperiment> GetContainingExperiment() = 0;
+    virtual Rtl::Intf<IRQGroup> GetGroup(std::int32_t index) = 0;
+    virtual std::int32_t GetGroupCount() = 0;
+    virtual Rtl::Intf<BaseStore::IEMList> GetGroupList() = 0;
+    virtual std::string GetInformation() = 0;
+    virtual bool GetInTemplateApply() = 0;
+    // The containing experiment when there is one, else the analysis.
+    virtual Rtl::Intf<Rtl::IInterface> GetTarget() = 0;
+    virtual Rtl::Intf<IRQGroup> AddNewGroup(bool noImport) = 0;
+    virtual void DeleteGroup(std::int32_t index) = 0;
+    virtual TOnInformationChanged GetOnInformationChanged() = 0;
+    virtual std::int32_t IndexOfGroup(IRQGroup* group) = 0;
+    virtual void SetOnInformationChanged(TOnInformationChanged handler) = 0;
+};
+
+struct IEMRelQuantAnalysisImpl : IEMRelQuantAnalysis {
+    TN_INTERFACE(IEMRelQuantAnalysisImpl, "{C75A19E2-4D8B-4F36-A0E9-1B6D3F8254C7}");
+    virtual Rtl::Intf<IRQExpList> GetExperimentList() = 0;
+    virtual std::int32_t GetNextGroupNumber() = 0;
+    // Taken only while fewer groups exist and none is named "Group " with that number.
+    virtual void SetNextGroupNumber(std::int32_t value) = 0;
 };
 
 // ---- Free routines

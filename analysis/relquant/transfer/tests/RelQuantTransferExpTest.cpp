@@ -2020,7 +2020,7 @@ TEST_F(RelQuantScPairingTest, SettingsViewsOfSamplesAndGroups) {
     Group->Mode = AnalysisModel::cmConfidence;
     Reference->SetCC(nullptr);
     Intf<IRQScGroupSettings> settings(static_cast<IRQScGroupSettings*>(
-        Rtl::New<TRQScGroupSettings>(static_cast<IRQSCGroup*>(Group.get()))));
+        Rtl::New<TRQScGroupSettings>(static_cast<IRQGroup*>(Group.get()))));
     auto* view = dynamic_cast<TRQScGroupSettings*>(Rtl::As<IEMRoot>(settings)->GetObject());
     EXPECT_EQ(view->GetMode(), AnalysisModel::cmConfidence);
     EXPECT_EQ(settings->GetTargetRatio().get(), Target->GetChannelRatio().get());
@@ -2102,6 +2102,570 @@ TEST_F(RelQuantScPairingTest, SetUpTypesTheirDetailsAndTheClassIds) {
         EXPECT_EQ(made->GetObjectClass()->GetDescription(), description) << id;
         EXPECT_EQ(made->GetObjectClass()->GetCategory(), "Other") << id;
     }
+}
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+namespace {
+
+// A group that ends its calculation in the state the test sets, counting its calculations.
+class TAnalysisGroup : public TRQGroup {
+    TN_CLASS(TAnalysisGroup, TRQGroup)
+public:
+    TEMCalculationState Ends = csCalculated;
+    int Calculations = 0;
+    bool CanChangeCorrectionFactor() override { return true; }
+    bool IsValidPolicy(IRQGroup*) override { return true; }
+    void Calculate() override {
+        ++Calculations;
+        if (Ends == csNotCalculated) return InvalidateCalculation();
+        TRQGroup::Calculate();
+        if (Ends != csCalculated) SetCalculationState(Ends);
+    }
+
+protected:
+    TRQPairingState CpState(IRQPairing*) override { return psPositive; }
+    Intf<IRQResultDisplayList> CreateDisplayResultList() override {
+        return Rtl::As<IRQResultDisplayList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRQDisplayResultList::StaticClass(), nullptr, ""));
+    }
+    Intf<IRQPairing> CreatePairing(const std::string&) override { return nullptr; }
+};
+const Rtl::TClassRegistrar RegisterAnalysisGroup(TAnalysisGroup::StaticClass());
+
+class TTestAnalysis : public TEMRelQuantAnalysis {
+    TN_CLASS(TTestAnalysis, TEMRelQuantAnalysis)
+public:
+    using TEMRelQuantAnalysis::DoCalculate;
+    using TEMRelQuantAnalysis::DoPrepare;
+    Intf<IRQGroup> CreateGroup(const std::string& name) override {
+        return Rtl::As<IRQGroup>(intDUDuvModelSvc::ExpModel()->CreateObject(&TAnalysisGroup::StaticClass(), AsEMRoot(), name));
+    }
+};
+const Rtl::TClassRegistrar RegisterTestAnalysis(TTestAnalysis::StaticClass());
+
+} // namespace
+
+class RelQuantAnalysisTest : public RelQuantExpCopyTest {
+protected:
+    // An analysis read inside an experiment keeps it uncounted, as the experiment holding it would: the later
+    // objects go first.
+    void TearDown() override {
+        while (!Keep.empty()) Keep.pop_back();
+        RelQuantExpCopyTest::TearDown();
+    }
+    TTestAnalysis* NewAnalysis() { return ObjectOf<TTestAnalysis>(Make(TTestAnalysis::StaticClass().ClassName().data())); }
+    // An empty plate experiment of that identifier.
+    Intf<IEMRoot> PlateOf(const std::string& uid) {
+        Intf<IEMRoot> root = Plate({40}, 0);
+        Rtl::As<IEMPersistent>(root)->SetUID(uid);
+        return root;
+    }
+    // An analysis holding copies of empty plate experiments and the given number of groups.
+    TTestAnalysis* Analysis(std::int32_t groups, std::int32_t copies = 1) {
+        Intf<IEMRoot> root = Service->CreateObject(&TTestAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        auto* a = ObjectOf<TTestAnalysis>(root);
+        for (std::int32_t i = 0; i < copies; ++i) a->CopyExperiment(Rtl::As<IEMExperiment>(PlateOf("EXP-" + std::to_string(i))).get());
+        for (std::int32_t i = 0; i < groups; ++i) a->AddNewGroup(true);
+        return a;
+    }
+    static TAnalysisGroup* GroupOf(TTestAnalysis* a, std::int32_t i) {
+        return dynamic_cast<TAnalysisGroup*>(Rtl::As<IEMRoot>(a->GetGroup(i))->GetObject());
+    }
+    static std::string Versioned(std::string xml, int version) {
+        const std::string from = "class=\"TTestAnalysis\" version=\"7\"";
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            xml.replace(at, from.size(), "class=\"TTestAnalysis\" version=\"" + std::to_string(version) + "\"");
+        return xml;
+    }
+    static void Set(std::string& xml, const std::string& key, const std::string& value) {
+        const std::string open = "<prop name=\"" + key + "\">";
+        std::size_t at = xml.find(open);
+        if (at == std::string::npos) { // an empty text is not written
+            at = xml.find("<prop name=\"NextGroupNumber\">");
+            ASSERT_NE(at, std::string::npos);
+            xml.insert(at, open + "</prop>");
+        }
+        const std::size_t end = xml.find("</prop>", at);
+        xml.replace(at + open.size(), end - at - open.size(), value);
+    }
+    TTestAnalysis* ReadInto(const std::string& xml, Rtl::TObject* context = nullptr) {
+        Intf<IEMRoot> root = Service->CreateObject(&TTestAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        uZDXML::XMLStringToObject(xml, root.get(), context, true, false, true);
+        return ObjectOf<TTestAnalysis>(root);
+    }
+};
+
+TEST_F(RelQuantAnalysisTest, StoredVersionsOneToSevenAndNeverSetUp) {
+    TTestAnalysis* a = Analysis(2);
+    a->SetSelectedProgram(0);
+    std::string xml = Xml(a->AsEMRoot());
+    Set(xml, "SubsetName", "Plate");
+    Set(xml, "DefaultProgNo", "2");
+    Set(xml, "NextGroupNumber", "9");
+    Set(xml, "ChangeCC", "1");
+    EXPECT_EQ(ErrorNoOf([&] { ReadInto(Versioned(xml, 1)); }), 7190);
+    try {
+        ReadInto(Versioned(xml, 1));
+    } catch (const AnalysisModel::EBaseAnalysis& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot read a RelQuant analysis older than version 2.");
+    }
+    struct Case {
+        int Version;
+        std::int32_t Groups;
+        const char* Subset;
+        std::int32_t Program;
+    } cases[] = {{2, 0, "", -1}, {4, 0, "", -1}, {5, 2, "", -1}, {6, 2, "", -1}, {7, 2, "Plate", 2}};
+    for (const Case& c : cases) {
+        TTestAnalysis* back = ReadInto(Versioned(xml, c.Version));
+        EXPECT_EQ(Rtl::As<IEMList>(back->GetExperimentList())->GetCount(), 1) << c.Version;
+        EXPECT_EQ(back->GetGroupCount(), c.Groups) << c.Version;
+        EXPECT_EQ(back->GetDefaultSubsetName(), c.Subset) << c.Version;
+        EXPECT_EQ(back->GetSelectedProgram(), c.Program) << c.Version;
+        EXPECT_EQ(back->GetNextGroupNumber(), 9) << c.Version;
+        EXPECT_TRUE(back->GetAllowCCChange()) << c.Version;
+        EXPECT_EQ(back->DoPrepare(), c.Version == 7) << c.Version;
+    }
+    // Never set up: Initialize fails, and so does an analysis without copies read inside an experiment; the same
+    // stream read as a template's contents is accepted.
+    EXPECT_EQ(ErrorNoOf([&] { NewAnalysis()->Initialize(nullptr); }), 7189);
+    std::string empty = Xml(NewAnalysis()->AsEMRoot());
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    EXPECT_EQ(ErrorNoOf([&] { ReadInto(empty, plate->GetObject()); }), 7189);
+    EXPECT_EQ(ErrorNoOf([&] { ReadInto(empty); }), 0);
+    Intf<IQblObjectFiler> filer = uZDXML::CreateXMLFiler(false, true, false, true, TEMRelQuantAnalysis::TemplateOption | qsoNamedProperties);
+    TTestAnalysis* asTemplate = NewAnalysis();
+    EXPECT_EQ(ErrorNoOf([&] {
+                  filer->LoadFromString(empty, Rtl::As<IQblStreamable>(Intf<IEMRoot>(asTemplate->AsEMRoot())).get(), plate->GetObject());
+              }),
+              0);
+    EXPECT_EQ(AssertionOf([&] { NewAnalysis()->AddNewGroup(false); }), "Cannot create a new group, Analysis is not setup correctly");
+    auto* bare = ObjectOf<TEMRelQuantAnalysis>(Make(TEMRelQuantAnalysis::StaticClass().ClassName().data()));
+    EXPECT_EQ(AssertionOf([&] { bare->CreateGroup("g"); }), "TEMRelQuantAnalysis must override CreateGroup");
+}
+
+TEST_F(RelQuantAnalysisTest, ACopyPerExperimentAndUnusedCopiesDroppedOnSave) {
+    TTestAnalysis* a = Analysis(0, 0);
+    Intf<IEMRoot> first = PlateOf("EXP-1"), second = PlateOf("EXP-2"), third = PlateOf("EXP-3");
+    Intf<IRQExp> copy0 = a->CopyExperiment(Rtl::As<IEMExperiment>(first).get());
+    ASSERT_TRUE(copy0);
+    EXPECT_EQ(a->CopyExperiment(Rtl::As<IEMExperiment>(first).get()).get(), copy0.get()) << "recent enough: reused";
+    Intf<IRQExp> copy1 = a->CopyExperiment(Rtl::As<IEMExperiment>(second).get());
+    Intf<IRQExp> copy2 = a->CopyExperiment(Rtl::As<IEMExperiment>(third).get());
+    EXPECT_NE(copy1.get(), copy0.get());
+    EXPECT_EQ(copy2->GetIndex(), 2);
+    // A run modified after its copy was made gets a new copy at the end.
+    Rtl::As<IEMPersistent>(Intf<IEMRoot>(PlateRunKit::RunOf(second.get())->AsEMRoot()))->SetLastModified(copy1->GetLastModified() + 1);
+    Intf<IRQExp> renewed = a->CopyExperiment(Rtl::As<IEMExperiment>(second).get());
+    EXPECT_NE(renewed.get(), copy1.get());
+    EXPECT_EQ(Rtl::As<IEMList>(a->GetExperimentList())->GetCount(), 4);
+    const std::string uid = renewed->GetOriginalUID();
+    EXPECT_EQ(a->GetRQExp(uid, renewed->GetLastModified()).get(), renewed.get());
+    EXPECT_EQ(a->GetRQExp(uid, copy1->GetLastModified()).get(), copy1.get());
+    EXPECT_EQ(a->GetRQExp(uid, 0).get(), copy1.get()) << "at any date: the first copy";
+    EXPECT_FALSE(a->GetRQExp("none", 0));
+    // Saving keeps copy 0 and the used ones, renumbered.
+    copy2->UseExperiment();
+    const std::string xml = Xml(a->AsEMRoot());
+    ASSERT_EQ(Rtl::As<IEMList>(a->GetExperimentList())->GetCount(), 2);
+    EXPECT_EQ(a->GetRQExp(0).get(), copy0.get());
+    EXPECT_EQ(a->GetRQExp(1).get(), copy2.get());
+    EXPECT_EQ(copy2->GetIndex(), 1);
+    // Read inside its experiment, the analysis reuses copy 0 for that experiment.
+    TTestAnalysis* inside = ReadInto(xml, first->GetObject());
+    EXPECT_EQ(inside->GetContainingExperiment().get(), Rtl::As<IEMExperiment>(first).get());
+    EXPECT_EQ(inside->GetTarget().get(), static_cast<Rtl::IInterface*>(Rtl::As<IEMExperiment>(first).get()));
+    EXPECT_EQ(inside->GetContainingExperimentUID(), Rtl::As<IEMPersistent>(first)->GetUID());
+    const std::int32_t count = Rtl::As<IEMList>(inside->GetExperimentList())->GetCount();
+    EXPECT_EQ(inside->CopyExperiment(Rtl::As<IEMExperiment>(first).get()).get(), inside->GetRQExp(0).get());
+    EXPECT_EQ(Rtl::As<IEMList>(inside->GetExperimentList())->GetCount(), count);
+}
+
+TEST_F(RelQuantAnalysisTest, OlderVersionsTakeTheRunFactsIntoCopyZero) {
+    TTestAnalysis* a = Analysis(0);
+    Intf<IRQExpImpl> copy = Rtl::As<IRQExpImpl>(a->GetRQExp(0));
+    copy->SetInstrumentID("OLD");
+    copy->SetTechnician("Bob");
+    copy->SetLotNo("L-1");
+    const std::string xml = Xml(a->AsEMRoot());
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    TTestAnalysis* six = ReadInto(Versioned(xml, 6), plate->GetObject());
+    EXPECT_EQ(six->GetRQExp(0)->GetInstrumentID(), "VKT-12");
+    EXPECT_EQ(six->GetRQExp(0)->GetTechnician(), "Ada");
+    EXPECT_EQ(six->GetRQExp(0)->GetInstrumentCalibrationDate(), 45000.25);
+    TTestAnalysis* seven = ReadInto(xml, plate->GetObject());
+    EXPECT_EQ(seven->GetRQExp(0)->GetInstrumentID(), "OLD");
+    EXPECT_EQ(seven->GetRQExp(0)->GetTechnician(), "Bob");
+    EXPECT_EQ(seven->GetRQExp(0)->GetLotNo(), "L-1");
+}
+
+TEST_F(RelQuantAnalysisTest, CalculationStatesOfTheGroupsAndGroupNumbers) {
+    struct Case {
+        std::vector<TEMCalculationState> Groups;
+        TEMCalculationState Expected;
+    } cases[] = {{{csCalculated, csCalculated}, csCalculated},
+                 {{csError, csCalculated}, csError},
+                 {{csCalculated, csAborted}, csAborted},
+                 {{csNotCalculated, csCalculated}, csNotCalculated}};
+    for (const Case& c : cases) {
+        TTestAnalysis* a = Analysis(static_cast<std::int32_t>(c.Groups.size()));
+        // The framework invalidates only a calculated analysis.
+        a->SetCalculatedForTest();
+        for (std::size_t i = 0; i < c.Groups.size(); ++i) GroupOf(a, static_cast<std::int32_t>(i))->Ends = c.Groups[i];
+        a->DoCalculate();
+        EXPECT_EQ(a->GetCalculationState(), c.Expected) << int(c.Groups[0]) << int(c.Groups[1]);
+        for (std::size_t i = 0; i < c.Groups.size(); ++i) EXPECT_EQ(GroupOf(a, static_cast<std::int32_t>(i))->Calculations, 1);
+    }
+    // Group numbers: "Group 1" and "Group 3" keep 3; "Group 1" and "Group 2" take it; three groups never change it.
+    TTestAnalysis* a = Analysis(2);
+    EXPECT_EQ(a->GetNextGroupNumber(), 3);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(a->GetGroup(1))->GetName(), "Group 2");
+    a->SetNextGroupNumber(5);
+    EXPECT_EQ(a->GetNextGroupNumber(), 5);
+    Rtl::As<IEMNamedObject>(a->GetGroup(1))->SetName("Group 3");
+    a->SetNextGroupNumber(3);
+    EXPECT_EQ(a->GetNextGroupNumber(), 5);
+    Rtl::As<IEMNamedObject>(a->GetGroup(1))->SetName("Group 2");
+    a->SetNextGroupNumber(3);
+    EXPECT_EQ(a->GetNextGroupNumber(), 3);
+    a->AddNewGroup(true);
+    a->SetNextGroupNumber(3);
+    a->SetNextGroupNumber(2);
+    EXPECT_EQ(a->GetNextGroupNumber(), 4);
+    EXPECT_EQ(a->IndexOfGroup(a->GetGroup(2).get()), 2);
+    a->DeleteGroup(2);
+    EXPECT_EQ(a->GetGroupCount(), 2);
+    // The program: the same value reports nothing; another reaches the handlers and the information event.
+    TAnnounced seen;
+    a->AddModifiedHandler(seen.Handler());
+    int informed = 0;
+    a->SetOnInformationChanged([&](Rtl::TObject* sender) { informed += sender == a; });
+    a->SetSelectedProgram(-1);
+    EXPECT_TRUE(seen.Names.empty());
+    a->SetSelectedProgram(1);
+    EXPECT_EQ(seen.Names, std::vector<std::string>{"ProgNo"});
+    EXPECT_EQ(informed, 1);
+    a->RemoveModifiedHandler(seen.Handler());
+    // Policies: as many groups, each valid.
+    EXPECT_TRUE(a->IsValidPolicy(static_cast<IEMRelQuantAnalysis*>(Analysis(2))));
+    EXPECT_FALSE(a->IsValidPolicy(static_cast<IEMRelQuantAnalysis*>(Analysis(1))));
+    EXPECT_FALSE(a->IsValidPolicy(nullptr));
+}
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+// ---- Single-colour groups
+
+class RelQuantScGroupTest : public RelQuantScPairingTest {
+protected:
+    static TRQScGroupData* SideOf(const Intf<IRQSCGroupData>& data) {
+        return dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(data)->GetObject());
+    }
+    // A group whose target side reads the first channel and reference side the second of a copy with these records.
+    TRQSCGroup* ScGroup(const std::vector<TRecord>& records) {
+        TRQExp* copy = SideCopy(records);
+        auto* g = ObjectOf<TRQSCGroup>(Make("RelativeQuantificationGroup"));
+        SideOf(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
+        SideOf(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
+        g->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
+        return g;
+    }
+    static std::int32_t PairingCount(TRQSCGroup* g) { return Rtl::As<IEMList>(g->GetPairings())->GetCount(); }
+    static Intf<IRQSCPairing> ScPairing(TRQSCGroup* g, std::int32_t i) {
+        return Rtl::Supports<IRQSCPairing>(Rtl::As<IEMList>(g->GetPairings())->GetItems(i));
+    }
+    static Intf<IRQSample> SampleAt(const Intf<IRQSCGroupData>& side, std::int32_t position) {
+        Intf<IRQSampleList> list = SideOf(side)->GetSampleList();
+        return list->GetSample(list->IndexOfPosition(position));
+    }
+    // Pair-type codes in their order, repeats kept.
+    static Intf<IIntegerList> Codes(std::initializer_list<std::int32_t> codes) {
+        Intf<IIntegerList> list(static_cast<IIntegerList*>(Rtl::New<TIntegerList>()));
+        list->SetSorted(false);
+        Rtl::As<IQblDataList>(list)->SetDuplicates(Rtl::dupAccept);
+        for (std::int32_t c : codes) list->AddInteger(c);
+        return list;
+    }
+};
+
+TEST_F(RelQuantScGroupTest, AutomaticPairingByLayoutAndByMatchingValue) {
+    EXPECT_TRUE(TRQSCGroup::LayoutsMatch(Codes({3, 1, 2, 1, 3}).get(), Codes({1, 2, 1}).get()));
+    EXPECT_TRUE(TRQSCGroup::LayoutsMatch(Codes({0, 0, 1, 1}).get(), Codes({1, 1, 0}).get()));
+    EXPECT_FALSE(TRQSCGroup::LayoutsMatch(Codes({1, 2}).get(), Codes({1, 2, 1}).get()));
+    EXPECT_FALSE(TRQSCGroup::LayoutsMatch(Codes({1, 2}).get(), Codes({1, 1}).get()));
+    // One reference unknown against three target unknowns: three pairings with it; one target calibrator and two
+    // reference calibrators give no calibrators.
+    TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid},
+                             {rtInvalid, rtReferenceUnknown}, {rtTargetCalibrator, rtInvalid},
+                             {rtInvalid, rtReferenceCalibrator}, {rtInvalid, rtReferenceCalibrator}});
+    g->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(g), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ValuesOf(ScPairing(g, i)->GetTargets()), std::vector<std::int32_t>{i});
+        EXPECT_EQ(ValuesOf(ScPairing(g, i)->GetReferences()), std::vector<std::int32_t>{3});
+        EXPECT_TRUE(ValuesOf(ScPairing(g, i)->GetCalibratorTargets()).empty());
+        EXPECT_TRUE(ValuesOf(ScPairing(g, i)->GetCalibratorReferences()).empty());
+    }
+    // Equal layouts with equal counts pair by index, each with the one calibrator of each side.
+    TRQSCGroup* equal = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid},
+                                 {rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceUnknown},
+                                 {rtInvalid, rtReferenceCalibrator}});
+    equal->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(equal), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetTargets()), std::vector<std::int32_t>{i});
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetReferences()), std::vector<std::int32_t>{3 + i});
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetCalibratorTargets()), std::vector<std::int32_t>{2});
+        EXPECT_EQ(ValuesOf(ScPairing(equal, i)->GetCalibratorReferences()), std::vector<std::int32_t>{5});
+    }
+    // Two unknowns of each side in different layouts: none.
+    TRQSCGroup* none = ScGroup({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}, {rtTargetUnknown, rtInvalid},
+                                {rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceUnknown}});
+    none->AutoCreatePairings();
+    EXPECT_EQ(PairingCount(none), 0);
+    // By matching value: a value without a reference counterpart makes nothing, one seen twice in any case makes
+    // one pairing, and a calibrator on one side only makes none.
+    TRQSCGroup* m = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid}, {rtTargetUnknown, rtInvalid},
+                             {rtInvalid, rtReferenceUnknown}, {rtTargetCalibrator, rtInvalid},
+                             {rtInvalid, rtReferenceUnknown}});
+    SampleAt(m->GetTargetData(), 0)->SetMatchingValue("Liver");
+    SampleAt(m->GetTargetData(), 1)->SetMatchingValue("LIVER");
+    SampleAt(m->GetTargetData(), 2)->SetMatchingValue("Kidney");
+    SampleAt(m->GetReferenceData(), 3)->SetMatchingValue("Liver");
+    SampleAt(m->GetTargetData(), 4)->SetMatchingValue("Heart");
+    SampleAt(m->GetReferenceData(), 5)->SetMatchingValue("Heart");
+    m->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(m), 1);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Rtl::As<IEMList>(m->GetPairings())->GetItems(0))->GetName(), "Liver");
+    EXPECT_EQ(ValuesOf(ScPairing(m, 0)->GetReferences()), std::vector<std::int32_t>{3});
+    EXPECT_EQ(ValuesOf(ScPairing(m, 0)->GetTargets())[0], 0);
+}
+
+TEST_F(RelQuantScGroupTest, CpStateStatusCalibratorsAndReport) {
+    // Target unknown 0, target calibrator 1 (Cp range 20 to 30), reference unknown 2, reference calibrator 3.
+    TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid, 20, 30},
+                             {rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator, 20, 30}});
+    g->AutoCreatePairings();
+    ASSERT_EQ(PairingCount(g), 1);
+    Intf<IRQPairing> pairing = Rtl::Supports<IRQPairing>(ScPairing(g, 0));
+    TRQScGroupData* target = SideOf(g->GetTargetData());
+    TRQScGroupData* reference = SideOf(g->GetReferenceData());
+    Result(target, 0, pdcPositive, 22);
+    Result(target, 1, pdcPositive, 25);
+    Result(reference, 2, pdcPositive, 18);
+    Result(reference, 3, pdcPositive, 29);
+    EXPECT_EQ(g->GetCalibratorState(), csOne);
+    // Efficiency standards on both sides: positive; a pairing of another kind: invalid.
+    EXPECT_EQ(g->CpState(pairing.get()), psPositive);
+    EXPECT_EQ(g->CpState(nullptr), psInvalid);
+    // A target curve without standards has an empty Cp range: the calibrator median (25) lies outside it.
+    Rtl::As<IRQStandard>(g->GetTargetStandard())->SetStandardType(rstCurve);
+    ASSERT_TRUE(g->GetTargetStandard()->GetStdCurve());
+    ASSERT_GT(g->GetTargetStandard()->GetStdCurve()->GetMinCp(), g->GetTargetStandard()->GetStdCurve()->GetMaxCp());
+    EXPECT_EQ(g->CpState(pairing.get()), psCalibratorIndeterminate);
+    Rtl::As<IRQStandard>(g->GetTargetStandard())->SetStandardType(rstEfficiency);
+    // Calibrators inside their Cp range are valid; one outside is not.
+    EXPECT_TRUE(g->PairingCalibratorValid(pairing.get()));
+    Result(reference, 3, pdcPositive, 30.5);
+    EXPECT_FALSE(g->PairingCalibratorValid(pairing.get()));
+    Result(reference, 3, pdcPositive, 29);
+    try {
+        g->PairingCalibratorValid(nullptr);
+        ADD_FAILURE() << "no 7146";
+    } catch (const ERelQuantException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7146u);
+        EXPECT_EQ(std::string(e.what()),
+                  "Passed an object to TRQSCGroup.IsCalibratorValid that does not support the IRQScPairing interface.");
+    }
+    // The status: none before the calculation, valid after, an invalid standard after that.
+    EXPECT_EQ(g->DetermineGroupStatus(), gsNone);
+    g->SetCalculatedForTest();
+    EXPECT_EQ(g->DetermineGroupStatus(), gsValid);
+    g->GetReferenceStandard();
+    Rtl::As<IRQStandard>(g->GetReferenceStandard())->SetStandardType(rstNone);
+    EXPECT_EQ(g->DetermineGroupStatus(), gsInvalidStandard);
+    EXPECT_FALSE(g->GetIsValid());
+    Rtl::As<IRQStandard>(g->GetReferenceStandard())->SetStandardType(rstCOF);
+    EXPECT_FALSE(g->CanChangeCorrectionFactor());
+    Rtl::As<IRQStandard>(g->GetReferenceStandard())->SetStandardType(rstEfficiency);
+    EXPECT_TRUE(g->CanChangeCorrectionFactor());
+    // The report takes a pairing whose samples are in the report subset; a pairing without targets never.
+    EXPECT_FALSE(g->UsePairingForReport(pairing.get()));
+    g->SetReportSubset(SideSubset.get());
+    EXPECT_TRUE(g->UsePairingForReport(pairing.get()));
+    auto* bare = ObjectOf<TRQSCPairing>(Make("RelQuantResultSet"));
+    bare->Initialize(static_cast<IRQGroup*>(g));
+    EXPECT_FALSE(g->UsePairingForReport(bare));
+    // Template positions: of another kind, and the nil list.
+    Rtl::TStringList why;
+    EXPECT_TRUE(g->PairingPositionsValid(pairing.get(), &why, nullptr));
+    EXPECT_FALSE(g->PairingPositionsValid(nullptr, &why, nullptr));
+    EXPECT_EQ(why.Strings(why.Count() - 1), "Pairing is not valid");
+    EXPECT_EQ(AssertionOf([&] { g->PairingPositionsValid(pairing.get(), nullptr, nullptr); }), "Can't pass a nil aWhyNot");
+}
+
+TEST_F(RelQuantScGroupTest, InformationTextAndTheReversedKeys) {
+    TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}});
+    EXPECT_FALSE(g->SampleExperimentsDifferent());
+    TRQScGroupData* target = SideOf(g->GetTargetData());
+    const std::string program = "Program: " + target->GetProgramDescriptions(target->GetSelectedProgramNumber());
+    ASSERT_TRUE(target->GetCCEnabled());
+    EXPECT_EQ(g->GetInformation(), program + ", Color compensation: " + target->GetCC()->GetDisplayName() +
+                                       ", Reference Experiment: In run");
+    g->SelectCC(nullptr);
+    EXPECT_EQ(g->GetInformation(), program + ", Color compensation: Off, Reference Experiment: In run");
+    EXPECT_EQ(g->GetReferenceExperimentDescription(), "Reference Experiment: In run");
+    EXPECT_TRUE(Rtl::Supports<IRQScGroupSettings>(g->GetSettings()));
+    // Each side is stored under the other's key and read back into its own side.
+    const std::string xml = Xml(g->AsEMRoot());
+    const std::size_t targetKey = xml.find("name=\"RQReferenceGroupData\""), referenceKey = xml.find("name=\"RQTargetGroupData\"");
+    ASSERT_NE(targetKey, std::string::npos);
+    ASSERT_NE(referenceKey, std::string::npos);
+    EXPECT_LT(referenceKey, targetKey) << "the reference side is written first";
+    const std::string typeKey = "<prop name=\"RQGroupDataGroupType\">";
+    const std::size_t firstType = xml.find(typeKey, referenceKey);
+    ASSERT_NE(firstType, std::string::npos) << xml.substr(referenceKey, 2000);
+    EXPECT_EQ(xml.substr(firstType + typeKey.size(), 1), std::to_string(gtReference));
+    const std::size_t secondType = xml.find(typeKey, targetKey);
+    ASSERT_NE(secondType, std::string::npos);
+    EXPECT_EQ(xml.substr(secondType + typeKey.size(), 1), std::to_string(gtTarget));
+    // Stream the group's template and read it into a fresh group: each side gets its own samples back.
+    Intf<IQblObjectFiler> filer = uZDXML::CreateXMLFiler(false, true, false, true, TRQGroup::TemplateOption | qsoNamedProperties);
+    std::string plate;
+    ASSERT_TRUE(filer->SaveToString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(g->AsEMRoot())).get()));
+    auto* back = ObjectOf<TRQSCGroup>(Make("RelativeQuantificationGroup"));
+    filer->LoadFromString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(back->AsEMRoot())).get(), nullptr);
+    EXPECT_EQ(back->GetTargetData()->GetGroupType(), gtTarget);
+    EXPECT_EQ(back->GetReferenceData()->GetGroupType(), gtReference);
+    EXPECT_EQ(PositionsOf(SideOf(back->GetTargetData())), std::vector<std::int32_t>{0});
+    EXPECT_EQ(PositionsOf(SideOf(back->GetReferenceData())), std::vector<std::int32_t>{1});
+}
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+// ---- The single-colour analysis
+
+namespace {
+// Answers the reference-experiment question with the experiment set, or leaves it unanswered.
+struct TRefExpAnswer {
+    Intf<IEMExperiment> Selected;
+    int Asked = 0;
+    void OnArticle(IPubArticle* article) {
+        ++Asked;
+        Intf<RelQuantModel::IRQExternalRefArticle> a = Rtl::Supports<RelQuantModel::IRQExternalRefArticle>(Intf<IPubArticle>(article));
+        if (!a || !Selected) return;
+        a->SetSelected(Selected.get());
+        a->SetHandled(true);
+    }
+};
+} // namespace
+
+class RelQuantScAnalysisTest : public RelQuantScGroupTest {
+protected:
+    void TearDown() override {
+        while (!Keep.empty()) Keep.pop_back();
+        RelQuantScGroupTest::TearDown();
+    }
+    TEMRelQuantSCAnalysis* ScAnalysis() { return ObjectOf<TEMRelQuantSCAnalysis>(Make("TEMRelQuantSCAnalysis")); }
+    // A template of an analysis whose one group reads its target from one experiment and its reference from
+    // another (or the same one).
+    Intf<IEMTemplate> TemplateOf(bool externalReference, int pairings = 0) {
+        TEMRelQuantSCAnalysis* source = ScAnalysis();
+        Intf<IEMRoot> first = Plate({40}, 0), second = Plate({40}, 0);
+        Rtl::As<IEMPersistent>(first)->SetUID("EXP-T");
+        Rtl::As<IEMPersistent>(second)->SetUID("EXP-R");
+        Intf<IRQExp> target = source->CopyExperiment(Rtl::As<IEMExperiment>(first).get());
+        Intf<IRQExp> reference = externalReference ? source->CopyExperiment(Rtl::As<IEMExperiment>(second).get()) : target;
+        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(source->AddNewGroup(true));
+        SideOf(group->GetTargetData())->ImportExperiment(target.get(), std::string("All Samples"));
+        if (externalReference) reference->GetSubsetList()->AddNewItem("Ref", true, true, false);
+        SideOf(group->GetReferenceData())->ImportExperiment(reference.get(), std::string(externalReference ? "Ref" : "All Samples"));
+        // The reference reads the second channel.
+        group->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
+        for (int i = 0; i < pairings; ++i) Rtl::As<IRQGroup>(group)->NewPairing();
+        Intf<IEMTemplate> plate = Rtl::As<IEMTemplate>(Make("Template"));
+        plate->ExtractFrom(source->AsEMRoot(), "Source");
+        return plate;
+    }
+};
+
+TEST_F(RelQuantScAnalysisTest, NeverSetUpAndItsNamesGroupsAndSubset) {
+    TEMRelQuantSCAnalysis* a = ScAnalysis();
+    EXPECT_EQ(ErrorNoOf([&] { a->Initialize(nullptr); }), 7145);
+    try {
+        a->Initialize(nullptr);
+    } catch (const AnalysisModel::EBaseAnalysis& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create an old rel quant analysis.");
+    }
+    EXPECT_EQ(a->GetSampleModuleName(), "Rel. Quant. Analysis");
+    EXPECT_EQ(a->GetSampleSiblingName(), "RelQuantTargetSibling");
+    EXPECT_EQ(a->GetRefExpPath(), "");
+    EXPECT_FALSE(a->GetTemplateRefExp());
+    EXPECT_FALSE(a->GetSubset());
+    Intf<IEMRoot> plate = Plate({40}, 0);
+    a->CopyExperiment(Rtl::As<IEMExperiment>(plate).get());
+    Intf<IRQGroup> group = a->AddNewGroup(true);
+    ASSERT_TRUE(Rtl::Supports<IRQSCGroup>(group));
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(group)->GetName(), "Group 1");
+    // Without a subset of its own the analysis answers its first group's target subset.
+    TRQScGroupData* target = SideOf(Rtl::As<IRQSCGroup>(group)->GetTargetData());
+    target->ImportExperiment(a->GetRQExp(0).get(), std::string("All Samples"));
+    ASSERT_TRUE(target->GetSubset());
+    EXPECT_EQ(a->GetSubset().get(), target->GetSubset().get());
+}
+
+TEST_F(RelQuantScAnalysisTest, AnExternalReferenceTemplateAsksForItsExperiment) {
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    TRefExpAnswer answer;
+    const TArticleHandler handler = TArticleHandler::Bind<&TRefExpAnswer::OnArticle>(&answer);
+    publisher->Subscribe("RelQuant", "SelectRefExp", handler);
+    // One run for both sides: nothing asked.
+    TEMRelQuantSCAnalysis* a = ScAnalysis();
+    Intf<IEMTemplate> sameRun = TemplateOf(false);
+    ASSERT_TRUE(Rtl::Supports<IEMRelQuantSCAnalysis>(sameRun->GetTplObject()));
+    a->BeforeApplyTemplate(sameRun.get());
+    EXPECT_EQ(answer.Asked, 0);
+    a->AfterApplyTemplate(sameRun.get());
+    // Asked and not answered: 7139.
+    Intf<IEMTemplate> external = TemplateOf(true);
+    try {
+        ScAnalysis()->BeforeApplyTemplate(external.get());
+        ADD_FAILURE() << "no 7139";
+    } catch (const ERelQuantException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7139u);
+        EXPECT_EQ(std::string(e.what()), "No Selected Experiment.");
+    }
+    EXPECT_EQ(answer.Asked, 1);
+    // A one-channel experiment cannot hold the reference's second channel: 7143.
+    Intf<IEMRoot> narrow = PlateRunKit::NewAmplificationExperiment("Narrow", "SYBR", 40, 1);
+    Keep.push_back(narrow);
+    answer.Selected = Rtl::As<IEMExperiment>(narrow);
+    TEMRelQuantSCAnalysis* b = ScAnalysis();
+    EXPECT_EQ(ErrorNoOf([&] { b->BeforeApplyTemplate(external.get()); }), 7143);
+    EXPECT_EQ(b->GetTemplateRefExp().get(), Rtl::As<IEMExperiment>(narrow).get()) << "the answer was taken";
+    // A fitting experiment takes the template's reference subset and is forgotten after the template.
+    Intf<IEMRoot> fitting = Plate({40}, 0);
+    answer.Selected = Rtl::As<IEMExperiment>(fitting);
+    TEMRelQuantSCAnalysis* c = ScAnalysis();
+    const std::int32_t subsets = ExperimentOf(fitting)->GetSubsets()->GetCount();
+    c->BeforeApplyTemplate(external.get());
+    EXPECT_EQ(c->GetTemplateRefExp().get(), Rtl::As<IEMExperiment>(fitting).get());
+    EXPECT_EQ(ExperimentOf(fitting)->GetSubsets()->GetCount(), subsets + 1);
+    EXPECT_GE(ExperimentOf(fitting)->GetSubsets()->IndexOfName("Ref"), 0);
+    // A template pairing reaches the single-colour pairing's own refusal.
+    Intf<IEMTemplate> withPairings = TemplateOf(true, 2);
+    EXPECT_EQ(AssertionOf([&] { ScAnalysis()->BeforeApplyTemplate(withPairings.get()); }),
+              "Cannot call TRQSCPairing.ReferenceExpValid");
+    publisher->Unsubscribe("RelQuant", "SelectRefExp", handler);
 }
 
 } // namespace RelQuantTransferTests

@@ -7,6 +7,7 @@
 #include "platform/testsupport/TestData.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -676,6 +677,492 @@ TEST_F(RelQuantPairingTest, TheInvalidPairingsArticleThroughThePublisher7201) {
         Rtl::New<TRQInvalidPairingsArticle>("RelQuant", "InvalidPairings", 0)));
     late->SetHandled(true);
     EXPECT_EQ(ErrorNoOf([&] { late->SetOkayToDelete(true); }), 7201);
+}
+
+} // namespace RelQuantTransferTests
+
+namespace RelQuantTransferTests {
+
+namespace {
+
+// A pairing of a group whose calls, validity and calibrator (a number: the same number, the same calibrator) are
+// what the test sets.
+class TGroupPairing : public TTestPairing {
+    TN_CLASS(TGroupPairing, TTestPairing)
+public:
+    AnalysisModel::TPCRDetectorCall Target = AnalysisModel::pdcPositive, Reference = AnalysisModel::pdcPositive;
+    bool TargetSame = true, Valid = true;
+    int Calibrator = 0;
+    AnalysisModel::TPCRDetectorCall GetTargetCall() override { return Target; }
+    AnalysisModel::TPCRDetectorCall GetReferenceCall() override { return Reference; }
+    bool TargetCallsSame() override { return TargetSame; }
+    bool GetIsValid() override { return Valid; }
+    bool CalibratorsSame(IRQPairing* other) override {
+        auto* o = dynamic_cast<TGroupPairing*>(other);
+        return o && o->Calibrator == Calibrator;
+    }
+};
+const Rtl::TClassRegistrar RegisterGroupPairing(TGroupPairing::StaticClass());
+
+// Rows named by their kind and pairing.
+class TRowList : public TRQDisplayResultList {
+    TN_CLASS(TRowList, TRQDisplayResultList)
+public:
+    void AddBlankDisplay() override { Row("blank", nullptr); }
+    void AddCalibratorPairing(IRQPairing* p) override { Row("calibrator ", p); }
+    void AddPairing(IRQPairing* p) override { Row("pairing ", p); }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        for (std::int32_t i = 0; i < GetCount(); ++i) rows.push_back(GetResultDisplay(i)->GetPosition());
+        return rows;
+    }
+
+private:
+    void Row(const std::string& kind, IRQPairing* p) {
+        const std::string name = p ? Rtl::As<IEMNamedObject>(Intf<IRQPairing>(p))->GetName() : std::string();
+        Intf<IRQResultDisplay> row(static_cast<IRQResultDisplay*>(
+            Rtl::New<TRQResultDisplay>(p, kind + name, "", "", TRQResultDisplayTypeSet(), false, false)));
+        Add(Rtl::As<IEMRoot>(row).get(), false);
+    }
+};
+
+// A group whose status, Cp state, pairing checks and report choice are what the test sets.
+class TTestRQGroup : public TRQGroup {
+    TN_CLASS(TTestRQGroup, TRQGroup)
+public:
+    TGroupStatus Status = gsValid;
+    TRQPairingState Cp = psPositive;
+    bool PositionsValid = true, ForReport = true;
+    TRQCalibratorState Calibrators = csNone;
+    int Calculations = 0;
+    using TRQGroup::CpState;
+    bool CanChangeCorrectionFactor() override { return true; }
+    bool IsValidPolicy(IRQGroup*) override { return true; }
+    TRQCalibratorState GetCalibratorState() override { return Calibrators; }
+    bool CalibratorValid = true, Fail = false;
+    static TRowList* RowsOf(const Intf<IRQResultDisplayList>& list) {
+        return dynamic_cast<TRowList*>(Rtl::As<IEMRoot>(list)->GetObject());
+    }
+    TRowList* Screen() { return RowsOf(GetDisplayResults()); }
+
+protected:
+    TRQPairingState CpState(IRQPairing*) override { return Cp; }
+    Intf<IRQResultDisplayList> CreateDisplayResultList() override {
+        return Rtl::As<IRQResultDisplayList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRowList::StaticClass(), nullptr, ""));
+    }
+    Intf<IRQPairing> CreatePairing(const std::string& name) override {
+        return Rtl::As<IRQPairing>(intDUDuvModelSvc::ExpModel()->CreateObject(&TGroupPairing::StaticClass(), nullptr, name));
+    }
+    TGroupStatus DetermineGroupStatus() override { return Status; }
+    void DoCalculate() override {
+        ++Calculations;
+        if (Fail) throw ERQCalculation("failed", 7000, NelkoES_Warning);
+    }
+    bool PairingCalibratorValid(IRQPairing*) override { return CalibratorValid; }
+    bool PairingPositionsValid(IRQPairing*, Rtl::TStrings* whyNot, IRQGroup*) override {
+        if (!PositionsValid && whyNot) whyNot->Add("positions");
+        return PositionsValid;
+    }
+    bool UsePairingForReport(IRQPairing* p) override {
+        return ForReport && Rtl::As<IEMNamedObject>(Intf<IRQPairing>(p))->GetName() != "skip";
+    }
+    bool DoUpdateSampleInformation(IRQExp*, IRQSampleData*, const Rtl::Variant&, const Rtl::Variant&,
+                                   TRQSampleProperty) override {
+        Calibrators = csNone;
+        return true;
+    }
+};
+const Rtl::TClassRegistrar RegisterTestRQGroup(TTestRQGroup::StaticClass());
+
+// A group of no kind: its abstract operations assert.
+class TBareRQGroup : public TRQGroup {
+    TN_CLASS(TBareRQGroup, TRQGroup)
+public:
+    using TRQGroup::CpState;
+    using TRQGroup::CreatePairing;
+
+protected:
+    Intf<IRQResultDisplayList> CreateDisplayResultList() override {
+        return Rtl::As<IRQResultDisplayList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TRowList::StaticClass(), nullptr, ""));
+    }
+};
+
+} // namespace
+
+class RelQuantGroupTest : public RelQuantStandardTest {
+protected:
+    TTestRQGroup* Group(int pairings = 0) {
+        auto* g = New<TTestRQGroup>();
+        for (int i = 0; i < pairings; ++i) g->NewPairing();
+        return g;
+    }
+    static TGroupPairing* At(TRQGroup* g, std::int32_t i) {
+        return dynamic_cast<TGroupPairing*>(Rtl::As<IEMList>(g->GetPairings())->GetItems(i)->GetObject());
+    }
+    static std::int32_t Count(TRQGroup* g) { return Rtl::As<IEMList>(g->GetPairings())->GetCount(); }
+    static void Calculated(TTestRQGroup* g) {
+        g->SetCalculatedForTest();
+        g->UpdateGroupStatus();
+    }
+};
+
+TEST_F(RelQuantGroupTest, FactorsAreCheckedAndHandedToEveryPairing7202) {
+    TTestRQGroup* g = Group(2);
+    EXPECT_EQ(g->GetCorrectionFactor(), 1.0);
+    EXPECT_EQ(g->GetMultiplicationFactor(), 1.0);
+    EXPECT_EQ(g->GetMode(), AnalysisModel::cmSensitivity);
+    EXPECT_EQ(g->GetGroupStatus(), gsNone);
+    EXPECT_EQ(g->GetSummaryRoot(), "RelQuantGroup");
+    TAnnounced seen;
+    g->AddModifiedHandler(seen.Handler());
+    struct Case {
+        double Value;
+        bool Correction;
+        const char* Text;
+    } bad[] = {{0, true, "0 is not a valid Correction Factor"},
+               {-1, false, "-1 is not a valid Multiplication Factor"},
+               {std::numeric_limits<double>::infinity(), true, "inf is not a valid Correction Factor"},
+               {std::nan(""), false, "nan is not a valid Multiplication Factor"}};
+    for (const Case& c : bad) {
+        try {
+            c.Correction ? g->SetCorrectionFactor(c.Value) : g->SetMultiplicationFactor(c.Value);
+            ADD_FAILURE() << c.Text;
+        } catch (const AnalysisModel::EBaseAnalysis& e) {
+            EXPECT_EQ(e.ErrorNo(), 7202u);
+            EXPECT_EQ(std::string(e.what()), c.Text);
+        }
+    }
+    EXPECT_EQ(g->GetCorrectionFactor(), 1.0);
+    EXPECT_EQ(g->GetMultiplicationFactor(), 1.0);
+    g->SetCorrectionFactor(1.0);
+    g->SetMultiplicationFactor(1.0);
+    EXPECT_TRUE(seen.Names.empty());
+    g->SetCorrectionFactor(2.0);
+    g->SetMultiplicationFactor(1e-300);
+    // Each pairing's notice reaches the group's handlers before the group's own.
+    EXPECT_EQ(seen.Names, (std::vector<std::string>{"CorrectionFactor", "CorrectionFactor", "CorrectionFactor",
+                                                    "MultiplicationFactor", "MultiplicationFactor",
+                                                    "MultiplicationFactor"}));
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(At(g, i)->GetCorrectionFactor(), 2.0);
+        EXPECT_EQ(At(g, i)->GetMultiplicationFactor(), 1e-300);
+    }
+    // A new pairing starts with the group's factors.
+    Intf<IRQPairing> third = g->NewPairing();
+    EXPECT_EQ(third->GetCorrectionFactor(), 2.0);
+    EXPECT_EQ(third->GetMultiplicationFactor(), 1e-300);
+    EXPECT_EQ(third->GetRQGroup().get(), static_cast<Rtl::IInterface*>(static_cast<IRQGroup*>(g)));
+    // Losing the last calibrator resets both factors.
+    g->Calibrators = csOne;
+    EXPECT_TRUE(g->UpdateSampleInformation(nullptr, nullptr, Rtl::Variant(), Rtl::Variant(), spName));
+    EXPECT_EQ(g->GetCorrectionFactor(), 1.0);
+    EXPECT_EQ(g->GetMultiplicationFactor(), 1.0);
+    g->RemoveModifiedHandler(seen.Handler());
+    // The base class's abstract operations.
+    auto* bare = New<TBareRQGroup>();
+    EXPECT_EQ(AssertionOf([&] { bare->CanChangeCorrectionFactor(); }), "TBareRQGroup must override CanChangeCorrectionFactor");
+    EXPECT_EQ(AssertionOf([&] { bare->CpState(nullptr); }), "TBareRQGroup must override CpState");
+    EXPECT_EQ(AssertionOf([&] { bare->CreatePairing("x"); }), "TBareRQGroup must override CreatePairing");
+    EXPECT_EQ(AssertionOf([&] { bare->IsValidPolicy(nullptr); }), "TBareRQGroup must override IsValidPolicy");
+    EXPECT_EQ(AssertionOf([&] { bare->NewPairing(); }), "TBareRQGroup must override CreatePairing");
+}
+
+TEST_F(RelQuantGroupTest, CalculationStatesStatusAndInvalidation) {
+    TTestRQGroup* g = Group(2);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(AssertionOf([&] { g->SetCalculationState(csNotCalculated); }), "none") << "the same state is no change";
+    g->SetCalculationState(csCalculating);
+    EXPECT_EQ(AssertionOf([&] { g->SetCalculationState(csNotCalculated); }),
+              "Cannot set calculate state to csNotCalculated directly, must call TTestRQGroup.InvalidateCalculation");
+    g->InvalidateCalculation();
+    TAnnounced seen;
+    g->AddModifiedHandler(seen.Handler());
+    g->Calculate();
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    EXPECT_EQ(g->Calculations, 1);
+    EXPECT_EQ(g->GetGroupStatus(), gsValid);
+    EXPECT_TRUE(g->GetIsValid());
+    EXPECT_EQ(seen.Names, (std::vector<std::string>{"CalcState", "CalcState", "RQResultSetState", "RQResultSetState",
+                                                    "RQGroupStatus"}));
+    for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(At(g, i)->GetState(), psPositive);
+    // A change of mode, of a factor or of the pairings invalidates; a status change re-derives every pairing.
+    g->SetMode(AnalysisModel::cmConfidence);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    g->UpdateGroupStatus();
+    EXPECT_EQ(g->GetGroupStatus(), gsNotCalculated);
+    EXPECT_FALSE(g->GetIsValid());
+    for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(At(g, i)->GetState(), psNotCalculated);
+    g->Calculate();
+    g->SetCorrectionFactor(3.0);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    g->Calculate();
+    g->DeletePairing(1);
+    EXPECT_EQ(g->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(Count(g), 1);
+    g->Status = gsCalibratorInvalid;
+    g->Calculate();
+    EXPECT_EQ(g->GetGroupStatus(), gsCalibratorInvalid);
+    EXPECT_EQ(At(g, 0)->GetState(), psUnusable);
+    g->RemoveModifiedHandler(seen.Handler());
+    // A failure of the calculation leaves csError and goes on up.
+    g->InvalidateCalculation();
+    g->Fail = true;
+    EXPECT_THROW(g->Calculate(), ERQCalculation);
+    EXPECT_EQ(g->GetCalculationState(), csError);
+}
+
+TEST_F(RelQuantGroupTest, PairingStatesFromStatusCalibratorAndCalls) {
+    using namespace AnalysisModel;
+    TTestRQGroup* g = Group(1);
+    TGroupPairing* p = At(g, 0);
+    struct Case {
+        TGroupStatus Status;
+        bool CalibratorValid;
+        TPCRDetectorCall Target, Reference;
+        bool TargetSame;
+        TRQPairingState Expected;
+    } cases[] = {
+        {gsNotCalculated, true, pdcPositive, pdcPositive, true, psNotCalculated},
+        {gsCalibratorInvalid, true, pdcPositive, pdcPositive, true, psUnusable},
+        {gsNegativeInvalid, true, pdcPositive, pdcPositive, true, psUnusable},
+        {gsNone, true, pdcPositive, pdcPositive, true, psUnusable},
+        {gsValid, false, pdcPositive, pdcPositive, true, psInvalid},
+        {gsValid, true, pdcNegative, pdcPositive, false, psInvalid},
+        {gsValid, true, pdcNegative, pdcNegative, true, psInvalid},
+        {gsValid, true, pdcNegative, pdcUncertain, true, psNegativeUncertain},
+        {gsValid, true, pdcNegative, pdcPositive, true, psNegativePositive},
+        {gsValid, true, pdcUncertain, pdcNegative, true, psInvalid},
+        {gsValid, true, pdcUncertain, pdcUncertain, true, psIndeterminate},
+        {gsValid, true, pdcUncertain, pdcPositive, true, psIndeterminate},
+        {gsValid, true, pdcPositive, pdcNegative, true, psInvalid},
+        {gsValid, true, pdcPositive, pdcUncertain, true, psIndeterminate},
+        {gsValid, true, pdcPositive, pdcPositive, true, psCalibratorIndeterminate},
+        {gsValid, true, pdcNotCalculated, pdcPositive, true, psNegative},
+        {gsValid, true, pdcPositive, pdcNotCalculated, true, psNegative},
+        {gsValid, true, pdcNegative, pdcNotCalculated, true, psNegative},
+    };
+    g->Cp = psCalibratorIndeterminate;
+    for (const Case& c : cases) {
+        // psNegative is a state no rule gives: an unchanged state shows as it.
+        p->Target = c.Target;
+        p->Reference = c.Reference;
+        p->TargetSame = c.TargetSame;
+        g->CalibratorValid = c.CalibratorValid;
+        g->Status = c.Status;
+        Calculated(g);
+        p->SetState(psNegative);
+        g->SetPairingState(p);
+        const TRQPairingState got = p->GetState();
+        EXPECT_EQ(got, c.Expected) << int(c.Status) << " " << c.CalibratorValid << " " << int(c.Target) << " "
+                                   << int(c.Reference) << " " << c.TargetSame;
+    }
+}
+
+TEST_F(RelQuantGroupTest, InRangeAndPickStateOfTheCases) {
+    EXPECT_EQ(TRQGroup::InRange(20, 30, 25, 35), psCalibratorIndeterminate);
+    EXPECT_EQ(TRQGroup::InRange(0, 0, 5, 35), psIndeterminate);
+    EXPECT_EQ(TRQGroup::InRange(20, 30, 31, 25), psIndeterminate);
+    EXPECT_EQ(TRQGroup::InRange(20, 30, 30, 20), psPositive);
+    EXPECT_EQ(TRQGroup::InRange(20, 30, 20, 30), psPositive);
+    EXPECT_EQ(TRQGroup::InRange(20, 30, 19.99, 30.01), psCalibratorIndeterminate);
+    EXPECT_EQ(TRQGroup::InRange(0, 0, 0, 0), psPositive);
+    EXPECT_EQ(TRQGroup::InRange(0, 30, 25, 0), psPositive);
+    struct Case {
+        TRQPairingState Current, Candidate, Expected;
+    } cases[] = {
+        {psIndeterminate, psCalibratorIndeterminate, psCalibratorIndeterminate},
+        {psIndeterminate, psPositive, psIndeterminate},
+        {psIndeterminate, psInvalid, psIndeterminate},
+        {psCalibratorIndeterminate, psPositive, psCalibratorIndeterminate},
+        {psCalibratorIndeterminate, psIndeterminate, psCalibratorIndeterminate},
+        {psPositive, psIndeterminate, psIndeterminate},
+        {psPositive, psCalibratorIndeterminate, psCalibratorIndeterminate},
+        {psPositive, psPositive, psPositive},
+        {psInvalid, psPositive, psInvalid},
+        {psNegativePositive, psIndeterminate, psNegativePositive},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TRQGroup::PickState(c.Current, c.Candidate), c.Expected) << int(c.Current);
+}
+
+TEST_F(RelQuantGroupTest, DisplayBlocksShareCalibratorsAndTheReportTakesItsPairings) {
+    TTestRQGroup* g = Group(4);
+    const char* names[] = {"P0", "P1", "P2", "P3"};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        At(g, i)->SetName(names[i]);
+        At(g, i)->Calibrator = i % 2;
+    }
+    // Nothing before the group is calculated and valid.
+    EXPECT_TRUE(g->Screen()->Rows().empty());
+    g->Status = gsCalibratorOutOfRange;
+    Calculated(g);
+    EXPECT_TRUE(g->Screen()->Rows().empty());
+    g->Status = gsValid;
+    g->UpdateGroupStatus();
+    const std::vector<std::string> rows{"calibrator P0", "pairing P0", "pairing P2", "blank",
+                                        "calibrator P1", "pairing P1", "pairing P3"};
+    EXPECT_EQ(g->Screen()->Rows(), rows);
+    // Asked again, the rows are not built twice; a change of a pairing empties them.
+    EXPECT_EQ(g->Screen()->Rows(), rows);
+    TAnnounced seen;
+    Rtl::As<IEMRoot>(g->GetDisplayResults())->AddModifiedHandler(seen.Handler());
+    g->ClearDisplayResults();
+    EXPECT_EQ(seen.Names.size(), 1u);
+    g->ClearDisplayResults();
+    EXPECT_EQ(seen.Names.size(), 1u) << "an empty list reports no refresh";
+    Rtl::As<IEMRoot>(g->GetDisplayResults())->RemoveModifiedHandler(seen.Handler());
+    // The report's rows and samples are of the pairings it uses, in list order.
+    At(g, 2)->SetName("skip");
+    auto* report = TTestRQGroup::RowsOf(g->GetReportDisplayResults());
+    EXPECT_EQ(report->Rows(), (std::vector<std::string>{"calibrator P0", "pairing P0", "blank", "calibrator P1",
+                                                         "pairing P1", "pairing P3"}));
+    EXPECT_EQ(Rtl::As<IEMList>(g->GetPairingSamples())->GetCount(), 0);
+    g->SetReportSubset(nullptr);
+    EXPECT_EQ(report->Rows().size(), 6u) << "the same subset changes nothing";
+    g->ForReport = false;
+    g->ClearDisplayResults();
+    EXPECT_TRUE(report->Rows().empty());
+    EXPECT_TRUE(TTestRQGroup::RowsOf(g->GetReportDisplayResults())->Rows().empty());
+}
+
+TEST_F(RelQuantGroupTest, InvalidPairingsDeletedOrKeptThroughThePublisher) {
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    TPairingsAnswer answer;
+    const TArticleHandler handler = TArticleHandler::Bind<&TPairingsAnswer::OnArticle>(&answer);
+    publisher->Subscribe("RelQuant", "InvalidPairings", handler);
+    TTestRQGroup* g = Group(3);
+    At(g, 1)->Valid = false;
+    // Refused: the group ends aborted and keeps every pairing.
+    answer.OkayToDelete = false;
+    g->Calculate();
+    ASSERT_EQ(answer.Seen.size(), 1u);
+    EXPECT_EQ(answer.Seen[0]->GetGroup().get(), static_cast<IRQGroup*>(g));
+    EXPECT_EQ(g->GetCalculationState(), csAborted);
+    EXPECT_EQ(Count(g), 3);
+    EXPECT_EQ(g->Calculations, 0);
+    // Allowed: the invalid one goes and the group is calculated.
+    answer.OkayToDelete = true;
+    g->Calculate();
+    EXPECT_EQ(answer.Seen.size(), 2u);
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    EXPECT_EQ(Count(g), 2);
+    EXPECT_EQ(g->Calculations, 1);
+    // Positions that are not valid count as an invalid pairing too.
+    g->InvalidateCalculation();
+    g->PositionsValid = false;
+    answer.OkayToDelete = false;
+    g->Calculate();
+    EXPECT_EQ(answer.Seen.size(), 3u);
+    EXPECT_EQ(g->GetCalculationState(), csAborted);
+    EXPECT_EQ(Count(g), 2);
+    publisher->Unsubscribe("RelQuant", "InvalidPairings", handler);
+    // Nobody answers: the invalid pairings are deleted.
+    g->Calculate();
+    EXPECT_EQ(answer.Seen.size(), 3u);
+    EXPECT_EQ(g->GetCalculationState(), csCalculated);
+    EXPECT_EQ(Count(g), 0);
+}
+
+TEST_F(RelQuantGroupTest, StreamsOfVersionsTwoToFourAndTemplates) {
+    TTestRQGroup* g = Group(2);
+    g->SetName("Gene");
+    g->SetCorrectionFactor(2.5);
+    g->SetMultiplicationFactor(4.0);
+    g->SetMode(AnalysisModel::cmConfidence);
+    g->Calculate();
+    ASSERT_EQ(g->GetGroupStatus(), gsValid);
+    const std::string xml = Xml(g->AsEMRoot());
+    EXPECT_NE(xml.find("RQGroupResultSets"), std::string::npos) << xml;
+    auto* back = New<TTestRQGroup>();
+    uZDXML::XMLStringToObject(xml, back->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(back->GetName(), "Gene");
+    EXPECT_EQ(back->GetCorrectionFactor(), 2.5);
+    EXPECT_EQ(back->GetMultiplicationFactor(), 4.0);
+    EXPECT_EQ(back->GetMode(), AnalysisModel::cmConfidence);
+    EXPECT_EQ(back->GetGroupStatus(), gsValid);
+    EXPECT_EQ(back->GetCalculationState(), csCalculated);
+    ASSERT_EQ(Count(back), 2);
+    EXPECT_EQ(At(back, 0)->GetRQGroup().get(), static_cast<Rtl::IInterface*>(static_cast<IRQGroup*>(back)));
+    auto without = [](std::string text, std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            const std::size_t at = text.find(std::string("<prop name=\"") + key + "\">");
+            EXPECT_NE(at, std::string::npos) << key;
+            if (at != std::string::npos) text.erase(at, text.find("</prop>", at) + 7 - at);
+        }
+        return text;
+    };
+    auto version = [](std::string text, const char* v) {
+        const std::string from = "class=\"TTestRQGroup\" version=\"4\"";
+        return text.replace(text.find(from), from.size(), std::string("class=\"TTestRQGroup\" version=\"") + v + "\"");
+    };
+    // Version 3: the group's factors are those of its first pairing, whatever the group keys say.
+    std::string v3 = xml;
+    const std::string stored = "<prop name=\"RQResultSetCorrFactor\">2.5";
+    for (std::size_t at = 0; (at = v3.find(stored, at)) != std::string::npos;)
+        v3.replace(at, stored.size(), "<prop name=\"RQResultSetCorrFactor\">1.5");
+    auto* three = New<TTestRQGroup>();
+    uZDXML::XMLStringToObject(version(v3, "3"), three->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(three->GetCorrectionFactor(), 1.5);
+    EXPECT_EQ(three->GetMultiplicationFactor(), 4.0);
+    EXPECT_EQ(three->GetGroupStatus(), gsValid);
+    // Version 2: no stored status; the status is worked out after the load and every pairing follows it.
+    auto* two = New<TTestRQGroup>();
+    two->Status = gsCalibratorInvalid;
+    uZDXML::XMLStringToObject(version(without(xml, {"CorrectionFactor", "MultiplicationFactor"}), "2"),
+                              two->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(two->GetGroupStatus(), gsCalibratorInvalid);
+    EXPECT_EQ(two->GetCorrectionFactor(), 2.5);
+    EXPECT_EQ(At(two, 0)->GetState(), psUnusable);
+    EXPECT_EQ(At(two, 1)->GetState(), psUnusable);
+    // Stored ordinals beyond their enumerations fail the load.
+    struct Bad {
+        const char* From;
+        const char* To;
+        const char* Text;
+    } bad[] = {{"<prop name=\"RQGroupStatus\">4", "<prop name=\"RQGroupStatus\">7",
+                "TTestRQGroup: the stored group status 7 is outside 0 to 6."},
+               {"<prop name=\"CalcState\">4", "<prop name=\"CalcState\">5",
+                "TTestRQGroup: the stored calculation state 5 is outside 0 to 4."}};
+    for (const Bad& b : bad) {
+        std::string text = xml;
+        text.replace(text.find(b.From), std::strlen(b.From), b.To);
+        try {
+            uZDXML::XMLStringToObject(text, New<TTestRQGroup>()->AsEMRoot(), nullptr, true, false, true);
+            ADD_FAILURE() << b.Text;
+        } catch (const ERelQuantException& e) {
+            EXPECT_EQ(std::string(e.what()), b.Text);
+        }
+    }
+    // A template carries no calculation state; applying one takes over mode, name, factors and pairings.
+    Intf<IQblObjectFiler> filer = uZDXML::CreateXMLFiler(false, true, false, true, TRQGroup::TemplateOption | qsoNamedProperties);
+    std::string plate;
+    ASSERT_TRUE(filer->SaveToString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(g->AsEMRoot())).get()));
+    EXPECT_EQ(plate.find("CalcState"), std::string::npos);
+    auto* fromTemplate = New<TTestRQGroup>();
+    filer->LoadFromString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(fromTemplate->AsEMRoot())).get(), nullptr);
+    EXPECT_EQ(fromTemplate->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(fromTemplate->GetCorrectionFactor(), 2.5);
+    TTestRQGroup* target = Group(3);
+    Rtl::TStringList why;
+    EXPECT_TRUE(target->CanApplyTemplateGroup(g, &why));
+    target->PositionsValid = false;
+    EXPECT_FALSE(target->CanApplyTemplateGroup(g, &why));
+    EXPECT_EQ(why.Count(), 1) << "the first refusal ends the checks";
+    int informed = 0;
+    target->SetOnInformationChanged([&](Rtl::TObject* sender) { informed += sender == target; });
+    At(g, 0)->SetName("A1/B1");
+    target->AfterTemplate(g, nullptr);
+    EXPECT_EQ(target->GetName(), "Gene");
+    EXPECT_EQ(target->GetMode(), AnalysisModel::cmConfidence);
+    EXPECT_EQ(target->GetCorrectionFactor(), 2.5);
+    EXPECT_EQ(target->GetMultiplicationFactor(), 4.0);
+    ASSERT_EQ(Count(target), 2);
+    EXPECT_EQ(At(target, 0)->GetName(), "A1/B1");
+    EXPECT_EQ(target->GetGroupStatus(), gsNotCalculated);
+    EXPECT_EQ(At(target, 1)->GetState(), psNotCalculated);
+    EXPECT_EQ(informed, 1);
+    TTestRQGroup* grows = Group(1);
+    grows->AfterTemplate(g, nullptr);
+    EXPECT_EQ(Count(grows), 2);
 }
 
 } // namespace RelQuantTransferTests

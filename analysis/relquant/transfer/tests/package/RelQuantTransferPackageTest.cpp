@@ -25,7 +25,7 @@ bool HasClassId(const char* id) {
 TEST(RelQuantTransferPackage, ClassIdsComeAndGoWithTheLibrary) {
     const char* ids[] = {"RelQuantExperiment", "RelQuantSampleData", "RelQuantSetupInfo", "RelQuantResultSet",
                          "RelQuantSampleList", "RelQuantSample", "RelQuantStandard", "RelQuantResultDisplay",
-                         "TRQScGroupData", "ScSampleSettings", "ScGroupSettings"};
+                         "TRQScGroupData", "ScSampleSettings", "ScGroupSettings", "RelativeQuantificationGroup"};
     for (const char* id : ids) ASSERT_FALSE(HasClassId(id)) << id;
     // The packages below are loaded first and stay, as the launchers load them.
     std::vector<Rtl::HMODULE> below;
