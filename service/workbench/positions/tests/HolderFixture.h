@@ -5,6 +5,7 @@
 
 #include "foundation/base/objects/QblForms.h"
 #include "platform/testsupport/TempFolder.h"
+#include "service/framework/definitions/QSLGlobalDefinitions.h"
 #include "service/workbench/commands/CompIdXML.h"
 
 #include <fstream>
@@ -76,6 +77,39 @@ public:
         return BaseRuntime::QblForms::mrOk;
     }
     std::vector<std::string> Lines, Shown;
+};
+
+// The framework facade while it lives: keeps the alarms as "number|source|text" (main thread only).
+class TAlarmFacade : public ServiceDefinitions::TApplicationFrameworkServiceInterface {
+    TN_CLASS(TAlarmFacade, ServiceDefinitions::TApplicationFrameworkServiceInterface)
+public:
+    void AddApplicationTraceEntry(Rtl::TDateTime, const std::string&, const std::string&, int) override {}
+    void AddInstrumentTraceEntry(Rtl::TDateTime, const std::string&, const std::string&, int) override {}
+    void RaiseAlarm(int no, ServiceDefinitions::TAlarmAction actions, const std::string& source,
+                    const std::vector<std::string>& params, const std::string& text) override {
+        const bool onlyText = actions == ServiceDefinitions::TAlarmAction{ServiceDefinitions::actShowAdditionalText};
+        Alarms().push_back(std::to_string(no) + "|" + (onlyText ? "text" : "other") + "|" + source + "|" +
+                           std::to_string(params.size()) + "|" + text);
+    }
+    void RaiseError(int, ServiceDefinitions::TAlarmAction, const std::string&, const std::vector<std::string>&,
+                    const std::string&) override {}
+    void SetConfigurationSettings(const std::string&, Rtl::TStrings*) override {}
+    Rtl::TStringList* GetConfigurationSettings(const std::string&) override { return nullptr; }
+    std::string TranslateString(const std::string& s) override { return s; }
+    void FindTab(const std::string&, Rtl::TObject*) override {}
+    static std::vector<std::string>& Alarms() {
+        static std::vector<std::string> a;
+        return a;
+    }
+};
+inline std::vector<std::string> TakeAlarms() {
+    std::vector<std::string> alarms;
+    alarms.swap(TAlarmFacade::Alarms());
+    return alarms;
+}
+struct TAlarmRegistration {
+    TAlarmRegistration() { TakeAlarms(); }
+    const Rtl::TClassAliasRegistrar Alias{TAlarmFacade::StaticClass(), "TApplicationFrameworkService"};
 };
 
 struct THolderFiles {

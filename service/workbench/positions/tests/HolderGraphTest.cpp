@@ -2,7 +2,6 @@
 
 #include "service/workbench/positions/HolderGraph.h"
 #include "service/workbench/positions/tests/HolderFixture.h"
-#include "service/workbench/scripting/tests/ScriptsFacade.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +182,7 @@ TEST(HolderGraph, TheHolderIdsOfAPositionTextStandWhereTheirContainersSayAndAnUn
 }
 
 TEST(HolderGraph, AVolumeIsValidFromZeroToTheMaximumAndAnAlarmSaysWhyOtherwise) {
-    ScriptsTesting::FacadeRegistration facade;
+    HolderTesting::TAlarmRegistration facade;
     const THolder tube("Big", 9, 20);
     struct TCase {
         const char* text;
@@ -196,7 +195,7 @@ TEST(HolderGraph, AVolumeIsValidFromZeroToTheMaximumAndAnAlarmSaysWhyOtherwise) 
                            TCase{"-1", false, "0|text|THolder|0|Volume must be between 0 and 20."},
                            TCase{"lots", false, "0|text|THolder|0|'lots' is not a valid integer value"}}) {
         EXPECT_EQ(tube.IsVolumeValid(c.text), c.valid) << c.text;
-        const auto alarms = ScriptsTesting::TakeAlarms();
+        const auto alarms = HolderTesting::TakeAlarms();
         if (c.alarm) {
             EXPECT_EQ(alarms, std::vector<std::string>{c.alarm}) << c.text;
         } else {
