@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -63,6 +66,7 @@ struct TPropertyGrid::TRow {
     QTreeWidgetItem* Item = nullptr;
     QLineEdit* Edit = nullptr;
     QComboBox* Pick = nullptr;
+    QLabel* DialogText = nullptr;
 
     bool Nested() const { return NestedObject(Instance, *Prop) != nullptr; }
     bool ReadOnly() const {
@@ -169,7 +173,18 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
         const int index = RowCount();
         TRow* r = row.get();
         FRows.push_back(std::move(row));
-        if (!r->ReadOnly()) {
+        if (r->HasCustom && r->Custom.Edit) {
+            auto* box = new QWidget;
+            auto* layout = new QHBoxLayout(box);
+            layout->setContentsMargins(0, 0, 0, 0);
+            r->DialogText = new QLabel;
+            auto* button = new QToolButton;
+            button->setText("...");
+            layout->addWidget(r->DialogText, 1);
+            layout->addWidget(button);
+            QObject::connect(button, &QToolButton::clicked, button, [this, index] { EditRow(index); });
+            tree->setItemWidget(r->Item, 1, box);
+        } else if (!r->ReadOnly()) {
             const std::vector<std::string> values = r->Values();
             if (!values.empty()) {
                 r->Pick = new QComboBox;
@@ -189,6 +204,7 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
             }
         }
         ShowValue(index);
+        if (r->HasCustom && r->Custom.Edit) continue;
         if (Rtl::TPersistent* nested = NestedObject(instance, *prop)) AddRows(nested, level + 1, r->Path, r->Item);
     }
 }
@@ -200,6 +216,8 @@ void TPropertyGrid::ShowValue(int row) {
     const QString text = QString::fromStdString(r.Text());
     if (r.Pick)
         r.Pick->setCurrentIndex(r.Pick->findText(text));
+    else if (r.DialogText)
+        r.DialogText->setText(text);
     else if (r.Edit) {
         r.Edit->setText(text);
         r.Edit->setModified(false);
@@ -234,6 +252,16 @@ void TPropertyGrid::SetRowText(int row, const std::string& text) {
     }
     RefreshValues();
     if (OnChange) OnChange(this);
+}
+
+bool TPropertyGrid::RowHasDialog(int row) const { return Row(row).DialogText != nullptr; }
+
+bool TPropertyGrid::EditRow(int row) {
+    const TRow& r = Row(row);
+    if (!r.DialogText || !r.Custom.Edit(r.Instance, *r.Prop)) return false;
+    RefreshValues();
+    if (OnChange) OnChange(this);
+    return true;
 }
 
 void TPropertyGrid::EditedByUser(int row, const std::string& text) {

@@ -10,6 +10,20 @@ using HolderTesting::THolderFiles;
 
 namespace {
 
+// The suite links the framework's own service, whose class registers itself under the facade's name; the
+// workbench is tested against facades of the tests' own, so that class steps aside while the suite runs.
+struct TFrameworkAside : ::testing::Environment {
+    void SetUp() override {
+        Previous = Rtl::GetClass("TApplicationFrameworkService");
+        if (Previous) Rtl::UnRegisterClass(*Previous);
+    }
+    void TearDown() override {
+        if (Previous) Rtl::RegisterClass(*Previous);
+    }
+    Rtl::TClass Previous = nullptr;
+};
+const auto* const FrameworkAside = ::testing::AddGlobalTestEnvironment(new TFrameworkAside);
+
 std::vector<std::string> SubPosNames(const THolder& h) {
     std::vector<std::string> names{"stale"};
     h.AssignSubPosNamesTo(names);
