@@ -69,7 +69,9 @@ struct TPropertyGrid::TRow {
     QLabel* DialogText = nullptr;
 
     bool Nested() const { return NestedObject(Instance, *Prop) != nullptr; }
+    bool GridReadOnly = false;
     bool ReadOnly() const {
+        if (GridReadOnly) return true;
         if (HasCustom) return !Custom.SetText || Prop->IsReadOnly();
         const Rtl::TTypeKind k = KindOf(*Prop);
         return Prop->IsReadOnly() || !Prop->Getter || Nested() ||
@@ -122,12 +124,31 @@ QWidget* TPropertyGrid::CreateWidget() {
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, FNameColumnWidth);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem*, QTreeWidgetItem*) {
+        if (OnActiveRowChanged) OnActiveRowChanged(this);
+    });
     return tree;
 }
 
 void TPropertyGrid::SetObject(Rtl::TObject* object) {
     FObject = object;
     Rebuild();
+}
+
+void TPropertyGrid::SetReadOnly(bool value) {
+    FReadOnly = value;
+    Rebuild();
+}
+
+int TPropertyGrid::ActiveRow() const {
+    const QTreeWidgetItem* current = static_cast<QTreeWidget*>(const_cast<TPropertyGrid*>(this)->Widget())->currentItem();
+    for (int i = 0; current && i < RowCount(); ++i)
+        if (Row(i).Item == current) return i;
+    return -1;
+}
+
+void TPropertyGrid::SetActiveRow(int row) {
+    static_cast<QTreeWidget*>(Widget())->setCurrentItem(row >= 0 && row < RowCount() ? Row(row).Item : nullptr);
 }
 
 void TPropertyGrid::SetHiddenNames(std::vector<std::string> names) {
@@ -167,13 +188,14 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
         row->Level = level;
         row->Path = path.empty() ? prop->Name : path + "." + prop->Name;
         row->HasCustom = FindEditor(*prop, row->Custom);
+        row->GridReadOnly = FReadOnly;
         auto* parent = static_cast<QTreeWidgetItem*>(parentItem);
         row->Item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         row->Item->setText(0, QString::fromStdString(prop->Name));
         const int index = RowCount();
         TRow* r = row.get();
         FRows.push_back(std::move(row));
-        if (r->HasCustom && r->Custom.Edit) {
+        if (r->HasCustom && r->Custom.Edit && !FReadOnly) {
             auto* box = new QWidget;
             auto* layout = new QHBoxLayout(box);
             layout->setContentsMargins(0, 0, 0, 0);

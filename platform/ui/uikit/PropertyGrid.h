@@ -40,6 +40,13 @@ public:
     // Properties of these names are not shown, at any level.
     const std::vector<std::string>& HiddenNames() const { return FHiddenNames; }
     void SetHiddenNames(std::vector<std::string> names);
+    // A read-only grid shows the values and refuses every edit.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+    // The row the user is on (-1 for none), and its change.
+    int ActiveRow() const;
+    void SetActiveRow(int row);
+    TNotifyEvent OnActiveRowChanged;
     int NameColumnWidth() const { return FNameColumnWidth; }
     void SetNameColumnWidth(int value);
     // Reads every shown value from the object again.
@@ -78,6 +85,7 @@ private:
     Rtl::TObject* FObject = nullptr;
     std::vector<std::string> FHiddenNames;
     int FNameColumnWidth = 178;
+    bool FReadOnly = false;
     std::vector<std::unique_ptr<TRow>> FRows;
 };
 

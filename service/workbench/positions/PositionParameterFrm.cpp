@@ -19,9 +19,6 @@ namespace {
 constexpr int HolderLeft = 12, HolderWidth = 260, SubPosLeft = 282, SubPosWidth = 120, VolumeLeft = 412,
               VolumeWidth = 96, RowsTop = 40, RowHeight = 30;
 
-// Every inspector of the program edits position parameters in the dialog.
-const bool PosParaEditorRegistered = (RegisterPosParaEditor(), true);
-
 TPosParaEditor::TShowModal& ShowModalHook() {
     static TPosParaEditor::TShowModal show;
     return show;
