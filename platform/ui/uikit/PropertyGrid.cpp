@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -63,9 +66,12 @@ struct TPropertyGrid::TRow {
     QTreeWidgetItem* Item = nullptr;
     QLineEdit* Edit = nullptr;
     QComboBox* Pick = nullptr;
+    QLabel* DialogText = nullptr;
 
     bool Nested() const { return NestedObject(Instance, *Prop) != nullptr; }
+    bool GridReadOnly = false;
     bool ReadOnly() const {
+        if (GridReadOnly) return true;
         if (HasCustom) return !Custom.SetText || Prop->IsReadOnly();
         const Rtl::TTypeKind k = KindOf(*Prop);
         return Prop->IsReadOnly() || !Prop->Getter || Nested() ||
@@ -118,12 +124,31 @@ QWidget* TPropertyGrid::CreateWidget() {
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, FNameColumnWidth);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem*, QTreeWidgetItem*) {
+        if (OnActiveRowChanged) OnActiveRowChanged(this);
+    });
     return tree;
 }
 
 void TPropertyGrid::SetObject(Rtl::TObject* object) {
     FObject = object;
     Rebuild();
+}
+
+void TPropertyGrid::SetReadOnly(bool value) {
+    FReadOnly = value;
+    Rebuild();
+}
+
+int TPropertyGrid::ActiveRow() const {
+    const QTreeWidgetItem* current = static_cast<QTreeWidget*>(const_cast<TPropertyGrid*>(this)->Widget())->currentItem();
+    for (int i = 0; current && i < RowCount(); ++i)
+        if (Row(i).Item == current) return i;
+    return -1;
+}
+
+void TPropertyGrid::SetActiveRow(int row) {
+    static_cast<QTreeWidget*>(Widget())->setCurrentItem(row >= 0 && row < RowCount() ? Row(row).Item : nullptr);
 }
 
 void TPropertyGrid::SetHiddenNames(std::vector<std::string> names) {
@@ -163,13 +188,25 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
         row->Level = level;
         row->Path = path.empty() ? prop->Name : path + "." + prop->Name;
         row->HasCustom = FindEditor(*prop, row->Custom);
+        row->GridReadOnly = FReadOnly;
         auto* parent = static_cast<QTreeWidgetItem*>(parentItem);
         row->Item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         row->Item->setText(0, QString::fromStdString(prop->Name));
         const int index = RowCount();
         TRow* r = row.get();
         FRows.push_back(std::move(row));
-        if (!r->ReadOnly()) {
+        if (r->HasCustom && r->Custom.Edit && !FReadOnly) {
+            auto* box = new QWidget;
+            auto* layout = new QHBoxLayout(box);
+            layout->setContentsMargins(0, 0, 0, 0);
+            r->DialogText = new QLabel;
+            auto* button = new QToolButton;
+            button->setText("...");
+            layout->addWidget(r->DialogText, 1);
+            layout->addWidget(button);
+            QObject::connect(button, &QToolButton::clicked, button, [this, index] { EditRow(index); });
+            tree->setItemWidget(r->Item, 1, box);
+        } else if (!r->ReadOnly()) {
             const std::vector<std::string> values = r->Values();
             if (!values.empty()) {
                 r->Pick = new QComboBox;
@@ -189,6 +226,7 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
             }
         }
         ShowValue(index);
+        if (r->HasCustom && r->Custom.Edit) continue;
         if (Rtl::TPersistent* nested = NestedObject(instance, *prop)) AddRows(nested, level + 1, r->Path, r->Item);
     }
 }
@@ -200,6 +238,8 @@ void TPropertyGrid::ShowValue(int row) {
     const QString text = QString::fromStdString(r.Text());
     if (r.Pick)
         r.Pick->setCurrentIndex(r.Pick->findText(text));
+    else if (r.DialogText)
+        r.DialogText->setText(text);
     else if (r.Edit) {
         r.Edit->setText(text);
         r.Edit->setModified(false);
@@ -234,6 +274,16 @@ void TPropertyGrid::SetRowText(int row, const std::string& text) {
     }
     RefreshValues();
     if (OnChange) OnChange(this);
+}
+
+bool TPropertyGrid::RowHasDialog(int row) const { return Row(row).DialogText != nullptr; }
+
+bool TPropertyGrid::EditRow(int row) {
+    const TRow& r = Row(row);
+    if (!r.DialogText || !r.Custom.Edit(r.Instance, *r.Prop)) return false;
+    RefreshValues();
+    if (OnChange) OnChange(this);
+    return true;
 }
 
 void TPropertyGrid::EditedByUser(int row, const std::string& text) {

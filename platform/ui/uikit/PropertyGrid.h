@@ -20,6 +20,9 @@ struct TPropertyGridEditor {
     std::function<void(Rtl::TObject* instance, const Rtl::TPropInfo& prop, const std::string& text)> SetText;
     // The values to pick from; without it the value is typed.
     std::function<std::vector<std::string>(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Values;
+    // A dialog of its own, opened by the row's "..." button; true when it changed the value. A type with such an
+    // editor shows no rows of its own below its row.
+    std::function<bool(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Edit = nullptr;
 };
 // The latest registration of a type name wins.
 void RegisterPropertyGridEditor(const std::string& typeName, TPropertyGridEditor editor);
@@ -37,6 +40,13 @@ public:
     // Properties of these names are not shown, at any level.
     const std::vector<std::string>& HiddenNames() const { return FHiddenNames; }
     void SetHiddenNames(std::vector<std::string> names);
+    // A read-only grid shows the values and refuses every edit.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+    // The row the user is on (-1 for none), and its change.
+    int ActiveRow() const;
+    void SetActiveRow(int row);
+    TNotifyEvent OnActiveRowChanged;
     int NameColumnWidth() const { return FNameColumnWidth; }
     void SetNameColumnWidth(int value);
     // Reads every shown value from the object again.
@@ -56,6 +66,9 @@ public:
     // Takes a value as the user's edit does: raises when the property refuses it, and the row shows the
     // property's value again.
     void SetRowText(int row, const std::string& text);
+    // Whether the row has a dialog editor, and opening it as its "..." button does (false: nothing changed).
+    bool RowHasDialog(int row) const;
+    bool EditRow(int row);
     // A value was changed by an edit.
     TNotifyEvent OnChange;
 
@@ -72,6 +85,7 @@ private:
     Rtl::TObject* FObject = nullptr;
     std::vector<std::string> FHiddenNames;
     int FNameColumnWidth = 178;
+    bool FReadOnly = false;
     std::vector<std::unique_ptr<TRow>> FRows;
 };
 
