@@ -5,6 +5,7 @@
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "platform/ui/uikit/PageControl.h"
+#include "platform/ui/uikit/PropertyGrid.h"
 #include "service/packs/cuicontrols/CUIButtons.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
 #include "service/packs/cuicontrols/CUIEdit.h"
@@ -46,6 +47,7 @@ const TPaletteClass Palette[] = {
     {"TTntCUICheckBox", Make<CUIControls::TTntCUICheckBox>, "Caption,Checked,OnClick", true},
     {"TTntCUIRadioButton", Make<CUIControls::TTntCUIRadioButton>, "Caption,Checked,OnClick", true},
     {"TTntProgressBar", Make<UiKit::TProgressBar>, "Min,Max,Position", true},
+    {"TObjectInspector", Make<UiKit::TPropertyGrid>, "", true},
     {"TTimer", Make<UiKit::TTimer>, "Interval,Enabled,OnTimer", false},
     {"TOpenDialog", Make<UiKit::TOpenDialog>, "", false},
     {"TSaveDialog", Make<UiKit::TSaveDialog>, "", false},
