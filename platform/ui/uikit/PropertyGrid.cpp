@@ -54,6 +54,7 @@ void UnregisterPropertyGridEditor(const std::string& typeName) {
 }
 
 struct TPropertyGrid::TRow {
+    TPropertyGrid* Grid = nullptr;
     Rtl::TObject* Instance = nullptr;
     const Rtl::TPropInfo* Prop = nullptr;
     int Level = 0;
@@ -65,7 +66,9 @@ struct TPropertyGrid::TRow {
     QComboBox* Pick = nullptr;
 
     bool Nested() const { return NestedObject(Instance, *Prop) != nullptr; }
+    bool Event() const { return KindOf(*Prop) == Rtl::tkMethod; }
     bool ReadOnly() const {
+        if (Event()) return !Grid->OnSetEventText;
         if (HasCustom) return !Custom.SetText || Prop->IsReadOnly();
         const Rtl::TTypeKind k = KindOf(*Prop);
         return Prop->IsReadOnly() || !Prop->Getter || Nested() ||
@@ -73,6 +76,7 @@ struct TPropertyGrid::TRow {
                  k == Rtl::tkSet || IsText(k));
     }
     std::string Text() const {
+        if (Event()) return Grid->OnGetEventText ? Grid->OnGetEventText(Instance, Prop->Name) : std::string();
         if (HasCustom && Custom.GetText) return Custom.GetText(Instance, *Prop);
         if (!Prop->Getter) return {};
         switch (KindOf(*Prop)) {
@@ -95,6 +99,7 @@ struct TPropertyGrid::TRow {
     }
     void Take(const std::string& text) const {
         if (ReadOnly()) throw Rtl::EPropertyError("Property " + Prop->Name + " is read-only");
+        if (Event()) return Grid->OnSetEventText(Instance, Prop->Name, text);
         if (HasCustom) return Custom.SetText(Instance, *Prop, text);
         switch (KindOf(*Prop)) {
         case Rtl::tkInteger: Rtl::SetOrdProp(Instance, Prop, Rtl::StrToInt(text)); break;
@@ -118,6 +123,11 @@ QWidget* TPropertyGrid::CreateWidget() {
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, FNameColumnWidth);
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this](QTreeWidgetItem* item, int column) {
+        if (column != 0) return;
+        for (int i = 0; i < RowCount(); ++i)
+            if (Row(i).Item == item) ActivateRow(i);
+    });
     return tree;
 }
 
@@ -129,6 +139,27 @@ void TPropertyGrid::SetObject(Rtl::TObject* object) {
 void TPropertyGrid::SetHiddenNames(std::vector<std::string> names) {
     FHiddenNames = std::move(names);
     Rebuild();
+}
+
+void TPropertyGrid::SetShownNames(std::vector<std::string> names) {
+    FShownNames = std::move(names);
+    Rebuild();
+}
+
+void TPropertyGrid::SetShowEvents(bool value) {
+    FShowEvents = value;
+    Rebuild();
+}
+
+void TPropertyGrid::ActivateRow(int row) {
+    const TRow& r = Row(row);
+    if (r.Event() && OnEventActivate) {
+        OnEventActivate(r.Instance, r.Prop->Name);
+        RefreshValues();
+    } else if (r.HasCustom && r.Custom.Edit && !r.Prop->IsReadOnly() && r.Custom.Edit(r.Instance, *r.Prop)) {
+        RefreshValues();
+        if (OnChange) OnChange(this);
+    }
 }
 
 void TPropertyGrid::SetNameColumnWidth(int value) {
@@ -155,9 +186,16 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
     for (const Rtl::TPropInfo* prop : table->Items()) {
         bool hidden = false;
         for (const auto& name : FHiddenNames) hidden = hidden || Rtl::SameText(name, prop->Name);
-        // Events and other declared-only members have no value to show.
-        if (hidden || !prop->Getter) continue;
+        if (level == 0 && !FShownNames.empty()) {
+            bool shown = false;
+            for (const auto& name : FShownNames) shown = shown || Rtl::SameText(name, prop->Name);
+            hidden = hidden || !shown;
+        }
+        const bool event = KindOf(*prop) == Rtl::tkMethod;
+        // Other declared-only members have no value to show; nested objects' events are not offered.
+        if (hidden || event != FShowEvents || (event && level > 0) || (!event && !prop->Getter)) continue;
         auto row = std::make_unique<TRow>();
+        row->Grid = this;
         row->Instance = instance;
         row->Prop = prop;
         row->Level = level;

@@ -20,6 +20,8 @@ struct TPropertyGridEditor {
     std::function<void(Rtl::TObject* instance, const Rtl::TPropInfo& prop, const std::string& text)> SetText;
     // The values to pick from; without it the value is typed.
     std::function<std::vector<std::string>(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Values;
+    // A dialog that edits the value (opened by a double click on the name or ActivateRow); true when it changed.
+    std::function<bool(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Edit;
 };
 // The latest registration of a type name wins.
 void RegisterPropertyGridEditor(const std::string& typeName, TPropertyGridEditor editor);
@@ -37,6 +39,18 @@ public:
     // Properties of these names are not shown, at any level.
     const std::vector<std::string>& HiddenNames() const { return FHiddenNames; }
     void SetHiddenNames(std::vector<std::string> names);
+    // Only properties of these names are shown at the object's own level (all when empty).
+    void SetShownNames(std::vector<std::string> names);
+    // Events (method properties) only, or every other property (the default).
+    bool ShowEvents() const { return FShowEvents; }
+    void SetShowEvents(bool value);
+    // An event's row shows and takes the handler's name through these (without them it is read-only).
+    std::function<std::string(Rtl::TObject* instance, const std::string& event)> OnGetEventText;
+    std::function<void(Rtl::TObject* instance, const std::string& event, const std::string& handler)> OnSetEventText;
+    // An event's name was double-clicked (or ActivateRow called for its row); a row with an editor's dialog
+    // opens it.
+    std::function<void(Rtl::TObject* instance, const std::string& event)> OnEventActivate;
+    void ActivateRow(int row);
     int NameColumnWidth() const { return FNameColumnWidth; }
     void SetNameColumnWidth(int value);
     // Reads every shown value from the object again.
@@ -71,6 +85,8 @@ private:
     const TRow& Row(int row) const;
     Rtl::TObject* FObject = nullptr;
     std::vector<std::string> FHiddenNames;
+    std::vector<std::string> FShownNames;
+    bool FShowEvents = false;
     int FNameColumnWidth = 178;
     std::vector<std::unique_ptr<TRow>> FRows;
 };

@@ -335,7 +335,7 @@ TEST(PropertyGrid, NestedObjectsReadOnlyRowsAndRegisteredEditors) {
         "TInspectMode",
         {[](Rtl::TObject* o, const Rtl::TPropInfo& p) { return "mode " + Rtl::GetEnumProp(o, &p); },
          [](Rtl::TObject* o, const Rtl::TPropInfo& p, const std::string& t) { Rtl::SetEnumProp(o, &p, t.substr(5)); },
-         nullptr});
+         nullptr, nullptr});
     grid.SetObject(&probe);
     UiKit::UnregisterPropertyGridEditor("TInspectMode");
     const int mode = grid.FindRow("Mode");
