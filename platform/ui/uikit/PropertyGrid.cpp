@@ -146,6 +146,11 @@ void TPropertyGrid::SetShownNames(std::vector<std::string> names) {
     Rebuild();
 }
 
+void TPropertyGrid::SetExtraProperties(std::vector<const Rtl::TPropInfo*> props) {
+    FExtra = std::move(props);
+    Rebuild();
+}
+
 void TPropertyGrid::SetShowEvents(bool value) {
     FShowEvents = value;
     Rebuild();
@@ -181,9 +186,14 @@ void TPropertyGrid::Rebuild() {
 
 void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string& path, void* parentItem) {
     const Rtl::TPropertyTable* table = Rtl::GetPropertyTable(instance->ClassType());
-    if (!table) return;
+    std::vector<const Rtl::TPropInfo*> props;
+    if (table)
+        for (const Rtl::TPropInfo* prop : table->Items()) props.push_back(prop);
+    if (level == 0)
+        for (const Rtl::TPropInfo* extra : FExtra)
+            if (!table || !table->Find(extra->Name)) props.push_back(extra);
     auto* tree = static_cast<QTreeWidget*>(Widget());
-    for (const Rtl::TPropInfo* prop : table->Items()) {
+    for (const Rtl::TPropInfo* prop : props) {
         bool hidden = false;
         for (const auto& name : FHiddenNames) hidden = hidden || Rtl::SameText(name, prop->Name);
         if (level == 0 && !FShownNames.empty()) {

@@ -41,6 +41,8 @@ public:
     void SetHiddenNames(std::vector<std::string> names);
     // Only properties of these names are shown at the object's own level (all when empty).
     void SetShownNames(std::vector<std::string> names);
+    // Properties the object's class does not publish, shown after its own (not owned; they outlive the grid).
+    void SetExtraProperties(std::vector<const Rtl::TPropInfo*> props);
     // Events (method properties) only, or every other property (the default).
     bool ShowEvents() const { return FShowEvents; }
     void SetShowEvents(bool value);
@@ -86,6 +88,7 @@ private:
     Rtl::TObject* FObject = nullptr;
     std::vector<std::string> FHiddenNames;
     std::vector<std::string> FShownNames;
+    std::vector<const Rtl::TPropInfo*> FExtra;
     bool FShowEvents = false;
     int FNameColumnWidth = 178;
     std::vector<std::unique_ptr<TRow>> FRows;

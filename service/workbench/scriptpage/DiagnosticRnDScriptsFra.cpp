@@ -27,6 +27,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -67,6 +70,45 @@ T* Make(Rtl::TComponent* owner, UiKit::TWinControl* parent, int l, int t, int w,
     c->SetBounds(l, t, w, h);
     if (!caption.empty()) c->SetCaption(caption);
     return c;
+}
+
+// The common list as the inspector shows it for controls: bounds, switches and the tab order.
+const std::vector<const Rtl::TPropInfo*>& ControlProperties() {
+    using UiKit::TControl;
+    auto ord = [](const char* name, int (*get)(TControl&), void (*set)(TControl&, int)) {
+        return Rtl::TPropInfo{name, Rtl::BuiltinTypeInfo(Rtl::btInteger),
+                              [get](Rtl::TObject* o, Rtl::TPropValue& v) { v.Ord = get(*static_cast<TControl*>(o)); },
+                              [set](Rtl::TObject* o, const Rtl::TPropValue& v) {
+                                  set(*static_cast<TControl*>(o), static_cast<int>(v.Ord));
+                              }};
+    };
+    auto flag = [](const char* name, bool (*get)(TControl&), void (*set)(TControl&, bool)) {
+        return Rtl::TPropInfo{name, Rtl::BooleanTypeInfo(),
+                              [get](Rtl::TObject* o, Rtl::TPropValue& v) { v.Ord = get(*static_cast<TControl*>(o)); },
+                              [set](Rtl::TObject* o, const Rtl::TPropValue& v) { set(*static_cast<TControl*>(o), v.Ord != 0); }};
+    };
+    static const std::vector<Rtl::TPropInfo> props = {
+        ord("Left", [](TControl& c) { return c.Left(); }, [](TControl& c, int v) { c.SetLeft(v); }),
+        ord("Top", [](TControl& c) { return c.Top(); }, [](TControl& c, int v) { c.SetTop(v); }),
+        ord("Width", [](TControl& c) { return c.Width(); }, [](TControl& c, int v) { c.SetWidth(v); }),
+        ord("Height", [](TControl& c) { return c.Height(); }, [](TControl& c, int v) { c.SetHeight(v); }),
+        flag("Enabled", [](TControl& c) { return c.Enabled(); }, [](TControl& c, bool v) { c.SetEnabled(v); }),
+        flag("Visible", [](TControl& c) { return c.Visible(); }, [](TControl& c, bool v) { c.SetVisible(v); }),
+        ord("TabOrder", [](TControl& c) { return c.TabOrder(); }, [](TControl& c, int v) { c.SetTabOrder(v); }),
+        flag("TabStop", [](TControl& c) { return c.TabStop(); }, [](TControl& c, bool v) { c.SetTabStop(v); }),
+        Rtl::TPropInfo{"Name", Rtl::BuiltinTypeInfo(Rtl::btString),
+                       [](Rtl::TObject* o, Rtl::TPropValue& v) { v.Str = static_cast<TControl*>(o)->Name(); },
+                       [](Rtl::TObject* o, const Rtl::TPropValue& v) { static_cast<TControl*>(o)->SetName(v.Str); }},
+        Rtl::TPropInfo{"Caption", Rtl::BuiltinTypeInfo(Rtl::btString),
+                       [](Rtl::TObject* o, Rtl::TPropValue& v) { v.Str = static_cast<TControl*>(o)->Caption(); },
+                       [](Rtl::TObject* o, const Rtl::TPropValue& v) { static_cast<TControl*>(o)->SetCaption(v.Str); }},
+    };
+    static const std::vector<const Rtl::TPropInfo*> pointers = [] {
+        std::vector<const Rtl::TPropInfo*> p;
+        for (const auto& prop : props) p.push_back(&prop);
+        return p;
+    }();
+    return pointers;
 }
 
 std::string HandlerName(const std::string& component, const std::string& event) {
@@ -177,6 +219,16 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
         const auto nodes = trvScripts->Nodes();
         if (row >= 0 && row < static_cast<int>(nodes.size()) && nodes[static_cast<std::size_t>(row)] != FShownNode)
             SelectNode(nodes[static_cast<std::size_t>(row)]);
+    });
+    // F2 edits the selected node's name.
+    auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), tree, nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(rename, &QShortcut::activated, tree, [this, tree] {
+        TTreeNode* node = trvScripts->Selected();
+        if (!node) return;
+        bool ok = false;
+        const QString name = QInputDialog::getText(tree, "Rename", "Name:", QLineEdit::Normal,
+                                                   QString::fromStdString(node->Text()), &ok);
+        if (ok) RenameNode(node, name.toStdString());
     });
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, tree](QTreeWidgetItem* item, int) {
         const int row = tree->indexOfTopLevelItem(item);
@@ -416,6 +468,8 @@ void TFraDiagnosticRnDScripts::ShowTab(int index) {
 }
 
 void TFraDiagnosticRnDScripts::InspectSelected(Rtl::TComponent* selected) {
+    dcInspector->SetExtraProperties(dynamic_cast<UiKit::TControl*>(selected) ? ControlProperties()
+                                                                               : std::vector<const Rtl::TPropInfo*>{});
     dcInspector->SetShownNames(selected ? OfferedProperties(selected, FDesigned.Form) : std::vector<std::string>{});
     if (selected && dcInspector->FindRow("Name") < 0 && OfferedProperties(selected, FDesigned.Form).empty())
         dcInspector->SetShownNames({"-"});
@@ -627,7 +681,10 @@ void TFraDiagnosticRnDScripts::btnDeleteClick() {
 void TFraDiagnosticRnDScripts::btnPasteClick() {
     const QString text = QApplication::clipboard()->text();
     if (!FScript || text.isEmpty()) return;
+    // Pasted text is no typing: no hints.
+    auto hints = std::exchange(dcMemo->OnHintRequest, nullptr);
     dcMemo->TypeText(text.toStdString());
+    dcMemo->OnHintRequest = std::move(hints);
 }
 
 void TFraDiagnosticRnDScripts::btnPerformClick() {

@@ -283,6 +283,18 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     EXPECT_GE(inspector->FindRow("Caption"), 0);
     EXPECT_GE(inspector->FindRow("ButtonClass"), 0);
     EXPECT_LT(inspector->FindRow("Transparent"), 0);
+    // The common list: bounds typed in the inspector move the control.
+    ASSERT_GE(inspector->FindRow("Left"), 0);
+    inspector->SetRowText(inspector->FindRow("Left"), "41");
+    EXPECT_EQ(button->Left(), 41);
+    inspector->SetRowText(inspector->FindRow("Left"), "40");
+    EXPECT_GE(inspector->FindRow("TabOrder"), 0);
+    // The window itself offers its caption only.
+    designer->Select(Page->Designed().Form);
+    EXPECT_GE(inspector->FindRow("Caption"), 0);
+    EXPECT_LT(inspector->FindRow("Left"), 0);
+    EXPECT_LT(inspector->FindRow("Name"), 0);
+    designer->Select(button);
     EXPECT_LT(inspector->FindRow("OnClick"), 0) << "events only under \"Events\"";
     inspector->SetRowText(inspector->FindRow("Caption"), "Press");
     EXPECT_TRUE(Page->btnSave->Enabled());
