@@ -30,7 +30,8 @@ public:
     std::vector<TPaletteEntry> Palette;
     const TPaletteEntry* FindClass(const std::string& className) const;
 
-    // The window designed (not owned), embedded at 0,0 of the surface; null detaches it.
+    // The window designed (not owned), embedded at 0,0 of the surface; null detaches it (do so before the
+    // window goes).
     TForm* Designed() const { return FDesigned; }
     void SetDesigned(TForm* form);
     // The class the next press on the window places (empty: pressing selects).

@@ -128,31 +128,31 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
     SetName("FraDiagnosticRnDScripts");
     SetBounds(0, 0, 1000, 640);
     UiKit::TWinControl* back = pnlBack;
-    trvScripts = Make<UiKit::TTreeView>(this, back, 8, 8, 220, 560);
-    btnNewFolder = Make<UiKit::TButton>(this, back, 8, 576, 70, 25, "New Folder");
-    btnUpOneLevel = Make<UiKit::TButton>(this, back, 82, 576, 70, 25, "Up One Level");
-    btnDeleteFolder = Make<UiKit::TButton>(this, back, 156, 576, 72, 25, "Delete Folder");
-    tabs = Make<UiKit::TPageControl>(this, back, 236, 8, 756, 560);
+    trvScripts = Make<UiKit::TTreeView>(this, back, 8, 8, 262, 560);
+    btnNewFolder = Make<UiKit::TButton>(this, back, 8, 576, 84, 25, "New Folder");
+    btnUpOneLevel = Make<UiKit::TButton>(this, back, 96, 576, 84, 25, "Up One Level");
+    btnDeleteFolder = Make<UiKit::TButton>(this, back, 184, 576, 86, 25, "Delete Folder");
+    tabs = Make<UiKit::TPageControl>(this, back, 278, 8, 714, 560);
     tabSource = Make<UiKit::TTabSheet>(this, tabs, 0, 0, 0, 0, "Source");
     tabSource->SetPageControl(tabs);
     tabDesign = Make<UiKit::TTabSheet>(this, tabs, 0, 0, 0, 0, "UI Design");
     tabDesign->SetPageControl(tabs);
-    dcMemo = Make<UiKit::TCodeEditor>(this, tabSource, 0, 0, 750, 530);
+    dcMemo = Make<UiKit::TCodeEditor>(this, tabSource, 0, 0, 708, 530);
     dcMemo->SetAlign(UiKit::alClient);
-    dcCompPalette = Make<UiKit::TPanel>(this, tabDesign, 0, 0, 750, 60);
-    pnlDesign = Make<UiKit::TPanel>(this, tabDesign, 0, 62, 500, 470);
-    cbInspectorFilter = Make<CUIControls::TTntCUIComboBox>(this, tabDesign, 504, 62, 244, 22);
+    dcCompPalette = Make<UiKit::TPanel>(this, tabDesign, 0, 0, 708, 60);
+    pnlDesign = Make<UiKit::TPanel>(this, tabDesign, 0, 62, 460, 470);
+    cbInspectorFilter = Make<CUIControls::TTntCUIComboBox>(this, tabDesign, 464, 62, 240, 22);
     cbInspectorFilter->GetItems()->Add("Properties");
     cbInspectorFilter->GetItems()->Add("Events");
     cbInspectorFilter->SetStyle(CUIControls::csDropDownList);
     cbInspectorFilter->SetItemIndex(0);
-    dcInspector = Make<UiKit::TPropertyGrid>(this, tabDesign, 504, 88, 244, 444);
+    dcInspector = Make<UiKit::TPropertyGrid>(this, tabDesign, 464, 88, 240, 444);
     dcInspector->SetNameColumnWidth(110);
-    btnPerform = Make<UiKit::TButton>(this, back, 236, 576, 90, 25, "Perform");
-    btnNew = Make<UiKit::TButton>(this, back, 332, 576, 70, 25, "New");
-    btnDelete = Make<UiKit::TButton>(this, back, 406, 576, 70, 25, "Delete");
-    btnSave = Make<UiKit::TButton>(this, back, 480, 576, 70, 25, "Save");
-    btnPaste = Make<UiKit::TButton>(this, back, 554, 576, 130, 25, "Paste from Clipboard");
+    btnPerform = Make<UiKit::TButton>(this, back, 278, 576, 90, 25, "Perform");
+    btnNew = Make<UiKit::TButton>(this, back, 374, 576, 70, 25, "New");
+    btnDelete = Make<UiKit::TButton>(this, back, 448, 576, 70, 25, "Delete");
+    btnSave = Make<UiKit::TButton>(this, back, 522, 576, 70, 25, "Save");
+    btnPaste = Make<UiKit::TButton>(this, back, 596, 576, 140, 25, "Paste from Clipboard");
     btnEditMode = Make<UiKit::TSpeedButton>(this, back, 900, 576, 90, 25, "Edit Mode");
     btnEditMode->GroupIndex = 1;
     btnEditMode->AllowAllUp = true;
@@ -168,9 +168,13 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
             auto* label = Make<UiKit::TLabel>(this, dcCompPalette, x, 2, 90, 16, page);
             (void)label;
         }
-        auto* b = Make<UiKit::TSpeedButton>(this, dcCompPalette, x, 22, 84, 30, entry.ClassName.substr(1));
+        // The button shows the class without its "T", "TntCUI" or "Tnt" prefix.
+        std::string caption = entry.ClassName.substr(1);
+        for (const char* prefix : {"TntCUI", "Tnt"})
+            if (caption.rfind(prefix, 0) == 0) caption.erase(0, std::string_view(prefix).size());
+        auto* b = Make<UiKit::TSpeedButton>(this, dcCompPalette, x, 22, 52, 30, caption);
         b->OnClick = [this, cls = entry.ClassName](Rtl::TObject*) { FDesigner->Placing = cls; };
-        x += 86;
+        x += 54;
     }
     FDesigner->OnChange = [this] { Changed(); };
     FDesigner->OnSelect = [this](Rtl::TComponent* c) { InspectSelected(c); };

@@ -1,6 +1,6 @@
 #include "service/workbench/scripting/CodeParser.h"
 #include "service/workbench/scripting/ParamInspectorFrm.h"
-#include "service/workbench/scripting/tests/ScriptsFacade.h"
+#include "service/workbench/testsupport/ScriptsFacade.h"
 
 #include "platform/testsupport/Raises.h"
 #include "platform/ui/uikit/PropertyGrid.h"

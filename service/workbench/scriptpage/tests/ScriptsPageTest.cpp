@@ -23,7 +23,7 @@
 #include "service/workbench/scripting/Script.h"
 #include "service/workbench/scripting/ScriptInstance.h"
 #include "service/workbench/scripting/Scripts.h"
-#include "service/workbench/scripting/tests/ScriptsFacade.h"
+#include "service/workbench/testsupport/ScriptsFacade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,6 +85,7 @@ protected:
     };
     TFraDiagnosticRnDScripts* Open() {
         Page.reset(Rtl::New<TFraDiagnosticRnDScripts>());
+        Page->Widget()->show();
         Page->DoActivate();
         return Page.get();
     }
