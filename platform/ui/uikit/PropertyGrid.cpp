@@ -57,6 +57,7 @@ void UnregisterPropertyGridEditor(const std::string& typeName) {
 }
 
 struct TPropertyGrid::TRow {
+    TPropertyGrid* Grid = nullptr;
     Rtl::TObject* Instance = nullptr;
     const Rtl::TPropInfo* Prop = nullptr;
     int Level = 0;
@@ -70,8 +71,10 @@ struct TPropertyGrid::TRow {
 
     bool Nested() const { return NestedObject(Instance, *Prop) != nullptr; }
     bool GridReadOnly = false;
+    bool Event() const { return KindOf(*Prop) == Rtl::tkMethod; }
     bool ReadOnly() const {
         if (GridReadOnly) return true;
+        if (Event()) return !Grid->OnSetEventText;
         if (HasCustom) return !Custom.SetText || Prop->IsReadOnly();
         const Rtl::TTypeKind k = KindOf(*Prop);
         return Prop->IsReadOnly() || !Prop->Getter || Nested() ||
@@ -79,6 +82,7 @@ struct TPropertyGrid::TRow {
                  k == Rtl::tkSet || IsText(k));
     }
     std::string Text() const {
+        if (Event()) return Grid->OnGetEventText ? Grid->OnGetEventText(Instance, Prop->Name) : std::string();
         if (HasCustom && Custom.GetText) return Custom.GetText(Instance, *Prop);
         if (!Prop->Getter) return {};
         switch (KindOf(*Prop)) {
@@ -101,6 +105,7 @@ struct TPropertyGrid::TRow {
     }
     void Take(const std::string& text) const {
         if (ReadOnly()) throw Rtl::EPropertyError("Property " + Prop->Name + " is read-only");
+        if (Event()) return Grid->OnSetEventText(Instance, Prop->Name, text);
         if (HasCustom) return Custom.SetText(Instance, *Prop, text);
         switch (KindOf(*Prop)) {
         case Rtl::tkInteger: Rtl::SetOrdProp(Instance, Prop, Rtl::StrToInt(text)); break;
@@ -126,6 +131,11 @@ QWidget* TPropertyGrid::CreateWidget() {
     tree->setColumnWidth(0, FNameColumnWidth);
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem*, QTreeWidgetItem*) {
         if (OnActiveRowChanged) OnActiveRowChanged(this);
+    });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this](QTreeWidgetItem* item, int column) {
+        if (column != 0) return;
+        for (int i = 0; i < RowCount(); ++i)
+            if (Row(i).Item == item) ActivateRow(i);
     });
     return tree;
 }
@@ -156,6 +166,32 @@ void TPropertyGrid::SetHiddenNames(std::vector<std::string> names) {
     Rebuild();
 }
 
+void TPropertyGrid::SetShownNames(std::vector<std::string> names) {
+    FShownNames = std::move(names);
+    Rebuild();
+}
+
+void TPropertyGrid::SetExtraProperties(std::vector<const Rtl::TPropInfo*> props) {
+    FExtra = std::move(props);
+    Rebuild();
+}
+
+void TPropertyGrid::SetShowEvents(bool value) {
+    FShowEvents = value;
+    Rebuild();
+}
+
+void TPropertyGrid::ActivateRow(int row) {
+    const TRow& r = Row(row);
+    if (r.Event() && OnEventActivate) {
+        OnEventActivate(r.Instance, r.Prop->Name);
+        RefreshValues();
+    } else if (r.HasCustom && r.Custom.Edit && !FReadOnly && !r.Prop->IsReadOnly() && r.Custom.Edit(r.Instance, *r.Prop)) {
+        RefreshValues();
+        if (OnChange) OnChange(this);
+    }
+}
+
 void TPropertyGrid::SetNameColumnWidth(int value) {
     FNameColumnWidth = value;
     static_cast<QTreeWidget*>(Widget())->setColumnWidth(0, value);
@@ -175,14 +211,26 @@ void TPropertyGrid::Rebuild() {
 
 void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string& path, void* parentItem) {
     const Rtl::TPropertyTable* table = Rtl::GetPropertyTable(instance->ClassType());
-    if (!table) return;
+    std::vector<const Rtl::TPropInfo*> props;
+    if (table)
+        for (const Rtl::TPropInfo* prop : table->Items()) props.push_back(prop);
+    if (level == 0)
+        for (const Rtl::TPropInfo* extra : FExtra)
+            if (!table || !table->Find(extra->Name)) props.push_back(extra);
     auto* tree = static_cast<QTreeWidget*>(Widget());
-    for (const Rtl::TPropInfo* prop : table->Items()) {
+    for (const Rtl::TPropInfo* prop : props) {
         bool hidden = false;
         for (const auto& name : FHiddenNames) hidden = hidden || Rtl::SameText(name, prop->Name);
-        // Events and other declared-only members have no value to show.
-        if (hidden || !prop->Getter) continue;
+        if (level == 0 && !FShownNames.empty()) {
+            bool shown = false;
+            for (const auto& name : FShownNames) shown = shown || Rtl::SameText(name, prop->Name);
+            hidden = hidden || !shown;
+        }
+        const bool event = KindOf(*prop) == Rtl::tkMethod;
+        // Other declared-only members have no value to show; nested objects' events are not offered.
+        if (hidden || event != FShowEvents || (event && level > 0) || (!event && !prop->Getter)) continue;
         auto row = std::make_unique<TRow>();
+        row->Grid = this;
         row->Instance = instance;
         row->Prop = prop;
         row->Level = level;

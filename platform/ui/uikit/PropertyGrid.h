@@ -20,8 +20,9 @@ struct TPropertyGridEditor {
     std::function<void(Rtl::TObject* instance, const Rtl::TPropInfo& prop, const std::string& text)> SetText;
     // The values to pick from; without it the value is typed.
     std::function<std::vector<std::string>(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Values;
-    // A dialog of its own, opened by the row's "..." button; true when it changed the value. A type with such an
-    // editor shows no rows of its own below its row.
+    // A dialog of its own that edits the value, opened by the row's "..." button, a double click on its name or
+    // ActivateRow; true when it changed the value. A type with such an editor shows no rows of its own below its
+    // row.
     std::function<bool(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Edit = nullptr;
 };
 // The latest registration of a type name wins.
@@ -47,6 +48,20 @@ public:
     int ActiveRow() const;
     void SetActiveRow(int row);
     TNotifyEvent OnActiveRowChanged;
+    // Only properties of these names are shown at the object's own level (all when empty).
+    void SetShownNames(std::vector<std::string> names);
+    // Properties the object's class does not publish, shown after its own (not owned; they outlive the grid).
+    void SetExtraProperties(std::vector<const Rtl::TPropInfo*> props);
+    // Events (method properties) only, or every other property (the default).
+    bool ShowEvents() const { return FShowEvents; }
+    void SetShowEvents(bool value);
+    // An event's row shows and takes the handler's name through these (without them it is read-only).
+    std::function<std::string(Rtl::TObject* instance, const std::string& event)> OnGetEventText;
+    std::function<void(Rtl::TObject* instance, const std::string& event, const std::string& handler)> OnSetEventText;
+    // An event's name was double-clicked (or ActivateRow called for its row); a row with an editor's dialog
+    // opens it.
+    std::function<void(Rtl::TObject* instance, const std::string& event)> OnEventActivate;
+    void ActivateRow(int row);
     int NameColumnWidth() const { return FNameColumnWidth; }
     void SetNameColumnWidth(int value);
     // Reads every shown value from the object again.
@@ -84,6 +99,9 @@ private:
     const TRow& Row(int row) const;
     Rtl::TObject* FObject = nullptr;
     std::vector<std::string> FHiddenNames;
+    std::vector<std::string> FShownNames;
+    std::vector<const Rtl::TPropInfo*> FExtra;
+    bool FShowEvents = false;
     int FNameColumnWidth = 178;
     bool FReadOnly = false;
     std::vector<std::unique_ptr<TRow>> FRows;
