@@ -156,7 +156,7 @@ TFraDiagnosticCheckBase::TFraDiagnosticCheckBase(Rtl::TComponent* owner, int che
     btnYes->OnClick = [this](Rtl::TObject*) { btnYesClick(); };
     btnNo->OnClick = [this](Rtl::TObject*) { btnNoClick(); };
     btnCancel->OnClick = [this](Rtl::TObject*) { btnCancelClick(); };
-    OnClose = [this](Rtl::TObject*) { Closed(); };
+    OnClose = [this](Rtl::TObject*) { FormClosed(); };
 
     // The job's notifications, through the mediator on the main loop.
     FMediator = Rtl::New<MediatorKit::TModelGUIMediator>(this);
@@ -266,7 +266,7 @@ void TFraDiagnosticCheckBase::FormClose() {
     TerminateCheckThread();
 }
 
-void TFraDiagnosticCheckBase::Closed() {
+void TFraDiagnosticCheckBase::FormClosed() {
     if (FClosed) return;
     FClosed = true;
     FormClose();
@@ -290,7 +290,7 @@ int TFraDiagnosticCheckBase::ShowModal() {
     FormActivate();
     if (OnFormShown) OnFormShown(*this);
     const int result = WaitForModalResult();
-    Closed();
+    FormClosed();
     Hide();
     return result;
 }

@@ -160,7 +160,7 @@ private:
     CUIControls::TTntCUIButton* MakeButton(const char* name, const char* caption, int left, int top);
     CUIControls::TTntCUIPanel* MakePanel(const char* name, UiKit::TWinControl* parent, int left, int top, int width,
                                          int height);
-    void Closed();
+    void FormClosed();
     std::unique_ptr<MediatorKit::TModelGUIMediator> FAlarmMediator;
     MediatorKit::TObserverItem* FAlarmObserver = nullptr;
     class TEventTarget;
