@@ -76,7 +76,8 @@ TFraDiagnosticCheckBase::TFraDiagnosticCheckBase(Rtl::TComponent* owner, int che
     SetClientSize(kFormClientWidth, kFormClientHeight);
     pnlBack->CUI()->SetColorScheme(csCustom);
     pnlBack->CUI()->SetColorBackground(kFormColor);
-    const int top = CaptionHeight + CaptionMargin;
+    // The back panel lies below the painted caption bar already.
+    const int top = 4;
 
     vwrDescription = Rtl::New<AppFrameViews::THtmlViewer>(this);
     vwrDescription->SetName("vwrDescription");
@@ -121,16 +122,16 @@ TFraDiagnosticCheckBase::TFraDiagnosticCheckBase(Rtl::TComponent* owner, int che
     }
 
     pnlInput = MakePanel("pnlInput", pnlBack, 474, areaTop, 194, 170);
-    btnStart = MakeButton("btnStart", "Start", 12, 10);
-    btnNext = MakeButton("btnNext", "Next", 12, 60);
-    btnYes = MakeButton("btnYes", "Yes", 12, 10);
-    btnNo = MakeButton("btnNo", "No", 12, 60);
+    btnStart = MakeButton("btnStart", "Start", 12, 8);
+    btnYes = MakeButton("btnYes", "Yes", 12, 50);
+    btnNext = MakeButton("btnNext", "Next", 12, 92);
+    btnNo = MakeButton("btnNo", "No", 12, 92);
     btnNext->SetEnabled(false);
     btnYes->SetEnabled(false);
     btnYes->SetVisible(false);
     btnNo->SetEnabled(false);
     btnNo->SetVisible(false);
-    pnlTestResult = MakePanel("pnlTestResult", pnlInput, 12, 112, 170, 44);
+    pnlTestResult = MakePanel("pnlTestResult", pnlInput, 12, 134, 170, 30);
     pnlTestResult->CUI()->SetColorScheme(csAreaTabSelected);
     pnlTestResult->SetCaption("");
     pbaCheck = Rtl::New<TTntCUIProgressBar>(this);
@@ -202,7 +203,7 @@ TTntCUIButton* TFraDiagnosticCheckBase::MakeButton(const char* name, const char*
     TTntCUIButton* button = Rtl::New<TTntCUIButton>(this);
     button->SetName(name);
     button->SetParent(pnlInput);
-    button->SetBounds(left, top, 170, 40);
+    button->SetBounds(left, top, 170, 36);
     button->SetCaption(caption);
     button->GetCUI()->SetColorScheme(csAreaActivatable);
     return button;

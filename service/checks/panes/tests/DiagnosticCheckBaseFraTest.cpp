@@ -1,8 +1,11 @@
-// The check form base against the plate simulator and the real status service: the layout and the buttons'
+// The check form base and the checks page against the plate simulator and the real status service: the layout and the buttons'
 // states, "Ready" and "Running...", Start resuming a suspended job, AutoExecute, Cancel in its states, the
-// dialogs suspending and resuming the job, the instrument's state events, the alarm question and the help page.
+// dialogs suspending and resuming the job, the instrument's state events, the alarm question and the help page; the page's tree and numbers, Open and Force
+// Open by the instrument's states, the force-open warning, the help pages, Open entering service mode and the
+// reboot handler.
 
 #include "service/checks/panes/DiagnosticCheckBaseFra.h"
+#include "service/checks/panes/DiagnosticChecksFra.h"
 
 #include "service/checks/core/CheckFiles.h"
 #include "service/checks/core/DiagnosticJob.h"
@@ -102,8 +105,10 @@ const char* const kInstructions =
 
 class CheckForm : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Package = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
-    static void TearDownTestSuite() { Rtl::UnloadPackage(Package); }
+    // The status service's package stays loaded for the suites of the page and the form.
+    static void SetUpTestSuite() {
+        if (!Package) Package = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so");
+    }
     void SetUp() override {
         std::ofstream(Dir.File("DiagnosticChecks.xml")) << kInstructions;
         SetCheckFilesFolder(Dir.Path().string());
@@ -417,6 +422,231 @@ TEST_F(CheckForm, TheHelpPageOfTheCheckWhenItExists) {
     std::ofstream(Dir.Path() / "html" / "DiagnosticCheck_44.html") << "<html><body><p>Lamp help</p></body></html>";
     Form->FormShow();
     EXPECT_NE(std::string::npos, Form->vwrDescription->Text().find("Lamp help"));
+}
+
+// ---- the checks page
+
+class ChecksPage : public CheckForm {
+protected:
+    void SetUp() override {
+        CheckForm::SetUp();
+        std::filesystem::create_directories(Dir.Path() / "html");
+        std::ofstream(Dir.Path() / "html" / "default.html") << "<html><body><p>All checks</p></body></html>";
+        std::ofstream(Dir.Path() / "html" / "DiagnosticCheck_2102.html") << "<html><body><p>Lamp page</p></body></html>";
+        Page = std::make_unique<TFraDiagnosticChecks>();
+        Page->SetActive(true);
+    }
+    void TearDown() override {
+        TFraDiagnosticCheckBase::OnFormShown = nullptr;
+        if (Page) Page->SetParent(nullptr);
+        Page.reset();
+        Host.reset();
+        CheckForm::TearDown();
+    }
+    void Select(int number) {
+        Page->trvDiagnosticChecks->SetSelected(Page->NodeOf(number));
+        Page->trvDiagnosticChecksChange();
+    }
+    // The instrument's general state through its state event, taken by the access object.
+    void State(int state, const std::function<bool()>& taken) {
+        Sim->Say("MSG 14 11\\n" + std::to_string(state));
+        ASSERT_TRUE(PumpUntil(taken)) << state;
+    }
+    std::string HelpText() { return Page->fraHtmlHelpView->htmllite->Text(); }
+    std::unique_ptr<UiKit::TForm> Host;
+    std::unique_ptr<TFraDiagnosticChecks> Page;
+};
+
+TEST_F(ChecksPage, TheTreeItsNumbersAndTheClassByName) {
+    EXPECT_NE(nullptr, Rtl::GetClass("TFraDiagnosticChecks"));
+    std::vector<std::string> texts;
+    for (UiKit::TTreeNode* node : Page->trvDiagnosticChecks->Nodes()) texts.push_back(node->Text());
+    ASSERT_EQ(38u, texts.size());
+    EXPECT_EQ("1 Instrument", texts[0]);
+    EXPECT_EQ("1.1 Perform Run", texts[1]);
+    EXPECT_EQ("8.3 Check Barcode Scanner ext. (Handheld)", texts.back());
+    EXPECT_EQ(300, Page->trvDiagnosticChecks->Width());
+    const std::pair<int, const char*> rows[] = {{2102, "2.1.2 Check Lamp"},
+                                                {2213, "2.2.13 Exchange Reference Channel"},
+                                                {3004, "3.4 Check Door Lock"},
+                                                {6001, "6.1 Check LED's"},
+                                                {8002, "8.2 Adjust internal Barcode Scanner."}};
+    for (const auto& [number, text] : rows) {
+        ASSERT_NE(nullptr, Page->NodeOf(number)) << number;
+        EXPECT_EQ(text, Page->NodeOf(number)->Text());
+        EXPECT_EQ(0, Page->NodeOf(number)->Count());
+    }
+    EXPECT_EQ("2.2 Detection", Page->NodeOf(2205)->Parent()->Text());
+    EXPECT_EQ("2 Measurement System", Page->NodeOf(2200)->Parent()->Text());
+    EXPECT_EQ("8 Code Identification (Barcode)", Page->NodeOf(8001)->Parent()->Text());
+    EXPECT_EQ(0, TFraDiagnosticChecks::NumberOf(Page->NodeOf(8001)->Parent()));
+    EXPECT_EQ(8000, static_cast<const TCheckEntry*>(Page->NodeOf(8001)->Parent()->Data())->StateIndex);
+    // 2207 has a form and no node.
+    EXPECT_EQ(nullptr, Page->NodeOf(2207));
+    EXPECT_STREQ("TfrmMeasureFlatField", FormClassOf(2207));
+    EXPECT_STREQ("TfrmCheckLamp", FormClassOf(2102));
+    EXPECT_EQ(nullptr, FormClassOf(2000));
+    EXPECT_EQ(nullptr, FormClassOf(9999));
+    EXPECT_EQ("Open", Page->btnOpen->Caption());
+    EXPECT_EQ("Force Open", Page->btnForceOpen->Caption());
+    EXPECT_LT(Page->btnForceOpen->Left(), Page->btnOpen->Left());
+    Select(2102);
+    Host = std::make_unique<UiKit::TForm>();
+    Host->SetClientSize(1000, 640);
+    Page->SetParent(Host.get());
+    Page->SetAlign(UiKit::alClient);
+    Host->Show();
+    ViewsTest::Pump();
+    ViewsTest::Shot(*Host, "ChecksPage");
+}
+
+TEST_F(ChecksPage, OpenAndForceOpenByTheInstrumentsStates) {
+    Select(2102);
+    // Online, standby.
+    ASSERT_TRUE(PumpUntil([&] { return Page->btnOpen->Enabled(); }));
+    EXPECT_FALSE(Page->btnForceOpen->Enabled());
+    // A group node disables both and keeps the help page.
+    const std::string help = HelpText();
+    EXPECT_NE(std::string::npos, help.find("Lamp page"));
+    Select(2100);
+    EXPECT_FALSE(Page->btnOpen->Enabled());
+    EXPECT_FALSE(Page->btnForceOpen->Enabled());
+    EXPECT_EQ(help, HelpText());
+    Select(2102);
+    struct Row {
+        int State;
+        bool Open, ForceOpen;
+    };
+    // Initialising and R&D: Force Open only; service: Open only; halted: neither.
+    for (const Row& r : {Row{3, false, true}, Row{1, false, true}, Row{9, true, false}, Row{2, false, false},
+                         Row{6, true, false}}) {
+        State(r.State, [&] { return Page->btnOpen->Enabled() == r.Open && Page->btnForceOpen->Enabled() == r.ForceOpen; });
+        EXPECT_EQ(r.Open, Page->btnOpen->Enabled()) << r.State;
+        EXPECT_EQ(r.ForceOpen, Page->btnForceOpen->Enabled()) << r.State;
+    }
+    // Halted: only the reference channel's exchange opens.
+    State(2, [&] { return Access->IsInSystemHaltedMode() && !Page->btnOpen->Enabled(); });
+    Select(2213);
+    EXPECT_TRUE(Page->btnOpen->Enabled());
+    EXPECT_FALSE(Page->btnForceOpen->Enabled());
+    // A double click with both buttons disabled opens nothing.
+    Select(2102);
+    int made = 0;
+    const TCheckFormRegistration registration("TfrmCheckLamp", [&](int number) -> TFraDiagnosticCheckBase* {
+        ++made;
+        return new TProbeForm(number, nullptr);
+    });
+    Page->trvDiagnosticChecksDblClick();
+    EXPECT_EQ(0, made);
+    // Offline: neither.
+    State(6, [&] { return Page->btnOpen->Enabled(); });
+    Access->SetActive(false);
+    ASSERT_TRUE(PumpUntil([&] { return !Page->btnOpen->Enabled(); }));
+    EXPECT_FALSE(Page->btnForceOpen->Enabled());
+}
+
+TEST_F(ChecksPage, OpenEntersServiceModeAndShowsTheFormModally) {
+    int made = 0, shown = 0;
+    const TCheckFormRegistration registration("TfrmCheckLamp", [&](int number) -> TFraDiagnosticCheckBase* {
+        ++made;
+        EXPECT_EQ(2102, number);
+        return new TProbeForm(number, nullptr);
+    });
+    TFraDiagnosticCheckBase::OnFormShown = [&](TFraDiagnosticCheckBase& form) {
+        ++shown;
+        EXPECT_EQ(2102, form.CheckNumber());
+        ASSERT_TRUE(PumpUntil([&] { return Access->InServiceMode(); }));
+        ViewsTest::Shot(form, "ChecksPageOpenedForm");
+        form.btnCancelClick();
+    };
+    Select(2102);
+    ASSERT_TRUE(PumpUntil([&] { return Page->btnOpen->Enabled(); }));
+    Page->trvDiagnosticChecksDblClick();
+    EXPECT_EQ(1, made);
+    EXPECT_EQ(1, shown);
+    EXPECT_EQ(1u, Sim->JournalLines("EXERUN 113").size());
+    // Already in service mode: no second mode command.
+    Page->btnOpenClick();
+    EXPECT_EQ(2, made);
+    EXPECT_EQ(1u, Sim->JournalLines("EXERUN 113").size());
+    // An unregistered form class opens nothing.
+    Select(3004);
+    Page->btnOpenClick();
+    EXPECT_EQ(2, made);
+}
+
+TEST_F(ChecksPage, ForceOpenWarnsAndForcesRndModeWhileInitialising) {
+    int made = 0;
+    const TCheckFormRegistration registration("TfrmCheckLamp", [&](int number) -> TFraDiagnosticCheckBase* {
+        ++made;
+        return new TProbeForm(number, nullptr);
+    });
+    TFraDiagnosticCheckBase::OnFormShown = [&](TFraDiagnosticCheckBase& form) { form.btnCancelClick(); };
+    Select(2102);
+    State(3, [&] { return Page->btnForceOpen->Enabled(); });
+    std::string text;
+    ServiceDefinitions::TMsgDlgType type = ServiceDefinitions::mtCustom;
+    bool cancelShown = false;
+    ServiceDefinitions::TMsgDlgBtn answer = ServiceDefinitions::mbCancel;
+    AnswerDialogs(
+        [&](AppFrameBaseViews::TDlgCUIMessage& d) {
+            text = d.Msg;
+            type = d.MsgType();
+            cancelShown = d.Button(ServiceDefinitions::mbCancel) != nullptr;
+        },
+        [&] { return answer; });
+    Page->btnForceOpenClick();
+    EXPECT_EQ(kForceOpenWarning, text);
+    EXPECT_EQ(ServiceDefinitions::mtWarning, type);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(0, made);
+    EXPECT_TRUE(Sim->JournalLines("EXERUN 963").empty());
+    answer = ServiceDefinitions::mbOK;
+    Page->trvDiagnosticChecksDblClick();
+    EXPECT_EQ(1, made);
+    EXPECT_EQ(1u, Sim->JournalLines("EXERUN 963").size());
+    ASSERT_TRUE(PumpUntil([&] { return Access->InRndMode(); }));
+    // Not initialising: the form opens without the mode command.
+    Page->btnForceOpenClick();
+    EXPECT_EQ(2, made);
+    EXPECT_EQ(1u, Sim->JournalLines("EXERUN 963").size());
+}
+
+TEST_F(ChecksPage, TheDefaultAndTheChecksHelpPages) {
+    EXPECT_NE(std::string::npos, HelpText().find("All checks"));
+    Select(2102);
+    EXPECT_NE(std::string::npos, HelpText().find("Lamp page"));
+    Select(3004);
+    EXPECT_NE(std::string::npos, HelpText().find("All checks"));
+    // Without a default page the view keeps its content.
+    std::filesystem::remove(Dir.Path() / "html" / "default.html");
+    Select(2102);
+    Select(3004);
+    EXPECT_NE(std::string::npos, HelpText().find("Lamp page"));
+}
+
+TEST_F(ChecksPage, TheRebootHandlerRebootsLeavesServiceModeAndDeactivates) {
+    Access->EnterServiceMode();
+    ASSERT_TRUE(PumpUntil([&] { return Access->InServiceMode(); }));
+    int called = 0;
+    Page->SetOnReboot([&](Rtl::TObject*) { ++called; });
+    EXPECT_EQ(0, called);
+    EXPECT_TRUE(static_cast<bool>(Page->OnReboot()));
+    EXPECT_TRUE(Sim->WaitFor("CONTROL 102"));
+    // The mode command was sent (the rebooting simulator drops the connection meanwhile, which is taken).
+    EXPECT_EQ(1u, Facade.Lines("instr|ExitServiceMode(NoInit)|").size());
+    ASSERT_TRUE(PumpUntil([&] { return !Access->IsOnline(); }));
+}
+
+TEST_F(ChecksPage, RepliesAndConnectionEventsReachTheMainLoop) {
+    EXPECT_TRUE(Page->Attached());
+    Page->OnExeRunResponse(nullptr, nullptr, 1000, "0\n1\n104\n1");
+    EXPECT_EQ(0, Page->DiscardedResponses());
+    ASSERT_TRUE(PumpUntil([&] { return Page->DiscardedResponses() == 1; }));
+    // Deactivated: the handler is removed and activated again it is not attached twice.
+    Page->SetActive(false);
+    Page->SetActive(true);
+    EXPECT_TRUE(Page->Attached());
 }
 
 } // namespace CheckFormTests
