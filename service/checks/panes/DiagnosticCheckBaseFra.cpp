@@ -12,6 +12,8 @@
 #include "platform/core/MessageTarget.h"
 #include "platform/rtl/Packages.h"
 
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,8 @@ TFraDiagnosticCheckBase::TFraDiagnosticCheckBase(Rtl::TComponent* owner, int che
     : TFrmCUIBase(owner), FCheckNumber(checkNumber), FEvents(std::make_unique<TEventTarget>(*this)) {
     SetName("FraDiagnosticCheckBase");
     SetClientSize(kFormClientWidth, kFormClientHeight);
+    // A dialog without border icons: it closes through Cancel.
+    Widget()->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     pnlBack->CUI()->SetColorScheme(csCustom);
     pnlBack->CUI()->SetColorBackground(kFormColor);
     // The back panel lies below the painted caption bar already.

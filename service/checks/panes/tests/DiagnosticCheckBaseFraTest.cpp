@@ -146,7 +146,6 @@ protected:
     }
     TProbeCheck& Check() { return *static_cast<TProbeCheck*>(Form->DiagnosticCheck()); }
     void Shot(const char* name) {
-        std::filesystem::create_directories("screenshots/checks");
         ViewsTest::Shot(*Form, name);
     }
 
