@@ -5,6 +5,8 @@
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/access/plate/VktDeviceAccessIntf.h"
 #include "service/workbench/commands/CommandTable.h"
+#include "service/workbench/commands/ControllerScripts.h"
+#include "service/workbench/commands/ModuleScripts.h"
 
 namespace CheckCore {
 
@@ -44,7 +46,9 @@ int VersionPart(const std::vector<std::string>& parts, std::size_t index) {
 
 } // namespace
 
-TVktCheckBase::TVktCheckBase(int checkNumber) : TDiagnosticJob(checkNumber), FFilters(Rtl::New<TVktFilters>()) {}
+TVktCheckBase::TVktCheckBase(int checkNumber)
+    : TDiagnosticJob(checkNumber), FCtrl(Rtl::New<CommandWorkbench::TController>()),
+      FModule(Rtl::New<CommandWorkbench::TModule>()), FFilters(Rtl::New<TVktFilters>()) {}
 
 TVktCheckBase::~TVktCheckBase() {
     // The worker may still be in a command of this check.
@@ -73,7 +77,7 @@ void TVktCheckBase::InitCheck() {
 
 std::uint8_t TVktCheckBase::AllStatesValue(const char* name) {
     if (IsSystemHalted()) return UnknownState;
-    CommandWorkbench::TTableResp& states = Send(FModule.ResourceServer(), "GetAllInstrumentStates", {}, TimeoutForCmds);
+    CommandWorkbench::TTableResp& states = Send(*FModule->ResourceServer(), "GetAllInstrumentStates", {}, TimeoutForCmds);
     if (!CheckResponse(*states.CommonResp(), "GetAllInstrumentStates")) return UnknownState;
     return static_cast<std::uint8_t>(states.Value(name));
 }
@@ -93,7 +97,7 @@ void TVktCheckBase::InitModules(bool doInitScanner, bool doInitLoading, bool doI
         CheckDone(false);
         return;
     }
-    CommandWorkbench::TTableResp& states = Send(FModule.ResourceServer(), "GetAllInstrumentStates", {}, TimeoutForCmds);
+    CommandWorkbench::TTableResp& states = Send(*FModule->ResourceServer(), "GetAllInstrumentStates", {}, TimeoutForCmds);
     if (!CheckResponse(*states.CommonResp(), "GetAllInstrumentStates")) return;
     const auto scanner = static_cast<std::uint8_t>(states.Value("ScannerState"));
     const auto loading = static_cast<std::uint8_t>(states.Value("LoadingState"));
@@ -125,31 +129,31 @@ bool TVktCheckBase::InitModule(bool undefined, bool failed, int undefinedInstruc
 }
 
 bool TVktCheckBase::InitScanner(std::uint8_t scannerState) {
-    return InitModule(scannerState == SSUndefined, false, 1, 1, FModule.Scanner(), TimeoutForCmds);
+    return InitModule(scannerState == SSUndefined, false, 1, 1, *FModule->Scanner(), TimeoutForCmds);
 }
 
 bool TVktCheckBase::InitLoading(std::uint8_t loadingState) {
-    return InitModule(loadingState == LOUndefined, loadingState == LOFailure, 2, 3, FModule.Loading(), TimeoutForCmds);
+    return InitModule(loadingState == LOUndefined, loadingState == LOFailure, 2, 3, *FModule->Loading(), TimeoutForCmds);
 }
 
 bool TVktCheckBase::InitLamp(std::uint8_t& lampState) {
-    if (!InitModule(lampState == LAUndefined, lampState == LAFailure, 20, 21, FModule.Lamp(), TimeoutForCmds)) return false;
+    if (!InitModule(lampState == LAUndefined, lampState == LAFailure, 20, 21, *FModule->Lamp(), TimeoutForCmds)) return false;
     lampState = GetLampState();
     return true;
 }
 
 bool TVktCheckBase::InitBlockThermoCycler(std::uint8_t blockThermoCyclerState) {
     return InitModule(blockThermoCyclerState == BTCUndefined, blockThermoCyclerState == BTCFailure, 6, 7,
-                      FModule.BlockThermoCycler(), TimeoutForCmds);
+                      *FModule->BlockThermoCycler(), TimeoutForCmds);
 }
 
 bool TVktCheckBase::InitRunSequencer(std::uint8_t runSequencerState) {
-    return InitModule(runSequencerState == RUUndefined, runSequencerState == RUFailure, 8, 9, FModule.RunSequencer(),
+    return InitModule(runSequencerState == RUUndefined, runSequencerState == RUFailure, 8, 9, *FModule->RunSequencer(),
                       kRunSequencerInitTimeout);
 }
 
 bool TVktCheckBase::InitDetection(std::uint8_t detectionState) {
-    return InitModule(detectionState == DEUndefined, detectionState == DEFailure, 10, 11, FModule.Detection(),
+    return InitModule(detectionState == DEUndefined, detectionState == DEFailure, 10, 11, *FModule->Detection(),
                       DetectionInitTimeout);
 }
 
@@ -158,12 +162,12 @@ bool TVktCheckBase::InitDetection(std::uint8_t detectionState) {
 void TVktCheckBase::WaitTillLampStable() {
     for (;;) {
         Sleep(LampStablePollMs);
-        if (Send(FModule.Lamp(), "GetStatus", {}, LampStableTimeout).Value("isStable")) return;
+        if (Send(*FModule->Lamp(), "GetStatus", {}, LampStableTimeout).Value("isStable")) return;
     }
 }
 
 bool TVktCheckBase::TurnOnLampAndWaitTillStable(std::uint8_t lampState) {
-    CommandWorkbench::TModuleResourceServer& server = FModule.ResourceServer();
+    CommandWorkbench::TModuleResourceServer& server = *FModule->ResourceServer();
     const std::int32_t oldFlag =
         Send(server, "GetInstrumentDevelopmentFlag", {kLampStableFlag}, TimeoutForCmds).Value("Value");
     if (oldFlag == 0) Send(server, "SetInstrumentDevelopmentFlag", {kLampStableFlag, 1}, TimeoutForCmds);
@@ -172,15 +176,15 @@ bool TVktCheckBase::TurnOnLampAndWaitTillStable(std::uint8_t lampState) {
         switch (lampState) {
         case LAOff:
             NotifyUser(kCancelLampTimer);
-            Send(FModule.RunSequencer(), "CancelLampTimer", {}, TimeoutForCmds);
+            Send(*FModule->RunSequencer(), "CancelLampTimer", {}, TimeoutForCmds);
             NotifyId(22, true);
-            Send(FModule.Lamp(), "SwitchOn", {}, LampStableTimeout);
+            Send(*FModule->Lamp(), "SwitchOn", {}, LampStableTimeout);
             NotifyUser("");
             break;
         case LAWarmup:
         case LAOn:
             NotifyUser(kCancelLampTimer);
-            Send(FModule.RunSequencer(), "CancelLampTimer", {}, TimeoutForCmds);
+            Send(*FModule->RunSequencer(), "CancelLampTimer", {}, TimeoutForCmds);
             if (lampState == LAWarmup) NotifyId(23, true);
             WaitTillLampStable();
             NotifyUser("");
@@ -220,7 +224,7 @@ void TVktCheckBase::AddCheckResponseToTrace(const CommandWorkbench::TCommonResp&
 // ---- filters
 
 TVktFilters& TVktCheckBase::GetFiltersFromController() {
-    CommandWorkbench::TCtrlDetectionControl& detection = FCtrl.CtrlDetectionControl();
+    CommandWorkbench::TCtrlDetectionControl& detection = *FCtrl->CtrlDetectionControl();
     TVktFilters& filters = *FFilters;
     // The newer software describes its marker and lamp-intensity filters; the older one uses fixed positions.
     if (HasVKTIISoftwareVersion()) {
@@ -280,7 +284,7 @@ bool TVktCheckBase::HasVKTIISoftwareVersion() {
 }
 
 bool TVktCheckBase::HasVKTIIEEPROM() {
-    CommandWorkbench::TCtrlDetectionControl& detection = FCtrl.CtrlDetectionControl();
+    CommandWorkbench::TCtrlDetectionControl& detection = *FCtrl->CtrlDetectionControl();
     const std::string version = Send(detection, "ReadTechInfo", {}, TimeoutForCmds).Text("PrgVers");
     if (Rtl::LowerCase(version.substr(0, 5)) != "1.01.") return false;
     return Send(detection, "GetEEPROMStructureType", {}, TimeoutForCmds).Value("StructureID") != 0;
@@ -289,11 +293,11 @@ bool TVktCheckBase::HasVKTIIEEPROM() {
 // ---- acquisitions
 
 void TVktCheckBase::DeleteAllAcquisitionPackets() {
-    const CommandWorkbench::TTableResp& buffer = Send(FModule.DataServer(), "InquireAcquisitionBuffer", {}, TimeoutForCmds);
+    const CommandWorkbench::TTableResp& buffer = Send(*FModule->DataServer(), "InquireAcquisitionBuffer", {}, TimeoutForCmds);
     const std::int32_t oldest = buffer.Value("IdOfOldestAcqPackets");
     const std::int32_t count = buffer.Value("NumberOfAcqPackets");
     for (std::int32_t id = oldest; id < oldest + count; ++id)
-        Send(FModule.DataServer(), "DeleteAcquisition", {id}, TimeoutForCmds);
+        Send(*FModule->DataServer(), "DeleteAcquisition", {id}, TimeoutForCmds);
 }
 
 bool TVktCheckBase::GetAcquisition(int storrageIndex, TAcquisitionArray& rawData, int numberOfWells) {
@@ -302,7 +306,7 @@ bool TVktCheckBase::GetAcquisition(int storrageIndex, TAcquisitionArray& rawData
                                     "): Not enough memory for the data available.");
         return false;
     }
-    const CommandWorkbench::TTableResp& buffer = Send(FModule.DataServer(), "InquireAcquisitionBuffer", {}, TimeoutForCmds);
+    const CommandWorkbench::TTableResp& buffer = Send(*FModule->DataServer(), "InquireAcquisitionBuffer", {}, TimeoutForCmds);
     const std::int32_t packetId = buffer.Value("IdOfOldestAcqPackets");
     if (buffer.Value("NumberOfAcqPackets") < 1) {
         AddTraceEntry(EC_ERROR, "Could not read acquisition " + std::to_string(storrageIndex));
@@ -334,7 +338,7 @@ bool TVktCheckBase::GetAcquisition(int storrageIndex, TAcquisitionArray& rawData
     data->NumberOfSamples = number(13);
     for (int j = 1; j <= wells; ++j) data->Value[std::size_t(j - 1)] = number(13 + std::size_t(j));
     rawData[std::size_t(storrageIndex)] = std::move(data);
-    Send(FModule.DataServer(), "DeleteAcquisition", {packetId}, TimeoutForCmds);
+    Send(*FModule->DataServer(), "DeleteAcquisition", {packetId}, TimeoutForCmds);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Unit VktCheckBase: the base of every check that talks to the instrument. It owns the script objects of the
-// controllers and modules the check sends its commands through (each synchronous command a check point of the
-// worker), and gives the checks what many of them need: the module states, the initialisation of modules that
+// Unit VktCheckBase: the base of every check that talks to the instrument. It owns a controller and a module
+// tree of the workbench's script objects, which the check sends its commands through (each synchronous command
+// a check point of the worker), and gives the checks what many of them need: the module states, the initialisation of modules that
 // are undefined or failed, the lamp switched on and waited for until it is stable, the system-halted test of a
 // response, the installed filters and the name of their set, the acquisition packets of the data server, and
 // the tests for the newer instrument generation.
@@ -9,7 +9,6 @@
 // A halted instrument answers no state query (255), fails every response test (traced) and starts no module
 // initialisation; InitCheck and InitModules then abort the check with a failed result.
 
-#include "service/checks/core/CheckScripts.h"
 #include "service/checks/core/DiagnosticJob.h"
 #include "service/checks/core/ResponseObject.h"
 #include "service/checks/core/VktAcquisition.h"
@@ -17,6 +16,7 @@
 #include "service/checks/core/VktFilters.h"
 
 #include "platform/rtl/Owned.h"
+#include "service/workbench/scripting/CompositeRoot.h"
 
 #include <cstdint>
 #include <string>
@@ -77,8 +77,8 @@ public:
     bool InitRunSequencer(std::uint8_t runSequencerState);
     bool InitDetection(std::uint8_t detectionState);
     // From off, warming up or on: the lamp timer cancelled, the lamp switched on or waited for until stable,
-    // with the lamp-stable development flag set meanwhile (and cleared again when it was clear). False for any
-    // other state, with nothing sent.
+    // with the lamp-stable development flag set meanwhile (and cleared again when it was clear, also when a
+    // command fails). False for any other state, with no lamp command sent.
     bool TurnOnLampAndWaitTillStable(std::uint8_t lampState);
 
     // False (and traced) when the instrument is halted; the response's result is not looked at.
@@ -100,8 +100,8 @@ public:
     // for its header and numberOfWells values.
     bool GetAcquisition(int storrageIndex, TAcquisitionArray& rawData, int numberOfWells);
 
-    TController& Ctrl() { return FCtrl; }
-    TModule& Module() { return FModule; }
+    CommandWorkbench::TController& Ctrl() { return *FCtrl; }
+    CommandWorkbench::TModule& Module() { return *FModule; }
     TVktFilters& Filters() { return *FFilters; }
     // The response of the last command sent through Send (owned by the check).
     Rtl::TPersistent* CmdResponse() const { return FCmdResponse; }
@@ -120,8 +120,8 @@ private:
                     CommandWorkbench::TScriptCommand& module, int timeoutSeconds);
     void WaitTillLampStable();
 
-    TController FCtrl;
-    TModule FModule;
+    Rtl::TOwned<CommandWorkbench::TController> FCtrl;
+    Rtl::TOwned<CommandWorkbench::TModule> FModule;
     Rtl::TOwned<TVktFilters> FFilters;
 };
 

@@ -2,14 +2,15 @@
 
 #include "platform/rtl/Owned.h"
 #include "service/workbench/commands/CommandTable.h"
+#include "service/workbench/commands/ModuleScripts.h"
 
 namespace CheckCore {
 
 namespace {
 // One value of a GetAllInstrumentStates response read into a holder of its own.
-int AllStatesValue(TModule& module, const char* name) {
+int AllStatesValue(CommandWorkbench::TModule& module, const char* name) {
     Rtl::TPersistent* holder = nullptr; // stays empty when the command fails
-    module.ResourceServer().Call("GetAllInstrumentStates", {}, holder, 30);
+    module.ResourceServer()->Call("GetAllInstrumentStates", {}, holder, 30);
     const Rtl::TOwned<Rtl::TPersistent> response(holder);
     const auto* states = dynamic_cast<const CommandWorkbench::TTableResp*>(response.get());
     if (!states) throw Rtl::Exception("GetAllInstrumentStates gave no states");
@@ -17,11 +18,11 @@ int AllStatesValue(TModule& module, const char* name) {
 }
 } // namespace
 
-TEBlockType TVktCommon::GetBlockType(TModule& module) {
+TEBlockType TVktCommon::GetBlockType(CommandWorkbench::TModule& module) {
     return static_cast<TEBlockType>(AllStatesValue(module, "BlockType"));
 }
 
-TECoverType TVktCommon::GetCoverType(TModule& module) {
+TECoverType TVktCommon::GetCoverType(CommandWorkbench::TModule& module) {
     return static_cast<TECoverType>(AllStatesValue(module, "CoverType"));
 }
 

@@ -3,7 +3,7 @@
 // (the ordinals of the response's enumerations), the block and cover types, and what follows from the block
 // type: the number of wells and of values in an acquisition.
 
-#include "service/checks/core/CheckScripts.h"
+#include "service/workbench/scripting/CompositeRoot.h"
 
 #include <cstdint>
 
@@ -29,9 +29,9 @@ enum TENumberOfWells : std::uint8_t { e96Wells, e384Wells };
 class TVktCommon {
 public:
     // From one GetAllInstrumentStates (30 s) whose result is not looked at.
-    static TEBlockType GetBlockType(TModule& module);
-    static TECoverType GetCoverType(TModule& module);
-    static int GetNumberOfWells(TModule& module) { return GetNumberOfAcq(GetBlockType(module)); }
+    static TEBlockType GetBlockType(CommandWorkbench::TModule& module);
+    static TECoverType GetCoverType(CommandWorkbench::TModule& module);
+    static int GetNumberOfWells(CommandWorkbench::TModule& module) { return GetNumberOfAcq(GetBlockType(module)); }
     // 384 for the 384-well blocks, 96 for the 96-well ones, 0 for an undefined or unknown type.
     static int GetNumberOfAcq(TEBlockType blockType);
     // e384Wells for 384, e96Wells for any other number.

@@ -129,7 +129,7 @@ protected:
 
 TEST_F(InstrumentSide, BlockAndCoverTypesFromOneStatesRequestEach) {
     Connect({"--component", "block-type=5", "--component", "cover-type=1"});
-    TModule module;
+    CommandWorkbench::TModule module;
     EXPECT_EQ(BT96S, TVktCommon::GetBlockType(module));
     EXPECT_EQ(CT384, TVktCommon::GetCoverType(module));
     EXPECT_EQ(96, TVktCommon::GetNumberOfWells(module));
@@ -348,6 +348,38 @@ TEST_F(CheckBase, ALampAlreadyOnIsWaitedForWithoutInstructionAndAnotherStateSend
               std::vector<std::string>(sent.begin() + 5, sent.end()));
 }
 
+// A check that waits for the lamp on its worker, started at once.
+class TLampCheck : public TVktCheckBase {
+    TN_CLASS(TLampCheck, TVktCheckBase)
+public:
+    TLampCheck() : TVktCheckBase(44) {}
+    ~TLampCheck() override { EndWorker(); }
+    void InitCheck() override {
+        inherited::InitCheck();
+        AutoExecute();
+    }
+    void ExecuteCheck() override {
+        inherited::ExecuteCheck();
+        TurnOnLampAndWaitTillStable(LAWarmup);
+    }
+};
+
+TEST_F(CheckBase, AWorkerWaitingForTheLampLeavesWhenTheCheckGoes) {
+    Start({"--component", "warmup-ms=60000"});
+    Say("COMPONENT lamp=4");
+    auto check = std::make_unique<TLampCheck>();
+    check->SetName("Probe");
+    check->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return Sim->JournalLines("CMD 104 4").size() >= 2; }));
+    EXPECT_EQ(idsRunning, check->CheckState());
+    const auto from = std::chrono::steady_clock::now();
+    check.reset(); // terminates and joins the worker
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(5));
+    const std::size_t polls = Sim->JournalLines("CMD 104 4").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(polls, Sim->JournalLines("CMD 104 4").size());
+}
+
 TEST_F(CheckBase, AFailedSwitchOnRestoresTheFlag) {
     Start({"--component", "lamp=3", "--rnd", "104 3 2 0"});
     EXPECT_NE("", TnTest::MessageOf<Rtl::Exception>([&] { Check->TurnOnLampAndWaitTillStable(LAOff); }));
@@ -449,6 +481,10 @@ TEST_F(CheckBase, AcquisitionsOutsideTheStorageShortAndFull) {
                                    "): Not enough memory for the data available.|CheckInfo|100").size());
     }
     EXPECT_EQ(kept, raw[1].get());
+    // An index within 1 to 100 but beyond the caller's array is refused the same way.
+    TAcquisitionArray small(3);
+    EXPECT_FALSE(Check->GetAcquisition(3, small, 96));
+    EXPECT_EQ(1u, Facade.Lines("app|Probe: GetAcquisition(StorrageIndex=3): Not enough memory").size());
     EXPECT_TRUE(Commands().empty());
 
     // The oldest of three packets, then deleted.
@@ -472,15 +508,24 @@ TEST_F(CheckBase, AcquisitionsOutsideTheStorageShortAndFull) {
     Say("REPLY 1101 0\\n1\\n2", "REPLY 1101");
     EXPECT_FALSE(Check->GetAcquisition(1, raw, 96));
     EXPECT_EQ(nullptr, raw[1]);
+    // A whole header with two wells where four are asked for; the same reply serves two wells.
+    Say("REPLY 1101 0\\n1\\n0\\n0\\nEXP-8\\n1\\n1\\n1\\n0\\n6000\\n20999\\n5000\\n0\\n2\\n11\\n12", "REPLY 1101");
+    EXPECT_FALSE(Check->GetAcquisition(1, raw, 4));
+    EXPECT_EQ(nullptr, raw[1]);
+    ASSERT_TRUE(Check->GetAcquisition(1, raw, 2));
+    EXPECT_EQ("EXP-8", raw[1]->ExperimentID);
+    EXPECT_EQ(20, raw[1]->IntegrationTime); // the fraction of 20.999 dropped
+    EXPECT_EQ((std::vector<int>{11, 12}), raw[1]->Value);
     Say("UNREPLY 1101", "UNREPLY 1101");
-    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103", "201 1103", "201 1103", "201 1102 1"}),
+              Commands());
 
     // Emptied: nothing to read.
     Check->DeleteAllAcquisitionPackets();
     EXPECT_FALSE(Check->GetAcquisition(3, raw, 96));
     EXPECT_EQ(1u, Facade.Lines("app|Probe: Could not read acquisition 3|CheckInfo|100").size());
-    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103", "201 1103", "201 1102 1", "201 1102 2",
-                                        "201 1103"}),
+    EXPECT_EQ((std::vector<std::string>{"201 1103", "201 1102 0", "201 1103", "201 1103", "201 1103", "201 1102 1",
+                                        "201 1103", "201 1102 2", "201 1103"}),
               Commands());
 }
 
