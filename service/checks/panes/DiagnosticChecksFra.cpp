@@ -300,25 +300,19 @@ void TFraDiagnosticChecks::trvDiagnosticChecksChange() {
 }
 
 void TFraDiagnosticChecks::ShowHtmlHelp(const std::string& fileName) {
+    if (!LoadPage(fileName)) doLoadBaseHTML();
+}
+
+void TFraDiagnosticChecks::doLoadBaseHTML() { LoadPage(HtmlFile(HTML_DEFAULT)); }
+
+bool TFraDiagnosticChecks::LoadPage(const std::string& fileName) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) {
-        doLoadBaseHTML();
-        return;
-    }
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
     std::ifstream in(fileName, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     fraHtmlHelpView->htmllite->LoadHtml(text.str());
-}
-
-void TFraDiagnosticChecks::doLoadBaseHTML() {
-    const std::string file = HtmlFile(HTML_DEFAULT);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    fraHtmlHelpView->htmllite->LoadHtml(text.str());
+    return true;
 }
 
 void TFraDiagnosticChecks::btnOpenClick() {

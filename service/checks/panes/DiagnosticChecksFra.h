@@ -123,6 +123,8 @@ public:
 private:
     class TTarget;
     void BuildTree();
+    // Loads the file into the help view when it exists.
+    bool LoadPage(const std::string& fileName);
     Rtl::Intf<BasicDeviceAccess::IBasicIA> FBasicIA;
     Rtl::Intf<BasicDeviceAccess::IBasicIAObserver> FInstrStateObserver;
     bool FAttached = false;
