@@ -498,9 +498,12 @@ std::string TFraDiagnosticCheckBase::HtmlHelpFile(int checkNumber) {
 
 // ---- the forms by class name
 
-void RegisterCheckForm(const std::string& className, TCheckFormFactory factory) {
+TCheckFormFactory RegisterCheckForm(const std::string& className, TCheckFormFactory factory) {
     std::lock_guard<std::mutex> g(FormsLock());
-    Forms()[className] = std::move(factory);
+    TCheckFormFactory& entry = Forms()[className];
+    TCheckFormFactory previous = std::move(entry);
+    entry = std::move(factory);
+    return previous;
 }
 
 void UnregisterCheckForm(const std::string& className) {

@@ -174,19 +174,24 @@ private:
 //     const CheckPanes::TCheckFormRegistration Registration("TfrmCheckLamp",
 //         [](int number) { return new TfrmCheckLamp(nullptr, number); });
 using TCheckFormFactory = std::function<TFraDiagnosticCheckBase*(int checkNumber)>;
-void RegisterCheckForm(const std::string& className, TCheckFormFactory factory);
+// Registers the factory under the name; the factory registered there before (empty for none) is returned.
+TCheckFormFactory RegisterCheckForm(const std::string& className, TCheckFormFactory factory);
 void UnregisterCheckForm(const std::string& className);
 // The new form of the class for the number, or null for a class not registered.
 TFraDiagnosticCheckBase* CreateCheckForm(const std::string& className, int checkNumber);
 
+// A registration while it lives; the one it replaced comes back when it goes.
 struct TCheckFormRegistration {
-    TCheckFormRegistration(const char* className, TCheckFormFactory factory) : Name(className) {
-        RegisterCheckForm(className, std::move(factory));
+    TCheckFormRegistration(const char* className, TCheckFormFactory factory)
+        : Name(className), Previous(RegisterCheckForm(className, std::move(factory))) {}
+    ~TCheckFormRegistration() {
+        if (Previous) RegisterCheckForm(Name, std::move(Previous));
+        else UnregisterCheckForm(Name);
     }
-    ~TCheckFormRegistration() { UnregisterCheckForm(Name); }
     TCheckFormRegistration(const TCheckFormRegistration&) = delete;
     TCheckFormRegistration& operator=(const TCheckFormRegistration&) = delete;
     const char* Name;
+    TCheckFormFactory Previous;
 };
 
 } // namespace CheckPanes

@@ -569,9 +569,32 @@ TEST_F(ChecksPage, OpenEntersServiceModeAndShowsTheFormModally) {
     EXPECT_EQ(2, made);
     EXPECT_EQ(1u, Sim->JournalLines("EXERUN 113").size());
     // An unregistered form class opens nothing.
-    Select(3004);
+    Select(3003);
     Page->btnOpenClick();
     EXPECT_EQ(2, made);
+}
+
+TEST(CheckForms, ARegistrationGivesBackTheOneItReplaced) {
+    int outer = 0, inner = 0;
+    {
+        const TCheckFormRegistration first("TfrmProbeOnly", [&](int) -> TFraDiagnosticCheckBase* {
+            ++outer;
+            return nullptr;
+        });
+        {
+            const TCheckFormRegistration second("TfrmProbeOnly", [&](int) -> TFraDiagnosticCheckBase* {
+                ++inner;
+                return nullptr;
+            });
+            EXPECT_EQ(nullptr, CreateCheckForm("TfrmProbeOnly", 1));
+            EXPECT_EQ(1, inner);
+        }
+        CreateCheckForm("TfrmProbeOnly", 1);
+        EXPECT_EQ(1, outer);
+        EXPECT_EQ(1, inner);
+    }
+    CreateCheckForm("TfrmProbeOnly", 1);
+    EXPECT_EQ(1, outer);
 }
 
 TEST_F(ChecksPage, ForceOpenWarnsAndForcesRndModeWhileInitialising) {
