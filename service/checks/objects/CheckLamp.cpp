@@ -54,8 +54,6 @@ void TCheckLamp::ExecuteCheck() {
     }
 }
 
-void TCheckLamp::ResetCheck() { inherited::ResetCheck(); }
-
 void TCheckLamp::DoCheckLampTimer() {
     try {
         Notify(OutputValueName(1), Rtl::Variant(GetStateAsString(GetState())));

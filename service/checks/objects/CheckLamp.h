@@ -20,7 +20,6 @@ public:
 
     void InitCheck() override;
     void ExecuteCheck() override;
-    void ResetCheck() override;
 
     // The lamp's state from the resource server; raises when the instrument does not answer.
     std::uint8_t GetState();

@@ -10,15 +10,10 @@
 #include "service/checks/objects/CheckLoadButton.h"
 #include "service/checks/objects/CheckPowerSupply.h"
 
-#include "service/checks/core/CheckFiles.h"
+#include "service/checks/objects/testsupport/CheckRig.h"
 
 #include "foundation/util/system/tcGUI.h"
-#include "instrument/testsupport/ControllerTestKit.h"
 #include "platform/core/MainLoop.h"
-#include "platform/rtl/Packages.h"
-#include "platform/testsupport/TempFolder.h"
-#include "service/access/factory/InstrAccessFactory.h"
-#include "service/framework/definitions/QSLGlobalDefinitions.h"
 #include "service/framework/mediators/Subject.h"
 #include "service/framework/testsupport/FacadeProbe.h"
 
@@ -66,42 +61,20 @@ private:
     std::vector<std::string> FTones;
 };
 
-// A check over the simulator; its notifications as "name=value" taken on the main loop, as its form takes them.
+// A check over the rig; its notifications as "name=value" taken on the main loop, as its form takes them.
 class InstrumentCheck : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Package = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
-    static void TearDownTestSuite() { Rtl::UnloadPackage(Package); }
-    void SetUp() override {
-        Access = DeviceAccessFactory::TInstrAccessFactory().GetBasicDeviceAccess();
-        std::ofstream(Dir.File("DiagnosticChecks.xml")) << kInstructions;
-        SetCheckFilesFolder(Dir.Path().string());
-        TCheckClock::Percent = 1;
-        Made.reset(ServiceDefinitions::TFactory::CreateInstance("TInstrumentStatusBOService"));
-        Service = dynamic_cast<ServiceDefinitions::TInstrumentStatusBOServiceInterface*>(Made.get());
-        ASSERT_NE(nullptr, Service);
-        Service->StartUp();
+    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
+    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
+    InstrumentCheck() {
         Mediator.Observers()->Add()->OnBOValueUpdate =
             MediatorKit::TUpdateValueEvent::Bind<&InstrumentCheck::ValueUpdate>(this);
     }
     void TearDown() override {
         if (Check) Check->Detach(Mediator.Observers());
         Check.reset();
-        Access->SetActive(false);
-        Access = nullptr;
-        Service->ShutDown();
-        Made.reset();
-        TCheckClock::Percent = 100;
-        SetCheckFilesFolder("");
     }
-    void Connect(std::vector<std::string> args = {}) {
-        args.insert(args.begin(), "--components");
-        Sim = std::make_unique<ControllerTestKit::ChannelSim>(Ip, Dir.File("spool"), args);
-        Access->SetInstrIPAddress(Ip);
-        Access->SetInstrSWVersionCheckMode(ControllerAccess::TIaCHSWVersionCheck::svcDisabled);
-        Access->SetActive(true);
-        ASSERT_TRUE(Until([&] { return Access->IsOnline(); }));
-        ASSERT_TRUE(Until([&] { return Service->GetInstumentConnectionState() == ServiceDefinitions::icsOnLine; }));
-    }
+    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
     // The check made, named and observed as its form does it.
     template <class T>
     T& Make(int number) {
@@ -113,20 +86,12 @@ protected:
         return check;
     }
     void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    bool Until(const std::function<bool()>& done, std::uint32_t ms = 8000) { return Core::pumpUntil(done, ms); }
+    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
     std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
     // Until the check waits for its n-th selection.
     bool Selecting(std::size_t n) { return Until([&] { return Count("EnableSelection=True") >= n; }); }
-    // The components' commands the simulator answered, "COMP NR ARGS", those of one component only if given.
-    std::vector<std::string> Commands(const std::string& prefix = "") const {
-        std::vector<std::string> r;
-        for (const std::string& l : Sim->JournalLines("CMD " + prefix)) r.push_back(l.substr(4));
-        return r;
-    }
-    void Say(const std::string& setting) {
-        Sim->Say("COMPONENT " + setting);
-        ASSERT_TRUE(Sim->WaitFor("COMPONENT " + setting));
-    }
+    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
+    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
     // The values published under one name, in order.
     std::vector<std::string> Published(const std::string& name) const {
         std::vector<std::string> r;
@@ -135,14 +100,8 @@ protected:
         return r;
     }
 
-    static inline Rtl::HMODULE Package = nullptr;
-    TnTest::TempFolder Dir;
     ServiceTestKit::TFacadeScope Facade;
-    const std::string Ip = ControllerTestKit::LoopbackAddress();
-    std::unique_ptr<ControllerTestKit::ChannelSim> Sim;
-    Rtl::Intf<BasicDeviceAccess::IBasicIA> Access;
-    std::unique_ptr<Rtl::TObject> Made;
-    ServiceDefinitions::TInstrumentStatusBOServiceInterface* Service = nullptr;
+    CheckTestKit::TCheckRig Rig{kInstructions, &InstrumentCheck::Until};
     MediatorKit::TModelGUIMediator Mediator;
     std::vector<std::string> Values;
     std::unique_ptr<TVktCheckBase> Check;
@@ -200,7 +159,7 @@ TEST_F(InstrumentCheck, AFailingLampStateQueryStopsTheTimerAbortsTheCheckAndName
     check.Resume();
     ASSERT_TRUE(Selecting(1));
     ASSERT_TRUE(Until([&] { return Count("OutputValue1=On") > 0; }));
-    Sim->Say("DOWN");
+    Rig.Sim().Say("DOWN");
     ASSERT_TRUE(Until([&] { return Count("ShowErrorDialog=Command \"LampIntensity\" of the resource-server failed.") > 0; }));
     EXPECT_FALSE(check.LampStateTimer().Enabled());
     EXPECT_EQ(idsAborted, check.CheckState());
@@ -250,7 +209,7 @@ TEST_F(InstrumentCheck, AFailingDoorSwitchQueryStopsItsTimerAndShowsTheError) {
     TCheckDoorLock& check = Make<TCheckDoorLock>(3004);
     check.Resume();
     ASSERT_TRUE(Selecting(1));
-    Sim->Say("DOWN");
+    Rig.Sim().Say("DOWN");
     ASSERT_TRUE(Until([&] { return Count("ShowErrorDialog=Command \"GetSwitchState\" of the dc-motor controller failed.") > 0; }));
     EXPECT_FALSE(check.DoorSwitchTimer().Enabled());
     EXPECT_EQ(idsAborted, check.CheckState());

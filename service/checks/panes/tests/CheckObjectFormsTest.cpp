@@ -7,15 +7,10 @@
 #include "service/checks/panes/CheckLampFrm.h"
 #include "service/checks/panes/CheckPowerSupplyFrm.h"
 
-#include "service/checks/core/CheckFiles.h"
 #include "service/checks/objects/CheckDoorLock.h"
+#include "service/checks/objects/testsupport/CheckRig.h"
 
 #include "foundation/util/system/tcGUI.h"
-#include "instrument/testsupport/ControllerTestKit.h"
-#include "platform/core/MainLoop.h"
-#include "platform/rtl/Packages.h"
-#include "platform/testsupport/TempFolder.h"
-#include "service/access/factory/InstrAccessFactory.h"
 #include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
 #include "service/framework/views/CUIMessageDlg.h"
@@ -37,7 +32,6 @@ namespace CheckObjectFormsTests {
 
 using namespace CheckPanes;
 using namespace CUIControls;
-using CheckCore::TCheckClock;
 
 constexpr const char* kInstructions = R"(<?xml version="1.0"?>
 <DiagnosticChecks>
@@ -58,17 +52,9 @@ struct TToneRecorder : BaseRuntime::tcGUI::THeadlessGuiHost {
 
 class CheckObjectForms : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Package = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
-    static void TearDownTestSuite() { Rtl::UnloadPackage(Package); }
+    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
+    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
     void SetUp() override {
-        Access = DeviceAccessFactory::TInstrAccessFactory().GetBasicDeviceAccess();
-        std::ofstream(Dir.File("DiagnosticChecks.xml")) << kInstructions;
-        CheckCore::SetCheckFilesFolder(Dir.Path().string());
-        TCheckClock::Percent = 1;
-        Made.reset(ServiceDefinitions::TFactory::CreateInstance("TInstrumentStatusBOService"));
-        Service = dynamic_cast<ServiceDefinitions::TInstrumentStatusBOServiceInterface*>(Made.get());
-        ASSERT_NE(nullptr, Service);
-        Service->StartUp();
         AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
             Dialogs.push_back(d.Msg);
             QTimer::singleShot(0, d.Widget(), [&d] { d.Button(ServiceDefinitions::mbOK)->Click(); });
@@ -77,22 +63,8 @@ protected:
     void TearDown() override {
         Form.reset();
         AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
-        Access->SetActive(false);
-        Access = nullptr;
-        if (Service) Service->ShutDown();
-        Made.reset();
-        TCheckClock::Percent = 100;
-        CheckCore::SetCheckFilesFolder("");
     }
-    void Connect(std::vector<std::string> args = {}) {
-        args.insert(args.begin(), "--components");
-        Sim = std::make_unique<ControllerTestKit::ChannelSim>(Ip, Dir.File("spool"), args);
-        Access->SetInstrIPAddress(Ip);
-        Access->SetInstrSWVersionCheckMode(ControllerAccess::TIaCHSWVersionCheck::svcDisabled);
-        Access->SetActive(true);
-        ASSERT_TRUE(Until([&] { return Access->IsOnline(); }));
-        ASSERT_TRUE(Until([&] { return Service->GetInstumentConnectionState() == ServiceDefinitions::icsOnLine; }));
-    }
+    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
     // The form made by its class name as the checks page makes it, shown and activated (the worker starts).
     template <class T>
     T& Open(const char* className, int number) {
@@ -104,8 +76,8 @@ protected:
         Form->FormActivate();
         return *form;
     }
-    static bool Until(const std::function<bool()>& done, int ms = 8000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    static bool Until(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             ViewsTest::Pump();
@@ -125,15 +97,8 @@ protected:
         ASSERT_TRUE(Until([&] { return Commands().size() > before && Form->TestState() == CheckCore::STATE_READY; }));
         EXPECT_FALSE(Form->Busy());
     }
-    std::vector<std::string> Commands(const std::string& prefix = "") const {
-        std::vector<std::string> r;
-        for (const std::string& l : Sim->JournalLines("CMD " + prefix)) r.push_back(l.substr(4));
-        return r;
-    }
-    void Say(const std::string& setting) {
-        Sim->Say("COMPONENT " + setting);
-        ASSERT_TRUE(Sim->WaitFor("COMPONENT " + setting));
-    }
+    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
+    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
     static void Scheme(TFraDiagnosticCheckBase& form, const char* name, const char* value) {
         Rtl::Variant v(value);
         form.BODataChangedHandler(name, v);
@@ -150,15 +115,9 @@ protected:
         }
     };
 
-    static inline Rtl::HMODULE Package = nullptr;
-    TnTest::TempFolder Dir;
     TFacadeAside Aside;
     ServiceTestKit::TFacadeScope Facade;
-    const std::string Ip = ControllerTestKit::LoopbackAddress();
-    std::unique_ptr<ControllerTestKit::ChannelSim> Sim;
-    Rtl::Intf<BasicDeviceAccess::IBasicIA> Access;
-    std::unique_ptr<Rtl::TObject> Made;
-    ServiceDefinitions::TInstrumentStatusBOServiceInterface* Service = nullptr;
+    CheckTestKit::TCheckRig Rig{kInstructions, &CheckObjectForms::Until};
     std::unique_ptr<TFraDiagnosticCheckBase> Form;
     std::vector<std::string> Dialogs;
 };
@@ -177,8 +136,7 @@ TEST_F(CheckObjectForms, TheLampFormSwitchesTheLampShowsItsStateInItsColourAndTh
     EXPECT_EQ("Off", form.btnLampOff->Caption());
     ASSERT_TRUE(Shows(form.pnlOutputValue1, "Off", csCondNormal));
     ASSERT_TRUE(Until([&] { return form.TestState() == CheckCore::STATE_READY && form.lblInstruction->Caption() != ""; }));
-    Press(form.btnLampOn);
-    ASSERT_TRUE(Shows(form.pnlOutputValue1, "Warmup", csCondWarn));
+    Press(form.btnLampOn); // back to "Ready" once the lamp is on
     ASSERT_TRUE(Shows(form.pnlOutputValue1, "On", csCondWarn));
     ViewsTest::Shot(form, "checks_lamp");
     Press(form.btnLampOff);
@@ -186,14 +144,14 @@ TEST_F(CheckObjectForms, TheLampFormSwitchesTheLampShowsItsStateInItsColourAndTh
     // Off: switched on without waiting, then waited for while it warmed up.
     EXPECT_EQ((std::vector<std::string>{"104 3", "104 3", "104 2", "104 2"}), Commands("104"));
     const std::pair<const char*, TColorScheme> rows[] = {
-        {"Failure", csCondAlarm}, {"None", csAreaTabSelected}, {"Undefined", csAreaTabSelected}};
+        {"Warmup", csCondWarn}, {"Failure", csCondAlarm}, {"None", csAreaTabSelected}, {"Undefined", csAreaTabSelected}};
     for (const auto& [text, scheme] : rows) {
         Scheme(form, "OutputValue1", text);
         EXPECT_EQ(text, form.pnlOutputValue1->Caption());
         EXPECT_EQ(scheme, form.pnlOutputValue1->CUI()->ColorScheme()) << text;
     }
     // The instrument stops answering: the timer's query fails once, shown with the command's name.
-    Sim->Say("DOWN");
+    Rig.Sim().Say("DOWN");
     ASSERT_TRUE(Until([&] { return !Dialogs.empty(); }));
     EXPECT_EQ((std::vector<std::string>{"Command \"LampIntensity\" of the resource-server failed.\nRestart the check"}), Dialogs);
     EXPECT_EQ(CheckCore::idsAborted, form.DiagnosticCheck()->CheckState());
