@@ -45,7 +45,7 @@ void TCheckLamp::ExecuteCheck() {
         const int answer = WaitForSelection();
         if (answer == LBT_SEL_1) {
             CheckPoint();
-            Module().Lamp().CallAsync("SwitchOn", {});
+            Module().Lamp()->CallAsync("SwitchOn", {});
             // A lamp that warms up answers the switch-on once it is on.
             if (GetState() == LAWarmup) Command(Module().Lamp(), "SwitchOn", {}, LampStableTimeout);
         } else if (answer == LBT_SEL_2) {

@@ -7,6 +7,8 @@
 // never the worker's, and no check point of the worker (a terminated worker must not end a main-thread call).
 
 #include "service/checks/core/VktCheckBase.h"
+#include "service/workbench/commands/ControllerScripts.h"
+#include "service/workbench/commands/ModuleScripts.h"
 
 #include "platform/core/MainLoop.h"
 
@@ -74,6 +76,12 @@ protected:
     CommandWorkbench::TTableResp& Command(CommandWorkbench::TScriptCommand& target, const char* command,
                                           const std::vector<std::int32_t>& args,
                                           int timeoutSeconds = CheckCore::TimeoutForCmds);
+    // The object tree hands out its controllers and modules as pointers.
+    CommandWorkbench::TTableResp& Command(CommandWorkbench::TScriptCommand* target, const char* command,
+                                          const std::vector<std::int32_t>& args,
+                                          int timeoutSeconds = CheckCore::TimeoutForCmds) {
+        return Command(*target, command, args, timeoutSeconds);
+    }
 
 private:
     TMainResponse FMainResponse;
