@@ -243,7 +243,9 @@ TEST_F(StatusMapper, StateEventsMapFourAndFiveSwappedAndOfflineShowsOfflineWhate
     ASSERT_TRUE(PumpUntil([&] { return View.Has("InstrumentConnectionStatus=1"); }));
     for (int s = 0; s <= 10; ++s)
         EXPECT_EQ("offline", Service->InstrumentStateToStr(static_cast<TInstrumentState>(s))) << s;
-    // Going offline leaves the module states undefined and empties counters and filters.
+    // Going offline leaves the module states undefined and empties counters and filters (the mapper sets the
+    // connection state first and the cover state among the last, on its own thread).
+    ASSERT_TRUE(PumpUntil([&] { return View.Has("InstrumentCoverStatus=1"); }));
     EXPECT_EQ(istNotDef, Service->GetInstrumentState());
     EXPECT_TRUE(View.Has("InstrumentLampStatus=1"));
     EXPECT_TRUE(View.Has("InstrumentCoverStatus=1"));
