@@ -372,6 +372,15 @@ std::string ExportReport(IEMRoot* root, const std::string& file) {
     return file;
 }
 
+// The experiment keeps the report made for it and the report keeps its experiment, the report service and the
+// report tool: the pair would outlive the session (and hold the services past their unloading) unless the road
+// parts them when it is done with them.
+void Release(TRoadResult& result) {
+    if (Intf<BaseModel::IReportAware> aware = Rtl::Supports<BaseModel::IReportAware>(result.Object))
+        aware->SetReport(nullptr);
+    result.Object = nullptr;
+}
+
 std::string Fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -534,7 +543,7 @@ void TPlateRoadService::DoAllServicesLoaded() {
     FInstalled = true;
     BasePanes::TZDGUIService::SetUnattendedWork([this](BaseAppViews::TEMApplication* app) {
         TakeRoad(app);
-        FLast.Object = nullptr; // the session logs out next
+        Release(FLast); // the session logs out next
     });
 }
 
@@ -546,7 +555,7 @@ void TPlateRoadService::DoUnloading() {
                                    BaseRuntime::TArticleHandler::Bind<&TPlateRoadService::HandleLogin>(this));
     FInstalled = FSubscribed = false;
     FAlive = std::make_shared<int>(0);
-    FLast.Object = nullptr;
+    Release(FLast);
 }
 
 } // namespace PlateRoad

@@ -126,6 +126,9 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
         << summary;
     EXPECT_EQ(summary.find("Problem:"), std::string::npos) << summary;
     EXPECT_NE(vkt1.Err().find("Logged out"), std::string::npos);
+    // Nothing of the road outlives the session: every service unloads with only the manager's reference left.
+    for (const std::string& output : {vkt1.Out(), vkt1.Err()})
+        EXPECT_EQ(output.find("RefCount should be"), std::string::npos) << output;
 
     std::string quantFile, tmFile, pdfFile;
     for (const auto& entry : fs::directory_iterator(out)) {
