@@ -3,9 +3,7 @@
 // values parsed into a typed response; beside it, in the same run, the raw exe-run round trips of the shared
 // access object's connection handler that the controller-access benchmark measures.
 
-#include "PlateSimulator.h"
-#include "service/access/basic/BasicIA.h"
-#include "service/access/factory/InstrAccessFactory.h"
+#include "ServiceInstrument.h"
 #include "service/workbench/commands/Command.h"
 
 #include <benchmark/benchmark.h>
@@ -16,24 +14,10 @@ namespace {
 using namespace CommandWorkbench;
 
 // The shared access object online on the simulator, which answers command 7 of component 1 with three values.
-class Instrument : public PlateSimulator::Simulator {
-public:
-    Instrument() : Simulator({"--rnd", "1 7 0 0 5\\n255\\nready"}) {
-        Access = DeviceAccessFactory::TInstrAccessFactory().GetBasicDeviceAccess();
-        Basic = dynamic_cast<BasicDeviceAccess::TBasicIA*>(Access.get());
-        Access->SetInstrIPAddress(Ip);
-        Access->SetActive(true);
-        for (int i = 0; i < 2000 && !Access->IsOnline(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!Access->IsOnline()) throw std::runtime_error("the instrument did not come online");
-    }
-    ~Instrument() { Access->SetActive(false); }
-    static Instrument& Get() {
-        static Instrument instrument;
-        return instrument;
-    }
-    Rtl::Intf<BasicDeviceAccess::IBasicIA> Access;
-    BasicDeviceAccess::TBasicIA* Basic = nullptr;
-};
+PlateSimulator::ServiceInstrument& Instrument() {
+    static PlateSimulator::ServiceInstrument instrument({"--rnd", "1 7 0 0 5\\n255\\nready"});
+    return instrument;
+}
 
 class TBenchCmd : public TCommand {
     TN_CLASS(TBenchCmd, TCommand)
@@ -52,7 +36,7 @@ public:
 };
 
 void BM_RawExeRunRoundTrips(benchmark::State& state) {
-    Instrument& in = Instrument::Get();
+    PlateSimulator::ServiceInstrument& in = Instrument();
     std::string reply;
     for (auto _ : state) {
         in.Basic->Handler().TransmitExeRunMessage(200, " ", reply, 5);
@@ -63,7 +47,7 @@ void BM_RawExeRunRoundTrips(benchmark::State& state) {
 BENCHMARK(BM_RawExeRunRoundTrips)->Threads(4)->UseRealTime()->MinTime(1.0);
 
 void BM_CommandRoundTrips(benchmark::State& state) {
-    Instrument::Get();
+    Instrument();
     TBenchCmd cmd;
     for (auto _ : state) {
         const std::int32_t seq = cmd.ExecuteCmd(7, "%d\n%d\n", {3, -20}, true);

@@ -36,7 +36,20 @@
 #include "model/samples/testsupport/SampleTable.h"
 #include "platform/core/MainLoop.h"
 
+#include "analysis/relquant/model/impRelQuantAnalysis.h"
+#include "analysis/relquant/panes/fRQExternalRef.h"
+#include "analysis/relquant/panes/fRelQuantAnalysisPane.h"
+#include "app/basepanes/fExpModelPanes.h"
+#include "platform/ui/uikit/TreeList.h"
+#include "platform/ui/uikit/TreeView.h"
+#include "ui/shell/testsupport/ShellTestApplication.h"
+#include "ui/viewkit/CUIControls.h"
+
 #include <benchmark/benchmark.h>
+
+#include "bench/PageScroll.h"
+
+#include <QApplication>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -735,4 +748,152 @@ BENCHMARK(BM_OlderDisplayRowsOf128Pairings)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// ---- The analysis pane and the reference dialog, offscreen
+
+namespace {
+
+void PumpEvents() {
+    for (int i = 0; i < 3; ++i) {
+        Core::processPending();
+        QApplication::processEvents();
+    }
+}
+
+// A result whose ratios the bench sets and whose analysis is the pane's.
+class TBenchResult : public TRelQuantResult {
+    TN_CLASS(TBenchResult, TRelQuantResult)
+public:
+    std::string GetPairingName() override { return Name; }
+    Intf<IRelQuantAnalysis> GetAnalysis() override { return Analysis; }
+    std::string Name;
+    Intf<IRelQuantAnalysis> Analysis;
+};
+
+// The pane over the plate's all-to-all analysis, manual pairing on, shown at 1200 by 800.
+struct TPaneFixture {
+    TPaneFixture() {
+        A = Plate().Analysis(prOneToOne);
+        A->SetManualPairing(true);
+        Pane = Rtl::New<RelQuantPanes::TRelQuantAnalysisPane>();
+        Pane->SetEMRoot(A->AsEMRoot());
+        Pane->Initialize();
+        Pane->EvaluateAccessRights();
+        Pane->Widget()->resize(1200, 800);
+        Pane->Widget()->show();
+        Pane->AfterInsertIntoFrame(nullptr);
+        PumpEvents();
+    }
+    TRelQuantAnalysis* A = nullptr;
+    RelQuantPanes::TRelQuantAnalysisPane* Pane = nullptr;
+};
+
+TPaneFixture& PaneFixture() {
+    static TPaneFixture fixture;
+    return fixture;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The results table of 384 results scrolled from the top to the last page, each page painted into an image: the
+// aim is no page over 16 ms ("slowest_page_ms").
+void BM_ResultsTableOf384Scrolled(benchmark::State& state) {
+    TPaneFixture& f = PaneFixture();
+    Intf<IRelQuantResultList> list =
+        Rtl::As<IRelQuantResultList>(intDUDuvModelSvc::ExpModel()->CreateObject("ResultList", nullptr, ""));
+    for (std::int32_t i = 0; i < Samples; ++i) {
+        auto* r = Rtl::New<TBenchResult>();
+        r->Name = "Pair " + std::to_string(i + 1);
+        r->Analysis = f.A;
+        r->SetConcentrationRatio(0.5 + i * 0.01);
+        r->SetConcentrationRatioSTD(0.02);
+        r->SetNormalizedRatio(1.0 + i * 0.005);
+        r->SetNormalizedRatioSTD(0.01);
+        list->GetEMList()->Add(Rtl::As<IEMRoot>(Intf<IRelQuantResult>(static_cast<IRelQuantResult*>(r))).get(), true);
+    }
+    f.Pane->MainPageControl->SetActivePageIndex(RelQuantPanes::TRelQuantAnalysisPane::ResultsPage);
+    f.Pane->ResultsObjectSource->SetEMList(list->GetEMList().get());
+    f.Pane->ResultsTreeList->Refresh();
+    PumpEvents();
+    if (f.Pane->ResultsTreeList->NodeCount() != Samples) {
+        state.SkipWithError("the table does not hold the results");
+        return;
+    }
+    BenchSupport::TPageScroll scroll(f.Pane->ResultsTreeList);
+    for (auto _ : state) scroll.Pass();
+    scroll.Report(state);
+    f.Pane->ResultsObjectSource->SetEMList(f.A->GetResults()->GetEMList().get());
+}
+BENCHMARK(BM_ResultsTableOf384Scrolled)->Unit(benchmark::kMillisecond);
+
+// Selecting the pairings of the 384-well analysis in turn: the working list, both plates' lists and the
+// pairable tables marked (aim 16 ms, "max_ms" the slowest).
+void BM_PairingOf384WellsSelected(benchmark::State& state) {
+    TPaneFixture& f = PaneFixture();
+    f.Pane->MainPageControl->SetActivePageIndex(RelQuantPanes::TRelQuantAnalysisPane::PairingPage);
+    PumpEvents();
+    const std::int32_t pairings = f.A->GetPairings()->GetCount();
+    if (pairings == 0) {
+        state.SkipWithError("no pairings");
+        return;
+    }
+    std::int32_t next = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        f.Pane->SelectedPairChanged(f.A->GetPairings()->GetPairing(next).get());
+        worst = std::max(worst, Milliseconds(std::chrono::steady_clock::now() - start));
+        next = (next + 1) % pairings;
+    }
+    state.counters["max_ms"] = worst;
+    state.counters["pairings"] = pairings;
+    state.counters["pairable_rows"] = f.Pane->tlPairTargetSamples->NodeCount() + f.Pane->tlPairReferenceSamples->NodeCount();
+    state.counters["working_entries"] = Rtl::As<IEMList>(f.Pane->WorkingPairList)->GetCount();
+}
+BENCHMARK(BM_PairingOf384WellsSelected)->Unit(benchmark::kMillisecond);
+
+// A navigator node of the reference dialog: every second one an experiment, the others readable folders.
+class TBenchNode : public ShellTest::TFolderNode {
+    TN_CLASS(TBenchNode, ShellTest::TFolderNode)
+public:
+    std::string GetObjCategory() override { return Experiment ? "Experiment" : std::string(); }
+    bool GetIsFolder() override { return !Experiment; }
+    bool Experiment = false;
+};
+
+// The reference dialog's tree filled through its pass query from a navigator of 10,000 nodes (100 folders of
+// 99 entries under the root; aim 100 ms).
+void BM_ReferenceDialogPassing10000Nodes(benchmark::State& state) {
+    Rtl::TOwned<RelQuantPanes::TRQExternalRef> dialog(Rtl::New<RelQuantPanes::TRQExternalRef>());
+    Intf<BaseViews::IViTree> tree(Rtl::New<BaseViews::TViTree>(&TBenchNode::StaticClass()));
+    Intf<BaseViews::IViTreeNode> root = tree->GetRoot();
+    std::int32_t nodes = 1;
+    for (int f = 0; f < 100; ++f) {
+        Intf<BaseViews::IViTreeNode> folder = root->Add("Folder " + std::to_string(f));
+        dynamic_cast<TBenchNode*>(folder.get())->SetNodeReadable(BaseViews::nrYes);
+        ++nodes;
+        for (int e = 0; e < 99 && nodes < 10000; ++e, ++nodes) {
+            Intf<BaseViews::IViTreeNode> entry = folder->Add("Run " + std::to_string(e));
+            dynamic_cast<TBenchNode*>(entry.get())->Experiment = e % 2 == 0;
+        }
+    }
+    Intf<BaseViews::IViTreeNavigator> navigator = root->CreateNavigator();
+    navigator->SetOnPassQuery(BaseViews::TViTreeQueryEvent::Bind<&RelQuantPanes::TRQExternalRef::HandlePassQuery>(dialog.get()));
+    dialog->TreePane->SetNavigator(navigator.get());
+    for (auto _ : state) dialog->TreePane->DoTransferFromObject();
+    state.counters["nodes"] = nodes;
+    state.counters["shown"] = dialog->TreePane->tvObjects->NodeCount();
+    dialog->TreePane->SetNavigator(nullptr);
+    tree->Finalize();
+}
+BENCHMARK(BM_ReferenceDialogPassing10000Nodes)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -74,7 +74,13 @@ void LogLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
+TZDGUIService::TUnattendedWork& UnattendedWork() {
+    static TZDGUIService::TUnattendedWork work;
+    return work;
+}
 } // namespace
+
+void TZDGUIService::SetUnattendedWork(TUnattendedWork work) { UnattendedWork() = std::move(work); }
 
 TZDGUIService::~TZDGUIService() = default;
 
@@ -212,6 +218,15 @@ std::vector<std::string> TZDGUIService::RunUnattendedSession() {
             names.push_back(child->GetName());
         }
     for (const std::string& name : names) LogLine("Navigator folder: " + name);
+    if (const TUnattendedWork work = UnattendedWork()) {
+        try {
+            work(FApp.get());
+        } catch (...) {
+            context->Logout();
+            LogLine("Logged out");
+            throw;
+        }
+    }
     context->Logout();
     LogLine("Logged out");
     return names;

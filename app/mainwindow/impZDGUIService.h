@@ -56,6 +56,10 @@ public:
     // keeps for a new database in the machine's settings, writes the navigator's top folders to the event log
     // (and the error stream) and logs out. The names of the top folders; raises when the login fails.
     std::vector<std::string> RunUnattendedSession();
+    // Work of another package that the unattended session does while it is logged in, after the top folders
+    // (empty: none); it raises to fail the session. Kept in this package (one copy whatever loads it).
+    using TUnattendedWork = std::function<void(BaseAppViews::TEMApplication*)>;
+    static void SetUnattendedWork(TUnattendedWork work);
     // Whether the window asks for the login as soon as it is shown (tests log in themselves).
     static inline bool LogInAtStart = true;
     // The file name, chosen by the user, of an export (tests replace the choice).

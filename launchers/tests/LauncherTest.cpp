@@ -2,7 +2,7 @@
 
 #include "launchers/setup/uVKT_Setup.h"
 #include "platform/rtl/Packages.h"
-#include "platform/sys/Spawn.h"
+#include "platform/testsupport/Process.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -40,57 +40,19 @@ private:
 
 std::string Bin(const std::string& name) { return Rtl::ProgramFolder() + "/" + name; }
 
-// A program started with its output in files; ended by force if it outlives its test.
-class TProcess {
+// A program of the program folder started with its output in the test's folder.
+class TProcess : public TnTest::TProcess {
 public:
-    TProcess(const std::string& program, std::vector<std::string> args, const TTempFolder& temp,
+    TProcess(const std::string& program, const std::vector<std::string>& args, const TTempFolder& temp,
              const std::string& tag = "p")
-        : FOut(temp.File(tag + ".out")), FErr(temp.File(tag + ".err")) {
-        int out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        Sys::SpawnRequest request;
-        request.Argv = {program};
-        request.Argv.insert(request.Argv.end(), args.begin(), args.end());
-        request.StdOut = out;
-        request.StdErr = err;
-        FPid = Sys::Spawn(request);
-        ::close(out);
-        ::close(err);
-    }
-    ~TProcess() {
-        if (!FEnded) {
-            ::kill(FPid, SIGKILL);
-            Sys::WaitForExit(FPid);
-        }
-    }
-    // The exit status once the program ended within the time; -1 when it did not.
-    int Wait(int timeoutMs = 10000) {
-        for (int waited = 0; waited <= timeoutMs; waited += 10) {
-            int code = 0;
-            if (Sys::TryGetExitCode(FPid, code)) {
-                FEnded = true;
-                return code;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    // Whether the error output came to hold the text within the time.
-    bool WaitForError(const std::string& text, int timeoutMs = 10000) {
-        for (int waited = 0; waited <= timeoutMs; waited += 10) {
-            if (Err().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void Signal(int sig) { ::kill(FPid, sig); }
-    std::string Out() const { return TnTest::ReadFile(FOut); }
-    std::string Err() const { return TnTest::ReadFile(FErr); }
+        : TnTest::TProcess(Argv(program, args), temp.File(tag + ".out"), temp.File(tag + ".err")) {}
 
 private:
-    std::string FOut, FErr;
-    pid_t FPid;
-    bool FEnded = false;
+    static std::vector<std::string> Argv(const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
 };
 
 // Every program runs headless and writes the framework's progress lines to its error output.

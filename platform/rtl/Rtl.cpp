@@ -114,9 +114,24 @@ void RaiseIntfCastError() { throw EIntfCastError(Messages::IntfCastError); }
 
 // ---- Class references
 
+namespace {
+// A class declared in a header gets a class reference in every package loaded on its own that instantiates it
+// (packages are loaded with local symbols, and without GCC's unique symbols): the copies of one class agree in
+// name, size and ancestry.
+bool SameClass(const TClassInfo* a, const TClassInfo* b) {
+    for (; a && b; a = a->Parent, b = b->Parent) {
+        if (a == b) return true;
+        if (a->InstanceSize != b->InstanceSize || std::strcmp(a->Name, b->Name) != 0) return false;
+    }
+    return a == b;
+}
+} // namespace
+
 bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         if (c == &ancestor) return true;
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (SameClass(c, &ancestor)) return true;
     return false;
 }
 

@@ -886,7 +886,7 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
         case 47:
             reply = gModeState >= 0 ? std::to_string(gModeState) + " mode" : gOpt.Run && Running() ? "7 run" : "6 standby";
             break;
-        case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
+        case 48: reply = gOpt.Components ? Model::States() : gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
             for (int v : gCounters) reply += std::to_string(v) + "\n";
             break;
@@ -976,6 +976,22 @@ void ReadSpool() {
             std::string error;
             if (PlateSim::Rnd::SetAnswer(Unescaped(l.substr(s1 + 1)), error)) Log("RND %s", l.substr(s1 + 1).c_str());
             else Log("RND REFUSED %s", error.c_str());
+            continue;
+        }
+        if (cmd == "COMPONENT") {
+            std::string error;
+            if (PlateSim::Model::Set(l.substr(s1 + 1), error)) Log("COMPONENT %s", l.substr(s1 + 1).c_str());
+            else Log("COMPONENT REFUSED %s", error.c_str());
+            continue;
+        }
+        if (cmd == "REPLY" || cmd == "UNREPLY") {
+            // What a request of that type answers from now on (as --reply), or its own reply again.
+            const std::string rest = l.substr(s1 + 1);
+            const std::size_t sp = rest.find(' ');
+            const int type = std::atoi(rest.substr(0, sp).c_str());
+            if (cmd == "REPLY") gOpt.Reply[type] = sp == std::string::npos ? std::string() : Unescaped(rest.substr(sp + 1));
+            else gOpt.Reply.erase(type);
+            Log("%s %d", cmd.c_str(), type);
             continue;
         }
         if (cmd == "FLOOD") {
@@ -1503,10 +1519,17 @@ TYPE=N replace a reply or its code line; --exerun-delay TYPE=MS holds the exe-ru
 milliseconds ("EXERUN LATE type" in the journal when one goes out). Exe-run 1000 orders whose text starts with a
 component id and a command number are R&D commands: --rnd "COMP CMD RESULT DELAY [VALUES]" (or "RND ..." in the
 spool) sets what that command answers: the result code, the value lines, a delay in milliseconds (-1: never
-answered); the reply is "RESULT\nSEQID\nCOMP\nCMD\nVALUES", and a command nothing was set for answers 0 without values. --spool FILE is read as it grows: "MSG type text" (numbered and dated
+answered); the reply is "RESULT\nSEQID\nCOMP\nCMD\nVALUES", and a command nothing was set for answers 0 without values.
+--components lets the instrument's components answer the R&D commands nothing was set for (see Components.cpp:
+states, development flags, EEPROM variables, module inits, the lamp's warm-up, the detection controller's
+filters, factors and technical information, the data server's buffer) and resource 48 report their states;
+--component KEY=VALUE (or "COMPONENT KEY=VALUE" in the spool) sets one of them (lamp=4 warms the lamp up for
+warmup-ms; techinfo=TEXT the controller's program version). --halted makes the instrument system halted
+(general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
-(the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
+(the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as
+--reply) and "UNREPLY type" (their own reply again). "\n" and "\r" in these texts stand for line breaks.
 --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
 --step-ms N (5) per segment step, --block-type N (3) in the states, --wells N (96) values per acquisition in packets of --values-per-packet N
 (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
@@ -1515,7 +1538,15 @@ while no message channel is connected (its acquisitions wait in the buffer), as 
 computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
 does not depend on how fast the spool is read. --buffered ID starts with three acquisitions of an earlier run of
 experiment ID in the buffer; --held-run keeps that run going (run state) until an abort, which ends it (event 101
-aborted, state 6) unless --abort-ignored is given.
+aborted, state 6) unless --abort-ignored is given. --curves makes the wells read a quantification plate of
+known curves: wells 1-15 five ten-fold standards (10^6 .. 10^2 copies, three wells each), wells 16-24 unknowns
+of 10^5.5, 10^4.5 and 10^3.5 copies, wells 25-27 negative controls, the other wells empty. In a program loaded
+as a quantification each acquisition of cycle c reads 1000 + 20000 / (1 + exp(-(c - m) / 1.6)) with the
+midpoint m = 15 + (6 - log10 copies) / log10(1.95) (an efficiency of 95 %); negative and empty wells read
+1000. In a melt program a continuous segment reads from the target before it to its own at its acquisitions
+per degree (at least one acquisition, the temperature in each record): 500 + 15000 / (1 + exp((T - Tm) / 0.6))
++ 20 (95 - T) for the wells that amplify, Tm 85.0 for the standards and 83.5 for the unknowns; 500 + 20 (95 - T)
+for the others.
 
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -1584,6 +1615,7 @@ int main(int argc, char** argv) {
         else if (a == "--spool") gOpt.Spool = next();
         else if (a == "--run") gOpt.Run = true;
         else if (a == "--run-offline") gOpt.RunOffline = true;
+        else if (a == "--curves") gOpt.Curves = true;
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
         else if (a == "--buffered") gOpt.Buffered = next();
@@ -1600,6 +1632,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+        else if (a == "--components") gOpt.Components = true;
+        else if (a == "--component") {
+            std::string error;
+            gOpt.Components = true;
+            if (!PlateSim::Model::Set(next(), error)) {
+                std::fprintf(stderr, "PlateInstrumentSim: --component %s\n", error.c_str());
+                return 2;
+            }
+        }
+        else if (a == "--halted") gOpt.Halted = true;
         else if (a == "--exerun-delay") {
             const std::string v = next();
             const std::size_t eq = v.find('=');
@@ -1624,6 +1666,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s (--help lists them)\n", a.c_str());
             return 2;
         }
+    }
+    if (gOpt.Halted) {
+        std::string unused;
+        gModeState = 2;
+        PlateSim::Model::Set("instrument=2", unused);
     }
     if (!gOpt.Journal.empty()) gJournal = std::fopen(gOpt.Journal.c_str(), "a");
     for (int i = 0; i < 25; ++i) gCounters[i] = i * 60;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 
@@ -20,10 +21,16 @@ namespace PlateSim {
 // while no channel is connected, and the run pauses then. Raw values: 1000 + 13 well + 211 excitation + 37
 // emission + 0.25 (acquisition mod 64), wells counted from 1, filters by wheel index.
 
+struct RunSegment {
+    int Target = 0; // x 100
+    int Mode = 0;   // acquisition mode: 1 single, 2 continuous
+    int AcqPerDegree = 0; // x 100
+};
 struct RunProgram {
     int Cycles = 1;
+    bool Melt = false;
     std::vector<std::pair<int, int>> Channels; // excitation, emission (wheel index)
-    std::vector<std::pair<int, int>> Segments; // target x 100, acquisition mode
+    std::vector<RunSegment> Segments;
 };
 std::string gExperimentId;
 std::vector<RunProgram> gPrograms;
@@ -78,7 +85,37 @@ float RawValue(int well, int ex, int em, int acq) {
     return float(1000 + 13 * well + 211 * ex + 37 * em) + 0.25f * float(acq % 64);
 }
 
-void Acquire(int program, int cycle, int segment, std::pair<int, int> channel, int target) {
+// ---- the quantification plate of known curves (--curves)
+namespace CurvePlate {
+constexpr double Efficiency = 0.95, Width = 1.6, FirstMidpoint = 15.0;
+constexpr double StandardTm = 85.0, UnknownTm = 83.5, MeltWidth = 0.6;
+// log10 of the copies in well (from 1); 0 for a negative control or an empty well.
+double LogCopies(int well) {
+    if (well >= 1 && well <= 15) return 6.0 - double((well - 1) / 3);
+    if (well >= 16 && well <= 24) return 5.5 - double((well - 16) / 3);
+    return 0.0;
+}
+double Amplification(int well, int cycle) {
+    const double copies = LogCopies(well);
+    if (copies <= 0) return 1000.0;
+    const double midpoint = FirstMidpoint + (6.0 - copies) / std::log10(1.0 + Efficiency);
+    return 1000.0 + 20000.0 / (1.0 + std::exp(-(double(cycle) - midpoint) / Width));
+}
+double Melt(int well, double t) {
+    const double background = 500.0 + 20.0 * (95.0 - t);
+    if (LogCopies(well) <= 0) return background;
+    const double tm = well <= 15 ? StandardTm : UnknownTm;
+    return background + 15000.0 / (1.0 + std::exp((t - tm) / MeltWidth));
+}
+} // namespace CurvePlate
+
+// What well (from 1) reads: the counting values, or with --curves the plate's curve at cycle or temperature.
+float WellValue(int well, std::pair<int, int> channel, int acq, bool melt, int cycle, int temperature) {
+    if (!gOpt.Curves) return RawValue(well, channel.first, channel.second, acq);
+    return float(melt ? CurvePlate::Melt(well, temperature / 100.0) : CurvePlate::Amplification(well, cycle));
+}
+
+void Acquire(int program, int cycle, int segment, std::pair<int, int> channel, int target, bool melt = false) {
     const int values = gOpt.Wells, per = std::max(gOpt.ValuesPerPacket, 1);
     const int acq = gAcquisitions++;
     const int firstPacket = gNextPacket;
@@ -92,7 +129,7 @@ void Acquire(int program, int cycle, int segment, std::pair<int, int> channel, i
                         std::to_string(count) + "\n";
         for (int i = 0; i < count; ++i) {
             char b[32];
-            auto [end, ec] = std::to_chars(b, b + sizeof b, RawValue(first + i + 1, channel.first, channel.second, acq));
+            auto [end, ec] = std::to_chars(b, b + sizeof b, WellValue(first + i + 1, channel, acq, melt, cycle, target));
             r.append(b, end);
             r += "\n";
         }
@@ -149,11 +186,22 @@ void RunStep() {
         gLastSegment = 0;
         return;
     }
-    const auto [target, mode] = p.Segments[gRunSegment];
+    const RunSegment& seg = p.Segments[gRunSegment];
+    const int target = seg.Target;
     SendEvent(202, "1 " + std::to_string(gRunCycle) + " " + std::to_string(target));
-    const int n = mode == 1 ? 1 : mode == 2 ? 2 : 0;
-    for (int a = 0; a < n; ++a)
-        for (const auto& ch : p.Channels) Acquire(int(gRunProgram + 1), gRunCycle, int(gRunSegment + 1), ch, target);
+    if (gOpt.Curves && p.Melt && seg.Mode == 2) {
+        // The melt's ramp: from the target before to this one, the temperature of each reading in its record.
+        const int from = gRunSegment > 0 ? p.Segments[gRunSegment - 1].Target : target;
+        const int count = std::max(1, int(std::lround(std::abs(target - from) / 100.0 * seg.AcqPerDegree / 100.0)));
+        for (int a = 0; a < count; ++a) {
+            const int t = count == 1 ? target : from + int(std::lround(double(target - from) * a / (count - 1)));
+            for (const auto& ch : p.Channels) Acquire(int(gRunProgram + 1), gRunCycle, int(gRunSegment + 1), ch, t, true);
+        }
+    } else {
+        const int n = seg.Mode == 1 ? 1 : seg.Mode == 2 ? 2 : 0;
+        for (int a = 0; a < n; ++a)
+            for (const auto& ch : p.Channels) Acquire(int(gRunProgram + 1), gRunCycle, int(gRunSegment + 1), ch, target);
+    }
     gLastSegment = int(gRunSegment + 1);
     SendEvent(103, std::to_string(gRunProgram + 1) + " " + std::to_string(gRunCycle) + " " + std::to_string(gLastSegment));
     if (++gRunSegment >= p.Segments.size()) {
@@ -204,6 +252,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
     case 303:
         if (std::size_t(NumberAt(n, 0) - 1) >= gPrograms.size()) return 3;
         gPrograms[std::size_t(NumberAt(n, 0) - 1)].Cycles = NumberAt(n, 1);
+        gPrograms[std::size_t(NumberAt(n, 0) - 1)].Melt = NumberAt(n, 2) == 1;
         return 0;
     case 304: return 0;
     case 305:
@@ -213,7 +262,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
         return 0;
     case 306:
         if (std::size_t(NumberAt(n, 0) - 1) >= gPrograms.size()) return 3;
-        gPrograms[std::size_t(NumberAt(n, 0) - 1)].Segments.emplace_back(NumberAt(n, 2), NumberAt(n, 9));
+        gPrograms[std::size_t(NumberAt(n, 0) - 1)].Segments.push_back({NumberAt(n, 2), NumberAt(n, 9), NumberAt(n, 5)});
         return 0;
     case 201:
         if (Running()) return 6;

@@ -3,7 +3,7 @@
 // (system events), and the entry points of each exchange the application plays beside the board. The main unit
 // (PlateInstrumentSim.cpp) holds the board, the boot system, the control channel and the application's channels
 // and hands the orders of an exchange to its unit: the plate run (PlateRun.cpp), the R&D commands
-// (RndExchange.cpp). A new exchange gets a unit of its own and declares its entry points here.
+// (RndExchange.cpp) with the components behind them (Components.cpp). A new exchange gets a unit of its own and declares its entry points here.
 
 #include <cstdint>
 #include <map>
@@ -70,10 +70,17 @@ struct Options {
     int ValuesPerPacket = 96;
     int DrawerMs = 5;
     bool RunOffline = false;
+    // --curves: the wells read a quantification plate (see CurvePlate in PlateRun.cpp) instead of the counting
+    // values.
+    bool Curves = false;
     int PauseAfter = 0; // the run holds by itself after this many acquisitions (0: never)
     std::string Buffered;      // an earlier run's experiment id whose acquisitions wait in the buffer
     bool HeldRun = false;      // that run still goes on (run state) until it is aborted
     bool AbortIgnored = false; // an abort leaves the held run going
+    // The R&D commands reach the instrument's components (--components, Components.cpp).
+    bool Components = false;
+    // The instrument is system halted (its general state 2).
+    bool Halted = false;
 };
 extern Options gOpt;
 
@@ -84,6 +91,10 @@ void SendEvent(int nr, const std::string& params);
 bool MessageChannelOpen();
 // The application's general state (event 11) as a mode command or the end of a held run leaves it.
 void SendStateMessage(int state);
+
+// The life counters (resource 51) and the filters (resource 70) of the instrument.
+extern int gCounters[25];
+std::string Filters();
 
 // ---- the plate run (PlateRun.cpp)
 
@@ -127,5 +138,19 @@ struct TReply {
 bool Answer(const std::string& seq, const std::string& text, TReply& reply);
 
 } // namespace Rnd
+
+// ---- the instrument's components behind the R&D commands (Components.cpp)
+namespace Model {
+
+// "KEY=VALUE" (--component, or "COMPONENT ..." in the spool): a state, flag, variable, filter or text of the
+// components; false (and why) for an unknown key or a value that is no number.
+bool Set(const std::string& setting, std::string& error);
+// The result code and value lines (each ending in a line feed) of an R&D command of a component; false when the
+// components have no such command.
+bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values);
+// The instrument's states (resource 48) as the components hold them.
+std::string States();
+
+} // namespace Model
 
 } // namespace PlateSim

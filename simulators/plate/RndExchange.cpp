@@ -63,7 +63,9 @@ bool Answer(const std::string& seq, const std::string& text, TReply& reply) {
     int comp = 0, cmd = 0;
     if (lines.size() < 2 || !Number(lines[0], comp) || !Number(lines[1], cmd)) return false;
     const auto it = gAnswers.find({comp, cmd});
-    const TAnswer a = it == gAnswers.end() ? TAnswer() : it->second;
+    TAnswer a = it == gAnswers.end() ? TAnswer() : it->second;
+    if (it == gAnswers.end() && gOpt.Components)
+        Model::Answer(comp, cmd, std::vector<std::string>(lines.begin() + 2, lines.end()), a.Result, a.Values);
     reply.Silent = a.DelayMs < 0;
     reply.DelayMs = a.DelayMs < 0 ? 0 : a.DelayMs;
     reply.Body = std::to_string(a.Result) + "\n" + seq + "\n" + std::to_string(comp) + "\n" + std::to_string(cmd) +

@@ -11,14 +11,15 @@ namespace RelQuantPanes {
 
 using Rtl::Intf;
 
-namespace {
-Intf<BaseViews::IViApplication> Application() {
+Intf<BaseViews::IViApplication> SetupPaneApplication() {
     Intf<BaseRuntime::INelko> nelko = BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko() : nullptr;
     Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
-    return manager ? Rtl::Supports<BaseViews::IViApplication>(manager->GetService(BaseViews::IViApplication::IID))
-                   : nullptr;
+    Intf<BaseRuntime::IService> service = manager ? manager->GetService(BaseViews::IEMApplication::IID) : nullptr;
+    Intf<BaseViews::IEMApplication> application = service ? Rtl::Supports<BaseViews::IEMApplication>(service) : nullptr;
+    return application ? Rtl::Supports<BaseViews::IViApplication>(application) : nullptr;
 }
 
+namespace {
 UiKit::TControl* ControlOf(BaseAppViews::ISetupInfoPane* pane) {
     return pane ? dynamic_cast<UiKit::TControl*>(pane->GetPaneObject()) : nullptr;
 }
@@ -75,7 +76,7 @@ void TQuantSetupContainer::SetSetupInfo(BaseModel::ICoreAnlsSetupInfo* value) {
     auto* pane = dynamic_cast<BaseViews::IViPane*>(FSetupPane->GetPaneObject());
     if (pane) {
         pane->Initialize();
-        pane->SetViApplication(Application().get());
+        pane->SetViApplication(SetupPaneApplication().get());
     }
     FRequestedHeight = FSetupPane->GetRequestedHeight();
     FRequestedWidth = FSetupPane->GetRequestedWidth();

@@ -18,6 +18,10 @@ struct IViPaneManager;
 
 namespace RelQuantPanes {
 
+// The application an embedded set-up pane is given: the application service's application object (the
+// service answers IEMApplication for it, never IViApplication itself); nil without one.
+Rtl::Intf<BaseViews::IViApplication> SetupPaneApplication();
+
 class TQuantSetupContainer : public UiKit::TFrame {
     TN_CLASS(TQuantSetupContainer, UiKit::TFrame)
 public:

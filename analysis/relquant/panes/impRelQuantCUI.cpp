@@ -122,7 +122,10 @@ void TRelQuantCUIService::SelectRefExp(BaseRuntime::IPubArticle* article) {
 void TRelQuantCUIService::StdCurveWarnings(BaseRuntime::IPubArticle* article) {
     Intf<IRelQuantStdCurveWarning> warning = As<IRelQuantStdCurveWarning>(article);
     if (!warning || warning->GetHandled()) return;
-    ViewKit::CUIShowMessage(std::string(FailedStdCurvesText) + "\n" + warning->GetQuantNames()->CommaText());
+    std::string text = FailedStdCurvesText;
+    text += '\n';
+    text += warning->GetQuantNames()->CommaText();
+    ViewKit::CUIShowMessage(text);
     warning->SetHandled(true);
 }
 

@@ -43,6 +43,33 @@ TEST(ObjectModel, ClassReferencesKnowNameParentAndAncestry) {
     EXPECT_TRUE(c.Supports(IShouter::IID)); // inherited table
 }
 
+// A package loaded on its own keeps its own copy of the class reference of a class declared in a header: the copy
+// (same name, size and ancestry) counts as the class; a class that differs in name or size, or whose ancestry
+// differs, does not.
+TEST(ObjectModel, ACopyOfAClassReferenceCountsAsTheClass) {
+    using detail::MakeClassInfo;
+    const TClassInfo copy = MakeClassInfo<TModelGreeter>("TModelGreeter", &TInterfacedObject::StaticClass());
+    EXPECT_TRUE(TLoudGreeter::StaticClass().InheritsFrom(copy));
+    EXPECT_TRUE(TModelGreeter::StaticClass().InheritsFrom(copy));
+    const TClassInfo copiedChild = MakeClassInfo<TLoudGreeter>("TLoudGreeter", &copy);
+    EXPECT_TRUE(copiedChild.InheritsFrom(TModelGreeter::StaticClass()));
+    EXPECT_TRUE(copiedChild.InheritsFrom(TObject::StaticClass()));
+    struct TCase {
+        const char* Name;
+        TClassInfo Info;
+    };
+    const TCase others[] = {
+        {"another name", MakeClassInfo<TModelGreeter>("TModelGreeter2", &TInterfacedObject::StaticClass())},
+        {"another size", MakeClassInfo<TInterfacedObject>("TModelGreeter", &TInterfacedObject::StaticClass())},
+        {"another parent", MakeClassInfo<TModelGreeter>("TModelGreeter", &TObject::StaticClass())},
+    };
+    for (const TCase& c : others) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(TLoudGreeter::StaticClass().InheritsFrom(c.Info));
+    }
+    EXPECT_FALSE(TModelGreeter::StaticClass().InheritsFrom(copiedChild));
+}
+
 TEST(ObjectModel, InterfacesShareOneCountAndFreeAtLastRelease) {
     g_destroyed = 0;
     {

@@ -144,15 +144,13 @@ bool TLocalTrace::OpenTraceFile() {
     if (ec) return false;
     for (int attempt = 0; attempt < 2 && !FOpen; ++attempt) {
         try {
-            if (fs::exists(FFileName, ec)) {
-                if (OpenExisting()) {
-                    RegisterHandleInTraceFile(FTraceFile, Handle(), 1);
-                    FBackupHandle = Handle();
-                }
-            } else {
-                CreateFile();
-            }
+            if (fs::exists(FFileName, ec)) OpenExisting();
+            else CreateFile();
             if (!FOpen) continue;
+            // Listed also in a file it made: a viewer's clear replaces the file, and a writer it does not tell
+            // would go on writing into the removed one, its messages lost.
+            RegisterHandleInTraceFile(FTraceFile, Handle(), 1);
+            FBackupHandle = Handle();
             FUniqueFileID = GetUniqueFileID(FFileName);
             std::string error;
             if (!IsValidTrace(FTraceFile, FTraceHeader, error)) {

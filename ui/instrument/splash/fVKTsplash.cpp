@@ -238,6 +238,9 @@ void Finalization() {
 void StartSplashScreen(BaseRuntime::INelko*) {
     // A window left from an earlier start would stay on the screen with nobody to close it.
     StopSplashScreen();
+    // Without a display the program makes no widgets at all (a widget without the toolkit's application ends the
+    // process): the framework's progress lines are all there is.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     GSplash = Rtl::New<TfrmVKTSplash>(nullptr);
     GSplash->ShowSplash();
     if (!GFinalizationRegistered) {

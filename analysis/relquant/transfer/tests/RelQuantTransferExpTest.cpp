@@ -2465,6 +2465,12 @@ TEST_F(RelQuantScGroupTest, CpStateStatusCalibratorsAndReport) {
     // Efficiency standards on both sides: positive; a pairing of another kind: invalid.
     EXPECT_EQ(g->CpState(pairing.get()), psPositive);
     EXPECT_EQ(g->CpState(nullptr), psInvalid);
+    // A target curve without standards has an empty Cp range: the calibrator median (25) lies outside it.
+    Rtl::As<IRQStandard>(g->GetTargetStandard())->SetStandardType(rstCurve);
+    ASSERT_TRUE(g->GetTargetStandard()->GetStdCurve());
+    ASSERT_GT(g->GetTargetStandard()->GetStdCurve()->GetMinCp(), g->GetTargetStandard()->GetStdCurve()->GetMaxCp());
+    EXPECT_EQ(g->CpState(pairing.get()), psCalibratorIndeterminate);
+    Rtl::As<IRQStandard>(g->GetTargetStandard())->SetStandardType(rstEfficiency);
     // Calibrators inside their Cp range are valid; one outside is not.
     EXPECT_TRUE(g->PairingCalibratorValid(pairing.get()));
     Result(reference, 3, pdcPositive, 30.5);

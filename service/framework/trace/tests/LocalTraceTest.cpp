@@ -3,6 +3,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/TempFolder.h"
+#include "service/framework/testsupport/TraceRecords.h"
 #include "service/framework/trace/LocalTrace.h"
 #include "service/framework/trace/TraceBuff.h"
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 using namespace TraceKit;
+using TraceTest::FileRecords;
 
 namespace {
 
@@ -44,17 +46,6 @@ protected:
         TLocalTrace::ReconnectIntervalMs = 20000;
         TLocalTrace::ReopenDelayMs = 2000;
         SetBusFolder("");
-    }
-    std::vector<TTraceItem> Records(const std::string& name) {
-        TTraceFile f;
-        std::vector<TTraceItem> out;
-        if (!f.Open(name, false, true)) return out;
-        for (std::int64_t r = 2; r < f.RecordCount(); ++r) {
-            std::array<std::uint8_t, RecordSize> rec;
-            f.ReadRecord(static_cast<std::int32_t>(r), rec.data());
-            out.push_back(DecodeTraceItem(rec.data()));
-        }
-        return out;
     }
     void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -90,7 +81,7 @@ TEST_F(LocalTraceTest, ScrambledInTheFileAndClearToTheCollector) {
     EXPECT_TRUE(trace.ClientConnected());
     EXPECT_EQ(trace.TraceRecCount(), 3);
 
-    const auto local = Records(trace.FileName());
+    const auto local = FileRecords(trace.FileName());
     ASSERT_EQ(local.size(), 3u);
     EXPECT_EQ(local[0].CryptLevel, ekXOR);
     EXPECT_EQ(local[0].Level, 44);
@@ -101,7 +92,7 @@ TEST_F(LocalTraceTest, ScrambledInTheFileAndClearToTheCollector) {
     EXPECT_EQ(ClearChunk(local[2]).size(), 30u);
 
     ASSERT_TRUE(Core::pumpUntil([&] { return collector.TraceRecCount() == 3; }, 5000));
-    const auto global = Records(collector.FileName());
+    const auto global = FileRecords(collector.FileName());
     ASSERT_EQ(global.size(), 3u);
     EXPECT_DOUBLE_EQ(global[0].DateTime, 46000.5);
     EXPECT_EQ(global[1].DateTime, 0.0);
@@ -140,7 +131,7 @@ TEST_F(LocalTraceTest, ReconnectsOnlyAfterThePause) {
     trace.WriteMsg(2, 1, 1, 46000.5, "after the pause", "u", "T");
     EXPECT_TRUE(trace.ClientConnected());
     ASSERT_TRUE(Core::pumpUntil([&] { return collector.TraceRecCount() == 1; }, 5000));
-    EXPECT_EQ(Records(collector.FileName())[0].Text, "after the pause");
+    EXPECT_EQ(FileRecords(collector.FileName())[0].Text, "after the pause");
     collector.CloseClients();
     for (int i = 0; i < 50 && !failed; ++i) {
         trace.WriteMsg(2, 1, 1, 46000.5, "collector gone", "u", "T");
@@ -198,7 +189,7 @@ TEST_F(LocalTraceTest, ViewerClearingPausesTheWriter) {
     ASSERT_TRUE(Core::pumpUntil([&] { return !trace.Deleting(); }, 5000));
     EXPECT_EQ(trace.MaxRec(), 300);
     trace.WriteMsg(2, 1, 1, 46000.5, "kept", "u", "T");
-    const auto records = Records(trace.FileName());
+    const auto records = FileRecords(trace.FileName());
     ASSERT_EQ(records.size(), 3u); // the two clear records and the new message
     EXPECT_EQ(records[2].Text, "kept");
     EXPECT_EQ(trace.TraceRecCount(), 3);

@@ -219,27 +219,27 @@ TEST_F(TraceFileTest, RingWrapsAtMaxRecAndStepsBothWays) {
     EXPECT_EQ(GetNumberOfRecords(), 100);
 
     // forward from the oldest: slots 2 to 100, then 1, then the end
-    std::vector<int> slots;
-    for (std::int32_t r = GetFirstTraceEntry(f, item, 0); r != -1; r = GetNextTraceEntry(f, r, item)) slots.push_back(r - 1);
+    std::vector<int> visited;
+    for (std::int32_t r = GetFirstTraceEntry(f, item, 0); r != -1; r = GetNextTraceEntry(f, r, item)) visited.push_back(r - 1);
     std::vector<int> expected;
     for (int s = 2; s <= 100; ++s) expected.push_back(s);
     expected.push_back(1);
-    EXPECT_EQ(slots, expected);
+    EXPECT_EQ(visited, expected);
     std::vector<int> indices;
     for (std::int32_t r = h.FirstRec + 1; r != -1; r = GetNextIndex(r, h)) indices.push_back(r - 1);
     EXPECT_EQ(indices, expected);
 
     // backward from the newest: every slot once, the oldest last
-    slots.clear();
+    visited.clear();
     for (std::int32_t r = GetLastTraceEntry(f, item, 0, 0); r != -1; r = GetPrevTraceEntry(f, r, 0, 0, item))
-        slots.push_back(r - 1);
-    ASSERT_EQ(slots.size(), 100u);
-    EXPECT_EQ(slots.front(), 1);
-    EXPECT_EQ(slots.back(), 2);
+        visited.push_back(r - 1);
+    ASSERT_EQ(visited.size(), 100u);
+    EXPECT_EQ(visited.front(), 1);
+    EXPECT_EQ(visited.back(), 2);
     EXPECT_EQ(ClearChunk(item), "m2"); // m1 was overwritten
     indices.clear();
     for (std::int32_t r = h.LastRec + 1; r != -1; r = GetPrevIndex(r, h)) indices.push_back(r - 1);
-    EXPECT_EQ(indices, slots);
+    EXPECT_EQ(indices, visited);
 
     // one more lap to the end: LastRec at MaxRec leaves FirstRec 1
     for (int i = 102; i <= 200; ++i) WriteTraceMessage(f, Head(), "m" + std::to_string(i));

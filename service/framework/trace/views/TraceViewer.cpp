@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 
 namespace TraceScreens {
@@ -375,10 +376,7 @@ TTraceViewer::TTraceViewer(QWidget* parent) : FUi(std::make_unique<TUi>()) {
 TTraceViewer::~TTraceViewer() {
     FDestroying = true;
     CloseFile();
-    if (!FHeldCopy.empty()) {
-        std::error_code ec;
-        fs::remove(FHeldCopy, ec);
-    }
+    RemoveHeldCopy();
     delete FUi->Frame;
 }
 
@@ -443,11 +441,7 @@ void TTraceViewer::CloseFile() {
         FFile.Close();
         FFileID = 0;
     }
-    if (!GetHoldOnTrace() && !FHeldCopy.empty()) {
-        std::error_code ec;
-        fs::remove(FHeldCopy, ec);
-        FHeldCopy.clear();
-    }
+    if (!GetHoldOnTrace()) RemoveHeldCopy();
 }
 
 bool TTraceViewer::FileOpen() const { return FFile.IsOpen(); }
@@ -615,10 +609,16 @@ void TTraceViewer::SetHoldOnTrace(bool hold) {
     } else {
         if (FFile.IsOpen()) {
             FFile.Close();
-            const std::string copy = (fs::path(QDir::tempPath().toStdString()) / "Trace.tmp").string();
-            std::error_code ec;
-            fs::copy_file(FFileName, copy, fs::copy_options::overwrite_existing, ec);
-            if (!ec) FHeldCopy = copy;
+            // A folder of this viewer's own: two viewers holding at once, or another user, never share the copy.
+            RemoveHeldCopy();
+            std::string folder = (fs::path(QDir::tempPath().toStdString()) / "tn-trace-XXXXXX").string();
+            if (mkdtemp(folder.data())) {
+                const std::string copy = (fs::path(folder) / "Trace.tmp").string();
+                std::error_code ec;
+                fs::copy_file(FFileName, copy, ec);
+                FHeldCopy = copy;
+                if (ec) RemoveHeldCopy();
+            }
             OpenFile();
         }
         u.Online->setStyleSheet("color: red;");
@@ -626,6 +626,18 @@ void TTraceViewer::SetHoldOnTrace(bool hold) {
     FPending = true;
     UpdateCount(false);
     QApplication::restoreOverrideCursor();
+}
+
+void TTraceViewer::RemoveHeldCopy() {
+    if (FHeldCopy.empty()) return;
+    std::error_code ec;
+    fs::remove_all(fs::path(FHeldCopy).parent_path(), ec);
+    FHeldCopy.clear();
+}
+
+void TTraceViewer::SetJumpToNewMsg(bool value) {
+    FOnline = value;
+    FUi->OnlineAction->setChecked(value && !GetHoldOnTrace());
 }
 
 bool TTraceViewer::GetStatusPanel() const { return FUi->StatusPanel->isChecked(); }
@@ -681,7 +693,9 @@ void TTraceViewer::GetSelectedRows(std::vector<std::string>& rows) const {
         std::string line = std::to_string(++n);
         for (int c = 0; c < TracerColCount; ++c) {
             line += ExportSeparator;
-            line += "\"" + Cell(static_cast<TTracerCols>(c), r + 1) + "\"";
+            line += '"';
+            line += Cell(static_cast<TTracerCols>(c), r + 1);
+            line += '"';
         }
         rows.push_back(line);
     }

@@ -81,6 +81,9 @@ public:
     void SetColWiths(TTracerCols col, int pixels);
     bool GetHoldOnTrace() const;
     void SetHoldOnTrace(bool hold);
+    // The online mark: new entries move the view to the newest (a search clears it).
+    bool JumpToNewMsg() const { return FOnline; }
+    void SetJumpToNewMsg(bool value);
     bool GetStatusPanel() const;
     void SetStatusPanel(bool value);
     // The display filter's settings in an INI file (empty: the program's; empty section: "CORVEXTrace").
@@ -136,6 +139,7 @@ private:
     void Reopen();
     void Error(const std::string& text);
     std::string ViewedFile() const;
+    void RemoveHeldCopy();
 
     std::unique_ptr<TUi> FUi;
     TraceKit::TTraceBuff FBuff;

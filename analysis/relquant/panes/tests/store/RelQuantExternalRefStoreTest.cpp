@@ -2,6 +2,15 @@
 // plate experiments whose summaries the summary generator wrote, their subsets for analysis and quantification
 // programs, the refusals of OK in order, and the choice handed to the relative quantification's setup pane.
 
+#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
+#include "analysis/quantification/absquant/panes/fZDQuantAnalysisPane.h"
+#include "analysis/quantification/quant/intBaseQuantAnalysis.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/panes/fQuantSetupContainer.h"
+#include "analysis/relquant/panes/fRelQuantAnalysisPane.h"
+#include "analysis/relquant/panes/fRelQuantContainer.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "app/basepanes/fListButtonFrame.h"
 #include "analysis/relquant/panes/fRQExternalRef.h"
 #include "analysis/relquant/panes/fRelQuantSetup.h"
 #include "analysis/relquant/panes/fSampleEditorWorkflowRelQuant.h"
@@ -388,6 +397,17 @@ TEST_F(RelQuantCUIServiceStore, InvalidPairingsAreDeletedOnlyWhenTheAnswerIsYes)
     }
 }
 
+// The application service answers IEMApplication for its application object and nothing for IViApplication: an
+// embedded set-up pane gets the application object itself, which is the navigator's application.
+TEST_F(RelQuantExternalRefStore, AnEmbeddedSetupPaneIsGivenTheApplicationServicesApplication) {
+    Intf<BaseRuntime::IServiceManager> manager = BaseRuntime::Nelko()->GetServiceManager();
+    EXPECT_FALSE(manager->GetService(BaseViews::IViApplication::IID)) << "no service answers it directly";
+    Intf<BaseViews::IViApplication> application = SetupPaneApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(Rtl::As<Rtl::IInterface>(application).get(), Rtl::As<Rtl::IInterface>(App).get());
+    EXPECT_TRUE(Rtl::Supports<BaseViews::IZDNavApplication>(application));
+}
+
 TEST_F(RelQuantCUIServiceStore, AHandledReferenceRequestOpensNoDialogAndCancelLeavesItUnhandled) {
     Intf<RelQuantModel::TRQExternalRefArticle> handled(
         Rtl::New<RelQuantModel::TRQExternalRefArticle>(RelQuantTopic, "SelectRefExp", 0));
@@ -466,6 +486,102 @@ TEST_F(RelQuantCUIServiceStore, TheWorkflowIsRelQuantWithTheCombinedTypeInPlaceO
     EXPECT_EQ(workflow->rbReference->Caption(), "Reference");
     EXPECT_EQ(workflow->rbUnassigned->Caption(), "Unassigned");
     EXPECT_EQ(workflow->gbGeneTarget->Parent(), workflow->pnlRelQuantHost);
+}
+
+// ---- The container over a stored plate experiment
+
+// The analysis of two genes over a plate experiment filed in the store: targets "adk" in wells 0 and 1 (1 a
+// replicate of 0) with a calibrator in 2, references "gyrB" in 4 and 5 with a calibrator in 6.
+class RelQuantContainerStore : public RelQuantCUIServiceStore {
+protected:
+    std::vector<std::string> ExtraServices() override {
+        [[maybe_unused]] const Rtl::TClassInfo& quant = AbsQuantModel::TTN3AbsQuantService::StaticClass();
+        return {"KORAL_TN3AbsQuantService", "KORAL_RelQuantService", RelQuantCUIAlias};
+    }
+    void TearDown() override {
+        if (Container) Container->Free();
+        Pump();
+        RelQuantCUIServiceStore::TearDown();
+    }
+    Intf<BaseModel::IProperty> Property(IEMRoot* root, std::int32_t well, const std::string& type, std::int32_t channel) {
+        return Rtl::As<BaseModel::IEMExperiment>(Intf<IEMRoot>(root))->GetAnalysisAndSampleInfo()->GetSampleInfo(well)->PropertyByType(type, channel);
+    }
+    void Role(IEMRoot* root, std::int32_t well, RelQuantModel::TRelQuantDataType type, QuantModel::TQuantSampleType kind,
+              const std::string& target) {
+        Property(root, well, "Target Name", 0)->SetAsString(target);
+        Rtl::As<RelQuantModel::IRelQuantTargetTypeProperty>(Property(root, well, "Target Type", 0))->SetTargetType(type);
+        Rtl::As<QuantModel::IQuantSampleTypeProperty>(Property(root, well, "Quantification Sample Type", 0))->SetSampleType(kind);
+    }
+    RelQuantModel::TRelQuantAnalysis* Analysis() {
+        Intf<IEMRoot> root = File("Expression run");
+        for (std::int32_t w : {0, 1}) Role(root.get(), w, RelQuantModel::dtTarget, QuantModel::qsUnknown, "adk");
+        Role(root.get(), 2, RelQuantModel::dtTarget, QuantModel::qsPosCalibrator, "adk");
+        for (std::int32_t w : {4, 5}) Role(root.get(), w, RelQuantModel::dtReference, QuantModel::qsUnknown, "gyrB");
+        Role(root.get(), 6, RelQuantModel::dtReference, QuantModel::qsPosCalibrator, "gyrB");
+        Rtl::As<BaseModel::IGeneralReplicateProperty>(Property(root.get(), 1, "Replicate of", -1))->SetReplOf(0);
+        Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("Rel. Quant. Analysis", nullptr, "Expression");
+        Experiments.push_back(made);
+        auto* a = dynamic_cast<RelQuantModel::TRelQuantAnalysis*>(made->GetObject());
+        auto* experiment = Rtl::As<BaseModel::IEMExperiment>(root).get();
+        a->SetExpData(Rtl::As<BaseModel::IExperimentDataSource>(root).get());
+        Intf<RelQuantModel::IRelQuantSetup> setup =
+            Rtl::As<RelQuantModel::IRelQuantSetup>(BaseRuntime::Schema()->CreateObject("RelQuantSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(experiment),
+                          BaseModel::intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+                              AbsQuantModel::TTN3AbsQuantService::AnalysisName).get());
+        setup->SetSubset(Rtl::Supports<BaseModel::ISampleSubsetList>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetSubsets())
+                             ->GetDefaultSubset()
+                             .get());
+        setup->SetProgramNo(0);
+        setup->SetMultiTarget(true);
+        setup->SetPairingRule(RelQuantModel::prOneToOne);
+        setup->SetReferenceType(RelQuantModel::rtInternal);
+        setup->SetSkipAutoPair(true);
+        a->Initialize(setup.get());
+        a->SetManualPairing(true);
+        return a;
+    }
+    TRelQuantContainer* Container = nullptr;
+    // The genes' quantifications are shown by the absolute quantification's pane.
+    const Rtl::TClassInfo& AbsQuantPaneClass = AbsQuantPanes::TAbsQuantPane::StaticClass();
+};
+
+TEST_F(RelQuantContainerStore, ThePlatesGenesArePairedByHandAndTheirQuantificationShown) {
+    RelQuantModel::TRelQuantAnalysis* a = Analysis();
+    ASSERT_EQ(Rtl::As<BaseStore::IEMList>(a->GetData())->GetCount(), 2);
+    Container = Rtl::New<TRelQuantContainer>();
+    Container->SetViApplication(Rtl::Supports<BaseViews::IViApplication>(App).get());
+    Container->SetEMRoot(a->AsEMRoot());
+    Container->Initialize();
+    Container->Widget()->resize(1100, 700);
+    Container->Widget()->show();
+    Container->AfterInsertIntoFrame(nullptr);
+    Pump();
+    auto* pane = dynamic_cast<TRelQuantAnalysisPane*>(Container->PaneManager()->GetActivePane()->GetPaneObject());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->AbsQuantObjectSource->GetRowCount(), 2);
+    // The plate over the run's container: the 96-well block.
+    ASSERT_TRUE(pane->TargetContainer);
+    ASSERT_TRUE(pane->TargetContainer->Container());
+    EXPECT_EQ(pane->TargetContainer->Container()->GetSampleCount(), 96);
+    EXPECT_EQ(pane->PairTargetSamplesObjectSource->GetRowCount(), 3);
+    pane->MainPageControl->ClickTab(TRelQuantAnalysisPane::PairingPage);
+    pane->PairFrame->Add();
+    pane->TargetContainer->DoSampleSelectedChanged(1, true);
+    pane->ReferenceContainer->DoSampleSelectedChanged(4, true);
+    pane->actApplyPairing->Execute();
+    Intf<RelQuantModel::IRelQuantPairing> pairing = a->GetPairings()->GetPairing(0);
+    ASSERT_EQ(Rtl::As<BaseStore::IEMList>(pairing->GetTargets())->GetCount(), 1);
+    EXPECT_EQ(pairing->GetTargets()->GetPairingSampleInfo(0)->GetBasePosition(), 0);
+    EXPECT_EQ(pairing->GetReferences()->GetPairingSampleInfo(0)->GetBasePosition(), 4);
+    EXPECT_FALSE(pane->WorkingListModified());
+    Shot(Container->Widget(), "container-pairing.png");
+    // The reference gene's quantification and back.
+    Container->HandleShowAbsQuant(pane, a->GetData()->GetData(1)->GetQuant().get());
+    EXPECT_EQ(Container->PaneManager()->GetPaneCount(), 2);
+    EXPECT_TRUE(dynamic_cast<QuantPanes::TEMBaseQuantPane*>(Container->PaneManager()->GetActivePane()->GetPaneObject()));
+    Container->HandleBackToRelQuant(Container);
+    EXPECT_EQ(Container->PaneManager()->GetPaneCount(), 1);
 }
 
 } // namespace RelQuantPanesStoreTests

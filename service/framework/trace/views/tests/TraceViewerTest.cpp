@@ -1,22 +1,35 @@
 // The trace viewer over real trace files written by a trace component: opening, live update, holding a copy,
-// the display filter, columns, selection and copy, export of selected rows and clearing for every viewer.
+// the display filter, columns, selection and copy, export of selected rows and clearing for every viewer; the
+// application and instrument trace pages over them.
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/framework/trace/LocalTrace.h"
+#include "service/framework/base/ConnectionMgrIF.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
+#include "service/framework/trace/views/TraceScreens.h"
 #include "service/framework/trace/views/TraceViewer.h"
+#include "service/framework/views/CUIMessageDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace TraceKit;
 using namespace TraceScreens;
@@ -56,12 +69,12 @@ protected:
     void Write(const std::string& text, int n = 1, const std::string& traceId = "T") {
         for (int i = 0; i < n; ++i) Writer.WriteMsg(2, 3, 7, 46000.5 + (++Written) / 10000.0, text, "user", traceId);
     }
-    std::unique_ptr<TTraceViewer> Viewer() {
+    std::unique_ptr<TTraceViewer> Viewer(const std::string& file = {}) {
         auto v = std::make_unique<TTraceViewer>();
         v->OnError = [this](const std::string& text) { Errors.push_back(text); };
         v->Widget()->resize(700, 400);
         v->Widget()->show();
-        v->SetFileName(Writer.FileName());
+        v->SetFileName(file.empty() ? Writer.FileName() : file);
         v->SetActive(true);
         return v;
     }
@@ -164,6 +177,17 @@ TEST_F(TraceViewerTest, HoldingViewsACopyUntilOnlineAgain) {
     ASSERT_FALSE(v->HeldCopy().empty());
     EXPECT_TRUE(std::filesystem::exists(v->HeldCopy()));
     EXPECT_EQ(std::filesystem::path(v->HeldCopy()).filename(), "Trace.tmp");
+    // in a private folder of its own, not under a fixed name in the shared one; a second viewer has another
+    const std::filesystem::path folder = std::filesystem::path(v->HeldCopy()).parent_path();
+    EXPECT_NE(folder, std::filesystem::path(QDir::tempPath().toStdString()));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    {
+        auto other = Viewer();
+        other->SetHoldOnTrace(true);
+        EXPECT_NE(other->HeldCopy(), v->HeldCopy());
+    }
+    EXPECT_TRUE(std::filesystem::exists(v->HeldCopy())); // the other viewer's end removed only its own
     Write("second");
     Pump([] { return false; }, 100);
     EXPECT_EQ(v->Cell(tcText, 1), "first");
@@ -171,6 +195,7 @@ TEST_F(TraceViewerTest, HoldingViewsACopyUntilOnlineAgain) {
     v->SetHoldOnTrace(false);
     EXPECT_TRUE(v->HeldCopy().empty());
     EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(v->Cell(tcText, 1), "second");
     EXPECT_EQ(v->CountLabel(), "2");
 }
@@ -262,6 +287,92 @@ TEST_F(TraceViewerTest, ClearingClosesEveryViewerForTheDelay) {
     EXPECT_EQ(h.MaxRec, 300);
 }
 
+TEST_F(TraceViewerTest, WriterInAnotherProcessIsFollowedHeldAndPausedByAClear) {
+    // The other process: a trace component on its own main loop, acting on one letter at a time.
+    int down[2], up[2];
+    ASSERT_EQ(pipe(down), 0);
+    ASSERT_EQ(pipe(up), 0);
+    const std::string file = Temp.File("other.trc"); // made by the other process's writer
+    const auto next = [](int fd, const std::function<void()>& pump) -> char {
+        for (int i = 0; i < 1000; ++i) {
+            pump();
+            pollfd p{fd, POLLIN, 0};
+            char c = 0;
+            if (poll(&p, 1, 5) > 0) return read(fd, &c, 1) == 1 ? c : 0;
+        }
+        return 0;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto say = [&](char c) { return write(up[1], &c, 1) == 1; };
+        const auto until = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 600 && !done(); ++i) {
+                Core::processPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+        Core::setMainThread();
+        TLocalTrace::ReopenDelayMs = 200;
+        TLocalTrace w;
+        w.SetFileName(file);
+        if (!w.OpenTraceFile()) _exit(2);
+        int n = 0;
+        w.WriteMsg(2, 3, 7, 46000.5, "other 0", "child", "T");
+        if (!say('a')) _exit(3);
+        for (char c; (c = next(down[0], [] { Core::processPending(); })) != 0;) {
+            if (c == 'w') {
+                ++n;
+                w.WriteMsg(2, 3, 7, 46000.5 + n / 10000.0, "other " + std::to_string(n), "child", "T");
+            } else if (c == 'c') {
+                // the viewer's clear pauses this writer: what it writes meanwhile is dropped
+                if (!until([&] { return w.Deleting(); })) _exit(4);
+                w.WriteMsg(2, 3, 7, 46000.6, "lost in the pause", "child", "T");
+                if (!until([&] { return !w.Deleting() && w.TraceFileIsOpen(); })) _exit(5);
+                w.WriteMsg(2, 3, 7, 46000.7, "after the clear", "child", "T");
+            } else {
+                break;
+            }
+            if (!say(c)) _exit(3);
+        }
+        _exit(0);
+    }
+    const auto say = [&](char c) { ASSERT_EQ(write(down[1], &c, 1), 1); };
+    const auto heard = [&] { return next(up[0], [] { Core::processPending(); QCoreApplication::processEvents(); }); };
+    ASSERT_EQ(heard(), 'a');
+    auto v = Viewer(file);
+    ASSERT_TRUE(v->FileOpen());
+    EXPECT_EQ(v->Cell(tcText, 1), "other 0");
+    EXPECT_EQ(v->Cell(tcUserName, 1), "child");
+
+    // live: the other process's entry shows at once
+    say('w');
+    ASSERT_EQ(heard(), 'w');
+    EXPECT_TRUE(Pump([&] { return v->Cell(tcText, 1) == "other 1"; }));
+    // held: its next entry does not show until online again
+    v->SetHoldOnTrace(true);
+    say('w');
+    ASSERT_EQ(heard(), 'w');
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(v->Cell(tcText, 1), "other 1");
+    v->SetHoldOnTrace(false);
+    EXPECT_EQ(v->Cell(tcText, 1), "other 2");
+
+    // cleared here: the other process pauses, reopens after its delay and goes on in the cleared file
+    v->ClearTrace(300);
+    say('c');
+    ASSERT_EQ(heard(), 'c');
+    EXPECT_TRUE(Pump([&] { return !v->Clearing() && v->FileOpen() && v->Cell(tcText, 1) == "after the clear"; }));
+    v->UpdateCount(false);
+    EXPECT_EQ(v->CountLabel(), "2"); // the clear record and the entry after the pause
+    say('q');
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
+}
+
 TEST_F(TraceViewerTest, SearchGoesOlderAndStopsFollowingWithoutACopy) {
     Write("needle one");
     Write("hay", 3);
@@ -315,4 +426,193 @@ TEST_F(TraceViewerTest, KeysMoveThePageAndTheBufferLengthDialogChecksItsText) {
     EXPECT_EQ(dlg.Result(), 10000); // no integer: the current length
     dlg.SetNewLengthText("250");
     EXPECT_EQ(dlg.Result(), 250);
+}
+
+// ---- The application and instrument trace pages
+
+namespace {
+
+// The settings manager of these tests: the two values of a page's section, nothing, or a failure.
+class TTracerSettingsProbe : public AppFrameBase::TSettingsManagerIF {
+    TN_CLASS(TTracerSettingsProbe, AppFrameBase::TSettingsManagerIF)
+public:
+    enum TAnswer { Values, Nothing, Fails };
+    static inline TAnswer Answer = Values;
+    static inline std::string Path, Name;
+    static inline std::vector<std::string> Asked;
+    void SetSettings(const std::string&, Rtl::TStrings*) override {}
+    Rtl::TStringList* GetConnection(const std::string& section) override {
+        Asked.push_back(section);
+        if (Answer == Fails) throw AppFrameBase::ESettingsNotFound("Could not find " + section + " Settings");
+        if (Answer == Nothing) return nullptr;
+        const TTraceScreenKind& kind = section == "ApplicationTracer" ? ApplicationTraceScreen : InstrumentTraceScreen;
+        auto* lines = new Rtl::TStringList;
+        lines->Add(std::string(kind.PathKey) + "=" + Path);
+        lines->Add(std::string(kind.NameKey) + "=" + Name);
+        return lines;
+    }
+};
+
+class TraceScreensTest : public TraceViewerTest {
+protected:
+    void SetUp() override {
+        TraceViewerTest::SetUp();
+        TTracerSettingsProbe::Answer = TTracerSettingsProbe::Values;
+        TTracerSettingsProbe::Asked.clear();
+        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
+            Messages.push_back(d.Msg);
+            // pressed once the dialog runs; one left open is closed after a while, so a broken rule fails
+            QTimer::singleShot(3000, d.Widget(), [w = d.Widget()] { w->close(); });
+            QTimer::singleShot(0, d.Widget(), [&d] { d.Button(ServiceDefinitions::mbOK)->Click(); });
+        };
+    }
+    void TearDown() override {
+        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
+        AppFrameBase::TSettingsManagerIF::FreeInstance();
+        TraceViewerTest::TearDown();
+    }
+    // A page over the writer's file, its viewer's errors collected.
+    template <class Screen>
+    std::unique_ptr<Screen> Page() {
+        const std::filesystem::path file(Writer.FileName());
+        TTracerSettingsProbe::Path = file.parent_path().string() + "/";
+        TTracerSettingsProbe::Name = file.filename().string();
+        auto page = std::make_unique<Screen>();
+        page->Viewer()->OnError = [this](const std::string& text) { Errors.push_back(text); };
+        page->Widget()->resize(700, 400);
+        page->Widget()->show();
+        return page;
+    }
+    ViewsTest::TClassAlias Alias{TTracerSettingsProbe::StaticClass(), "TSettingsManager"};
+    std::vector<std::string> Messages;
+};
+
+} // namespace
+
+TEST_F(TraceScreensTest, SettingsNameTheFileOrTellWhyNot) {
+    const std::string folder = Temp.File("traces") + "/";
+    struct {
+        TTracerSettingsProbe::TAnswer Answer;
+        std::string Path, Name;
+        bool App; // else the instrument page
+        std::string File, Message;
+    } cases[] = {
+        // joined as they are: a folder ending in its separator and a name, or two halves of one name
+        {TTracerSettingsProbe::Values, folder, "app.log", true, folder + "app.log", ""},
+        {TTracerSettingsProbe::Values, "/var/tr", "ace.log", false, "/var/trace.log", ""},
+        {TTracerSettingsProbe::Values, "", "", true, "ApplicationTrace_Default.log",
+         "No Filename for ApplicationTracer not defined"},
+        {TTracerSettingsProbe::Values, "  ", "", false, "InstrumentTrace_Default.log",
+         "No Filename for InstrumentTracer defined"},
+        {TTracerSettingsProbe::Nothing, "", "", true, "", ""},
+        {TTracerSettingsProbe::Fails, folder, "app.log", true, "", "Could not Read ApplicationTracer Settings"},
+        {TTracerSettingsProbe::Fails, folder, "i.log", false, "", "Could not Read InstrumentTracer Settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File + " / " + c.Message);
+        Messages.clear();
+        TTracerSettingsProbe::Asked.clear();
+        TTracerSettingsProbe::Answer = c.Answer;
+        TTracerSettingsProbe::Path = c.Path;
+        TTracerSettingsProbe::Name = c.Name;
+        std::unique_ptr<TFraTraceScreen> page;
+        if (c.App) page = std::make_unique<TFraApplicationTraceViewer>();
+        else page = std::make_unique<TFraInstrumentViewer>();
+        EXPECT_EQ(page->Viewer()->FileName(), c.File);
+        EXPECT_EQ(Messages, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        EXPECT_EQ(TTracerSettingsProbe::Asked,
+                  std::vector<std::string>{c.App ? "ApplicationTracer" : "InstrumentTracer"});
+    }
+    // Without a settings manager the page comes up on no file, quietly.
+    Messages.clear();
+    AppFrameBase::TSettingsManagerIF::FreeInstance();
+    Rtl::UnRegisterClassAlias(TTracerSettingsProbe::StaticClass(), "TSettingsManager");
+    {
+        TFraInstrumentViewer page;
+        EXPECT_EQ(page.Viewer()->FileName(), "");
+    }
+    Rtl::RegisterClassAlias(TTracerSettingsProbe::StaticClass(), "TSettingsManager");
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(TraceScreensTest, ViewerFollowsThePageOnlyWhileShown) {
+    Write("first entry");
+    auto page = Page<TFraApplicationTraceViewer>();
+    TTraceViewer* v = page->ApplicationTraceViewer;
+    ASSERT_EQ(v, page->Viewer());
+    EXPECT_EQ(v->FileName(), Writer.FileName());
+    EXPECT_EQ(v->DisplayedCols(),
+              ColBit(tcDateTime) | ColBit(tcText) | ColBit(tcUserName) | ColBit(tcTraceID) | ColBit(tcTraceLevel));
+    EXPECT_EQ(v->GetDefaultRowHeight(), 18);
+    // 120 pixels, or what a date and time need in the font at hand
+    EXPECT_GE(v->GetColWidths(tcDateTime), 120);
+    EXPECT_GT(v->GetColWidths(tcDateTime),
+              QFontMetrics(v->Widget()->font()).horizontalAdvance(QString::fromStdString(Rtl::DateTimeToStr(46000.99999))));
+    EXPECT_EQ(v->GetColWidths(tcMsgClass), -1);
+    EXPECT_TRUE(v->JumpToNewMsg());
+    EXPECT_FALSE(v->GetHoldOnTrace());
+    EXPECT_FALSE(v->FileOpen()); // read only while the page is shown
+    EXPECT_EQ(page->ActionList->ActionCount(), 3);
+    EXPECT_EQ(page->TabActivateAction->Name(), "TabActivateAction");
+
+    int activated = 0;
+    page->BaseTabActivatedAction->OnExecute = [&](Rtl::TObject*) { ++activated; };
+    page->SetActive(true);
+    EXPECT_EQ(activated, 1);
+    ASSERT_TRUE(v->FileOpen());
+    EXPECT_EQ(v->Cell(tcText, 1), "first entry");
+    Write("second entry");
+    ASSERT_TRUE(Pump([&] { return v->Cell(tcText, 1) == "second entry"; }));
+
+    // a search clears the online mark; showing the page again sets it
+    EXPECT_TRUE(v->Find("first", false, true));
+    EXPECT_FALSE(v->JumpToNewMsg());
+    int deactivated = 0;
+    page->BaseTabDeactivatedAction->OnExecute = [&](Rtl::TObject*) { ++deactivated; };
+    page->SetActive(false);
+    EXPECT_EQ(deactivated, 1);
+    EXPECT_FALSE(v->FileOpen());
+    EXPECT_EQ(v->FileLabel(), "Closed");
+    page->SetActive(true);
+    EXPECT_TRUE(v->FileOpen());
+    EXPECT_TRUE(v->JumpToNewMsg());
+
+    // the page's end closes the viewer's file first: its window leaves the file's list
+    page.reset();
+    TTraceFile f;
+    ASSERT_TRUE(f.Open(Writer.FileName(), false, true));
+    THandleList list;
+    ReadHandleList(f, list);
+    int viewers = 0;
+    for (int i = 0; i < HandleSlots; ++i) viewers += list.Handles[i] != 0 && list.AppType[i] == 0;
+    EXPECT_EQ(viewers, 0);
+}
+
+TEST_F(TraceScreensTest, ShowingThePageTwiceOpensTheFileOnce) {
+    // a foreign file: every opening attempt tells so, and showing the page twice makes one attempt
+    {
+        std::ofstream out(Temp.File("foreign.log"), std::ios::binary);
+        out << std::string(600, 'x');
+    }
+    TTracerSettingsProbe::Path = std::filesystem::path(Temp.File("foreign.log")).parent_path().string() + "/";
+    TTracerSettingsProbe::Name = "foreign.log";
+    TFraApplicationTraceViewer page;
+    page.Viewer()->OnError = [this](const std::string& text) { Errors.push_back(text); };
+    page.SetActive(true);
+    page.SetActive(true);
+    EXPECT_EQ(Errors, std::vector<std::string>{InvalidTraceText});
+    page.SetActive(false);
+    page.SetActive(true);
+    EXPECT_EQ(Errors.size(), 2u);
+}
+
+TEST_F(TraceScreensTest, BothPagesAreFoundByName) {
+    for (const char* name : {"TFraApplicationTraceViewer", "TFraInstrumentViewer"}) {
+        EXPECT_NE(Rtl::GetClass(name), nullptr) << name;
+        EXPECT_NE(UiKit::FindComponentClass(name), nullptr) << name;
+    }
+    auto page = Page<TFraInstrumentViewer>();
+    EXPECT_EQ(page->InstrumentTraceViewer, page->Viewer());
+    page->SetActive(true);
+    EXPECT_TRUE(page->Viewer()->FileOpen());
 }

@@ -1,0 +1,207 @@
+// The plate road as scripts/run takes it, headless: the object server Vantor4 on an embedded database in a
+// temporary folder (a free port on 127.0.0.1), the simulated plate of known curves on a loopback address of the
+// test's own, and VKT1 with its shipped configuration (only the server's location changed) and the road's
+// parameters. The numbers VKT1 exports are held to the curves the simulator plays.
+
+#include "analysis/framework/testsupport/ResultsExport.h"
+#include "instrument/testsupport/ControllerTestKit.h"
+#include "platform/rtl/Packages.h"
+#include "platform/testsupport/FreePort.h"
+#include "platform/testsupport/Process.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace PlateRoadTests {
+
+namespace fs = std::filesystem;
+
+// The simulator's plate (PlateInstrumentSim --curves): ten-fold standards of 10^6 .. 10^2 copies in wells 1-15,
+// unknowns of 10^5.5, 10^4.5, 10^3.5 in wells 16-24, negative controls in wells 25-27; each amplification curve
+// a logistic of width 1.6 cycles whose midpoint moves by 1 / log10(1.95) cycles per decade (an efficiency of
+// 1.95 per cycle) from cycle 15 at 10^6 copies; melting at 85.0 (standards) and 83.5 degrees (unknowns).
+constexpr double Efficiency = 1.95, Width = 1.6, FirstMidpoint = 15.0, StandardTm = 85.0, UnknownTm = 83.5;
+const double CyclesPerDecade = 1.0 / std::log10(Efficiency);
+double Midpoint(double logCopies) { return FirstMidpoint + (6.0 - logCopies) * CyclesPerDecade; }
+double StandardLog(int well) { return 6.0 - double((well - 1) / 3); }
+double UnknownLog(int well) { return 5.5 - double((well - 16) / 3); }
+
+std::string Bin(const std::string& name) { return Rtl::ProgramFolder() + "/" + name; }
+void WriteFile(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// The rows of a tab-separated export by the well (from 1) of their position ("A1" .. "H12"), cells by header.
+using TRows = std::map<int, std::map<std::string, std::string>>;
+TRows ReadExport(const std::string& file) {
+    TRows rows;
+    std::vector<std::string> header;
+    for (std::vector<std::string> cells : AnalysisKit::TabbedRows(TnTest::ReadFile(file))) {
+        for (std::string& c : cells)
+            if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = c.substr(1, c.size() - 2);
+        if (header.empty()) {
+            header = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < cells.size() && i < header.size(); ++i) row[header[i]] = cells[i];
+        const std::string position = row["Position"];
+        if (position.size() >= 2) rows[(position[0] - 'A') * 12 + std::atoi(position.c_str() + 1)] = row;
+    }
+    return rows;
+}
+double Number(const std::string& text) {
+    const std::string t = text.find_first_not_of(' ') == std::string::npos ? std::string() : text;
+    return t.empty() ? 0.0 : std::stod(t);
+}
+
+class PlateRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+        ::setenv("TN_DEBUG_OUTPUT", "stderr", 1);
+        // The programs' settings (the server account, the administrator's password) stay in the test's folder.
+        fs::create_directories(Temp.Path() / "user");
+        fs::create_directories(Temp.Path() / "machine");
+        ::setenv("XDG_CONFIG_HOME", Temp.File("user").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", Temp.File("machine").c_str(), 1);
+        Port = TnTest::FreePort();
+        Location = "127.0.0.1:" + std::to_string(Port);
+        const std::string password = "road-" + std::to_string(::getpid());
+        WriteFile(Temp.File("password"), password);
+        const std::string hash = RunWithInput({Bin("Vantor4Passwd")}, password);
+        ASSERT_FALSE(hash.empty());
+        WriteFile(Temp.File("Vantor4.conf"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvernDaemon>\n  <command>\n    <tcpip><port>" +
+                              std::to_string(Port) +
+                              "</port></tcpip>\n  </command>\n  <accounts>\n    <account><user>operator</user><password>" +
+                              hash.substr(0, hash.find_last_not_of("\r\n") + 1) +
+                              "</password></account>\n  </accounts>\n  <xdmInit version=\"2\">\n    "
+                              "<dbType><ibx>store.fdb</ibx></dbType>\n  </xdmInit>\n</HalvernDaemon>\n");
+        RunWithInput({Bin("Vantor4Passwd"), "--store-account", "VKT1", Location, "operator"}, password + "\n");
+        // The shipped configuration, on this test's server.
+        std::string config = TnTest::ReadFile(Bin("VKT1.sxc"));
+        const std::string shipped = "127.0.0.1:20281";
+        const std::size_t at = config.find(shipped);
+        ASSERT_NE(at, std::string::npos);
+        config.replace(at, shipped.size(), Location);
+        WriteFile(Temp.File("VKT1.sxc"), config);
+    }
+    // Runs a program to its end with the text on its standard input; its standard output.
+    std::string RunWithInput(const std::vector<std::string>& argv, const std::string& input) {
+        WriteFile(Temp.File("input"), input);
+        const int in = ::open(Temp.File("input").c_str(), O_RDONLY | O_CLOEXEC);
+        TnTest::TProcess p(argv, Temp.File("tool.out"), Temp.File("tool.err"), {}, in);
+        ::close(in);
+        EXPECT_EQ(p.Wait(10000), 0) << p.Err();
+        return p.Out();
+    }
+    TnTest::TempFolder Temp;
+    int Port = 0;
+    std::string Location;
+};
+
+TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPlate) {
+    TnTest::TProcess server({Bin("Vantor4"), "-f", "Vantor4.conf", "-headless"}, Temp.File("vantor4.out"),
+                    Temp.File("vantor4.err"), Temp.Path().string());
+    ASSERT_TRUE(server.WaitForError("Vantor 4 server is running.", 30000)) << server.Err();
+    const std::string address = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::PlateSim plate(address, {"--control", "5100", "--channels", "--run", "--curves", "--wells", "96",
+                                                "--values-per-packet", "96", "--step-ms", "5", "--serial", "SN-ROAD",
+                                                "--plate-type", "0", "--prepare-run"});
+    const std::string out = Temp.File("out");
+    TnTest::TProcess vkt1({Bin("VKT1"), "-conf:" + Temp.File("VKT1.sxc"), "-road:" + out, "-instrument:" + address},
+                  Temp.File("vkt1.out"), Temp.File("vkt1.err"));
+    ASSERT_EQ(vkt1.Wait(240000), 0) << vkt1.Out() << vkt1.Err();
+    const std::string summary = vkt1.Out();
+    EXPECT_NE(summary.find("Wells: 27 set up of 96 (15 standards, 9 unknowns, 3 negative controls)"), std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("Problem:"), std::string::npos) << summary;
+    EXPECT_NE(vkt1.Err().find("Logged out"), std::string::npos);
+
+    std::string quantFile, tmFile, pdfFile;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().string();
+        if (name.ends_with(" - quantification.txt")) quantFile = name;
+        if (name.ends_with(" - Tm calling.txt")) tmFile = name;
+        if (name.ends_with(" - report.pdf")) pdfFile = name;
+    }
+    ASSERT_FALSE(quantFile.empty());
+    ASSERT_FALSE(tmFile.empty());
+    ASSERT_FALSE(pdfFile.empty());
+    EXPECT_NE(summary.find(quantFile), std::string::npos);
+
+    // Crossing points: each standard's lies on the early rise of its curve, between three widths and one width
+    // before the midpoint; replicates agree; a decade costs the cycles of the plate's efficiency.
+    const TRows quant = ReadExport(quantFile);
+    ASSERT_EQ(quant.size(), 96u);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int well = 1; well <= 15; ++well) {
+        SCOPED_TRACE("well " + std::to_string(well));
+        const double cp = Number(quant.at(well).at("CrossingPoint")), x = StandardLog(well);
+        EXPECT_LT(cp, Midpoint(x) - Width);
+        EXPECT_GT(cp, Midpoint(x) - 3 * Width);
+        EXPECT_NEAR(cp, Number(quant.at(1 + (well - 1) / 3 * 3).at("CrossingPoint")), 0.01);
+        sx += x;
+        sy += cp;
+        sxx += x * x;
+        sxy += x * cp;
+    }
+    const double slope = (15 * sxy - sx * sy) / (15 * sxx - sx * sx);
+    EXPECT_NEAR(slope, -CyclesPerDecade, 0.05);
+    EXPECT_NEAR(std::pow(10.0, -1.0 / slope), Efficiency, 0.02);
+    // The summary says the same slope and efficiency.
+    const std::size_t slopeAt = summary.find("Standard curve: slope "), efficiencyAt = summary.find(", efficiency ");
+    ASSERT_NE(slopeAt, std::string::npos) << summary;
+    ASSERT_NE(efficiencyAt, std::string::npos) << summary;
+    EXPECT_NEAR(std::stod(summary.substr(slopeAt + 22)), slope, 0.001);
+    EXPECT_NEAR(std::stod(summary.substr(efficiencyAt + 13)), std::pow(10.0, -1.0 / slope), 0.001);
+    // The unknowns come back at their copies; the negative controls have no crossing point.
+    for (int well = 16; well <= 24; ++well) {
+        SCOPED_TRACE("well " + std::to_string(well));
+        EXPECT_NEAR(std::log10(Number(quant.at(well).at("Concentration"))), UnknownLog(well), 0.05);
+    }
+    for (int well = 25; well <= 27; ++well) {
+        SCOPED_TRACE("well " + std::to_string(well));
+        EXPECT_EQ(Number(quant.at(well).at("CrossingPoint")), 0.0);
+        EXPECT_EQ(quant.at(well).at("Call"), "pdcNegative");
+    }
+
+    // Tms: the standards' product, the unknowns' and none in the negative controls.
+    const TRows tm = ReadExport(tmFile);
+    ASSERT_EQ(tm.size(), 96u);
+    for (int well = 1; well <= 27; ++well) {
+        SCOPED_TRACE("well " + std::to_string(well));
+        const double tm1 = Number(tm.at(well).at("Tm1"));
+        if (well <= 15)
+            EXPECT_NEAR(tm1, StandardTm, 0.1);
+        else if (well <= 24)
+            EXPECT_NEAR(tm1, UnknownTm, 0.1);
+        else
+            EXPECT_EQ(tm1, 0.0);
+    }
+
+    // The report names the experiment and lists the quantification's results.
+    const std::string experiment = quant.at(1).at("Experiment Name");
+    ASSERT_FALSE(experiment.empty());
+    TnTest::TProcess text({"pdftotext", pdfFile, Temp.File("report.txt")}, Temp.File("pdf.out"), Temp.File("pdf.err"));
+    ASSERT_EQ(text.Wait(30000), 0) << text.Err();
+    const std::string pdf = TnTest::ReadFile(Temp.File("report.txt"));
+    EXPECT_NE(pdf.find(experiment), std::string::npos) << pdf.substr(0, 2000);
+    EXPECT_NE(pdf.find("Run"), std::string::npos);
+    char cp[16];
+    std::snprintf(cp, sizeof cp, "%.2f", Number(quant.at(1).at("CrossingPoint")));
+    const std::size_t standard = pdf.find("Standard 1e6");
+    ASSERT_NE(standard, std::string::npos) << pdf.substr(0, 4000);
+    EXPECT_NE(pdf.find(cp, standard), std::string::npos) << cp;
+}
+
+} // namespace PlateRoadTests

@@ -1,0 +1,76 @@
+#include "service/framework/testsupport/FacadeProbe.h"
+
+#include "service/framework/definitions/QSLGlobalDefinitions.h"
+
+#include <mutex>
+
+namespace ServiceTestKit {
+
+namespace {
+
+std::mutex gLock;
+std::vector<std::string> gLines;
+
+void Add(std::string line) {
+    std::lock_guard<std::mutex> g(gLock);
+    gLines.push_back(std::move(line));
+}
+
+using ServiceDefinitions::TAlarmAction;
+
+std::string Report(int no, TAlarmAction actions, const std::string& source, const std::vector<std::string>& params,
+                   const std::string& text) {
+    int bits = 0;
+    for (int i = 0; i < 8; ++i)
+        if (actions.Contains(static_cast<ServiceDefinitions::TAlarmActionItem>(i))) bits |= 1 << i;
+    return std::to_string(no) + "|" + std::to_string(bits) + "|" + source + "|" + std::to_string(params.size()) + "|" +
+           text;
+}
+
+class TApplicationFrameworkService : public ServiceDefinitions::TApplicationFrameworkServiceInterface {
+    TN_CLASS(TApplicationFrameworkService, ServiceDefinitions::TApplicationFrameworkServiceInterface)
+public:
+    TApplicationFrameworkService() = default;
+    void AddApplicationTraceEntry(Rtl::TDateTime, const std::string& text, const std::string& source,
+                                  int level) override {
+        Add("app|" + text + "|" + source + "|" + std::to_string(level));
+    }
+    void AddInstrumentTraceEntry(Rtl::TDateTime, const std::string& text, const std::string& source,
+                                 int level) override {
+        Add("instr|" + text + "|" + source + "|" + std::to_string(level));
+    }
+    void RaiseAlarm(int no, TAlarmAction actions, const std::string& source, const std::vector<std::string>& params,
+                    const std::string& text) override {
+        Add("alarm|" + Report(no, actions, source, params, text));
+    }
+    void RaiseError(int no, TAlarmAction actions, const std::string& source, const std::vector<std::string>& params,
+                    const std::string& text) override {
+        Add("error|" + Report(no, actions, source, params, text));
+    }
+    void SetConfigurationSettings(const std::string&, Rtl::TStrings*) override {}
+    Rtl::TStringList* GetConfigurationSettings(const std::string&) override { return nullptr; }
+    std::string TranslateString(const std::string& text) override { return text; }
+    void FindTab(const std::string&, Rtl::TObject*) override {}
+};
+
+} // namespace
+
+TFacadeScope::TFacadeScope() : FRegistrar(TApplicationFrameworkService::StaticClass()) { Clear(); }
+TFacadeScope::~TFacadeScope() = default;
+
+std::vector<std::string> TFacadeScope::Lines() const { return Lines(""); }
+
+std::vector<std::string> TFacadeScope::Lines(const std::string& prefix) const {
+    std::lock_guard<std::mutex> g(gLock);
+    std::vector<std::string> r;
+    for (const std::string& l : gLines)
+        if (l.rfind(prefix, 0) == 0) r.push_back(l);
+    return r;
+}
+
+void TFacadeScope::Clear() {
+    std::lock_guard<std::mutex> g(gLock);
+    gLines.clear();
+}
+
+} // namespace ServiceTestKit
