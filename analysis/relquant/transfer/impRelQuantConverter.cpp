@@ -248,7 +248,7 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
     // The genes. Without a gene of that name a side's index stays -1 and adds no samples (logged below).
     std::int32_t targetIndex = -1, referenceIndex = -1;
     Intf<IRelQuantDataList> genes = newAnalysis->GetData();
-    for (std::int32_t i = 0; i < Rtl::As<IRelQuantList>(genes)->GetCount(); ++i) {
+    for (std::int32_t i = 0; i < ItemCountOf(genes.get()); ++i) {
         Intf<IRelQuantData> gene = genes->GetData(i);
         const std::string name = gene->GetGeneInfo()->GetTargetName();
         if (name == "Target") {
@@ -294,7 +294,7 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
                 handler->SilentError(7228, NelkoES_Warning, "Pairing " + name + " is invalid - \"" + reason + "\".", 0);
         pairing->SetCorrectionFactor(oldPlain->GetCorrectionFactor());
         pairing->SetMultiplicationFactor(oldPlain->GetMultiplicationFactor());
-        const std::int32_t count = results ? Rtl::As<IRelQuantList>(results)->GetCount() : 0;
+        const std::int32_t count = ItemCountOf(results.get());
         if (!calculated || count == 0) continue;
         Intf<IRQSCSampleList> targetSamples = target->GetSamples(), referenceSamples = reference->GetSamples();
         auto fill = [&](const Intf<IRelQuantResult>& result, bool calibrator) {

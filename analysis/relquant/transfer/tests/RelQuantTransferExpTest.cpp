@@ -2669,3 +2669,214 @@ TEST_F(RelQuantScAnalysisTest, AnExternalReferenceTemplateAsksForItsExperiment) 
 }
 
 } // namespace RelQuantTransferTests
+
+#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/impRelQuantConverter.h"
+
+namespace RelQuantTransferTests {
+
+// ---- Conversion of an older single-colour analysis into the current analysis
+
+TEST(RelQuantConversionMappingTest, SampleTypesSidesAndCalls) {
+    using namespace RelQuantTransfer::impRelQuantConverter;
+    struct Case {
+        TRQSampleType Type;
+        QuantModel::TQuantSampleType Quant;
+        TRelQuantDataType Side;
+    };
+    const Case cases[] = {
+        {rtTargetUnknown, QuantModel::qsUnknown, dtTarget},
+        {rtTargetCalibrator, QuantModel::qsPosCalibrator, dtTarget},
+        {rtTargetStandard, QuantModel::qsStandard, dtTarget},
+        {rtTargetNegative, QuantModel::qsNegative, dtTarget},
+        {rtReferenceUnknown, QuantModel::qsUnknown, dtReference},
+        {rtReferenceCalibrator, QuantModel::qsPosCalibrator, dtReference},
+        {rtReferenceStandard, QuantModel::qsStandard, dtReference},
+        {rtReferenceNegative, QuantModel::qsNegative, dtReference},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuantTypeOf(c.Type), c.Quant) << static_cast<int>(c.Type);
+        EXPECT_EQ(DataTypeOf(c.Type), c.Side) << static_cast<int>(c.Type);
+    }
+    EXPECT_EQ(CallOf(0), QuantModel::gcNegative);
+    EXPECT_EQ(CallOf(1), QuantModel::gcUncertain);
+    EXPECT_EQ(CallOf(2), QuantModel::gcPositive);
+    EXPECT_EQ(CallOf(3), QuantModel::gcNone);
+    EXPECT_EQ(CallOf(-1), QuantModel::gcNone);
+}
+
+class RelQuantConversionTest : public RelQuantScGroupTest {
+protected:
+    // The current analysis, its sample properties and the genes' quantification, as a configured program has them.
+    void LoadMoreServices() override {
+        RelQuantScGroupTest::LoadMoreServices();
+        ASSERT_NE(&AbsQuantModel::TTN3AbsQuantService::StaticClass(), nullptr);
+        ASSERT_TRUE(Framework.Load("KORAL_TN3AbsQuantService"));
+        ASSERT_TRUE(Framework.Load("KORAL_RelQuantService"));
+    }
+    // An older single-colour analysis over a copy with these records: one group, target on the first channel and
+    // reference on the second, and the pairings given as target and reference positions.
+    TEMRelQuantSCAnalysis* Older(const std::vector<TRecord>& records,
+                                 const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>>& pairings) {
+        TRQExp* copy = SideCopy(records);
+        Intf<IEMRoot> root = Service->CreateObject(&TEMRelQuantSCAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        auto* a = ObjectOf<TEMRelQuantSCAnalysis>(root);
+        Rtl::As<IEMNamedObject>(root)->SetName("Older RQ");
+        Rtl::As<IEMList>(a->GetExperimentList())->Add(copy->AsEMRoot(), true);
+        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(a->AddNewGroup(true));
+        auto* g = dynamic_cast<TRQSCGroup*>(Rtl::As<IEMRoot>(group)->GetObject());
+        SideOf(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
+        SideOf(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
+        g->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
+        SideOf(g->GetTargetData())->SelectProgramNumber(0);
+        SideOf(g->GetReferenceData())->SelectProgramNumber(0);
+        for (const auto& [targets, references] : pairings) {
+            Intf<IRQSCPairing> p = Rtl::As<IRQSCPairing>(g->NewPairing());
+            for (std::int32_t t : targets) Rtl::As<IRQPairing>(p)->AddSample(SampleAt(g->GetTargetData(), t).get());
+            for (std::int32_t r : references) Rtl::As<IRQPairing>(p)->AddSample(SampleAt(g->GetReferenceData(), r).get());
+        }
+        return a;
+    }
+    // The older analysis' own stream under the current analysis' class id at that version.
+    static std::string AsCurrent(TEMRelQuantSCAnalysis* older, std::uint16_t version, bool asTemplate = false) {
+        std::string xml = uZDXML::ObjectToXMLString(older->AsEMRoot(), false, true, asTemplate, 0);
+        const std::string from = "class=\"TEMRelQuantSCAnalysis\"";
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos) << xml.substr(0, 400);
+        if (at == std::string::npos) return xml;
+        const std::size_t end = xml.find('"', xml.find("version=\"", at) + 9);
+        xml.replace(at, end + 1 - at, "class=\"TRelQuantAnalysis\" version=\"" + std::to_string(version) + "\"");
+        return xml;
+    }
+    // The experiment the older analysis was stored in: its samples and the subset "Side" the sides read.
+    Intf<IEMRoot> Containing(std::int32_t samples) {
+        Intf<IEMRoot> plate = Plate({40}, samples);
+        Intf<ISampleSubset> side = ExperimentOf(plate)->SampleSubsets()->AddNewItem("Side", true, true, false);
+        Intf<IEMList> all = ExperimentOf(plate)->GetSamples();
+        for (std::int32_t i = 0; i < all->GetCount(); ++i) side->AddSample(Rtl::As<IEMSample>(all->GetItems(i))->GetPosition(), false);
+        return plate;
+    }
+    TRelQuantAnalysis* Read(const std::string& xml, Rtl::TObject* context) {
+        Intf<IEMRoot> root = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        uZDXML::XMLStringToObject(xml, root.get(), context, true, false, true);
+        return ObjectOf<TRelQuantAnalysis>(root);
+    }
+    std::int32_t Occurrences(std::uint32_t number) {
+        std::int32_t n = 0;
+        for (const auto& r : Framework.Errors->Reports) n += r.ErrorNo == number;
+        return n;
+    }
+};
+
+TEST_F(RelQuantConversionTest, OlderStreamsRefusedOrReadThroughTheService) {
+    TEMRelQuantSCAnalysis* older =
+        Older({{rtTargetUnknown, rtReferenceUnknown}, {rtTargetCalibrator, rtReferenceCalibrator}}, {{{0}, {0}}});
+    const std::string v7 = AsCurrent(older, 7);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    // Without an owner, and as a template with one: too old, the service never asked.
+    EXPECT_EQ(ErrorNoOf([&] { Read(v7, nullptr); }), 7164);
+    Intf<IEMRoot> plate = Containing(2);
+    const std::string t7 = AsCurrent(older, 7, true);
+    EXPECT_EQ(ErrorNoOf([&] {
+                  Intf<IEMRoot> root = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
+                  Keep.push_back(root);
+                  uZDXML::XMLStringToObject(t7, root.get(), ExperimentOf(plate), true, true, true);
+              }),
+              7164);
+    // Inside an experiment: the service converts it.
+    Framework.Errors->Reports.clear();
+    try {
+        Read(v7, ExperimentOf(plate));
+    } catch (const ENelkoException& e) {
+        ADD_FAILURE() << e.what() << " / " << e.UserMessage();
+    }
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+}
+
+
+TEST_F(RelQuantConversionTest, PropertiesGenesAndPairingsOfAnUncalculatedAnalysis) {
+    // Unknowns at 0 and 1, calibrators at 2 and 3 on both channels, nothing at 4.
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetCalibrator, rtReferenceCalibrator},
+                                          {rtTargetCalibrator, rtReferenceCalibrator},
+                                          {rtInvalid, rtInvalid}},
+                                         {{{0, 2}, {0, 2}}, {{1, 3}, {1, 3}}});
+    Intf<IRQGroup> group = older->GetGroup(0);
+    group->SetCorrectionFactor(1.25);
+    group->SetMultiplicationFactor(0.5);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(5);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->GetName(), "Older RQ");
+    // Genes named after the sides.
+    // The genes named after the sides, on their sides' channels over the sides' samples; the fifth well's blank
+    // names make genes of their own, which the conversion leaves as they are.
+    std::map<std::string, std::pair<std::int32_t, std::vector<std::int32_t>>> genes;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i) {
+        Intf<IGeneInfo> g = a->GetData()->GetData(i)->GetGeneInfo();
+        auto& [channel, positions] = genes[g->GetTargetName()];
+        channel = g->GetChannelRatio()->GetNumeratorIndex();
+        if (!g->GetTargetName().empty())
+            for (std::int32_t k = 0; k < Rtl::As<IQblDataList>(g->GetSamplePositions())->GetCount(); ++k)
+                positions.push_back(g->GetSamplePositions()->GetItems(k));
+    }
+    const std::vector<std::int32_t> sides{0, 1, 2, 3};
+    EXPECT_EQ(genes["Target"], std::make_pair(0, sides));
+    EXPECT_EQ(genes["Reference"], std::make_pair(1, sides));
+    EXPECT_TRUE(a->GetManualPairing());
+    EXPECT_EQ(a->GetCorrectionFactor(), 1.25);
+    EXPECT_EQ(a->GetMultiplicationFactor(), 0.5);
+    // The pairings, with the older pairings' names and factors.
+    Intf<IRelQuantPairingList> pairings = a->GetPairings();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(pairings.get()), 2);
+    Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
+    for (std::int32_t i = 0; i < 2; ++i) {
+        Intf<IRelQuantPairing> p = pairings->GetPairing(i);
+        EXPECT_EQ(Rtl::As<IEMNamedObject>(p)->GetName(), Rtl::As<IEMNamedObject>(olderPairings->GetItems(i))->GetName());
+        EXPECT_EQ(p->GetCorrectionFactor(), 1.25);
+        EXPECT_EQ(p->GetMultiplicationFactor(), 0.5);
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 1) << i;
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetReferences().get()), 1) << i;
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorTargets().get()), 1) << i;
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 1) << i;
+    }
+    // Uncalculated: nothing calculated, no results taken over.
+    EXPECT_FALSE(a->GetCalculated());
+    // The sample properties: names and sides of the genes, the quantification types, channels of no gene.
+    Intf<IAnlsAndSampleInfo> infos = ExperimentOf(plate)->GetAnlsAndSampleInfo();
+    auto text = [&](std::int32_t position, const char* type, std::int32_t channel) {
+        Intf<IProperty> p = infos->GetSampleInfo(position)->PropertyByType(type, channel);
+        return p ? p->GetAsString() : std::string("(none)");
+    };
+    auto side = [&](std::int32_t position, std::int32_t channel) {
+        Intf<IRelQuantTargetTypeProperty> p =
+            Rtl::Supports<IRelQuantTargetTypeProperty>(infos->GetSampleInfo(position)->PropertyByType("Target Type", channel));
+        return p ? p->GetTargetType() : static_cast<TRelQuantDataType>(-1);
+    };
+    auto quantType = [&](std::int32_t position, std::int32_t channel) {
+        Intf<QuantModel::IQuantSampleTypeProperty> p = Rtl::Supports<QuantModel::IQuantSampleTypeProperty>(
+            infos->GetSampleInfo(position)->PropertyByType("Quantification Sample Type", channel));
+        return p ? p->GetSampleType() : static_cast<QuantModel::TQuantSampleType>(-1);
+    };
+    for (std::int32_t position : {0, 1, 2, 3}) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(text(position, "Target Name", 0), "Target");
+        EXPECT_EQ(text(position, "Target Name", 1), "Reference");
+        EXPECT_EQ(side(position, 0), dtTarget);
+        EXPECT_EQ(side(position, 1), dtReference);
+        const QuantModel::TQuantSampleType expected = position < 2 ? QuantModel::qsUnknown : QuantModel::qsPosCalibrator;
+        EXPECT_EQ(quantType(position, 0), expected);
+        EXPECT_EQ(quantType(position, 1), expected);
+    }
+    EXPECT_EQ(text(4, "Target Name", 0), "");
+    EXPECT_EQ(side(4, 0), dtNone);
+    EXPECT_EQ(side(4, 1), dtNone);
+}
+
+} // namespace RelQuantTransferTests
