@@ -6,6 +6,7 @@
 #include "analysis/quantification/quant/intStdCurveCalc.h"
 #include "analysis/relquant/model/impRelQuantAnalysis.h"
 #include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "foundation/base/objects/VodRoot30.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "model/intDUDuvModelSvc.h"
@@ -70,6 +71,12 @@ void SetTargetName(ISampleInfo* info, std::int32_t channel, const std::string& v
     if (Intf<IProperty> p = Property(info, "Target Name", channel)) p->SetAsString(value);
 }
 
+// Calculator output items are plain objects, not model roots.
+Rtl::TPersistent* PersistentOf(Rtl::IInterface* x) {
+    Intf<IVodRoot> root = x ? Rtl::Supports<IVodRoot>(x) : nullptr;
+    return root ? dynamic_cast<Rtl::TPersistent*>(root->GetObject()) : nullptr;
+}
+
 bool IsGeneName(const std::string& name) { return name == "Target" || name == "Reference"; }
 
 Intf<IRQGroupData> SideData(const Intf<IRQSCGroupData>& data) { return data ? Rtl::Supports<IRQGroupData>(data) : nullptr; }
@@ -131,8 +138,8 @@ void Configure(IBaseQuantAnalysis* quant, IRQSCGroupData* side, AnalysisModel::T
         curve->SetStats(output->GetEfficiency(), output->GetFitError(), output->GetLinkConc(), output->GetSlope(),
                         output->GetYIntercept());
         for (std::int32_t k = 0; k < output->GetCount() && k < count; ++k) {
-            auto* target = dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(samples->GetSample(k))->GetObject());
-            auto* source = dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(output->GetData(k))->GetObject());
+            Rtl::TPersistent* target = PersistentOf(samples->GetSample(k).get());
+            Rtl::TPersistent* source = PersistentOf(output->GetData(k).get());
             if (target && source) target->Assign(source);
         }
     }

@@ -2879,4 +2879,74 @@ TEST_F(RelQuantConversionTest, PropertiesGenesAndPairingsOfAnUncalculatedAnalysi
     EXPECT_EQ(side(4, 1), dtNone);
 }
 
+
+TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCps) {
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetCalibrator, rtReferenceCalibrator},
+                                          {rtTargetCalibrator, rtReferenceCalibrator}},
+                                         {{{0, 2}, {0, 2}}, {{1, 3}, {1, 3}}});
+    Intf<IRQGroup> group = older->GetGroup(0);
+    Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(group);
+    // Cps the older quantification found: target 20 + position, reference 25 + position.
+    for (std::int32_t p = 0; p < 4; ++p) {
+        Result(SideOf(sc->GetTargetData()), p, pdcPositive, 20.0 + p);
+        Result(SideOf(sc->GetReferenceData()), p, pdcPositive, 25.0 + p);
+    }
+    // Ratios as the older calculation stored them, none of which a recalculation would give.
+    Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
+    for (std::int32_t i = 0; i < 2; ++i) {
+        auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(olderPairings->GetItems(i))->GetObject());
+        p->SetState(psPositive);
+        p->SetConcentrationRatio(1.5 + i);
+        p->SetConcentrationRatioError(0.125);
+        p->SetNormalizedRatio(0.75 + i);
+        p->SetNormalizedRatioError(0.0625);
+        p->SetCalibratorConcentrationRatio(i == 0 ? 2.0 : 0.0);
+        p->SetCalibratorConcentrationRatioError(0.25);
+    }
+    Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
+    std::string xml = AsCurrent(older, 7);
+    // The sides stored as calculated.
+    std::int32_t states = 0;
+    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos;
+         at = xml.find("<prop name=\"CalcState\">", at + 1), ++states) {
+        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
+        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
+    }
+    EXPECT_GE(states, 3);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(4);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    // Each pairing with calibrators has its calibrator result first and its unknown result last.
+    Intf<IRelQuantResultList> results = a->GetResults();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(results.get()), 4);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = Rtl::As<IEMNamedObject>(a->GetPairings()->GetPairing(i))->GetName();
+        std::vector<Intf<IRelQuantResult>> own;
+        for (std::int32_t k = 0; k < RelQuantModel::ItemCountOf(results.get()); ++k)
+            if (results->GetResults(k)->GetPairingName() == name) own.push_back(results->GetResults(k));
+        ASSERT_EQ(own.size(), 2u);
+        const Intf<IRelQuantResult>& calibrator = own.front();
+        const Intf<IRelQuantResult>& unknown = own.back();
+        EXPECT_EQ(unknown->GetConcentrationRatio(), 1.5 + i);
+        EXPECT_EQ(unknown->GetConcentrationRatioSTD(), 0.125);
+        EXPECT_EQ(unknown->GetNormalizedRatio(), 0.75 + i);
+        EXPECT_EQ(unknown->GetNormalizedRatioSTD(), 0.0625);
+        EXPECT_EQ(unknown->GetTargetCp(), 20.0 + i);
+        EXPECT_EQ(unknown->GetReferenceCp(), 25.0 + i);
+        Intf<IRQPairing> source = Rtl::As<IRQPairing>(olderPairings->GetItems(i));
+        EXPECT_EQ(unknown->GetTargetCall(), RelQuantTransfer::impRelQuantConverter::CallOf(source->GetTargetCall()));
+        EXPECT_EQ(unknown->GetReferenceCall(), RelQuantTransfer::impRelQuantConverter::CallOf(source->GetReferenceCall()));
+        // The calibrator: its ratio, normalised to 1 only when that ratio is above 0.
+        EXPECT_EQ(calibrator->GetConcentrationRatio(), i == 0 ? 2.0 : 0.0);
+        EXPECT_EQ(calibrator->GetConcentrationRatioSTD(), 0.25);
+        EXPECT_EQ(calibrator->GetNormalizedRatio(), i == 0 ? 1.0 : 0.0);
+        EXPECT_EQ(calibrator->GetTargetCp(), 22.0 + i);
+        EXPECT_EQ(calibrator->GetReferenceCp(), 27.0 + i);
+    }
+}
+
 } // namespace RelQuantTransferTests
