@@ -2769,6 +2769,19 @@ protected:
         for (const auto& r : Framework.Errors->Reports) n += r.ErrorNo == number;
         return n;
     }
+    std::string TextOf(std::uint32_t number) {
+        for (const auto& r : Framework.Errors->Reports)
+            if (r.ErrorNo == number) return r.Message;
+        return {};
+    }
+    // Calibrators at 0 and 1 on both channels, unknowns at 2 and 3, one pairing of them all.
+    TEMRelQuantSCAnalysis* Calibrated() {
+        return Older({{rtTargetCalibrator, rtReferenceCalibrator},
+                      {rtTargetCalibrator, rtReferenceCalibrator},
+                      {rtTargetUnknown, rtReferenceUnknown},
+                      {rtTargetUnknown, rtReferenceUnknown}},
+                     {{{0, 2}, {0, 2}}});
+    }
 };
 
 TEST_F(RelQuantConversionTest, OlderStreamsRefusedOrReadThroughTheService) {
@@ -2947,6 +2960,76 @@ TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCp
         EXPECT_EQ(calibrator->GetTargetCp(), 22.0 + i);
         EXPECT_EQ(calibrator->GetReferenceCp(), 27.0 + i);
     }
+}
+
+
+TEST_F(RelQuantConversionTest, SampleTypesChangedUnderAQuantificationReportedOnce7126) {
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    const std::string xml = AsCurrent(Calibrated(), 7);
+    // Beside a quantification analysis: four calibrator channels change their type, reported once.
+    Intf<IEMRoot> plate = Containing(4);
+    Intf<IAnalysisType> quantType = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+        AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+    ASSERT_TRUE(quantType);
+    Intf<IEMRoot> quant = Service->CreateObject(quantType->GetAnalysisClass().get(), nullptr, "");
+    Rtl::As<IEMList>(ExperimentOf(plate)->GetAnalyses())->Add(quant.get(), true);
+    Framework.Errors->Reports.clear();
+    Read(xml, ExperimentOf(plate));
+    EXPECT_EQ(Occurrences(7126), 1);
+    EXPECT_EQ(TextOf(7126), "Abs Quant sample types were changed to support conversion of RelQuant Analysis.");
+    // The same types a second time change nothing.
+    Framework.Errors->Reports.clear();
+    Read(xml, ExperimentOf(plate));
+    EXPECT_EQ(Occurrences(7126), 0);
+    // Without a quantification analysis the change is not reported.
+    Intf<IEMRoot> alone = Containing(4);
+    Framework.Errors->Reports.clear();
+    Read(xml, ExperimentOf(alone));
+    EXPECT_EQ(Occurrences(7126), 0);
+}
+
+TEST_F(RelQuantConversionTest, NoGeneOfASideLeavesItsPairingsInvalid7228) {
+    // The target side holds no sample, so no gene is named "Target": the pairing gets references only.
+    TEMRelQuantSCAnalysis* older = Older({{rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator}}, {{{}, {0, 1}}});
+    const std::string name = Rtl::As<IEMNamedObject>(Rtl::As<IEMList>(older->GetGroup(0)->GetPairings())->GetItems(0))->GetName();
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(2);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    ASSERT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 1);
+    Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorTargets().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetReferences().get()), 1);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 1);
+    std::string reason;
+    EXPECT_FALSE(p->IsValid(reason));
+    EXPECT_EQ(Occurrences(7228), 1);
+    EXPECT_EQ(TextOf(7228), "Pairing " + name + " is invalid - \"" + reason + "\".");
+}
+
+TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And7165) {
+    TEMRelQuantSCAnalysis* older = Calibrated();
+    // A current analysis that was never given experiment data.
+    Intf<IEMRoot> fresh = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
+    Keep.push_back(fresh);
+    try {
+        ConvertRelQuant(older, Rtl::As<IRelQuantAnalysis>(fresh).get(), nullptr);
+        ADD_FAILURE() << "converted without experiment data";
+    } catch (const ENelkoException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7127);
+        EXPECT_STREQ(e.what(), " Relative Quantification Analysis has no Edit Info, cannot convert.");
+    }
+    // The package not configured: the analysis opens unconverted and says so once.
+    Intf<IEMRoot> plate = Containing(4);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    EXPECT_EQ(Occurrences(7165), 1);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetData().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 0);
+    Intf<IProperty> name = ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfo(0)->PropertyByType("Target Name", 0);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->GetAsString(), "") << "no property rewritten";
 }
 
 } // namespace RelQuantTransferTests
