@@ -218,6 +218,9 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
     // The set-up.
     Intf<IAnalysisTypeList> types = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes();
     Intf<IAnalysisType> ownType = types->FindAnalysisType(Rtl::As<IEMRoot>(Intf<IRelQuantAnalysis>(newAnalysis))->GetObjectClass()->GetName());
+    if (!ownType || !ownType->GetSetupInfoClass())
+        throw ERelQuantException("The current relative quantification analysis type is not registered, cannot convert.", 7000,
+                                 NelkoES_Warning);
     Intf<IRelQuantSetup> setup = Rtl::As<IRelQuantSetup>(
         intDUDuvModelSvc::ExpModel()->CreateObject(ownType->GetSetupInfoClass().get(), nullptr, ""));
     setup->Initialize(expData.get(), ownType.get(), nullptr);

@@ -3030,6 +3030,20 @@ TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And71
     Intf<IProperty> name = ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfo(0)->PropertyByType("Target Name", 0);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->GetAsString(), "") << "no property rewritten";
+    // The current analysis' type not registered: a clear failure, not a crash.
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    ASSERT_TRUE(intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("Rel. Quant. Analysis"));
+    const std::string category = "Quantification Analysis";
+    intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Rel. Quant. Analysis", category);
+    Intf<IEMRoot> unregistered = Containing(4);
+    try {
+        Read(AsCurrent(older, 7), ExperimentOf(unregistered));
+        ADD_FAILURE() << "converted without the analysis type";
+    } catch (const ENelkoException& e) {
+        EXPECT_STREQ(e.what(), "The current relative quantification analysis type is not registered, cannot convert.");
+    }
+    intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("Rel. Quant. Analysis").get(), category,
+                                                             "Experiment", {"RelQuantSetup", "EasyRelQuantSetup"});
 }
 
 } // namespace RelQuantTransferTests
