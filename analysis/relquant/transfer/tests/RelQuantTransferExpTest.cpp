@@ -3046,4 +3046,72 @@ TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And71
                                                              "Experiment", {"RelQuantSetup", "EasyRelQuantSetup"});
 }
 
+
+// A real side's curve set up as its calculation does.
+struct TCurveSetup : TRQScGroupData {
+    static auto Member() { return &TCurveSetup::SetupStandardCurve; }
+};
+
+TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedFromTheStandards) {
+    // Three standards a decade apart and one unknown on each channel; the target gains a decade per log2(10)
+    // cycles (efficiency 2), the reference per 3.5.
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetStandard, rtReferenceStandard},
+                                          {rtTargetStandard, rtReferenceStandard},
+                                          {rtTargetStandard, rtReferenceStandard},
+                                          {rtTargetUnknown, rtReferenceUnknown}},
+                                         {{{3}, {3}}});
+    Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(older->GetGroup(0));
+    TRQScGroupData* target = SideOf(sc->GetTargetData());
+    TRQScGroupData* reference = SideOf(sc->GetReferenceData());
+    Intf<IRQExp> copy = older->GetRQExp(0);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        copy->GetSampleData(p)->SetConcentration(1, 1e6 / std::pow(10.0, p));
+        copy->GetSampleData(p)->SetConcentration(2, 1e6 / std::pow(10.0, p));
+        Result(target, p, pdcPositive, 15.0 + p * std::log2(10.0));
+        Result(reference, p, pdcPositive, 16.0 + p * 3.5);
+    }
+    Result(target, 3, pdcPositive, 19.5);
+    Result(reference, 3, pdcPositive, 21.25);
+    double expected[2] = {};
+    TRQScGroupData* sides[] = {target, reference};
+    for (int k = 0; k < 2; ++k) {
+        sides[k]->GetRQStandard()->SetStandardType(rstCurve);
+        (sides[k]->*TCurveSetup::Member())();
+        ASSERT_TRUE(sides[k]->GetStandard()->GetStdCurve() && sides[k]->GetStandard()->GetStdCurve()->GetIsValid()) << k;
+        expected[k] = sides[k]->GetStandard()->GetConcentration(k == 0 ? 19.5 : 21.25);
+        // Statistics no fit gives: the conversion must work them out again.
+        sides[k]->GetStandard()->GetStdCurve()->SetStats(9, 9, 9, 9, 9);
+    }
+    Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
+    std::string xml = AsCurrent(older, 7);
+    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos; at = xml.find("<prop name=\"CalcState\">", at + 1)) {
+        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
+        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
+    }
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(4);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    const double efficiencies[] = {2.0, std::pow(10.0, 1 / 3.5)};
+    std::int32_t seen = 0;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i) {
+        Intf<IRelQuantData> gene = a->GetData()->GetData(i);
+        const std::string name = gene->GetGeneInfo()->GetTargetName();
+        if (name != "Target" && name != "Reference") continue;
+        SCOPED_TRACE(name);
+        const int k = name == "Target" ? 0 : 1;
+        ++seen;
+        Intf<QuantModel::IStdCurve> curve = gene->GetQuant()->GetStandardCurve();
+        ASSERT_TRUE(curve->GetIsValid());
+        EXPECT_NEAR(curve->GetEfficiency(), efficiencies[k], 1e-9);
+        Intf<AnalysisModel::IAnalysisSampleList> samples =
+            Rtl::As<AnalysisModel::ISampleAnalysis>(gene->GetQuant())->GetSampleList();
+        const std::int32_t unknown = samples->IndexOfPosition(3);
+        ASSERT_GE(unknown, 0);
+        Intf<QuantModel::IQuantAnalysisSample> sample = Rtl::As<QuantModel::IQuantAnalysisSample>(samples->GetSample(unknown));
+        EXPECT_NEAR(sample->GetCalculatedConcentration() / expected[k], 1.0, 1e-9);
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 } // namespace RelQuantTransferTests
