@@ -346,6 +346,21 @@ void TAnlsAndSampleInfo::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner
 
 // ---- TSampleFacade
 
+const Rtl::TPropertyTable& TSampleFacade::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TSampleFacade>()
+            .Property("Name", [](TSampleFacade& s) { return s.GetName(); },
+                      [](TSampleFacade& s, const std::string& v) { s.SetName(v); })
+            .Property("Notes", [](TSampleFacade& s) { return s.GetNotes(); },
+                      [](TSampleFacade& s, const std::string& v) { s.SetNotes(v); })
+            .ReadOnly("Position", [](TSampleFacade& s) { return s.GetPosition(); })
+            .ReadOnly("PosAsStr", [](TSampleFacade& s) { return s.GetPosAsStr(); })
+            .Property("EmptyPosition", [](TSampleFacade& s) { return s.GetEmptyPosition(); },
+                      [](TSampleFacade& s, bool v) { s.SetEmptyPosition(v); })
+            .Build();
+    return table;
+}
+
 void TSampleFacade::SetSampleInfo(ISampleInfo* info) {
     if (info == FSampleInfo.get()) return;
     FSampleInfo = info;

@@ -114,6 +114,8 @@ class TSampleFacade : public TEMRoot, public ISampleFacade, public IEMSample, pu
     TN_CLASS(TSampleFacade, TEMRoot, ISampleFacade, IEMSample, IEMSamplePosition)
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
+    // The names a classic sample publishes, so that lists and reports bind a facade row like a sample row.
+    static const Rtl::TPropertyTable& PublishedProperties();
     Rtl::Intf<ISampleInfo> GetSampleInfo() override { return FSampleInfo; }
     void SetSampleInfo(ISampleInfo* info) override;
 

@@ -1,5 +1,6 @@
 #include "PlateSim.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -19,6 +20,12 @@ namespace PlateSim::Model {
 // and six emission filters (1787/1788), the marker and lamp-intensity filters (1800/1801), the reference
 // factors (1802), the fluorescence scaling factor (1803), its EEPROM structure (1816) and its technical
 // information (1). The data server's buffer (201: 1103 inquire, 1102 delete) is that of the run's data channel.
+// The housing (DC-motor controller 2): the door lock's magnet (5377), the door switch and the front panel's load
+// button (5378, sensors 0 and 1, which tests set), the instrument and loading LEDs (5376) and the loading moved in
+// by its axis' light-switch init (1001, axis X). The block thermo-cycler controller (1) reports its internal state
+// with the supply voltages (1292) and switches its two fans (1294); the detection controller switches the lamp's
+// parts by mask (1513, the lamp fan is mask 2) and reports them as the lamp status' flags (1640). A switch-on of a
+// lamp that already warms up answers once the lamp is on.
 // Every command the model answers is journalled as "CMD COMP NR ARGS...".
 
 namespace {
@@ -42,6 +49,13 @@ struct TState {
     int ExMarker = 2, EmMarker = 1, LampFilter = 1, LampIntensity = 3000, Scaling = 10000;
     std::array<int, 6> RefFactors{100, 110, 120, 130, 140, 150};
     std::array<TFilter, 6> Ex{}, Em{};
+    // The housing: door magnet (0 off, 1 on), door switch (0 open, 1 closed), load button (1 pressed).
+    int Magnet = 0, DoorSwitch = 1, Button = 0;
+    std::array<int, 2> Leds{3, 5}, Fans{0, 1};
+    int LampFlags = 0;
+    // The supply voltages in millivolts: 5 V, then the four 24 V supplies.
+    int Power5V = 5000;
+    std::array<int, 4> Power24V{24000, 24000, 24000, 24000};
     TState() {
         for (int i = 0; i < 6; ++i) {
             Ex[i] = {450 + 40 * i, 20 + i, i + 1, 20240101 + i, {-2000000 * (i + 1), 500000, -1500000, 1000000 * (i + 1), 800000, 100000000}};
@@ -84,7 +98,8 @@ int* StateField(const std::string& key) {
         {"scanner", &TState::Scanner},       {"block-type", &TState::BlockType}, {"cover-type", &TState::CoverType},
         {"warmup-ms", &TState::WarmupMs},    {"structure", &TState::Structure}, {"scaling", &TState::Scaling},
         {"ex-marker", &TState::ExMarker},    {"em-marker", &TState::EmMarker},  {"lamp-filter", &TState::LampFilter},
-        {"lamp-intensity", &TState::LampIntensity}};
+        {"lamp-intensity", &TState::LampIntensity}, {"door", &TState::DoorSwitch}, {"button", &TState::Button},
+        {"lamp-flags", &TState::LampFlags},  {"power5v", &TState::Power5V}};
     const auto it = fields.find(key);
     return it == fields.end() ? nullptr : &(gState.*(it->second));
 }
@@ -112,6 +127,7 @@ bool Set(const std::string& setting, std::string& error) {
         if (dot != std::string::npos && Number(key.substr(dot + 1), n)) {
             if (group == "flag") return gState.Flags[n] = v, true;
             if (group == "eeprom") return gState.Eeprom[n] = v, true;
+            if (group == "power24v" && n >= 1 && n <= 4) return gState.Power24V[std::size_t(n - 1)] = v, true;
             if ((group == "ex" || group == "em" || group == "ref") && n >= 0 && n < 6) {
                 if (group == "ref") gState.RefFactors[std::size_t(n)] = v;
                 else (group == "ex" ? gState.Ex : gState.Em)[std::size_t(n)].WaveLength = v;
@@ -120,8 +136,8 @@ bool Set(const std::string& setting, std::string& error) {
         }
     }
     error = "needs KEY=NUMBER (instrument, sequencer, block, detection, loading, lamp, scanner, block-type, "
-            "cover-type, warmup-ms, structure, scaling, ex-marker, em-marker, lamp-filter, lamp-intensity, flag.N, "
-            "eeprom.N, ex.N, em.N, ref.N) or techinfo=TEXT: " + setting;
+            "cover-type, warmup-ms, structure, scaling, ex-marker, em-marker, lamp-filter, lamp-intensity, door, "
+            "button, lamp-flags, power5v, power24v.N, flag.N, eeprom.N, ex.N, em.N, ref.N) or techinfo=TEXT: " + setting;
     return false;
 }
 
@@ -132,9 +148,10 @@ std::string States() {
            Line(gState.BlockType) + std::to_string(gState.CoverType);
 }
 
-bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values) {
+bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values, int& delayMs) {
     result = 0;
     values.clear();
+    delayMs = 0;
     auto ready = [&](int& state, int to) {
         state = to;
         return true;
@@ -171,7 +188,10 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
     case 1040002: known = ready(gState.Lamp, 3); break;
     case 1040003:
         known = true;
-        if (LampState() != 5) {
+        if (LampState() == 4) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(gState.WarmEnd - Clock::now());
+            delayMs = int(std::max<std::int64_t>(1, left.count()));
+        } else if (LampState() != 5) {
             gState.Lamp = 4;
             gState.WarmEnd = Clock::now() + std::chrono::milliseconds(gState.WarmupMs);
         }
@@ -182,7 +202,41 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
         values = Line(lamp == 4 || lamp == 5) + Line(lamp == 5) + Line(gState.LampError) + Line(gState.LampEndOfLife);
         break;
     }
+    // the housing
+    case 25376:
+        known = true;
+        if (Arg(args, 0) >= 0 && Arg(args, 0) < 2) gState.Leds[std::size_t(Arg(args, 0))] = Arg(args, 1);
+        break;
+    case 25377: known = true, gState.Magnet = Arg(args, 1); break;
+    case 25378: {
+        known = true;
+        const int sensor = Arg(args, 0);
+        values = Line(sensor == 0 ? gState.DoorSwitch : sensor == 1 ? gState.Button : 0);
+        break;
+    }
+    case 21001: known = true; if (Arg(args, 0) == 1) gState.Loading = 4; break;
+    // the block thermo-cycler controller: temperatures, status, the supply voltages, types, FET heat sink, mode
+    case 11292:
+        known = true;
+        values = Line(4200) + Line(4200) + Line(2500) + Line(2510) + Line(2490) + Line(0) + Line(0) + Line(0) +
+                 Line(0) + Line(10500) + Line(10500) + Line(3000) + Line(0) + Line(0) + Line(2800) + Line(2810) +
+                 Line(0) + Line(gState.Power5V);
+        for (int v : gState.Power24V) values += Line(v);
+        values += Line(gState.BlockType) + Line(gState.CoverType) + Line(2900) + Line(0);
+        break;
+    case 11294:
+        known = true;
+        if (Arg(args, 0) >= 0 && Arg(args, 0) < 2) gState.Fans[std::size_t(Arg(args, 0))] = Arg(args, 1);
+        break;
     // the detection controller
+    case 31513: {
+        known = true;
+        const int mask = Arg(args, 0);
+        gState.LampFlags = Arg(args, 1) ? gState.LampFlags | mask : gState.LampFlags & ~mask;
+        values = Line(12) + Line(1);
+        break;
+    }
+    case 31640: known = true, values = Line(gState.LampFlags); break;
     case 30001:
         known = true;
         values = "DetectionControl\n" + gState.PrgVers + "\nB0042\nID-3\nART-3\n01\nEXT-3\n";

@@ -145,9 +145,9 @@ namespace Model {
 // "KEY=VALUE" (--component, or "COMPONENT ..." in the spool): a state, flag, variable, filter or text of the
 // components; false (and why) for an unknown key or a value that is no number.
 bool Set(const std::string& setting, std::string& error);
-// The result code and value lines (each ending in a line feed) of an R&D command of a component; false when the
-// components have no such command.
-bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values);
+// The result code and value lines (each ending in a line feed) of an R&D command of a component, and how long the
+// reply waits (milliseconds); false when the components have no such command.
+bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values, int& delayMs);
 // The instrument's states (resource 48) as the components hold them.
 std::string States();
 

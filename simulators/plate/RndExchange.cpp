@@ -65,7 +65,7 @@ bool Answer(const std::string& seq, const std::string& text, TReply& reply) {
     const auto it = gAnswers.find({comp, cmd});
     TAnswer a = it == gAnswers.end() ? TAnswer() : it->second;
     if (it == gAnswers.end() && gOpt.Components)
-        Model::Answer(comp, cmd, std::vector<std::string>(lines.begin() + 2, lines.end()), a.Result, a.Values);
+        Model::Answer(comp, cmd, std::vector<std::string>(lines.begin() + 2, lines.end()), a.Result, a.Values, a.DelayMs);
     reply.Silent = a.DelayMs < 0;
     reply.DelayMs = a.DelayMs < 0 ? 0 : a.DelayMs;
     reply.Body = std::to_string(a.Result) + "\n" + seq + "\n" + std::to_string(comp) + "\n" + std::to_string(cmd) +

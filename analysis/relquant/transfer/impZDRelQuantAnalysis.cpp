@@ -234,6 +234,7 @@ void TRQSample::Initialize(IRQSampleData* sampleData, const TRQSampleTypeSet& ty
     TEMNamedObject::SetName(sampleData->GetName());
     FPosition = sampleData->GetPosition();
     FReplicateOf = sampleData->GetReplicateOf();
+    LayoutChanged();
     FPosAsStr = sampleData->GetPosAsStr();
     FMatchingValue = sampleData->GetMatchingValue();
     FIsIncluded = !GetHasError();
@@ -267,6 +268,7 @@ void TRQSample::SetMatchingValue(const std::string& value) {
 void TRQSample::SetReplicateOf(std::int32_t value) {
     if (value == FReplicateOf) return;
     FReplicateOf = value;
+    LayoutChanged();
     Modified(AsEMRoot(), "RQSampleReplicateOf", mtUpdate);
 }
 
@@ -307,6 +309,7 @@ void TRQSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, st
     TEMNamedObject::LoadFromStream(reader, owner, version);
     FPosition = reader->ReadInteger("RQSamplePosition", FPosition);
     FReplicateOf = reader->ReadInteger("RQSampleReplicateOf", FReplicateOf);
+    LayoutChanged();
     FIsIncluded = reader->ReadBoolean("RQSampleIncluded", FIsIncluded);
     std::uint16_t bits = static_cast<std::uint16_t>(FSampleType.Bits());
     const std::uint16_t current = bits;
@@ -377,12 +380,34 @@ const std::vector<TRQSample*>& TRQSampleList::Members() {
     const std::int32_t n = GetCount();
     FMemberIds.resize(static_cast<std::size_t>(n));
     FMembers.resize(static_cast<std::size_t>(n));
+    FMembersIndexable = true;
     for (std::int32_t i = 0; i < n; ++i) {
         FMemberIds[static_cast<std::size_t>(i)] = FItems->StoredAt(i);
         Intf<IEMRoot> item = GetItems(i);
         FMembers[static_cast<std::size_t>(i)] = item ? dynamic_cast<TRQSample*>(item->GetObject()) : nullptr;
+        if (!FMembers[static_cast<std::size_t>(i)]) FMembersIndexable = false;
     }
+    FIndexBuilt = false;
+    ++FMembersBuilt;
     return FMembers;
+}
+
+const std::vector<std::int32_t>* TRQSampleList::IndexedMembersOf(std::int32_t position) {
+    static const std::vector<std::int32_t> none;
+    if (!FMembersIndexable) return nullptr;
+    if (!FIndexBuilt || FIndexedLayout != TRQSample::LayoutChanges()) {
+        FIndex.clear();
+        for (std::size_t i = 0; i < FMembers.size(); ++i) {
+            IRQSample* sample = FMembers[i];
+            const std::int32_t own = sample->GetPosition(), base = sample->GetReplicateOf() - 1;
+            FIndex[own].push_back(static_cast<std::int32_t>(i));
+            if (base != own) FIndex[base].push_back(static_cast<std::int32_t>(i));
+        }
+        FIndexBuilt = true;
+        FIndexedLayout = TRQSample::LayoutChanges();
+    }
+    const auto found = FIndex.find(position);
+    return found == FIndex.end() ? &none : &found->second;
 }
 
 void TRQSampleList::GetReplicateGroup(std::int32_t position, bool onlyIncluded, Intf<IRQSampleList>& list) {

@@ -11,6 +11,7 @@
 #include "model/samples/impZDSample.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace RelQuantTransfer {
@@ -146,7 +147,13 @@ public:
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
+    // Counts changes of any sample's position or replicate link: lists index their members by base position
+    // and rebuild the index when this moves.
+    static std::uint64_t LayoutChanges() { return FLayoutChanges; }
+
 protected:
+    static void LayoutChanged() { ++FLayoutChanges; }
+    inline static std::uint64_t FLayoutChanges = 0;
     bool FIsIncluded = false;
     std::int32_t FPosition = 0;
     std::int32_t FReplicateOf = 0;
@@ -182,7 +189,20 @@ public:
     // for interfaces: replicate walks run for every pairing of a group.
     template <class F>
     void ForEachOfReplicateGroup(std::int32_t position, bool onlyIncluded, F&& visit) {
+        ForEachIndexOfReplicateGroup(position, onlyIncluded, [&visit](std::size_t, IRQSample* sample) { return visit(sample); });
+    }
+    // The same, the visitor also given the member's index in the list.
+    template <class F>
+    void ForEachIndexOfReplicateGroup(std::int32_t position, bool onlyIncluded, F&& visit) {
         const std::vector<TRQSample*>& members = Members();
+        if (const std::vector<std::int32_t>* indices = IndexedMembersOf(position)) {
+            for (std::int32_t i : *indices) {
+                TRQSample* sample = members[static_cast<std::size_t>(i)];
+                if (onlyIncluded && !sample->GetIsIncluded()) continue;
+                if (!visit(static_cast<std::size_t>(i), static_cast<IRQSample*>(sample))) return;
+            }
+            return;
+        }
         for (std::size_t i = 0; i < members.size(); ++i) {
             Rtl::Intf<IRQSample> other;
             IRQSample* sample = members[i];
@@ -192,15 +212,27 @@ public:
             }
             if (!sample || (sample->GetPosition() != position && sample->GetReplicateOf() - 1 != position)) continue;
             if (onlyIncluded && !sample->GetIsIncluded()) continue;
-            if (!visit(sample)) return;
+            if (!visit(i, sample)) return;
         }
     }
 
-private:
+protected:
     // The items as samples (nil for an item of another class), rebuilt when the items are no longer the ones seen.
     const std::vector<TRQSample*>& Members();
+    // Counts the rebuilds of Members(): views of the members kept beside it are stale when it moves.
+    std::uint64_t MembersBuilt() const { return FMembersBuilt; }
+
+private:
+    // The indices of the members a base position's walk visits, in list order; nil when the list holds items
+    // that are not samples of this model (those are read through their interface on every walk).
+    const std::vector<std::int32_t>* IndexedMembersOf(std::int32_t position);
     std::vector<Rtl::IInterface*> FMemberIds;
     std::vector<TRQSample*> FMembers;
+    bool FMembersIndexable = false;
+    std::uint64_t FMembersBuilt = 0;
+    bool FIndexBuilt = false;
+    std::uint64_t FIndexedLayout = 0;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> FIndex;
     std::int32_t HandleCompareSamples(const void* a, const void* b);
     // A new list of this class that does not own its items.
     Rtl::Intf<IRQSampleList> NewSharingList();

@@ -175,13 +175,24 @@ void TRQSCSample::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* wri
 
 Intf<IRQSCSample> TRQSCSampleList::GetSCSample(std::int32_t index) { return Rtl::Supports<IRQSCSample>(GetItems(index)); }
 
+const std::vector<IRQSCSample*>& TRQSCSampleList::ScMembers() {
+    const std::vector<TRQSample*>& members = Members();
+    if (FScMembersOf == MembersBuilt()) return FScMembers;
+    FScMembers.assign(members.size(), nullptr);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i]) FScMembers[i] = dynamic_cast<IRQSCSample*>(static_cast<IRQSample*>(members[i]));
+    FScMembersOf = MembersBuilt();
+    return FScMembers;
+}
+
 void TRQSCSampleList::GetAllCPs(IIntegerList* positions, Intf<ItcVecFloat>& cps) {
     cps = CotcVecFloat::CreateInstance();
     ItcVecFloat* values = cps.get();
     const std::int32_t count = positions ? positions->GetCount() : 0;
+    const std::vector<IRQSCSample*>& members = ScMembers();
     for (std::int32_t p = 0; p < count; ++p) {
-        ForEachOfReplicateGroup(positions->GetItems(p), true, [values](IRQSample* sample) {
-            auto* member = dynamic_cast<IRQSCSample*>(sample);
+        ForEachIndexOfReplicateGroup(positions->GetItems(p), true, [&](std::size_t i, IRQSample* sample) {
+            IRQSCSample* member = ScMember(members, i, sample);
             if (!member) return true;
             if (member->GetCall() == pdcNegative) {
                 // A negative replicate makes the Cps of everything before it meaningless.
@@ -204,9 +215,10 @@ double TRQSCSampleList::GetMedianCrossingPoint(IIntegerList* positions) {
 TPCRDetectorCall TRQSCSampleList::GetCallFromBasePositions(IIntegerList* positions) {
     if (!positions || positions->GetCount() == 0) return pdcNegative;
     TPCRDetectorCall result = pdcPositive;
+    const std::vector<IRQSCSample*>& members = ScMembers();
     for (std::int32_t p = 0; p < positions->GetCount() && result != pdcNegative; ++p) {
-        ForEachOfReplicateGroup(positions->GetItems(p), true, [&result](IRQSample* sample) {
-            auto* member = dynamic_cast<IRQSCSample*>(sample);
+        ForEachIndexOfReplicateGroup(positions->GetItems(p), true, [&](std::size_t i, IRQSample* sample) {
+            IRQSCSample* member = ScMember(members, i, sample);
             if (!member) {
                 RecordSilently(7227,
                                "There was a problem getting the call for position " + sample->GetPosAsStr() + ".");
@@ -945,18 +957,40 @@ TRQPairingState TRQSCPairing::GetCalibratorState() {
 
 namespace {
 
+using TKnownList = std::vector<std::pair<double, double>>;
+
 // What one side's standard makes of a Cp: E^Cp for an efficiency standard, else its curve's concentration.
 struct TSideStandard {
     Intf<IRQScStandard> Standard;
     bool Efficiency = false;
-    explicit TSideStandard(IRQSCGroupData* data)
-        : Standard(data->GetStandard()), Efficiency(Rtl::As<IRQStandard>(Standard)->GetStandardType() == rstEfficiency) {}
-    double Value(double cp) const { return Efficiency ? std::pow(Standard->GetEfficiency(cp), cp) : Standard->GetConcentration(cp); }
+    // Values worked out before, by Cp; nil or empty: none.
+    const TKnownList* Known = nullptr;
+    TSideStandard(IRQSCGroupData* data, const TKnownList* known)
+        : Standard(data->GetStandard()), Efficiency(Rtl::As<IRQStandard>(Standard)->GetStandardType() == rstEfficiency),
+          Known(known) {}
+    const double* Find(double cp) const {
+        if (!Known) return nullptr;
+        const auto at = std::lower_bound(Known->begin(), Known->end(), cp,
+                                         [](const std::pair<double, double>& entry, double key) { return entry.first < key; });
+        return at != Known->end() && at->first == cp ? &at->second : nullptr;
+    }
+    double Value(double cp) const {
+        if (const double* known = Find(cp)) return *known;
+        return Efficiency ? std::pow(Standard->GetEfficiency(cp), cp) : Standard->GetConcentration(cp);
+    }
     // The values of several Cps: a curve standard of this model calculates them at once.
     std::vector<double> Values(const std::vector<double>& cps) const {
+        std::vector<double> values;
+        values.reserve(cps.size());
+        for (double cp : cps) {
+            const double* known = Find(cp);
+            if (!known) break;
+            values.push_back(*known);
+        }
+        if (values.size() == cps.size()) return values;
         auto* curve = Efficiency ? nullptr : dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Standard)->GetObject());
         if (curve) return curve->GetConcentrations(cps);
-        std::vector<double> values;
+        values.clear();
         for (double cp : cps) values.push_back(Value(cp));
         return values;
     }
@@ -973,7 +1007,8 @@ double TRQSCPairing::CalculateConcentration(double targetCp, double referenceCp)
     if (targetCp == 0.0 || referenceCp == 0.0) return 0;
     Intf<IRQSCGroup> group = GetSCGroup();
     Rtl::Assert(group != nullptr, "A single-colour pairing calculates only inside its group", __FILE__);
-    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    const TSideStandard target(group->GetTargetData().get(), FKnown ? &FKnown->Target : nullptr),
+        reference(group->GetReferenceData().get(), FKnown ? &FKnown->Reference : nullptr);
     return RatioOf(target, target.Value(targetCp), reference, reference.Value(referenceCp));
 }
 
@@ -997,7 +1032,8 @@ std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList*
     if (t.empty() || r.empty()) return ratios;
     ratios.reserve(t.size() * r.size());
     Intf<IRQSCGroup> group = GetSCGroup();
-    const TSideStandard target(group->GetTargetData().get()), reference(group->GetReferenceData().get());
+    const TSideStandard target(group->GetTargetData().get(), FKnown ? &FKnown->Target : nullptr),
+        reference(group->GetReferenceData().get(), FKnown ? &FKnown->Reference : nullptr);
     // Each Cp's value once, of the Cps in a pair without a Cp of 0 only (a curve's concentrations are one
     // calculation).
     const bool anyTarget = std::any_of(t.begin(), t.end(), [](double cp) { return cp != 0.0; });
@@ -1018,6 +1054,72 @@ std::vector<double> TRQSCPairing::AllRatios(IIntegerList* targets, IIntegerList*
         for (std::size_t j = 0; j < r.size(); ++j)
             ratios.push_back(t[i] == 0.0 || r[j] == 0.0 ? 0.0 : RatioOf(target, targetValues[i], reference, referenceValues[j]));
     return ratios;
+}
+
+void TRQSCPairing::CalculateRatios() {
+    Intf<IRQSCGroup> group = GetSCGroup();
+    Intf<IRQGroup> plain = group ? Rtl::Supports<IRQGroup>(group) : nullptr;
+    if (!plain || !plain->GetIsValid()) {
+        TRQPairing::CalculateRatios();
+        return;
+    }
+    Intf<IRQSCGroupData> targetData = group->GetTargetData(), referenceData = group->GetReferenceData();
+    auto isCurve = [](IRQSCGroupData* data) {
+        return data && Rtl::As<IRQStandard>(Intf<IRQScStandard>(data->GetStandard()))->GetStandardType() == rstCurve;
+    };
+    if (!isCurve(targetData.get()) && !isCurve(referenceData.get())) {
+        TRQPairing::CalculateRatios();
+        return;
+    }
+    // The Cps each side is asked for below: the medians of a pair without a 0, and for the errors every non-zero
+    // Cp of a side whose other side has one.
+    std::vector<double> targetCps, referenceCps;
+    Intf<IRQSCSampleList> targets = TargetSamples(), references = ReferenceSamples();
+    const bool calibrator = GetHasCalibrator();
+    auto medians = [&](IIntegerList* t, IIntegerList* r) {
+        const double mt = MedianOf(targets.get(), t), mr = MedianOf(references.get(), r);
+        if (mt == 0.0 || mr == 0.0) return;
+        targetCps.push_back(mt);
+        referenceCps.push_back(mr);
+    };
+    auto all = [&](IIntegerList* t, IIntegerList* r) {
+        const std::vector<double> tc = CpsOf(targets.get(), t), rc = CpsOf(references.get(), r);
+        const auto nonZero = [](double cp) { return cp != 0.0; };
+        if (std::any_of(rc.begin(), rc.end(), nonZero)) std::copy_if(tc.begin(), tc.end(), std::back_inserter(targetCps), nonZero);
+        if (std::any_of(tc.begin(), tc.end(), nonZero)) std::copy_if(rc.begin(), rc.end(), std::back_inserter(referenceCps), nonZero);
+    };
+    medians(FTargets.get(), FReferences.get());
+    if (calibrator) medians(FCalibratorTargets.get(), FCalibratorReferences.get());
+    if (targets && references) {
+        all(FTargets.get(), FReferences.get());
+        if (calibrator) all(FCalibratorTargets.get(), FCalibratorReferences.get());
+    }
+    // Only curve sides are worked out first: other values cost no calculation. A failing calculation is left to
+    // raise where the ratios ask for it.
+    auto known = [](IRQSCGroupData* data, std::vector<double>& cps) {
+        TKnownList values;
+        const TSideStandard side(data, nullptr);
+        if (Rtl::As<IRQStandard>(side.Standard)->GetStandardType() != rstCurve) return values;
+        cps.erase(std::remove_if(cps.begin(), cps.end(), [](double cp) { return std::isnan(cp); }), cps.end());
+        if (cps.empty()) return values;
+        std::sort(cps.begin(), cps.end());
+        cps.erase(std::unique(cps.begin(), cps.end()), cps.end());
+        try {
+            const std::vector<double> computed = side.Values(cps);
+            values.reserve(cps.size());
+            for (std::size_t i = 0; i < cps.size(); ++i) values.emplace_back(cps[i], computed[i]);
+        } catch (const std::exception&) {
+            values.clear();
+        }
+        return values;
+    };
+    TKnownValues values{known(targetData.get(), targetCps), known(referenceData.get(), referenceCps)};
+    struct TForget {
+        const TKnownValues*& Known;
+        ~TForget() { Known = nullptr; }
+    } forget{FKnown};
+    FKnown = &values;
+    TRQPairing::CalculateRatios();
 }
 
 void TRQSCPairing::DoCalculateErrors() {

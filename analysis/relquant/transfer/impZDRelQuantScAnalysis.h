@@ -169,6 +169,17 @@ public:
     TPCRDetectorCall GetCallFromBasePositions(BaseRuntime::IIntegerList* positions) override;
     double GetMedianCrossingPoint(BaseRuntime::IIntegerList* positions) override;
     bool UpdateSample(IRQSampleData* sampleData, TRQSampleType sampleType, double concentration) override;
+
+private:
+    // Members() as single-colour samples (nil where a member is not one of this model's samples), so that the Cp
+    // walks ask no member for its interface.
+    const std::vector<IRQSCSample*>& ScMembers();
+    // The member at a walk's index as a single-colour sample.
+    IRQSCSample* ScMember(const std::vector<IRQSCSample*>& members, std::size_t index, IRQSample* sample) {
+        return members[index] ? members[index] : dynamic_cast<IRQSCSample*>(sample);
+    }
+    std::vector<IRQSCSample*> FScMembers;
+    std::uint64_t FScMembersOf = 0;
 };
 
 class TRQScStandard : public TRQStandard, public IRQScStandard {
@@ -317,6 +328,9 @@ public:
     bool IncludesSample(IRQSample* sample) override;
     bool ReferenceCallsSame() override;
     bool TargetCallsSame() override;
+    // Each side's curve values of the Cps the ratios and errors ask for are worked out first, in one calculation
+    // per side.
+    void CalculateRatios() override;
 
     // The target side's value over the reference side's; efficiencies the other way round. 0 for a Cp of 0; a zero
     // divisor gives IEEE infinity or NaN.
@@ -347,6 +361,11 @@ private:
     Rtl::Intf<BaseRuntime::IIntegerList> FCalibratorTargets;
     Rtl::Intf<BaseRuntime::IIntegerList> FReferences;
     Rtl::Intf<BaseRuntime::IIntegerList> FTargets;
+    // While CalculateRatios runs: each side's values by Cp, sorted by Cp (empty for a side not worked out first).
+    struct TKnownValues {
+        std::vector<std::pair<double, double>> Target, Reference;
+    };
+    const TKnownValues* FKnown = nullptr;
 };
 
 // ---- Result rows, settings views and the set-up of a single-colour analysis

@@ -202,6 +202,18 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     const std::size_t standard = pdf.find("Standard 1e6");
     ASSERT_NE(standard, std::string::npos) << pdf.substr(0, 4000);
     EXPECT_NE(pdf.find(cp, standard), std::string::npos) << cp;
+
+    // The experiment's own sections show the names the road gave: its programs, and per sample row the sample's
+    // name and its well.
+    const std::size_t programs = pdf.find("Program");
+    ASSERT_NE(programs, std::string::npos);
+    EXPECT_NE(pdf.find("Ampli", programs), std::string::npos); // the text extraction may join "fi"
+    EXPECT_NE(pdf.find("Melting", programs), std::string::npos);
+    const std::size_t samples = pdf.find("SampleName");
+    ASSERT_NE(samples, std::string::npos) << pdf.substr(0, 4000);
+    // (a sample row's cells follow one another in the extracted text)
+    for (const char* expected : {"Standard 1e6\n\nA1\n", "Unknown 1\n\nB4\n", "Negative control\n\nC3\n"})
+        EXPECT_NE(pdf.find(expected, samples), std::string::npos) << expected;
 }
 
 } // namespace PlateRoadTests

@@ -751,6 +751,13 @@ TEST_F(ExperimentTest, InformationCachesFacadesAndLookUps) {
     EXPECT_FALSE(changes.empty());
     EXPECT_EQ(e->GetMasterList()->IndexOfPosition(2), 2);
     EXPECT_EQ(Rtl::As<IEMSamplePosition>(e->GetMasterList()->GetByPosition(2))->GetName(), "Calibrator");
+    // Lists and reports read a facade row by the names a classic sample publishes.
+    auto* facade = dynamic_cast<TSampleFacade*>(e->GetSamples()->GetItems(2)->GetObject());
+    for (const char* name : {"Name", "Notes", "Position", "PosAsStr", "EmptyPosition"})
+        EXPECT_NE(Rtl::GetPropInfo(facade, name), nullptr) << name;
+    EXPECT_EQ(Rtl::GetStrProp(facade, Rtl::GetPropInfo(facade, "Name")), "Calibrator");
+    EXPECT_EQ(Rtl::GetOrdProp(facade, Rtl::GetPropInfo(facade, "Position")), 2);
+    EXPECT_EQ(Rtl::GetStrProp(facade, Rtl::GetPropInfo(facade, "PosAsStr")), facade->GetPosAsStr());
 
     // While inhibited, changes of the information do not reach the experiment.
     root->ClearModified();

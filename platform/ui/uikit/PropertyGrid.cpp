@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -54,6 +57,7 @@ void UnregisterPropertyGridEditor(const std::string& typeName) {
 }
 
 struct TPropertyGrid::TRow {
+    TPropertyGrid* Grid = nullptr;
     Rtl::TObject* Instance = nullptr;
     const Rtl::TPropInfo* Prop = nullptr;
     int Level = 0;
@@ -63,9 +67,14 @@ struct TPropertyGrid::TRow {
     QTreeWidgetItem* Item = nullptr;
     QLineEdit* Edit = nullptr;
     QComboBox* Pick = nullptr;
+    QLabel* DialogText = nullptr;
 
     bool Nested() const { return NestedObject(Instance, *Prop) != nullptr; }
+    bool GridReadOnly = false;
+    bool Event() const { return KindOf(*Prop) == Rtl::tkMethod; }
     bool ReadOnly() const {
+        if (GridReadOnly) return true;
+        if (Event()) return !Grid->OnSetEventText;
         if (HasCustom) return !Custom.SetText || Prop->IsReadOnly();
         const Rtl::TTypeKind k = KindOf(*Prop);
         return Prop->IsReadOnly() || !Prop->Getter || Nested() ||
@@ -73,6 +82,7 @@ struct TPropertyGrid::TRow {
                  k == Rtl::tkSet || IsText(k));
     }
     std::string Text() const {
+        if (Event()) return Grid->OnGetEventText ? Grid->OnGetEventText(Instance, Prop->Name) : std::string();
         if (HasCustom && Custom.GetText) return Custom.GetText(Instance, *Prop);
         if (!Prop->Getter) return {};
         switch (KindOf(*Prop)) {
@@ -95,6 +105,7 @@ struct TPropertyGrid::TRow {
     }
     void Take(const std::string& text) const {
         if (ReadOnly()) throw Rtl::EPropertyError("Property " + Prop->Name + " is read-only");
+        if (Event()) return Grid->OnSetEventText(Instance, Prop->Name, text);
         if (HasCustom) return Custom.SetText(Instance, *Prop, text);
         switch (KindOf(*Prop)) {
         case Rtl::tkInteger: Rtl::SetOrdProp(Instance, Prop, Rtl::StrToInt(text)); break;
@@ -118,6 +129,14 @@ QWidget* TPropertyGrid::CreateWidget() {
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, FNameColumnWidth);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem*, QTreeWidgetItem*) {
+        if (OnActiveRowChanged) OnActiveRowChanged(this);
+    });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this](QTreeWidgetItem* item, int column) {
+        if (column != 0) return;
+        for (int i = 0; i < RowCount(); ++i)
+            if (Row(i).Item == item) ActivateRow(i);
+    });
     return tree;
 }
 
@@ -126,9 +145,51 @@ void TPropertyGrid::SetObject(Rtl::TObject* object) {
     Rebuild();
 }
 
+void TPropertyGrid::SetReadOnly(bool value) {
+    FReadOnly = value;
+    Rebuild();
+}
+
+int TPropertyGrid::ActiveRow() const {
+    const QTreeWidgetItem* current = static_cast<QTreeWidget*>(const_cast<TPropertyGrid*>(this)->Widget())->currentItem();
+    for (int i = 0; current && i < RowCount(); ++i)
+        if (Row(i).Item == current) return i;
+    return -1;
+}
+
+void TPropertyGrid::SetActiveRow(int row) {
+    static_cast<QTreeWidget*>(Widget())->setCurrentItem(row >= 0 && row < RowCount() ? Row(row).Item : nullptr);
+}
+
 void TPropertyGrid::SetHiddenNames(std::vector<std::string> names) {
     FHiddenNames = std::move(names);
     Rebuild();
+}
+
+void TPropertyGrid::SetShownNames(std::vector<std::string> names) {
+    FShownNames = std::move(names);
+    Rebuild();
+}
+
+void TPropertyGrid::SetExtraProperties(std::vector<const Rtl::TPropInfo*> props) {
+    FExtra = std::move(props);
+    Rebuild();
+}
+
+void TPropertyGrid::SetShowEvents(bool value) {
+    FShowEvents = value;
+    Rebuild();
+}
+
+void TPropertyGrid::ActivateRow(int row) {
+    const TRow& r = Row(row);
+    if (r.Event() && OnEventActivate) {
+        OnEventActivate(r.Instance, r.Prop->Name);
+        RefreshValues();
+    } else if (r.HasCustom && r.Custom.Edit && !FReadOnly && !r.Prop->IsReadOnly() && r.Custom.Edit(r.Instance, *r.Prop)) {
+        RefreshValues();
+        if (OnChange) OnChange(this);
+    }
 }
 
 void TPropertyGrid::SetNameColumnWidth(int value) {
@@ -150,26 +211,50 @@ void TPropertyGrid::Rebuild() {
 
 void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string& path, void* parentItem) {
     const Rtl::TPropertyTable* table = Rtl::GetPropertyTable(instance->ClassType());
-    if (!table) return;
+    std::vector<const Rtl::TPropInfo*> props;
+    if (table)
+        for (const Rtl::TPropInfo* prop : table->Items()) props.push_back(prop);
+    if (level == 0)
+        for (const Rtl::TPropInfo* extra : FExtra)
+            if (!table || !table->Find(extra->Name)) props.push_back(extra);
     auto* tree = static_cast<QTreeWidget*>(Widget());
-    for (const Rtl::TPropInfo* prop : table->Items()) {
+    for (const Rtl::TPropInfo* prop : props) {
         bool hidden = false;
         for (const auto& name : FHiddenNames) hidden = hidden || Rtl::SameText(name, prop->Name);
-        // Events and other declared-only members have no value to show.
-        if (hidden || !prop->Getter) continue;
+        if (level == 0 && !FShownNames.empty()) {
+            bool shown = false;
+            for (const auto& name : FShownNames) shown = shown || Rtl::SameText(name, prop->Name);
+            hidden = hidden || !shown;
+        }
+        const bool event = KindOf(*prop) == Rtl::tkMethod;
+        // Other declared-only members have no value to show; nested objects' events are not offered.
+        if (hidden || event != FShowEvents || (event && level > 0) || (!event && !prop->Getter)) continue;
         auto row = std::make_unique<TRow>();
+        row->Grid = this;
         row->Instance = instance;
         row->Prop = prop;
         row->Level = level;
         row->Path = path.empty() ? prop->Name : path + "." + prop->Name;
         row->HasCustom = FindEditor(*prop, row->Custom);
+        row->GridReadOnly = FReadOnly;
         auto* parent = static_cast<QTreeWidgetItem*>(parentItem);
         row->Item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         row->Item->setText(0, QString::fromStdString(prop->Name));
         const int index = RowCount();
         TRow* r = row.get();
         FRows.push_back(std::move(row));
-        if (!r->ReadOnly()) {
+        if (r->HasCustom && r->Custom.Edit && !FReadOnly) {
+            auto* box = new QWidget;
+            auto* layout = new QHBoxLayout(box);
+            layout->setContentsMargins(0, 0, 0, 0);
+            r->DialogText = new QLabel;
+            auto* button = new QToolButton;
+            button->setText("...");
+            layout->addWidget(r->DialogText, 1);
+            layout->addWidget(button);
+            QObject::connect(button, &QToolButton::clicked, button, [this, index] { EditRow(index); });
+            tree->setItemWidget(r->Item, 1, box);
+        } else if (!r->ReadOnly()) {
             const std::vector<std::string> values = r->Values();
             if (!values.empty()) {
                 r->Pick = new QComboBox;
@@ -189,6 +274,7 @@ void TPropertyGrid::AddRows(Rtl::TObject* instance, int level, const std::string
             }
         }
         ShowValue(index);
+        if (r->HasCustom && r->Custom.Edit) continue;
         if (Rtl::TPersistent* nested = NestedObject(instance, *prop)) AddRows(nested, level + 1, r->Path, r->Item);
     }
 }
@@ -200,6 +286,8 @@ void TPropertyGrid::ShowValue(int row) {
     const QString text = QString::fromStdString(r.Text());
     if (r.Pick)
         r.Pick->setCurrentIndex(r.Pick->findText(text));
+    else if (r.DialogText)
+        r.DialogText->setText(text);
     else if (r.Edit) {
         r.Edit->setText(text);
         r.Edit->setModified(false);
@@ -234,6 +322,16 @@ void TPropertyGrid::SetRowText(int row, const std::string& text) {
     }
     RefreshValues();
     if (OnChange) OnChange(this);
+}
+
+bool TPropertyGrid::RowHasDialog(int row) const { return Row(row).DialogText != nullptr; }
+
+bool TPropertyGrid::EditRow(int row) {
+    const TRow& r = Row(row);
+    if (!r.DialogText || !r.Custom.Edit(r.Instance, *r.Prop)) return false;
+    RefreshValues();
+    if (OnChange) OnChange(this);
+    return true;
 }
 
 void TPropertyGrid::EditedByUser(int row, const std::string& text) {

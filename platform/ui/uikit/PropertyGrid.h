@@ -20,6 +20,10 @@ struct TPropertyGridEditor {
     std::function<void(Rtl::TObject* instance, const Rtl::TPropInfo& prop, const std::string& text)> SetText;
     // The values to pick from; without it the value is typed.
     std::function<std::vector<std::string>(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Values;
+    // A dialog of its own that edits the value, opened by the row's "..." button, a double click on its name or
+    // ActivateRow; true when it changed the value. A type with such an editor shows no rows of its own below its
+    // row.
+    std::function<bool(Rtl::TObject* instance, const Rtl::TPropInfo& prop)> Edit = nullptr;
 };
 // The latest registration of a type name wins.
 void RegisterPropertyGridEditor(const std::string& typeName, TPropertyGridEditor editor);
@@ -37,6 +41,27 @@ public:
     // Properties of these names are not shown, at any level.
     const std::vector<std::string>& HiddenNames() const { return FHiddenNames; }
     void SetHiddenNames(std::vector<std::string> names);
+    // A read-only grid shows the values and refuses every edit.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+    // The row the user is on (-1 for none), and its change.
+    int ActiveRow() const;
+    void SetActiveRow(int row);
+    TNotifyEvent OnActiveRowChanged;
+    // Only properties of these names are shown at the object's own level (all when empty).
+    void SetShownNames(std::vector<std::string> names);
+    // Properties the object's class does not publish, shown after its own (not owned; they outlive the grid).
+    void SetExtraProperties(std::vector<const Rtl::TPropInfo*> props);
+    // Events (method properties) only, or every other property (the default).
+    bool ShowEvents() const { return FShowEvents; }
+    void SetShowEvents(bool value);
+    // An event's row shows and takes the handler's name through these (without them it is read-only).
+    std::function<std::string(Rtl::TObject* instance, const std::string& event)> OnGetEventText;
+    std::function<void(Rtl::TObject* instance, const std::string& event, const std::string& handler)> OnSetEventText;
+    // An event's name was double-clicked (or ActivateRow called for its row); a row with an editor's dialog
+    // opens it.
+    std::function<void(Rtl::TObject* instance, const std::string& event)> OnEventActivate;
+    void ActivateRow(int row);
     int NameColumnWidth() const { return FNameColumnWidth; }
     void SetNameColumnWidth(int value);
     // Reads every shown value from the object again.
@@ -56,6 +81,9 @@ public:
     // Takes a value as the user's edit does: raises when the property refuses it, and the row shows the
     // property's value again.
     void SetRowText(int row, const std::string& text);
+    // Whether the row has a dialog editor, and opening it as its "..." button does (false: nothing changed).
+    bool RowHasDialog(int row) const;
+    bool EditRow(int row);
     // A value was changed by an edit.
     TNotifyEvent OnChange;
 
@@ -71,7 +99,11 @@ private:
     const TRow& Row(int row) const;
     Rtl::TObject* FObject = nullptr;
     std::vector<std::string> FHiddenNames;
+    std::vector<std::string> FShownNames;
+    std::vector<const Rtl::TPropInfo*> FExtra;
+    bool FShowEvents = false;
     int FNameColumnWidth = 178;
+    bool FReadOnly = false;
     std::vector<std::unique_ptr<TRow>> FRows;
 };
 

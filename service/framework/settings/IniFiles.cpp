@@ -136,4 +136,11 @@ void TIniFile::ReadSectionValues(std::string_view section, Rtl::TStrings* lines)
         for (const auto& v : s->Values) lines->Add(v.first + "=" + v.second);
 }
 
+void TIniFile::EraseSection(std::string_view section) {
+    TContent content = Parse(FFileName);
+    const auto before = content.size();
+    std::erase_if(content, [&](const TSection& s) { return Same(s.Name, section); });
+    if (content.size() != before) Store(FFileName, content);
+}
+
 } // namespace SettingsStore

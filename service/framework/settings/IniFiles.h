@@ -33,6 +33,8 @@ public:
     void ReadSections(Rtl::TStrings* names) const;
     // The name=value lines of a section in file order.
     void ReadSectionValues(std::string_view section, Rtl::TStrings* lines) const;
+    // Removes the section with its values; nothing when there is none.
+    void EraseSection(std::string_view section);
 
 private:
     std::string FFileName;

@@ -55,6 +55,13 @@ public:
 
 } // namespace
 
+TFacadeScope::TRealAside::TRealAside() : Real(Rtl::GetClass("TApplicationFrameworkService")) {
+    if (Real) Rtl::UnRegisterClass(*Real);
+}
+TFacadeScope::TRealAside::~TRealAside() {
+    if (Real) Rtl::RegisterClass(*Real);
+}
+
 TFacadeScope::TFacadeScope() : FRegistrar(TApplicationFrameworkService::StaticClass()) { Clear(); }
 TFacadeScope::~TFacadeScope() = default;
 

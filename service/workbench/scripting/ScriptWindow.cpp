@@ -5,6 +5,7 @@
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "platform/ui/uikit/PageControl.h"
+#include "platform/ui/uikit/PropertyGrid.h"
 #include "service/packs/cuicontrols/CUIButtons.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
 #include "service/packs/cuicontrols/CUIEdit.h"
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <map>
 #include <string_view>
+#include <typeinfo>
 
 namespace CommandWorkbench {
 
@@ -31,24 +33,30 @@ struct TPaletteClass {
     Rtl::TComponent* (*Create)(Rtl::TComponent* owner);
     const char* Properties;
     bool Control;
+    bool (*Is)(const Rtl::TObject* object);
 };
 template <class T>
 Rtl::TComponent* Make(Rtl::TComponent* owner) {
     return Rtl::New<T>(owner);
 }
+template <class T>
+bool Exactly(const Rtl::TObject* object) {
+    return object && typeid(*object) == typeid(T);
+}
 const TPaletteClass Palette[] = {
-    {"TTntCUILabel", Make<CUIControls::TTntCUILabel>, "Caption,Text", true},
-    {"TTntCUIMemo", Make<CUIControls::TTntCUIMemo>, "Lines", true},
-    {"TTntCUIEdit", Make<CUIControls::TTntCUIEdit>, "WordWrap,Lines,Mandatory,MaxLength,MultiLine,Text,OnChange", true},
-    {"TTntCUIComboBox", Make<CUIControls::TTntCUIComboBox>, "Items,ItemIndex,Text,Mandatory,Sorted,Style,OnChange", true},
-    {"TTntCUIButton", Make<CUIControls::TTntCUIButton>, "Caption,ButtonClass,ButtonIndicator,OnClick", true},
-    {"TTntCUIGroupBox", Make<CUIControls::TTntCUIGroupBox>, "Caption", true},
-    {"TTntCUICheckBox", Make<CUIControls::TTntCUICheckBox>, "Caption,Checked,OnClick", true},
-    {"TTntCUIRadioButton", Make<CUIControls::TTntCUIRadioButton>, "Caption,Checked,OnClick", true},
-    {"TTntProgressBar", Make<UiKit::TProgressBar>, "Min,Max,Position", true},
-    {"TTimer", Make<UiKit::TTimer>, "Interval,Enabled,OnTimer", false},
-    {"TOpenDialog", Make<UiKit::TOpenDialog>, "", false},
-    {"TSaveDialog", Make<UiKit::TSaveDialog>, "", false},
+    {"TTntCUILabel", Make<CUIControls::TTntCUILabel>, "Caption,Text", true, Exactly<CUIControls::TTntCUILabel>},
+    {"TTntCUIMemo", Make<CUIControls::TTntCUIMemo>, "Lines", true, Exactly<CUIControls::TTntCUIMemo>},
+    {"TTntCUIEdit", Make<CUIControls::TTntCUIEdit>, "WordWrap,Lines,Mandatory,MaxLength,MultiLine,Text,OnChange", true, Exactly<CUIControls::TTntCUIEdit>},
+    {"TTntCUIComboBox", Make<CUIControls::TTntCUIComboBox>, "Items,ItemIndex,Text,Mandatory,Sorted,Style,OnChange", true, Exactly<CUIControls::TTntCUIComboBox>},
+    {"TTntCUIButton", Make<CUIControls::TTntCUIButton>, "Caption,ButtonClass,ButtonIndicator,OnClick", true, Exactly<CUIControls::TTntCUIButton>},
+    {"TTntCUIGroupBox", Make<CUIControls::TTntCUIGroupBox>, "Caption", true, Exactly<CUIControls::TTntCUIGroupBox>},
+    {"TTntCUICheckBox", Make<CUIControls::TTntCUICheckBox>, "Caption,Checked,OnClick", true, Exactly<CUIControls::TTntCUICheckBox>},
+    {"TTntCUIRadioButton", Make<CUIControls::TTntCUIRadioButton>, "Caption,Checked,OnClick", true, Exactly<CUIControls::TTntCUIRadioButton>},
+    {"TTntProgressBar", Make<UiKit::TProgressBar>, "Min,Max,Position", true, Exactly<UiKit::TProgressBar>},
+    {"TObjectInspector", Make<UiKit::TPropertyGrid>, "", true, Exactly<UiKit::TPropertyGrid>},
+    {"TTimer", Make<UiKit::TTimer>, "Interval,Enabled,OnTimer", false, Exactly<UiKit::TTimer>},
+    {"TOpenDialog", Make<UiKit::TOpenDialog>, "", false, Exactly<UiKit::TOpenDialog>},
+    {"TSaveDialog", Make<UiKit::TSaveDialog>, "", false, Exactly<UiKit::TSaveDialog>},
 };
 const char* const CommonProperties = "Align,Enabled,Font,Height,Left,Name,TabOrder,TabStop,Top,Visible,Width";
 const char* const WindowProperties = "Caption,OnCreate,OnDestroy,Left,Top,Width,Height,ClientWidth,ClientHeight,Font";
@@ -342,6 +350,7 @@ TScriptWindow::TScriptWindow(const std::string& unit, const std::string& text, S
     TDfmReader::TObj root = TDfmReader(unit, text).Read();
     FForm = Rtl::New<UiKit::TForm>();
     FName = root.Name;
+    FClassName = root.Class;
     auto apply = [&](Rtl::TObject* obj, const TDfmReader::TObj& o, const char* listed) {
         for (auto& [name, vp] : o.Props) {
             const TDfmValue& v = vp.first;
@@ -509,6 +518,152 @@ void TScriptWindow::FreeTimers() {
         t->OnTimer = nullptr;
         FLive->erase(t);
     }
+}
+
+TScriptWindow::TDesigned TScriptWindow::Design(const std::string& unit, const std::string& text) {
+    Scripting::TScriptEngine engine;
+    TScriptWindow reader(unit, text, engine);
+    TDesigned designed;
+    designed.Form = std::exchange(reader.FForm, nullptr);
+    designed.Form->OnClose = nullptr;
+    designed.Name = reader.FName;
+    designed.ClassName = reader.FClassName;
+    designed.Events = reader.FEvents;
+    reader.FLive->clear();
+    return designed;
+}
+
+namespace {
+
+const TPaletteClass* PaletteOf(const Rtl::TObject* object) {
+    for (const auto& p : Palette)
+        if (p.Is(object)) return &p;
+    return nullptr;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "''";
+        else if (static_cast<unsigned char>(c) < 32) {
+            out += "'#" + std::to_string(static_cast<unsigned char>(c)) + "'";
+        } else
+            out += c;
+    }
+    return out + "'";
+}
+
+// The value as the text writes it; empty when the property has none to write.
+std::string ValueText(Rtl::TObject* obj, const std::string& name) {
+    const Rtl::TPropInfo* prop = Rtl::GetPropInfo(obj, name);
+    if (!prop || !prop->Getter || !prop->PropType) {
+        if (Scripting::LowerCase(name) == "caption")
+            if (auto* c = dynamic_cast<UiKit::TControl*>(obj)) return Quoted(c->Caption());
+        return {};
+    }
+    switch (prop->PropType->Kind) {
+    case Rtl::tkInteger:
+    case Rtl::tkInt64: return std::to_string(Rtl::GetOrdProp(obj, prop));
+    case Rtl::tkEnumeration: return Rtl::GetEnumProp(obj, prop);
+    case Rtl::tkString:
+    case Rtl::tkLString:
+    case Rtl::tkWString: return Quoted(Rtl::GetStrProp(obj, prop));
+    case Rtl::tkClass:
+        if (auto* list = dynamic_cast<Rtl::TStrings*>(Rtl::GetObjectProp(obj, prop))) {
+            std::string out = "(";
+            for (int i = 0; i < list->Count(); ++i) out += "\n    " + Quoted(list->Strings(i));
+            return out + ")";
+        }
+        return {};
+    default: return {};
+    }
+}
+
+void WriteObject(std::string& out, const std::string& indent, Rtl::TComponent* obj, const std::string& name,
+                 const std::string& cls, const char* listed, const std::vector<TScriptWindow::TEvent>& events,
+                 const std::vector<Rtl::TComponent*>& components, Rtl::TComponent* fresh) {
+    out += indent + "object " + name + ": " + cls + "\n";
+    const std::string in = indent + "  ";
+    if (auto* c = dynamic_cast<UiKit::TControl*>(obj)) {
+        out += in + "Left = " + std::to_string(c->Left()) + "\n" + in + "Top = " + std::to_string(c->Top()) + "\n";
+        out += in + "Width = " + std::to_string(c->Width()) + "\n" + in + "Height = " + std::to_string(c->Height()) + "\n";
+        if (fresh) {
+            if (!c->Enabled()) out += in + "Enabled = False\n";
+            if (!c->Visible()) out += in + "Visible = False\n";
+        }
+    }
+    std::string_view list = listed;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string prop(list.substr(0, comma));
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+        if (Scripting::LowerCase(prop).rfind("on", 0) == 0) continue;
+        if (!fresh && (Scripting::LowerCase(prop) == "left" || Scripting::LowerCase(prop) == "top" ||
+                       Scripting::LowerCase(prop) == "width" || Scripting::LowerCase(prop) == "height"))
+            continue;
+        const std::string value = ValueText(obj, prop);
+        if (value.empty() || (fresh && value == ValueText(fresh, prop))) continue;
+        out += in + prop + " = " + value + "\n";
+    }
+    for (const auto& e : events)
+        if (e.Object == obj && !e.Handler.empty()) out += in + e.Property + " = " + e.Handler + "\n";
+    for (Rtl::TComponent* kid : components) {
+        auto* control = dynamic_cast<UiKit::TControl*>(kid);
+        // Components that are no controls belong to the window.
+        const bool inside = control ? control->Parent() == obj : obj == kid->Owner();
+        if (!inside) continue;
+        const TPaletteClass* p = PaletteOf(kid);
+        if (!p) continue;
+        Rtl::TComponent* blank = p->Create(nullptr);
+        WriteObject(out, in, kid, kid->Name(), p->Name, p->Properties, events, components, blank);
+        blank->Free();
+    }
+    out += indent + "end\n";
+}
+
+} // namespace
+
+std::string WriteWindowText(const TScriptWindow::TDesigned& window) {
+    std::string out;
+    if (!window.Form) return out;
+    std::vector<Rtl::TComponent*> components;
+    for (int i = 0; i < window.Form->ComponentCount(); ++i) components.push_back(window.Form->Components(i));
+    WriteObject(out, "", window.Form, window.Name, window.ClassName, "Caption", window.Events, components, nullptr);
+    return out;
+}
+
+std::vector<UiKit::TPaletteEntry> ScriptPalette() {
+    std::vector<UiKit::TPaletteEntry> entries;
+    for (const auto& p : Palette) {
+        const std::string name = p.Name;
+        const bool extra = name == "TObjectInspector" || name == "TTimer" || name == "TOpenDialog" || name == "TSaveDialog";
+        entries.push_back({extra ? "Veltra Extras" : "Veltra CUI", name, p.Create, p.Control});
+    }
+    return entries;
+}
+
+std::vector<std::string> OfferedProperties(Rtl::TObject* object, const UiKit::TForm* window) {
+    auto split = [](std::string_view list) {
+        std::vector<std::string> names;
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            names.emplace_back(list.substr(0, comma));
+            list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+        }
+        return names;
+    };
+    if (object && object == window) return split("Caption,OnCreate,OnDestroy");
+    const TPaletteClass* p = PaletteOf(object);
+    if (!p) return {};
+    // The inspector offers a timer's interval and event only; its switch is the script's.
+    std::vector<std::string> names = split(std::string_view(p->Name) == "TTimer" ? "Interval,OnTimer" : p->Properties);
+    for (auto& common : split(CommonProperties)) names.push_back(common);
+    return names;
+}
+
+std::string PaletteClassName(const Rtl::TObject* object) {
+    const TPaletteClass* p = PaletteOf(object);
+    return p ? p->Name : std::string();
 }
 
 } // namespace CommandWorkbench

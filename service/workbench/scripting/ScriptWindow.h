@@ -4,6 +4,7 @@
 // controls, the timers and the window itself are the script's objects by their names; their events call the
 // script routines the text names. No Qt header is needed to use it.
 
+#include "platform/ui/uikit/FormDesigner.h"
 #include "service/workbench/scripting/ScriptEngine.h"
 
 #include <functional>
@@ -16,7 +17,6 @@ namespace Rtl {
 class TObject;
 }
 namespace UiKit {
-class TForm;
 class TTimer;
 } // namespace UiKit
 
@@ -52,6 +52,14 @@ public:
         std::string Handler;
         Scripting::TScriptPos Pos;
     };
+    // The window of a text as the designer holds it: made from the palette with its properties set, its
+    // events kept as handler names. Throws Scripting::TScriptError.
+    struct TDesigned {
+        UiKit::TForm* Form = nullptr; // the caller's
+        std::string Name, ClassName;
+        std::vector<TEvent> Events;
+    };
+    static TDesigned Design(const std::string& unit, const std::string& text);
 
 private:
     void Fire(const std::string& handler, Rtl::TObject* sender);
@@ -59,12 +67,23 @@ private:
     std::string FUnit;
     Scripting::TScriptEngine& FEngine;
     UiKit::TForm* FForm = nullptr;
-    std::string FName;
+    std::string FName, FClassName;
     std::vector<TEvent> FEvents;
     std::shared_ptr<std::set<Rtl::TObject*>> FLive;
     std::vector<std::pair<Rtl::TObject*, std::shared_ptr<Scripting::IScriptObject>>> FObjects;
     std::function<void(const Scripting::TScriptError&)> FOnError;
     bool FClosed = false;
 };
+
+// The text of a designed window that the reader takes back: the window and every component it owns (controls
+// inside their containers), each with its bounds, the listed properties that differ from a new object's, and
+// its events by handler name.
+std::string WriteWindowText(const TScriptWindow::TDesigned& window);
+// The palette's classes for the designer, and the properties the inspector offers for an object of one of
+// them (the window's own list for the window; empty for anything else).
+std::vector<UiKit::TPaletteEntry> ScriptPalette();
+std::vector<std::string> OfferedProperties(Rtl::TObject* object, const UiKit::TForm* window);
+// The palette's name of an object's class ("TTntProgressBar"); empty outside the palette.
+std::string PaletteClassName(const Rtl::TObject* object);
 
 } // namespace CommandWorkbench

@@ -116,7 +116,7 @@ TEST_F(ReportToolTest, UnselectedSectionsSkipAllTheirSubsections) {
 
 TEST_F(ReportToolTest, AValueErrorMakesTheReportIncomplete) {
     TExperimentReport r(2);
-    TRowSource* bad = MakeSource(r.holder, {"SampleID", "SampleName"}, {{"1", "!fail"}});
+    TRowSource* bad = MakeSource(r.holder, {"SampleID", "Name"}, {{"1", "!fail"}});
     r.raw->Sections = {Section("Samples", {SubSection("Samples", "SampleList.rtm", "EMSample", bad)})};
     int no = 0;
     EXPECT_EQ(Error([&] { r.tool()->GenerateReport(); }, &no), "Error getting data, report is not complete.");
@@ -375,7 +375,7 @@ TEST_F(ReportToolTest, AnExperimentReportExportedAsPdf) {
 TEST_F(ReportToolTest, TheSampleListWrapsALongNameAndItsHeadersFollowTheColumns) {
     TExperimentReport r(1);
     const std::string longName = "Sample with a very long name that needs much more room than its column has";
-    TRowSource* samples = MakeSource(r.holder, {"SampleID", "SampleName", "Position", "RepOf", "SubsetName"},
+    TRowSource* samples = MakeSource(r.holder, {"SampleID", "Name", "PosAsStr", "RepOf", "SubsetName"},
                                      {{"1", "Short", "A1", "", "All"}, {"2", longName, "A2", "", "All"},
                                       {"3", "Third", "A3", "", "All"}});
     r.raw->Sections = {Section("Samples", {SubSection("Samples", "SampleList.rtm", "EMSample", samples)})};

@@ -207,23 +207,23 @@ struct TExperimentReport {
     explicit TExperimentReport(int samples = 96, const std::string& experimentName = "Exp 2026-12-17", int analyses = 0) {
         holder = Rtl::New<ReportKit::TRbReport>(nullptr);
         auto* header = MakeSource(holder, {"Name", "Description", "Owner"}, {{experimentName, "Plate run", "lab"}});
-        auto* run = MakeSource(holder, {"RunName", "Instrument", "StartTime", "Status"},
+        auto* run = MakeSource(holder, {"Name", "Instrument", "StartTime", "Status"},
                                {{"Run 1", "Plate 96", "2026-12-17 08:00", "Complete"}});
-        auto* protocol = MakeSource(holder, {"ProtocolName", "Programs"}, {{"Standard", "2"}});
-        auto* programs = MakeSource(holder, {"ProgramName", "Cycles", "AnalysisMode"},
+        auto* protocol = MakeSource(holder, {"Name", "Programs"}, {{"Standard", "2"}});
+        auto* programs = MakeSource(holder, {"Name", "Cycles", "AnalysisMode"},
                                     {{"Denature", "1", "None"}, {"Amplify", "45", "Quantification"}});
         std::vector<std::vector<std::string>> rows;
         for (int i = 0; i < samples; ++i)
             rows.push_back({std::to_string(i + 1), "Sample " + std::to_string(i + 1),
                             std::string(1, char('A' + i / 12)) + std::to_string(i % 12 + 1), "", "All Samples"});
-        auto* sampleSource = MakeSource(holder, {"SampleID", "SampleName", "Position", "RepOf", "SubsetName"}, rows);
+        auto* sampleSource = MakeSource(holder, {"SampleID", "Name", "PosAsStr", "RepOf", "SubsetName"}, rows);
         auto* instrument = MakeSource(holder, {"InstrumentName", "SerialNumber", "Firmware"}, {{"Plate 96", "SN 1", "2.1"}});
         auto* history = MakeSource(holder, {"DateTime", "User", "Change"}, {{"2026-12-17", "lab", "Created"}});
         auto* report = Rtl::New<TReport>();
         model = Rtl::Intf<BaseViews::IEMReport>(static_cast<BaseViews::IEMReport*>(report));
         raw = report;
         report->Header = SubSection("Experiment Header", "ExperimentHeader.rtm", "Experiment", header);
-        auto* segments = MakeSource(holder, {"Target", "HoldTime", "RampRate", "AcquisitionMode"},
+        auto* segments = MakeSource(holder, {"Target", "Hold", "Slope", "AcquisitionMode"},
                                     {{"95", "00:10", "4.4", "None"}, {"60", "00:30", "2.2", "Single"}});
         TSubSection* programRaw = nullptr;
         Rtl::Intf<BaseViews::IEMSubSection> programSub =

@@ -1685,8 +1685,9 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     std::vector<TRecord> records;
     for (int i = 0; i < 3; ++i) records.push_back({rtTargetStandard, rtInvalid});
     for (int i = 0; i < 3; ++i) records.push_back({rtInvalid, rtReferenceStandard});
-    records.push_back({rtTargetUnknown, rtInvalid});
-    records.push_back({rtInvalid, rtReferenceUnknown});
+    // Unknown triplicates: the target's at 6 to 8, the reference's at 9 to 11.
+    for (int i = 0; i < 3; ++i) records.push_back({rtTargetUnknown, rtInvalid, 0, 0, i == 0 ? 0 : 7});
+    for (int i = 0; i < 3; ++i) records.push_back({rtInvalid, rtReferenceUnknown, 0, 0, i == 0 ? 0 : 10});
     TRQExp* copy = SideCopy(records);
     for (std::int32_t p = 0; p < 3; ++p) {
         copy->GetSampleData(p)->SetConcentration(1, 1e6 / std::pow(10.0, p));
@@ -1714,6 +1715,27 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     EXPECT_DOUBLE_EQ(some[1], t);
     EXPECT_DOUBLE_EQ(some[2], Target->GetStandard()->GetConcentration(30));
     EXPECT_TRUE(curve->GetConcentrations({}).empty());
+    // A calculation works each side's Cps out first: the ratio and the spread are those of single calls.
+    const double targetCps[] = {19.5, 19.75, 19.6}, referenceCps[] = {21.25, 21.0, 21.4};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        Result(Target, 6 + i, pdcPositive, targetCps[i]);
+        Result(Reference, 9 + i, pdcPositive, referenceCps[i]);
+    }
+    TRQSCPairing* triplicates = NewPairing();
+    AddAll(triplicates, Target);
+    AddAll(triplicates, Reference);
+    triplicates->SetState(psPositive);
+    triplicates->CalculateRatios();
+    EXPECT_EQ(triplicates->GetConcentrationRatio(), p->CalculateConcentration(19.6, 21.25));
+    long double mean = 0, squares = 0;
+    std::vector<double> ratios;
+    for (double tc : targetCps)
+        for (double rc : referenceCps) ratios.push_back(p->CalculateConcentration(tc, rc));
+    for (double ratio : ratios) mean += ratio;
+    mean /= 9;
+    for (double ratio : ratios) squares += (ratio - mean) * (ratio - mean);
+    EXPECT_EQ(triplicates->GetConcentrationRatioError(), static_cast<double>(std::sqrt(squares / 8)));
+    EXPECT_GT(triplicates->GetConcentrationRatioError(), 0.0);
     // One efficiency side: its E^Cp over the other's concentration.
     Target->GetRQStandard()->SetStandardType(rstEfficiency);
     EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), std::pow(2.0, 19.5) / r);

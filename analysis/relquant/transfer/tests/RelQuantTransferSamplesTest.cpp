@@ -434,6 +434,18 @@ TEST_F(RelQuantSamplesTest, ReplicateGroupsAndReplicateInfo) {
     EXPECT_EQ(Rtl::As<IIntegerList>(info.GetInterfaces(0))->GetAsArray(), (TIntegerDynArray{2, 3, 4}));
     EXPECT_EQ(info.Get(1), "6");
     EXPECT_EQ(Rtl::As<IIntegerList>(info.GetInterfaces(1))->GetAsArray(), (TIntegerDynArray{6}));
+
+    // The walks index the members by base position: a new replicate link, an inclusion and a new member after
+    // a walk are seen by the next one.
+    list->GetSample(3)->SetReplicateOf(3);
+    excluded->SetIsIncluded(true);
+    list->GetReplicateGroup(2, true, group);
+    EXPECT_EQ(Positions(group.get()), (std::vector<std::int32_t>{2, 3, 4, 6}));
+    list->GetReplicateGroup(6, true, group);
+    EXPECT_EQ(Positions(group.get()), (std::vector<std::int32_t>{6}));
+    list->AddSample(NewSample(7, {}, 3).get(), false);
+    list->GetReplicateGroup(2, true, group);
+    EXPECT_EQ(Positions(group.get()), (std::vector<std::int32_t>{2, 3, 4, 6, 7}));
 }
 
 TEST_F(RelQuantSamplesTest, MatchingValuesStandardsAndCalibrators) {

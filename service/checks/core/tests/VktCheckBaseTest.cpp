@@ -121,6 +121,8 @@ protected:
         return r;
     }
 
+    // Traces and alarms reach the probe, never the framework's own facade (it needs a started framework).
+    ServiceTestKit::TFacadeScope Facade;
     TnTest::TempFolder Dir;
     const std::string Ip = ControllerTestKit::LoopbackAddress();
     std::unique_ptr<ControllerTestKit::ChannelSim> Sim;
@@ -210,7 +212,6 @@ protected:
     }
 
     static inline Rtl::HMODULE Package = nullptr;
-    ServiceTestKit::TFacadeScope Facade;
     std::unique_ptr<Rtl::TObject> Made;
     ServiceDefinitions::TInstrumentStatusBOServiceInterface* Service = nullptr;
     std::unique_ptr<TVktCheckBase> Check;

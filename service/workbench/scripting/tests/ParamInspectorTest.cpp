@@ -1,6 +1,6 @@
 #include "service/workbench/scripting/CodeParser.h"
 #include "service/workbench/scripting/ParamInspectorFrm.h"
-#include "service/workbench/scripting/tests/ScriptsFacade.h"
+#include "service/workbench/testsupport/ScriptsFacade.h"
 
 #include "platform/testsupport/Raises.h"
 #include "platform/ui/uikit/PropertyGrid.h"
@@ -335,7 +335,7 @@ TEST(PropertyGrid, NestedObjectsReadOnlyRowsAndRegisteredEditors) {
         "TInspectMode",
         {[](Rtl::TObject* o, const Rtl::TPropInfo& p) { return "mode " + Rtl::GetEnumProp(o, &p); },
          [](Rtl::TObject* o, const Rtl::TPropInfo& p, const std::string& t) { Rtl::SetEnumProp(o, &p, t.substr(5)); },
-         nullptr});
+         nullptr, nullptr});
     grid.SetObject(&probe);
     UiKit::UnregisterPropertyGridEditor("TInspectMode");
     const int mode = grid.FindRow("Mode");

@@ -1,4 +1,5 @@
 #include "service/workbench/scripting/Script.h"
+#include "service/workbench/scripting/Scripts.h"
 #include "service/workbench/scripting/ScriptInstance.h"
 #include "service/workbench/scripting/ScriptWindow.h"
 
@@ -6,7 +7,9 @@
 #include "platform/core/MainLoop.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/rtl/Packages.h"
 #include "platform/ui/uikit/Controls.h"
+#include "platform/ui/uikit/PropertyGrid.h"
 #include "service/access/basic/BasicIA.h"
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/workbench/scripting/CompositeRoot.h"
@@ -275,4 +278,40 @@ end.)");
     access->SetActive(false);
     access = nullptr;
     Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+}
+
+// New scripts start from the templates shipped beside the program folder; both run as they are, and a window may
+// hold an object inspector.
+TEST_F(ScriptRunner, TheShippedTemplatesRunAndAWindowMayHoldAnObjectInspector) {
+    TScripts scripts;
+    scripts.SetBaseDirectory(Dir.File(""));
+    auto plain = CreateScript(scripts, "Plain", kTemplateWithoutUI, true, Rtl::ProgramFolder());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->HasForm());
+    auto r = Runner("Plain", false);
+    r->Start();
+    EXPECT_FALSE(r->GetHasError()) << r->Error().Text;
+    EXPECT_EQ(Shown, std::vector<std::string>{"Hello"});
+
+    auto windowed = CreateScript(scripts, "Windowed", kTemplateWithUI, true, Rtl::ProgramFolder());
+    ASSERT_TRUE(windowed);
+    EXPECT_TRUE(windowed->HasForm());
+    auto w = Runner("Windowed", true);
+    w->Start();
+    ASSERT_FALSE(w->GetHasError()) << w->Error().Text;
+    ASSERT_NE(w->Window(), nullptr);
+    EXPECT_TRUE(w->Window()->Form()->Visible());
+    w->Stop();
+
+    Write("Inspect.pas", "begin end.");
+    Write("Inspect.dfm", "object W: TWFrm\n  object Props: TObjectInspector\n    Left = 4\n    Width = 200\n  end\nend\n");
+    auto i = Runner("Inspect", true);
+    i->Start();
+    ASSERT_FALSE(i->GetHasError()) << i->Error().Text;
+    auto* grid = dynamic_cast<UiKit::TPropertyGrid*>(i->Window()->Form()->FindComponent("Props"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Width(), 200);
+    EXPECT_EQ(grid->Parent(), i->Window()->Form());
+    i->Stop();
+    EXPECT_TRUE(Alarms.empty());
 }

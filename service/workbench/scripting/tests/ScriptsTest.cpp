@@ -1,7 +1,7 @@
 #include "service/workbench/scripting/NewScriptFrm.h"
 #include "service/workbench/scripting/ScriptSettings.h"
 #include "service/workbench/scripting/Scripts.h"
-#include "service/workbench/scripting/tests/ScriptsFacade.h"
+#include "service/workbench/testsupport/ScriptsFacade.h"
 
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/Raises.h"
