@@ -6,6 +6,7 @@
 #include "RelQuantTransferKit.h"
 
 #include "analysis/quantification/quant/impBaseQuantAnalysis.h"
+#include "analysis/quantification/quant/impStdCurve.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/transfer/impZDRelQuantScAnalysis.h"
 #include "foundation/testsupport/StreamFakes.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include "model/conversion/sampleeditor/impSampleEditor.h"
@@ -2739,9 +2741,12 @@ protected:
     }
     // An older single-colour analysis over a copy with these records: one group, target on the first channel and
     // reference on the second, and the pairings given as target and reference positions.
+    // `records` are changed by `change` (when given) before the sides read them.
     TEMRelQuantSCAnalysis* Older(const std::vector<TRecord>& records,
-                                 const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>>& pairings) {
+                                 const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>>& pairings,
+                                 const std::function<void(TRQExp*)>& change = {}) {
         TRQExp* copy = SideCopy(records);
+        if (change) change(copy);
         Intf<IEMRoot> root = Service->CreateObject(&TEMRelQuantSCAnalysis::StaticClass(), nullptr, "");
         Keep.push_back(root);
         auto* a = ObjectOf<TEMRelQuantSCAnalysis>(root);
@@ -3075,20 +3080,21 @@ struct TCurveSetup : TRQScGroupData {
 };
 
 TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedFromTheStandards) {
-    // Three standards a decade apart and one unknown on each channel; the target gains a decade per log2(10)
-    // cycles (efficiency 2), the reference per 3.5.
+    // Three standards a decade apart (1e6, 1e5, 1e4) and one unknown on each channel; the target gains a decade
+    // per log2(10) cycles (efficiency 2), the reference per 3.5 cycles.
     TEMRelQuantSCAnalysis* older = Older({{rtTargetStandard, rtReferenceStandard},
                                           {rtTargetStandard, rtReferenceStandard},
                                           {rtTargetStandard, rtReferenceStandard},
                                           {rtTargetUnknown, rtReferenceUnknown}},
-                                         {{{3}, {3}}});
+                                         {{{3}, {3}}}, [](TRQExp* copy) {
+                                             for (std::int32_t p = 0; p < 3; ++p)
+                                                 for (std::int32_t channel : {1, 2})
+                                                     copy->GetSampleData(p)->SetConcentration(channel, 1e6 / std::pow(10.0, p));
+                                         });
     Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(older->GetGroup(0));
     TRQScGroupData* target = SideOf(sc->GetTargetData());
     TRQScGroupData* reference = SideOf(sc->GetReferenceData());
-    Intf<IRQExp> copy = older->GetRQExp(0);
     for (std::int32_t p = 0; p < 3; ++p) {
-        copy->GetSampleData(p)->SetConcentration(1, 1e6 / std::pow(10.0, p));
-        copy->GetSampleData(p)->SetConcentration(2, 1e6 / std::pow(10.0, p));
         Result(target, p, pdcPositive, 15.0 + p * std::log2(10.0));
         Result(reference, p, pdcPositive, 16.0 + p * 3.5);
     }
@@ -3114,7 +3120,10 @@ TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedF
     Intf<IEMRoot> plate = Containing(4);
     Framework.Errors->Reports.clear();
     TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
-    const double efficiencies[] = {2.0, std::pow(10.0, 1 / 3.5)};
+    // The lines through the standards: log10 c = 6 - (Cp - 15) / log2(10) and 6 - (Cp - 16) / 3.5.
+    const double efficiencies[] = {2.0, std::pow(10.0, 1 / 3.5)}, slopes[] = {-std::log2(10.0), -3.5};
+    const double intercepts[] = {15.0 + 6 * std::log2(10.0), 16.0 + 6 * 3.5};
+    const double byLine[] = {1e6 / std::pow(2.0, 4.5), std::pow(10.0, 4.5)};
     std::int32_t seen = 0;
     for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i) {
         Intf<IRelQuantData> gene = a->GetData()->GetData(i);
@@ -3125,13 +3134,18 @@ TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedF
         ++seen;
         Intf<QuantModel::IStdCurve> curve = gene->GetQuant()->GetStandardCurve();
         ASSERT_TRUE(curve->GetIsValid());
-        EXPECT_NEAR(curve->GetEfficiency(), efficiencies[k], 1e-9);
+        auto* fitted = ObjectOf<QuantModel::TStdCurve>(Rtl::As<IEMRoot>(curve));
+        EXPECT_NEAR(fitted->GetFittedEfficiency(), efficiencies[k], 1e-9);
+        EXPECT_NEAR(fitted->GetSlope(), slopes[k], 1e-9);
+        EXPECT_NEAR(fitted->GetYIntercept(), intercepts[k], 1e-9);
+        EXPECT_NEAR(fitted->GetFitError(), 0.0, 1e-9);
         Intf<AnalysisModel::IAnalysisSampleList> samples =
             Rtl::As<AnalysisModel::ISampleAnalysis>(gene->GetQuant())->GetSampleList();
         const std::int32_t unknown = samples->IndexOfPosition(3);
         ASSERT_GE(unknown, 0);
         Intf<QuantModel::IQuantAnalysisSample> sample = Rtl::As<QuantModel::IQuantAnalysisSample>(samples->GetSample(unknown));
         EXPECT_NEAR(sample->GetCalculatedConcentration() / expected[k], 1.0, 1e-9);
+        EXPECT_NEAR(sample->GetCalculatedConcentration() / byLine[k], 1.0, 1e-9);
     }
     EXPECT_EQ(seen, 2);
 }
