@@ -887,6 +887,123 @@ void BM_ReferenceDialogPassing10000Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceDialogPassing10000Nodes)->Unit(benchmark::kMillisecond);
 
+// ---- The older single-colour analysis opened and converted: 384 wells in two channels, 128 pairings of
+// triplicates (the first triplicate every pairing's calibrator), stored uncalculated under the current analysis'
+// class id at version 7 inside a plate experiment of 384 samples, read into the current analysis (aim 100 ms).
+// Nothing of an uncalculated older analysis goes to the numerical libraries; their time is counted apart all the
+// same, and stays 0.
+namespace OlderConversion {
+
+using namespace RelQuantTransfer;
+
+struct TConversionFixture {
+    TConversionFixture() {
+        TRelQuantFixture& base = Fixture();
+        // The current analysis' type is registered once every service is loaded: the base fixture is loaded already.
+        if (Intf<BaseRuntime::IService> current = base.Harness.Load("KORAL_RelQuantService")) current->AllServicesLoaded();
+        Loaded = static_cast<bool>(base.Harness.Load("KORAL_RelQuantConversion"));
+        SampleEditConversion::impSampleEditor::EnsureSampleEditorClasses();
+        IEMExpModelService* service = base.Service.get();
+        // The copy of the older run, its records each well's target type on the first channel, reference on the
+        // second.
+        Intf<IEMRoot> empty = PlateRunKit::NewAmplificationExperiment("Older run", "SYBR", 40, 2);
+        Rtl::As<IEMExperiment>(empty)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(0);
+        Intf<IEMRoot> copyRoot = service->CreateObject("RelQuantExperiment", nullptr, "");
+        auto* copy = dynamic_cast<TRQExp*>(copyRoot->GetObject());
+        copy->Initialize(Rtl::As<IEMExperiment>(empty).get(), "UID-C", 45100, 0, "", "");
+        Intf<IEMList> data = copy->GetSampleDataList();
+        for (std::int32_t w = 0; w < Samples; ++w) {
+            Intf<IEMRoot> d = service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "S" + std::to_string(w));
+            auto* r = dynamic_cast<TRQSampleData*>(d->GetObject());
+            r->SetChannelCount(2);
+            r->SetPosition(w);
+            r->SetPosAsStr(std::string(1, static_cast<char>('A' + w % 16)) + std::to_string(w / 16 + 1));
+            const bool calibrator = w < 3;
+            r->SetSampleType(1, calibrator ? rtTargetCalibrator : rtTargetUnknown);
+            r->SetSampleType(2, calibrator ? rtReferenceCalibrator : rtReferenceUnknown);
+            r->SetReplicateOf(w % 3 == 0 ? 0 : w - w % 3 + 1);
+            data->Add(d.get());
+        }
+        // The experiment it was stored in, with the subset the sides read.
+        Plate = PlateRunKit::NewAmplificationExperiment("Wells", "SYBR", 40, 2);
+        Intf<VKTModel::intVKTExpModel::IVKTBlockType> block = PlateRunKit::ProgramsOf(Plate.get())->GetBlockType();
+        block->SetRowCount(16);
+        block->SetColCount(24);
+        Rtl::As<IEMExperiment>(Plate)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(Samples);
+        auto* experiment = dynamic_cast<TEMExperiment*>(Plate->GetObject());
+        Intf<IEMList> samples = experiment->GetSamples();
+        Intf<ISampleSubset> subset = copy->GetSubsetList()->AddNewItem("Bench", true, true, false);
+        subset->SetMasterList(Rtl::As<ISampleList>(samples).get());
+        Intf<ISampleSubset> own = experiment->SampleSubsets()->AddNewItem("Bench", true, true, false);
+        for (std::int32_t i = 0; i < samples->GetCount(); ++i) {
+            subset->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
+            own->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
+        }
+        // The older analysis: the copy, one group over it, its pairings.
+        Intf<IEMRoot> root = service->CreateObject(&TEMRelQuantSCAnalysis::StaticClass(), nullptr, "");
+        auto* older = dynamic_cast<TEMRelQuantSCAnalysis*>(root->GetObject());
+        Rtl::As<IEMList>(older->GetExperimentList())->Add(copyRoot.get(), true);
+        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(older->AddNewGroup(true));
+        TRQScGroupData* sides[2] = {dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(group->GetTargetData())->GetObject()),
+                                    dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(group->GetReferenceData())->GetObject())};
+        for (int k = 0; k < 2; ++k) {
+            sides[k]->ImportExperiment(copy, subset.get());
+            if (k == 1) sides[k]->GetChannelRatio()->SetNumeratorIndex(1);
+            sides[k]->SelectProgramNumber(0);
+        }
+        // 127 unknown triplicates: the last pairing takes the first again.
+        for (std::int32_t p = 0; p < 128; ++p) {
+            const std::int32_t t = p % (Samples / 3 - 1) + 1;
+            Intf<IRQPairing> pairing = Rtl::As<IRQPairing>(Rtl::As<IRQGroup>(group)->NewPairing());
+            for (std::int32_t w : {0, 1, 2, 3 * t, 3 * t + 1, 3 * t + 2})
+                for (TRQScGroupData* side : sides) {
+                    Intf<IRQSampleList> list = side->GetSampleList();
+                    const std::int32_t at = list->IndexOfPosition(w);
+                    if (at >= 0) pairing->AddSample(list->GetSample(at).get());
+                }
+        }
+        Pairings = Rtl::As<IEMList>(Rtl::As<IRQGroup>(group)->GetPairings())->GetCount();
+        Text = uZDXML::ObjectToXMLString(older->AsEMRoot(), false, true, false, 0);
+        const std::string from = "class=\"TEMRelQuantSCAnalysis\"";
+        const std::size_t at = Text.find(from);
+        if (at != std::string::npos) {
+            const std::size_t end = Text.find('"', Text.find("version=\"", at) + 9);
+            Text.replace(at, end + 1 - at, "class=\"TRelQuantAnalysis\" version=\"7\"");
+        }
+        Keep = {empty, copyRoot, root};
+    }
+    bool Loaded = false;
+    std::int32_t Pairings = 0;
+    Intf<IEMRoot> Plate;
+    std::vector<Intf<IEMRoot>> Keep;
+    std::string Text;
+};
+
+void BM_OlderAnalysisOf384WellsAnd128PairingsOpenedAndConverted(benchmark::State& state) {
+    static TConversionFixture f;
+    if (!f.Loaded) state.SkipWithError("the conversion service is not configured");
+    std::int32_t pairings = 0;
+    const LibraryClock::TClock::duration libraryBefore = LibraryClock::Spent;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Intf<IEMRoot> root = Fixture().Service->CreateObject(&RelQuantModel::TRelQuantAnalysis::StaticClass(), nullptr, "");
+        state.ResumeTiming();
+        uZDXML::XMLStringToObject(f.Text, root.get(), f.Plate->GetObject(), true, false, true);
+        state.PauseTiming();
+        pairings = RelQuantModel::ItemCountOf(Rtl::As<IRelQuantAnalysis>(root)->GetPairings().get());
+        root = nullptr;
+        state.ResumeTiming();
+    }
+    if (pairings != f.Pairings || pairings != 128) state.SkipWithError("the pairings were not all converted");
+    state.counters["pairings"] = pairings;
+    state.counters["library_ms"] =
+        benchmark::Counter(std::chrono::duration<double, std::milli>(LibraryClock::Spent - libraryBefore).count(),
+                           benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OlderAnalysisOf384WellsAnd128PairingsOpenedAndConverted)->Unit(benchmark::kMillisecond);
+
+} // namespace OlderConversion
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include "RelQuantTransferKit.h"
 
 #include "analysis/quantification/quant/impBaseQuantAnalysis.h"
+#include "analysis/quantification/quant/impStdCurve.h"
 #include "analysis/relquant/model/impRelQuantProperties.h"
 #include "analysis/relquant/transfer/impZDRelQuantScAnalysis.h"
 #include "foundation/testsupport/StreamFakes.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include "model/conversion/sampleeditor/impSampleEditor.h"
@@ -2688,6 +2690,464 @@ TEST_F(RelQuantScAnalysisTest, AnExternalReferenceTemplateAsksForItsExperiment) 
     EXPECT_EQ(AssertionOf([&] { ScAnalysis()->BeforeApplyTemplate(withPairings.get()); }),
               "Cannot call TRQSCPairing.ReferenceExpValid");
     publisher->Unsubscribe("RelQuant", "SelectRefExp", handler);
+}
+
+} // namespace RelQuantTransferTests
+
+#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/impRelQuantConverter.h"
+
+namespace RelQuantTransferTests {
+
+// ---- Conversion of an older single-colour analysis into the current analysis
+
+TEST(RelQuantConversionMappingTest, SampleTypesSidesAndCalls) {
+    using namespace RelQuantTransfer::impRelQuantConverter;
+    struct Case {
+        TRQSampleType Type;
+        QuantModel::TQuantSampleType Quant;
+        TRelQuantDataType Side;
+    };
+    const Case cases[] = {
+        {rtTargetUnknown, QuantModel::qsUnknown, dtTarget},
+        {rtTargetCalibrator, QuantModel::qsPosCalibrator, dtTarget},
+        {rtTargetStandard, QuantModel::qsStandard, dtTarget},
+        {rtTargetNegative, QuantModel::qsNegative, dtTarget},
+        {rtReferenceUnknown, QuantModel::qsUnknown, dtReference},
+        {rtReferenceCalibrator, QuantModel::qsPosCalibrator, dtReference},
+        {rtReferenceStandard, QuantModel::qsStandard, dtReference},
+        {rtReferenceNegative, QuantModel::qsNegative, dtReference},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuantTypeOf(c.Type), c.Quant) << static_cast<int>(c.Type);
+        EXPECT_EQ(DataTypeOf(c.Type), c.Side) << static_cast<int>(c.Type);
+    }
+    EXPECT_EQ(CallOf(0), QuantModel::gcNegative);
+    EXPECT_EQ(CallOf(1), QuantModel::gcUncertain);
+    EXPECT_EQ(CallOf(2), QuantModel::gcPositive);
+    EXPECT_EQ(CallOf(3), QuantModel::gcNone);
+    EXPECT_EQ(CallOf(-1), QuantModel::gcNone);
+}
+
+class RelQuantConversionTest : public RelQuantScGroupTest {
+protected:
+    // The current analysis, its sample properties and the genes' quantification, as a configured program has them.
+    void LoadMoreServices() override {
+        RelQuantScGroupTest::LoadMoreServices();
+        ASSERT_NE(&AbsQuantModel::TTN3AbsQuantService::StaticClass(), nullptr);
+        ASSERT_TRUE(Framework.Load("KORAL_TN3AbsQuantService"));
+        ASSERT_TRUE(Framework.Load("KORAL_RelQuantService"));
+    }
+    // An older single-colour analysis over a copy with these records: one group, target on the first channel and
+    // reference on the second, and the pairings given as target and reference positions.
+    // `records` are changed by `change` (when given) before the sides read them.
+    TEMRelQuantSCAnalysis* Older(const std::vector<TRecord>& records,
+                                 const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>>& pairings,
+                                 const std::function<void(TRQExp*)>& change = {}) {
+        TRQExp* copy = SideCopy(records);
+        if (change) change(copy);
+        Intf<IEMRoot> root = Service->CreateObject(&TEMRelQuantSCAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        auto* a = ObjectOf<TEMRelQuantSCAnalysis>(root);
+        Rtl::As<IEMNamedObject>(root)->SetName("Older RQ");
+        Rtl::As<IEMList>(a->GetExperimentList())->Add(copy->AsEMRoot(), true);
+        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(a->AddNewGroup(true));
+        auto* g = dynamic_cast<TRQSCGroup*>(Rtl::As<IEMRoot>(group)->GetObject());
+        SideOf(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
+        SideOf(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
+        g->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
+        SideOf(g->GetTargetData())->SelectProgramNumber(0);
+        SideOf(g->GetReferenceData())->SelectProgramNumber(0);
+        for (const auto& [targets, references] : pairings) {
+            Intf<IRQSCPairing> p = Rtl::As<IRQSCPairing>(g->NewPairing());
+            for (std::int32_t t : targets) Rtl::As<IRQPairing>(p)->AddSample(SampleAt(g->GetTargetData(), t).get());
+            for (std::int32_t r : references) Rtl::As<IRQPairing>(p)->AddSample(SampleAt(g->GetReferenceData(), r).get());
+        }
+        return a;
+    }
+    // The older analysis' own stream under the current analysis' class id at that version.
+    static std::string AsCurrent(TEMRelQuantSCAnalysis* older, std::uint16_t version, bool asTemplate = false) {
+        std::string xml = uZDXML::ObjectToXMLString(older->AsEMRoot(), false, true, asTemplate, 0);
+        const std::string from = "class=\"TEMRelQuantSCAnalysis\"";
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos) << xml.substr(0, 400);
+        if (at == std::string::npos) return xml;
+        const std::size_t end = xml.find('"', xml.find("version=\"", at) + 9);
+        xml.replace(at, end + 1 - at, "class=\"TRelQuantAnalysis\" version=\"" + std::to_string(version) + "\"");
+        return xml;
+    }
+    // The experiment the older analysis was stored in: its samples and the subset "Side" the sides read.
+    Intf<IEMRoot> Containing(std::int32_t samples) {
+        Intf<IEMRoot> plate = Plate({40}, samples);
+        Intf<ISampleSubset> side = ExperimentOf(plate)->SampleSubsets()->AddNewItem("Side", true, true, false);
+        Intf<IEMList> all = ExperimentOf(plate)->GetSamples();
+        for (std::int32_t i = 0; i < all->GetCount(); ++i) side->AddSample(Rtl::As<IEMSample>(all->GetItems(i))->GetPosition(), false);
+        return plate;
+    }
+    TRelQuantAnalysis* Read(const std::string& xml, Rtl::TObject* context) {
+        Intf<IEMRoot> root = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
+        Keep.push_back(root);
+        uZDXML::XMLStringToObject(xml, root.get(), context, true, false, true);
+        return ObjectOf<TRelQuantAnalysis>(root);
+    }
+    std::int32_t Occurrences(std::uint32_t number) {
+        std::int32_t n = 0;
+        for (const auto& r : Framework.Errors->Reports) n += r.ErrorNo == number;
+        return n;
+    }
+    std::string TextOf(std::uint32_t number) {
+        for (const auto& r : Framework.Errors->Reports)
+            if (r.ErrorNo == number) return r.Message;
+        return {};
+    }
+    // Calibrators at 0 and 1 on both channels, unknowns at 2 and 3, one pairing of them all.
+    TEMRelQuantSCAnalysis* Calibrated() {
+        return Older({{rtTargetCalibrator, rtReferenceCalibrator},
+                      {rtTargetCalibrator, rtReferenceCalibrator},
+                      {rtTargetUnknown, rtReferenceUnknown},
+                      {rtTargetUnknown, rtReferenceUnknown}},
+                     {{{0, 2}, {0, 2}}});
+    }
+};
+
+TEST_F(RelQuantConversionTest, OlderStreamsRefusedOrReadThroughTheService) {
+    TEMRelQuantSCAnalysis* older =
+        Older({{rtTargetUnknown, rtReferenceUnknown}, {rtTargetCalibrator, rtReferenceCalibrator}}, {{{0}, {0}}});
+    const std::string v7 = AsCurrent(older, 7);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    // Without an owner, and as a template with one: too old, the service never asked.
+    EXPECT_EQ(ErrorNoOf([&] { Read(v7, nullptr); }), 7164);
+    Intf<IEMRoot> plate = Containing(2);
+    const std::string t7 = AsCurrent(older, 7, true);
+    EXPECT_EQ(ErrorNoOf([&] {
+                  Intf<IEMRoot> root = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
+                  Keep.push_back(root);
+                  uZDXML::XMLStringToObject(t7, root.get(), ExperimentOf(plate), true, true, true);
+              }),
+              7164);
+    // Inside an experiment: the service converts it.
+    Framework.Errors->Reports.clear();
+    try {
+        Read(v7, ExperimentOf(plate));
+    } catch (const ENelkoException& e) {
+        ADD_FAILURE() << e.what() << " / " << e.UserMessage();
+    }
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+}
+
+
+TEST_F(RelQuantConversionTest, PropertiesGenesAndPairingsOfAnUncalculatedAnalysis) {
+    // Unknowns at 0 and 1, calibrators at 2 and 3 on both channels, nothing at 4.
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetCalibrator, rtReferenceCalibrator},
+                                          {rtTargetCalibrator, rtReferenceCalibrator},
+                                          {rtInvalid, rtInvalid}},
+                                         {{{0, 2}, {0, 2}}, {{1, 3}, {1, 3}}});
+    Intf<IRQGroup> group = older->GetGroup(0);
+    group->SetCorrectionFactor(1.25);
+    group->SetMultiplicationFactor(0.5);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(5);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->GetName(), "Older RQ");
+    // Genes named after the sides.
+    // The genes named after the sides, on their sides' channels over the sides' samples; the fifth well's blank
+    // names make genes of their own, which the conversion leaves as they are.
+    std::map<std::string, std::pair<std::int32_t, std::vector<std::int32_t>>> genes;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i) {
+        Intf<IGeneInfo> g = a->GetData()->GetData(i)->GetGeneInfo();
+        auto& [channel, positions] = genes[g->GetTargetName()];
+        channel = g->GetChannelRatio()->GetNumeratorIndex();
+        if (!g->GetTargetName().empty())
+            for (std::int32_t k = 0; k < Rtl::As<IQblDataList>(g->GetSamplePositions())->GetCount(); ++k)
+                positions.push_back(g->GetSamplePositions()->GetItems(k));
+    }
+    const std::vector<std::int32_t> sides{0, 1, 2, 3};
+    EXPECT_EQ(genes["Target"], std::make_pair(0, sides));
+    EXPECT_EQ(genes["Reference"], std::make_pair(1, sides));
+    EXPECT_TRUE(a->GetManualPairing());
+    EXPECT_EQ(a->GetCorrectionFactor(), 1.25);
+    EXPECT_EQ(a->GetMultiplicationFactor(), 0.5);
+    // The pairings, with the older pairings' names and factors.
+    Intf<IRelQuantPairingList> pairings = a->GetPairings();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(pairings.get()), 2);
+    Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
+    for (std::int32_t i = 0; i < 2; ++i) {
+        Intf<IRelQuantPairing> p = pairings->GetPairing(i);
+        EXPECT_EQ(Rtl::As<IEMNamedObject>(p)->GetName(), Rtl::As<IEMNamedObject>(olderPairings->GetItems(i))->GetName());
+        EXPECT_EQ(p->GetCorrectionFactor(), 1.25);
+        EXPECT_EQ(p->GetMultiplicationFactor(), 0.5);
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 1) << i;
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetReferences().get()), 1) << i;
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorTargets().get()), 1) << i;
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 1) << i;
+    }
+    // Uncalculated: nothing calculated, no results taken over.
+    EXPECT_FALSE(a->GetCalculated());
+    // The sample properties: names and sides of the genes, the quantification types, channels of no gene.
+    Intf<IAnlsAndSampleInfo> infos = ExperimentOf(plate)->GetAnlsAndSampleInfo();
+    auto text = [&](std::int32_t position, const char* type, std::int32_t channel) {
+        Intf<IProperty> p = infos->GetSampleInfo(position)->PropertyByType(type, channel);
+        return p ? p->GetAsString() : std::string("(none)");
+    };
+    auto side = [&](std::int32_t position, std::int32_t channel) {
+        Intf<IRelQuantTargetTypeProperty> p =
+            Rtl::Supports<IRelQuantTargetTypeProperty>(infos->GetSampleInfo(position)->PropertyByType("Target Type", channel));
+        return p ? p->GetTargetType() : static_cast<TRelQuantDataType>(-1);
+    };
+    auto quantType = [&](std::int32_t position, std::int32_t channel) {
+        Intf<QuantModel::IQuantSampleTypeProperty> p = Rtl::Supports<QuantModel::IQuantSampleTypeProperty>(
+            infos->GetSampleInfo(position)->PropertyByType("Quantification Sample Type", channel));
+        return p ? p->GetSampleType() : static_cast<QuantModel::TQuantSampleType>(-1);
+    };
+    for (std::int32_t position : {0, 1, 2, 3}) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(text(position, "Target Name", 0), "Target");
+        EXPECT_EQ(text(position, "Target Name", 1), "Reference");
+        EXPECT_EQ(side(position, 0), dtTarget);
+        EXPECT_EQ(side(position, 1), dtReference);
+        const QuantModel::TQuantSampleType expected = position < 2 ? QuantModel::qsUnknown : QuantModel::qsPosCalibrator;
+        EXPECT_EQ(quantType(position, 0), expected);
+        EXPECT_EQ(quantType(position, 1), expected);
+    }
+    EXPECT_EQ(text(4, "Target Name", 0), "");
+    EXPECT_EQ(side(4, 0), dtNone);
+    EXPECT_EQ(side(4, 1), dtNone);
+}
+
+
+TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCps) {
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetUnknown, rtReferenceUnknown},
+                                          {rtTargetCalibrator, rtReferenceCalibrator},
+                                          {rtTargetCalibrator, rtReferenceCalibrator}},
+                                         {{{0, 2}, {0, 2}}, {{1, 3}, {1, 3}}});
+    Intf<IRQGroup> group = older->GetGroup(0);
+    Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(group);
+    // Cps the older quantification found: target 20 + position, reference 25 + position.
+    for (std::int32_t p = 0; p < 4; ++p) {
+        Result(SideOf(sc->GetTargetData()), p, pdcPositive, 20.0 + p);
+        Result(SideOf(sc->GetReferenceData()), p, pdcPositive, 25.0 + p);
+    }
+    // Ratios as the older calculation stored them, none of which a recalculation would give.
+    Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
+    for (std::int32_t i = 0; i < 2; ++i) {
+        auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(olderPairings->GetItems(i))->GetObject());
+        p->SetState(psPositive);
+        p->SetConcentrationRatio(1.5 + i);
+        p->SetConcentrationRatioError(0.125);
+        p->SetNormalizedRatio(0.75 + i);
+        p->SetNormalizedRatioError(0.0625);
+        p->SetCalibratorConcentrationRatio(i == 0 ? 2.0 : 0.0);
+        p->SetCalibratorConcentrationRatioError(0.25);
+    }
+    Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
+    std::string xml = AsCurrent(older, 7);
+    // The sides stored as calculated.
+    std::int32_t states = 0;
+    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos;
+         at = xml.find("<prop name=\"CalcState\">", at + 1), ++states) {
+        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
+        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
+    }
+    EXPECT_GE(states, 3);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(4);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    // Each pairing with calibrators has its calibrator result first and its unknown result last.
+    Intf<IRelQuantResultList> results = a->GetResults();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(results.get()), 4);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = Rtl::As<IEMNamedObject>(a->GetPairings()->GetPairing(i))->GetName();
+        std::vector<Intf<IRelQuantResult>> own;
+        for (std::int32_t k = 0; k < RelQuantModel::ItemCountOf(results.get()); ++k)
+            if (results->GetResults(k)->GetPairingName() == name) own.push_back(results->GetResults(k));
+        ASSERT_EQ(own.size(), 2u);
+        const Intf<IRelQuantResult>& calibrator = own.front();
+        const Intf<IRelQuantResult>& unknown = own.back();
+        EXPECT_EQ(unknown->GetConcentrationRatio(), 1.5 + i);
+        EXPECT_EQ(unknown->GetConcentrationRatioSTD(), 0.125);
+        EXPECT_EQ(unknown->GetNormalizedRatio(), 0.75 + i);
+        EXPECT_EQ(unknown->GetNormalizedRatioSTD(), 0.0625);
+        EXPECT_EQ(unknown->GetTargetCp(), 20.0 + i);
+        EXPECT_EQ(unknown->GetReferenceCp(), 25.0 + i);
+        Intf<IRQPairing> source = Rtl::As<IRQPairing>(olderPairings->GetItems(i));
+        EXPECT_EQ(unknown->GetTargetCall(), RelQuantTransfer::impRelQuantConverter::CallOf(source->GetTargetCall()));
+        EXPECT_EQ(unknown->GetReferenceCall(), RelQuantTransfer::impRelQuantConverter::CallOf(source->GetReferenceCall()));
+        // The calibrator: its ratio, normalised to 1 only when that ratio is above 0.
+        EXPECT_EQ(calibrator->GetConcentrationRatio(), i == 0 ? 2.0 : 0.0);
+        EXPECT_EQ(calibrator->GetConcentrationRatioSTD(), 0.25);
+        EXPECT_EQ(calibrator->GetNormalizedRatio(), i == 0 ? 1.0 : 0.0);
+        EXPECT_EQ(calibrator->GetTargetCp(), 22.0 + i);
+        EXPECT_EQ(calibrator->GetReferenceCp(), 27.0 + i);
+    }
+}
+
+
+TEST_F(RelQuantConversionTest, SampleTypesChangedUnderAQuantificationReportedOnce7126) {
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    const std::string xml = AsCurrent(Calibrated(), 7);
+    // Beside a quantification analysis: four calibrator channels change their type, reported once.
+    Intf<IEMRoot> plate = Containing(4);
+    Intf<IAnalysisType> quantType = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
+        AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+    ASSERT_TRUE(quantType);
+    Intf<IEMRoot> quant = Service->CreateObject(quantType->GetAnalysisClass().get(), nullptr, "");
+    Rtl::As<IEMList>(ExperimentOf(plate)->GetAnalyses())->Add(quant.get(), true);
+    Framework.Errors->Reports.clear();
+    Read(xml, ExperimentOf(plate));
+    EXPECT_EQ(Occurrences(7126), 1);
+    EXPECT_EQ(TextOf(7126), "Abs Quant sample types were changed to support conversion of RelQuant Analysis.");
+    // The same types a second time change nothing.
+    Framework.Errors->Reports.clear();
+    Read(xml, ExperimentOf(plate));
+    EXPECT_EQ(Occurrences(7126), 0);
+    // Without a quantification analysis the change is not reported.
+    Intf<IEMRoot> alone = Containing(4);
+    Framework.Errors->Reports.clear();
+    Read(xml, ExperimentOf(alone));
+    EXPECT_EQ(Occurrences(7126), 0);
+}
+
+TEST_F(RelQuantConversionTest, NoGeneOfASideLeavesItsPairingsInvalid7228) {
+    // The target side holds no sample, so no gene is named "Target": the pairing gets references only.
+    TEMRelQuantSCAnalysis* older = Older({{rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator}}, {{{}, {0, 1}}});
+    const std::string name = Rtl::As<IEMNamedObject>(Rtl::As<IEMList>(older->GetGroup(0)->GetPairings())->GetItems(0))->GetName();
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(2);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    ASSERT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 1);
+    Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorTargets().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetReferences().get()), 1);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 1);
+    std::string reason;
+    EXPECT_FALSE(p->IsValid(reason));
+    EXPECT_EQ(Occurrences(7228), 1);
+    EXPECT_EQ(TextOf(7228), "Pairing " + name + " is invalid - \"" + reason + "\".");
+}
+
+TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And7165) {
+    TEMRelQuantSCAnalysis* older = Calibrated();
+    // A current analysis that was never given experiment data.
+    Intf<IEMRoot> fresh = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
+    Keep.push_back(fresh);
+    try {
+        ConvertRelQuant(older, Rtl::As<IRelQuantAnalysis>(fresh).get(), nullptr);
+        ADD_FAILURE() << "converted without experiment data";
+    } catch (const ENelkoException& e) {
+        EXPECT_EQ(e.ErrorNo(), 7127);
+        EXPECT_STREQ(e.what(), " Relative Quantification Analysis has no Edit Info, cannot convert.");
+    }
+    // The package not configured: the analysis opens unconverted and says so once.
+    Intf<IEMRoot> plate = Containing(4);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    EXPECT_EQ(Occurrences(7165), 1);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetData().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 0);
+    Intf<IProperty> name = ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfo(0)->PropertyByType("Target Name", 0);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->GetAsString(), "") << "no property rewritten";
+    // The current analysis' type not registered: a clear failure, not a crash.
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    ASSERT_TRUE(intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("Rel. Quant. Analysis"));
+    const std::string category = "Quantification Analysis";
+    intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Rel. Quant. Analysis", category);
+    Intf<IEMRoot> unregistered = Containing(4);
+    try {
+        Read(AsCurrent(older, 7), ExperimentOf(unregistered));
+        ADD_FAILURE() << "converted without the analysis type";
+    } catch (const ENelkoException& e) {
+        EXPECT_STREQ(e.what(), "The current relative quantification analysis type is not registered, cannot convert.");
+    }
+    intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("Rel. Quant. Analysis").get(), category,
+                                                             "Experiment", {"RelQuantSetup", "EasyRelQuantSetup"});
+}
+
+
+// A real side's curve set up as its calculation does.
+struct TCurveSetup : TRQScGroupData {
+    static auto Member() { return &TCurveSetup::SetupStandardCurve; }
+};
+
+TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedFromTheStandards) {
+    // Three standards a decade apart (1e6, 1e5, 1e4) and one unknown on each channel; the target gains a decade
+    // per log2(10) cycles (efficiency 2), the reference per 3.5 cycles.
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetStandard, rtReferenceStandard},
+                                          {rtTargetStandard, rtReferenceStandard},
+                                          {rtTargetStandard, rtReferenceStandard},
+                                          {rtTargetUnknown, rtReferenceUnknown}},
+                                         {{{3}, {3}}}, [](TRQExp* copy) {
+                                             for (std::int32_t p = 0; p < 3; ++p)
+                                                 for (std::int32_t channel : {1, 2})
+                                                     copy->GetSampleData(p)->SetConcentration(channel, 1e6 / std::pow(10.0, p));
+                                         });
+    Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(older->GetGroup(0));
+    TRQScGroupData* target = SideOf(sc->GetTargetData());
+    TRQScGroupData* reference = SideOf(sc->GetReferenceData());
+    for (std::int32_t p = 0; p < 3; ++p) {
+        Result(target, p, pdcPositive, 15.0 + p * std::log2(10.0));
+        Result(reference, p, pdcPositive, 16.0 + p * 3.5);
+    }
+    Result(target, 3, pdcPositive, 19.5);
+    Result(reference, 3, pdcPositive, 21.25);
+    double expected[2] = {};
+    TRQScGroupData* sides[] = {target, reference};
+    for (int k = 0; k < 2; ++k) {
+        sides[k]->GetRQStandard()->SetStandardType(rstCurve);
+        (sides[k]->*TCurveSetup::Member())();
+        ASSERT_TRUE(sides[k]->GetStandard()->GetStdCurve() && sides[k]->GetStandard()->GetStdCurve()->GetIsValid()) << k;
+        expected[k] = sides[k]->GetStandard()->GetConcentration(k == 0 ? 19.5 : 21.25);
+        // Statistics no fit gives: the conversion must work them out again.
+        sides[k]->GetStandard()->GetStdCurve()->SetStats(9, 9, 9, 9, 9);
+    }
+    Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
+    std::string xml = AsCurrent(older, 7);
+    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos; at = xml.find("<prop name=\"CalcState\">", at + 1)) {
+        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
+        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
+    }
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(4);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    // The lines through the standards: log10 c = 6 - (Cp - 15) / log2(10) and 6 - (Cp - 16) / 3.5.
+    const double efficiencies[] = {2.0, std::pow(10.0, 1 / 3.5)}, slopes[] = {-std::log2(10.0), -3.5};
+    const double intercepts[] = {15.0 + 6 * std::log2(10.0), 16.0 + 6 * 3.5};
+    const double byLine[] = {1e6 / std::pow(2.0, 4.5), std::pow(10.0, 4.5)};
+    std::int32_t seen = 0;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i) {
+        Intf<IRelQuantData> gene = a->GetData()->GetData(i);
+        const std::string name = gene->GetGeneInfo()->GetTargetName();
+        if (name != "Target" && name != "Reference") continue;
+        SCOPED_TRACE(name);
+        const int k = name == "Target" ? 0 : 1;
+        ++seen;
+        Intf<QuantModel::IStdCurve> curve = gene->GetQuant()->GetStandardCurve();
+        ASSERT_TRUE(curve->GetIsValid());
+        auto* fitted = ObjectOf<QuantModel::TStdCurve>(Rtl::As<IEMRoot>(curve));
+        EXPECT_NEAR(fitted->GetFittedEfficiency(), efficiencies[k], 1e-9);
+        EXPECT_NEAR(fitted->GetSlope(), slopes[k], 1e-9);
+        EXPECT_NEAR(fitted->GetYIntercept(), intercepts[k], 1e-9);
+        EXPECT_NEAR(fitted->GetFitError(), 0.0, 1e-9);
+        Intf<AnalysisModel::IAnalysisSampleList> samples =
+            Rtl::As<AnalysisModel::ISampleAnalysis>(gene->GetQuant())->GetSampleList();
+        const std::int32_t unknown = samples->IndexOfPosition(3);
+        ASSERT_GE(unknown, 0);
+        Intf<QuantModel::IQuantAnalysisSample> sample = Rtl::As<QuantModel::IQuantAnalysisSample>(samples->GetSample(unknown));
+        EXPECT_NEAR(sample->GetCalculatedConcentration() / expected[k], 1.0, 1e-9);
+        EXPECT_NEAR(sample->GetCalculatedConcentration() / byLine[k], 1.0, 1e-9);
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 } // namespace RelQuantTransferTests
