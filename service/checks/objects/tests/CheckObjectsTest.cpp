@@ -263,11 +263,12 @@ TEST_F(InstrumentCheck, AHeldLoadButtonTonesEveryTimerPeriodAndClosingMovesTheLo
     const std::vector<std::string> tones = host.Tones();
     EXPECT_LE(3u, tones.size());
     EXPECT_TRUE(std::all_of(tones.begin(), tones.end(), [](const std::string& t) { return t == "880/150"; }));
-    // One tone per reading seen pressed.
-    EXPECT_EQ(Count("OutputValue1=True"), host.Tones().size());
     Say("button=0");
     ASSERT_TRUE(Until([&] { return Published("OutputValue1").back() == "False"; }));
     const std::size_t toned = host.Tones().size();
+    // One tone per reading seen pressed (counted once the released reading arrived: a tick tones at once and
+    // publishes through the main loop).
+    EXPECT_EQ(Count("OutputValue1=True"), toned);
     Core::pumpUntil([] { return false; }, 50);
     EXPECT_EQ(toned, host.Tones().size());
     EXPECT_TRUE(check.ButtonPressed());
