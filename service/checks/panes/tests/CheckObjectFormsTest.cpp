@@ -104,18 +104,6 @@ protected:
         form.BODataChangedHandler(name, v);
     }
 
-    // The framework's own facade, linked into this suite, steps aside for the probe while a test runs.
-    struct TFacadeAside {
-        Rtl::TClass Real = Rtl::GetClass("TApplicationFrameworkService");
-        TFacadeAside() {
-            if (Real) Rtl::UnRegisterClass(*Real);
-        }
-        ~TFacadeAside() {
-            if (Real) Rtl::RegisterClass(*Real);
-        }
-    };
-
-    TFacadeAside Aside;
     ServiceTestKit::TFacadeScope Facade;
     CheckTestKit::TCheckRig Rig{kInstructions, &CheckObjectForms::Until};
     std::unique_ptr<TFraDiagnosticCheckBase> Form;

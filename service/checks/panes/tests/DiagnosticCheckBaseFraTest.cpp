@@ -89,17 +89,6 @@ public:
     ~TProbeForm() override { FreeCheck(); }
 };
 
-// The framework's own facade class steps aside while the test's keeps what reaches it.
-struct TRealFacadeAside {
-    TRealFacadeAside() : Real(Rtl::GetClass("TApplicationFrameworkService")) {
-        if (Real) Rtl::UnRegisterClass(*Real);
-    }
-    ~TRealFacadeAside() {
-        if (Real) Rtl::RegisterClass(*Real);
-    }
-    Rtl::TClass Real;
-};
-
 const char* const kInstructions =
     R"(<DiagnosticChecks><Check id="0000"><I id="1" text="Init"/></Check><Check id="44"/></DiagnosticChecks>)";
 
@@ -154,7 +143,6 @@ protected:
     const std::string Ip = ControllerTestKit::LoopbackAddress();
     std::unique_ptr<ControllerTestKit::ChannelSim> Sim;
     Rtl::Intf<BasicDeviceAccess::IBasicIA> Access;
-    TRealFacadeAside Aside;
     ServiceTestKit::TFacadeScope Facade;
     std::unique_ptr<Rtl::TObject> Made;
     ServiceDefinitions::TInstrumentStatusBOServiceInterface* Service = nullptr;
