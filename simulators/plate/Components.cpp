@@ -65,15 +65,9 @@ struct TState {
 };
 TState gState;
 
-bool Number(const std::string& s, int& v) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && p == end && !s.empty();
-}
-
-int Arg(const std::vector<std::string>& args, std::size_t i) {
-    int v = 0;
-    return i < args.size() && Number(args[i], v) ? v : 0;
+std::vector<TUnit>& Units() {
+    static std::vector<TUnit> units;
+    return units;
 }
 
 // The lamp's state now: a warm-up that has run its time is over.
@@ -81,8 +75,6 @@ int LampState() {
     if (gState.Lamp == 4 && Clock::now() >= gState.WarmEnd) gState.Lamp = 5;
     return gState.Lamp;
 }
-
-std::string Line(int v) { return std::to_string(v) + "\n"; }
 
 std::string FilterLines(const TFilter& f) {
     std::string t = Line(f.WaveLength) + Line(f.BandWidth) + Line(f.Type) + Line(f.Date);
@@ -106,9 +98,41 @@ int* StateField(const std::string& key) {
 
 } // namespace
 
+bool Number(const std::string& s, int& v) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v);
+    return ec == std::errc() && p == end && !s.empty();
+}
+
+int Arg(const std::vector<std::string>& args, std::size_t i) {
+    int v = 0;
+    return i < args.size() && Number(args[i], v) ? v : 0;
+}
+
+std::string Line(int v) { return std::to_string(v) + "\n"; }
+
+int* State(const std::string& key) { return StateField(key); }
+
+TUnitRegistration::TUnitRegistration(const TUnit& unit) { Units().push_back(unit); }
+
+int Timers() {
+    int next = -1;
+    for (const TUnit& u : Units())
+        if (u.Timers) {
+            const int wait = u.Timers();
+            if (wait >= 0) next = next < 0 ? wait : std::min(next, wait);
+        }
+    return next;
+}
+
 bool Set(const std::string& setting, std::string& error) {
     const std::size_t eq = setting.find('=');
     const std::string key = setting.substr(0, eq), value = eq == std::string::npos ? "" : setting.substr(eq + 1);
+    for (const TUnit& u : Units()) {
+        if (!u.Set) continue;
+        const TUnit::TSet taken = u.Set(key, value, error);
+        if (taken != TUnit::TSet::NotMine) return taken == TUnit::TSet::Taken;
+    }
     int v = 0, n = 0;
     const bool number = Number(value, v);
     if (key == "techinfo" && eq != std::string::npos) {
@@ -137,7 +161,10 @@ bool Set(const std::string& setting, std::string& error) {
     }
     error = "needs KEY=NUMBER (instrument, sequencer, block, detection, loading, lamp, scanner, block-type, "
             "cover-type, warmup-ms, structure, scaling, ex-marker, em-marker, lamp-filter, lamp-intensity, door, "
-            "button, lamp-flags, power5v, power24v.N, flag.N, eeprom.N, ex.N, em.N, ref.N) or techinfo=TEXT: " + setting;
+            "button, lamp-flags, power5v, power24v.N, flag.N, eeprom.N, ex.N, em.N, ref.N";
+    for (const TUnit& u : Units())
+        if (*u.Keys) error += std::string(", ") + u.Keys;
+    error += ") or techinfo=TEXT: " + setting;
     return false;
 }
 
@@ -157,7 +184,12 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
         return true;
     };
     bool known = false;
-    switch (comp * 10000 + cmd) {
+    for (const TUnit& u : Units())
+        if (u.Answer && u.Answer(comp, cmd, args, result, values, delayMs)) {
+            known = true;
+            break;
+        }
+    if (!known) switch (comp * 10000 + cmd) {
     // the resource server
     case 2020010: known = true; break;
     case 2020047: known = true, values = Line(gState.Instrument); break;

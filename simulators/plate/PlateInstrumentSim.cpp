@@ -1318,6 +1318,10 @@ void RunUdp() {
             const int runWait = RunTimers();
             if (runWait >= 0) timeout = timeout < 0 ? runWait : std::min(timeout, runWait);
         }
+        if (gOpt.Components) {
+            const int unitWait = PlateSim::Model::Timers();
+            if (unitWait >= 0) timeout = timeout < 0 ? unitWait : std::min(timeout, unitWait);
+        }
         const int heldWait = SendDueReplies();
         if (heldWait >= 0) timeout = timeout < 0 ? heldWait : std::min(timeout, heldWait);
         if (::poll(p.data(), p.size(), timeout) < 0) continue;

@@ -3,7 +3,8 @@
 // (system events), and the entry points of each exchange the application plays beside the board. The main unit
 // (PlateInstrumentSim.cpp) holds the board, the boot system, the control channel and the application's channels
 // and hands the orders of an exchange to its unit: the plate run (PlateRun.cpp), the R&D commands
-// (RndExchange.cpp) with the components behind them (Components.cpp). A new exchange gets a unit of its own and declares its entry points here.
+// (RndExchange.cpp) with the components behind them (Components.cpp, and component units of their own registered
+// as Model::TUnit). A new exchange gets a unit of its own and declares its entry points here.
 
 #include <cstdint>
 #include <map>
@@ -150,6 +151,37 @@ bool Set(const std::string& setting, std::string& error);
 bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values, int& delayMs);
 // The instrument's states (resource 48) as the components hold them.
 std::string States();
+
+// A unit of components of its own file (axes, camera, temperatures, ...): the commands it answers, the settings it
+// takes and its timed work. The units are asked before the components of Components.cpp, so a unit may take over
+// a command of theirs; every command answered is journalled once as "CMD COMP NR ARGS...".
+struct TUnit {
+    // As Answer: false when the unit has no such command.
+    bool (*Answer)(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values,
+                   int& delayMs) = nullptr;
+    // A setting KEY=VALUE (value as given): NotMine for a key of another unit; Refused with error for a bad value.
+    enum class TSet { NotMine, Taken, Refused };
+    TSet (*Set)(const std::string& key, const std::string& value, std::string& error) = nullptr;
+    // Its keys for the refusal of an unknown one, e.g. "z-barrier, x-barrier".
+    const char* Keys = "";
+    // Timed work (events of a ramp, a move ending, ...): the milliseconds until the next, -1 for none.
+    int (*Timers)() = nullptr;
+};
+// A unit registers itself from its file: `const Model::TUnitRegistration reg{{...}};` at namespace scope.
+struct TUnitRegistration {
+    explicit TUnitRegistration(const TUnit& unit);
+};
+// The timed work of every unit: the milliseconds until the next, -1 for none.
+int Timers();
+// A module state the components share, by its --component key ("instrument", "loading", "lamp", "scanner",
+// "block", "detection", "sequencer", "block-type", "cover-type", "door", "button", ...): units read and move
+// them; nullptr for an unknown key.
+int* State(const std::string& key);
+// What units share for their answers: a whole decimal number, the i-th argument as a number (0 when missing or
+// no number), a value line.
+bool Number(const std::string& s, int& v);
+int Arg(const std::vector<std::string>& args, std::size_t i);
+std::string Line(int v);
 
 } // namespace Model
 
