@@ -176,8 +176,10 @@ void TCheckBlockThermoCycler::TurnBlockOn(int targetTemperature, int rampGradien
     } catch (const std::exception& e) {
         Notify(NOTIFY_SHOW_ERROR, Rtl::Variant(std::string(kRampFailed) + e.what()));
     }
+    // A ramp command that raised leaves no response behind: it was not done either.
     auto* response = dynamic_cast<CommandWorkbench::TCmdResp*>(CmdResponse());
-    if (response && response->CommonResp() && response->CommonResp()->Result != CommandWorkbench::TCommonExeRunResp::cerDone)
+    if (!response || !response->CommonResp() ||
+        response->CommonResp()->Result != CommandWorkbench::TCommonExeRunResp::cerDone)
         AddTraceEntry(EC_ERROR, "Error while performing block heating");
     AddTraceEntry(INFO_TRACE_LEVEL, "Rampe of block finished.");
 }
