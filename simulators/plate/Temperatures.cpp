@@ -1,7 +1,6 @@
 #include "PlateSim.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -21,8 +20,9 @@ namespace PlateSim::Model {
 // asked: a ramp's gradient is thousandths of a degree per second, a ramp holds its target for its hold time
 // (0: until the next command) and the block then cools to the ambient 25 °C, as it does when switched off.
 // temp-rate=N runs every ramp and hold N times faster; temp.block / temp.cover=N put the block or the cover at
-// a temperature (its ramp goes on from there); temp.monitor1, temp.monitor2, temp.heatsink1, temp.heatsink2 and
-// temp.rack=N pin a sensor (the monitors otherwise read the block's temperature 0.10 °C above and below).
+// a temperature (a ramp under way goes on from there; switched off, it stays there); temp.monitor1,
+// temp.monitor2, temp.heatsink1, temp.heatsink2 and temp.rack=N pin a sensor (the monitors otherwise read the
+// block's temperature 0.10 °C above and below).
 
 namespace {
 
@@ -128,7 +128,7 @@ std::string InternalState() {
            Line(block > gTemps.Block.Target ? 1 : 0);
 }
 
-bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values, int&) {
+bool Answer(int comp, int cmd, const std::vector<std::string>& args, int&, std::string& values, int&) {
     switch (comp * 10000 + cmd) {
     case 11292: values = InternalState(); return true;
     case 11259: {
@@ -158,7 +158,7 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
     case 1010007: SwitchCover(false); return true;
     case 2011200: values = Line(gTemps.SystemData[Arg(args, 0)]); return true;
     case 2011201: values = Line(gTemps.SystemData[Arg(args, 0)] = Arg(args, 1)); return true;
-    default: (void)result; return false;
+    default: return false;
     }
 }
 
