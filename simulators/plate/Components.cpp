@@ -21,11 +21,11 @@ namespace PlateSim::Model {
 // factors (1802), the fluorescence scaling factor (1803), its EEPROM structure (1816) and its technical
 // information (1). The data server's buffer (201: 1103 inquire, 1102 delete) is that of the run's data channel.
 // The housing (DC-motor controller 2): the door lock's magnet (5377), the door switch and the front panel's load
-// button (5378, sensors 0 and 1, which tests set), the instrument and loading LEDs (5376) and the loading moved in
-// by its axis' light-switch init (1001, axis X). The block thermo-cycler controller (1) switches its two fans
-// (1294; its temperatures and its internal state with the supply voltages: Temperatures.cpp); the detection
-// controller switches the lamp's parts by mask (1513, the lamp fan is mask 2) and reports them as the lamp
-// status' flags (1640). A switch-on of a lamp that already warms up answers once the lamp is on.
+// button (5378, sensors 0 and 1, which tests set) and the instrument and loading LEDs (5376); its axes are those
+// of Axes.cpp. The block thermo-cycler controller (1) switches its two fans (1294; its temperatures and its
+// internal state with the supply voltages: Temperatures.cpp); the detection controller switches the lamp's parts
+// by mask (1513, the lamp fan is mask 2) and reports them as the lamp status' flags (1640). A switch-on of a lamp
+// that already warms up answers once the lamp is on.
 // Every command the model answers is journalled as "CMD COMP NR ARGS...".
 
 namespace {
@@ -251,7 +251,6 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
         values = Line(sensor == 0 ? gState.DoorSwitch : sensor == 1 ? gState.Button : 0);
         break;
     }
-    case 21001: known = true; if (Arg(args, 0) == 1) gState.Loading = 4; break;
     // the block thermo-cycler controller's fans (its temperatures: Temperatures.cpp)
     case 11294:
         known = true;

@@ -1529,8 +1529,10 @@ states, development flags, EEPROM variables, module inits, the lamp's warm-up, t
 filters, factors and technical information, the data server's buffer) and resource 48 report their states;
 --component KEY=VALUE (or "COMPONENT KEY=VALUE" in the spool) sets one of them (lamp=4 warms the lamp up for
 warmup-ms; techinfo=TEXT the controller's program version; door=0|1 the door switch, button=1 the load button
-pressed, lamp-flags=N the lamp status' flags, power5v=MV and power24v.1..4=MV the supply voltages). --halted makes the instrument system halted
-(general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
+pressed, lamp-flags=N the lamp status' flags, power5v=MV and power24v.1..4=MV the supply voltages; of the axes
+(Axes.cpp) x-|z-barrier=N[,N...] where the light barrier switches and x-|z-bumper=N[,N...] where the bumper init
+ends, lists taken in turn by the bumper inits, x-|z-slip=N the read-back's offset from a move's target,
+x-|z-home=N, x-|z-position=N). --halted makes the instrument system halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as
