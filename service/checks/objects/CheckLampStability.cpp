@@ -56,13 +56,7 @@ void TCheckLampStability::ExecuteCheck() {
     Command(Ctrl().CtrlDetectionControl(), "MoveEXEMToPosition", {FExFilterPosition, 0});
     Command(Ctrl().CtrlDetectionControl(), "SetIntTime", {kIntegrationTime});
     FGetDataTimer->SetEnabled(true);
-    try {
-        while (FGetDataTimer->Enabled()) Sleep(kInterval);
-    } catch (...) {
-        // A worker that leaves (the form closed) takes no more readings.
-        FGetDataTimer->SetEnabled(false);
-        throw;
-    }
+    while (FGetDataTimer->Enabled()) Sleep(kInterval);
     const bool passed = doCalcMain(FMeasurements, FMeasurementCount - 1, true);
     // A minute cut short by a failing reading is no measurement of the lamp's stability, whatever its values say.
     CheckDone(passed && FMeasurementCount >= kMeasurementCount);
@@ -76,6 +70,9 @@ void TCheckLampStability::DoGetDataTimer() {
         NotifyUser("Measuring value " + std::to_string(FMeasurementCount) + " of " + std::to_string(kMeasurementCount));
         doCalcMain(FMeasurements, FMeasurementCount - 1, false);
         if (FMeasurementCount >= kMeasurementCount) FGetDataTimer->SetEnabled(false);
+    } catch (const TCheckAborted&) {
+        // The check has gone (its form closed): no more readings, and nothing failed.
+        FGetDataTimer->SetEnabled(false);
     } catch (const std::exception& e) {
         // The reading that failed is not one of the values.
         FMeasurementCount = static_cast<int>(FMeasurements.size()) - 1;

@@ -159,7 +159,10 @@ TEST(ExchangeLampTexts, EveryLampStateHasItsTextAndAnyOtherIsNone) {
 TEST_F(LampRig, TheCountersShownBeforeStartAndAConfirmedExchangeShowsTheNewLamp) {
     // The older generation: the counter text of the resource channel and the fixed limit of 4500.
     Connect({"--component", "counter.2=119", "--component", "counter.17=4000", "--component", "counter.18=4500",
-             "--component", "counter.19=9999", "--component", "new-lamp-intensity=6500", "--component", "lamp=3"});
+             "--component", "counter.19=9999", "--component", "new-lamp-intensity=6500", "--component", "lamp=3",
+             // The exchange answers after 1.5 s: beyond a 30 s time-out on the check clock (one second), within
+             // the 130 s of the exchange (two seconds).
+             "--component", "lamp-exchange-ms=1500"});
     TExchangeLamp& check = Make<TExchangeLamp>(2101);
     check.Resume();
     ASSERT_TRUE(Seen("EnableStart=True"));
@@ -359,6 +362,23 @@ TEST_F(LampStability, ALinearRiseFailsOnItsDriftAndDeviationAtTheLampIntensityFi
                                         "app|Probe: Drift over tolerance: 5.83 %|CheckInfo|75",
                                         "app|Probe: Average: 1029.50|CheckInfo|75"}),
               Facade.Lines("app|Probe: "));
+}
+
+TEST_F(LampStability, ACheckThatGoesStopsTheReadingsWithoutAFailure) {
+    Connect({"--component", "refch-lit=900"});
+    TCheckLampStability& check = Make<TCheckLampStability>(2103);
+    check.Resume();
+    ASSERT_TRUE(Seen("EnableStart=True"));
+    check.SetLastAction(LBT_START);
+    ASSERT_TRUE(Seen("UserInfo=Measuring value 3 of 60"));
+    check.Terminate();
+    ASSERT_TRUE(Until([&] { return !check.GetDataTimer().Enabled(); }));
+    const std::size_t taken = Commands("3 1771").size();
+    EXPECT_GT(60u, taken);
+    Core::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(taken, Commands("3 1771").size());
+    EXPECT_EQ(0u, Count("CheckDone=True") + Count("CheckDone=False"));
+    EXPECT_TRUE(Facade.Lines("app|Probe: Reading the reference channel failed").empty());
 }
 
 // A reading failing after the good ones ends the minute early: no further reading, the values taken so far
