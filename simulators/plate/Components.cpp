@@ -113,6 +113,10 @@ std::string Line(int v) { return std::to_string(v) + "\n"; }
 
 int* State(const std::string& key) { return StateField(key); }
 
+int FilterWaveLength(bool excitation, int position) {
+    return position < 0 || position > 5 ? 0 : (excitation ? gState.Ex : gState.Em)[std::size_t(position)].WaveLength;
+}
+
 TUnitRegistration::TUnitRegistration(const TUnit& unit) { Units().push_back(unit); }
 
 int Timers() {
