@@ -1529,7 +1529,10 @@ states, development flags, EEPROM variables, module inits, the lamp's warm-up, t
 filters, factors and technical information, the data server's buffer) and resource 48 report their states;
 --component KEY=VALUE (or "COMPONENT KEY=VALUE" in the spool) sets one of them (lamp=4 warms the lamp up for
 warmup-ms; techinfo=TEXT the controller's program version; door=0|1 the door switch, button=1 the load button
-pressed, lamp-flags=N the lamp status' flags, power5v=MV and power24v.1..4=MV the supply voltages). --halted makes the instrument system halted
+pressed, lamp-flags=N the lamp status' flags, power5v=MV and power24v.1..4=MV the supply voltages; refch-lit[.P]=V, refch-dark[.P]=V and refch-rise[.P]=R the
+reference channel's readings at excitation position P with the lamp lit and dark, growing by R per reading;
+refch-fail-after=N fails every reading after the next N; counter.N=V a counter; new-lamp-intensity=V and
+lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes). --halted makes the instrument system halted
 (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
