@@ -5,9 +5,9 @@
 
 // ---- the filter wheels of the detection controller (3)
 //
-// The excitation and emission wheels turn a position in filter-ex-step-ms and filter-em-step-ms, both wheels at
-// once, so a move takes as long as the longer of the two turns (FilterMoveMs, which the unit answering the moves
-// asks). The wheels' initialisation (1257) and the filter service's exchange mode (1273) take filter-init-ms; the
+// The excitation and emission wheels turn a position in filter-ex-step-ms and filter-em-step-ms and settle for
+// filter-ex-settle-ms and filter-em-settle-ms after a turn, both wheels at once, so a move takes as long as the
+// longer of the two (FilterMoveMs, which the unit answering the moves asks). The wheels' initialisation (1257) and the filter service's exchange mode (1273) take filter-init-ms; the
 // service moves (1274 excitation, 1275 emission) turn the chosen filter to the service position, half a turn.
 // The resource server's filter reply (202/70) lists the six filters of each wheel with the wavelengths the
 // detection controller describes.
@@ -17,11 +17,11 @@ namespace PlateSim::Model {
 namespace {
 
 struct TWheels {
-    int ExStepMs = 10, EmStepMs = 10, InitMs = 20;
+    int ExStepMs = 5, EmStepMs = 5, ExSettleMs = 0, EmSettleMs = 0, InitMs = 20;
 };
 TWheels gWheels;
 
-int ServiceMoveMs(int stepMs) { return 3 * stepMs; }
+int TurnMs(int from, int to, int stepMs, int settleMs) { return from == to ? 0 : std::abs(to - from) * stepMs + settleMs; }
 
 std::string FilterReply() {
     std::string t;
@@ -50,7 +50,8 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
     case 1275: {
         const int p = Arg(args, 0);
         if (p < 0 || p > 5) result = 3;
-        else delayMs = ServiceMoveMs(cmd == 1274 ? gWheels.ExStepMs : gWheels.EmStepMs);
+        else if (cmd == 1274) delayMs = TurnMs(0, 3, gWheels.ExStepMs, gWheels.ExSettleMs);
+        else delayMs = TurnMs(0, 3, gWheels.EmStepMs, gWheels.EmSettleMs);
         return true;
     }
     default: return false;
@@ -60,6 +61,8 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
 TUnit::TSet Set(const std::string& key, const std::string& value, std::string& error) {
     int* field = key == "filter-ex-step-ms" ? &gWheels.ExStepMs
                  : key == "filter-em-step-ms" ? &gWheels.EmStepMs
+                 : key == "filter-ex-settle-ms" ? &gWheels.ExSettleMs
+                 : key == "filter-em-settle-ms" ? &gWheels.EmSettleMs
                  : key == "filter-init-ms"    ? &gWheels.InitMs
                                               : nullptr;
     if (!field) return TUnit::TSet::NotMine;
@@ -72,12 +75,13 @@ TUnit::TSet Set(const std::string& key, const std::string& value, std::string& e
     return TUnit::TSet::Taken;
 }
 
-const TUnitRegistration gRegistration{{&Answer, &Set, "filter-ex-step-ms, filter-em-step-ms, filter-init-ms", nullptr}};
+const TUnitRegistration gRegistration{{&Answer, &Set, "filter-ex-step-ms, filter-em-step-ms, filter-ex-settle-ms, filter-em-settle-ms, filter-init-ms", nullptr}};
 
 } // namespace
 
 int FilterMoveMs(int fromEx, int fromEm, int toEx, int toEm) {
-    return std::max(std::abs(toEx - fromEx) * gWheels.ExStepMs, std::abs(toEm - fromEm) * gWheels.EmStepMs);
+    return std::max(TurnMs(fromEx, toEx, gWheels.ExStepMs, gWheels.ExSettleMs),
+                    TurnMs(fromEm, toEm, gWheels.EmStepMs, gWheels.EmSettleMs));
 }
 
 } // namespace PlateSim::Model
