@@ -12,20 +12,20 @@ using CheckCore::FailedValueName;
 using CheckCore::OutputValueName;
 
 namespace {
-const TCheckFormRegistration MotorConnection("TfrmCheckFilterMotorConnection", [](int number) -> TFraDiagnosticCheckBase* {
+const TCheckFormRegistration FilterMotorConnectionForm("TfrmCheckFilterMotorConnection", [](int number) -> TFraDiagnosticCheckBase* {
     return new TfrmCheckFilterMotorConnection(nullptr, number);
 });
-const TCheckFormRegistration ResponseTime("TfrmCheckFilterWheelResponseTime", [](int number) -> TFraDiagnosticCheckBase* {
+const TCheckFormRegistration FilterWheelResponseTimeForm("TfrmCheckFilterWheelResponseTime", [](int number) -> TFraDiagnosticCheckBase* {
     return new TfrmCheckFilterWheelResponseTime(nullptr, number);
 });
-const TCheckFormRegistration Exchange("TfrmExchangeFilter", [](int number) -> TFraDiagnosticCheckBase* {
+const TCheckFormRegistration ExchangeFilterForm("TfrmExchangeFilter", [](int number) -> TFraDiagnosticCheckBase* {
     return new TfrmExchangeFilter(nullptr, number);
 });
 
-constexpr int kFilterPanelWidth = 330, kFilterPanelHeight = 161;
-constexpr int kButtonWidth = 120, kButtonHeight = 40;
+constexpr int kFilterMotorPanelWidth = 330, kFilterMotorPanelHeight = 161;
+constexpr int kFilterMotorButtonWidth = 120, kFilterMotorButtonHeight = 40;
 
-TTntCUIPanel* CaptionPanel(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name, const char* caption,
+TTntCUIPanel* FilterCaptionPanel(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name, const char* caption,
                            int top) {
     TTntCUIPanel* panel = Rtl::New<TTntCUIPanel>(owner);
     panel->SetName(name);
@@ -48,16 +48,16 @@ TfrmCheckFilterMotorConnection::TfrmCheckFilterMotorConnection(Rtl::TComponent* 
     btnStart->SetVisible(false);
     // The wider panel ends where the input area ends; the output area, which shows nothing here, gives way.
     pnlInputFilterMotor = ReplacePanel("pnlInputFilterMotor", pnlInput);
-    pnlInputFilterMotor->SetBounds(pnlInput->Left() + pnlInput->Width() - kFilterPanelWidth, pnlInput->Top(),
-                                   kFilterPanelWidth, kFilterPanelHeight);
+    pnlInputFilterMotor->SetBounds(pnlInput->Left() + pnlInput->Width() - kFilterMotorPanelWidth, pnlInput->Top(),
+                                   kFilterMotorPanelWidth, kFilterMotorPanelHeight);
     pnlOutput->SetWidth(pnlInputFilterMotor->Left() - pnlOutput->Left() - 6);
-    const int right = kFilterPanelWidth - 12 - kButtonWidth;
+    const int right = kFilterMotorPanelWidth - 12 - kFilterMotorButtonWidth;
     btnFilterMotorStart = MakeSelectionButton(pnlInputFilterMotor, "btnFilterMotorStart", "Start", right, 12,
-                                              kButtonWidth, kButtonHeight, CheckCore::LBT_START);
+                                              kFilterMotorButtonWidth, kFilterMotorButtonHeight, CheckCore::LBT_START);
     btnFilterMotorStart->OnClick = [this](Rtl::TObject*) { btnFilterMotorStartClick(); };
-    btnEx = MakeSelectionButton(pnlInputFilterMotor, "btnEx", "Excitation", 12, 64, kButtonWidth, kButtonHeight,
+    btnEx = MakeSelectionButton(pnlInputFilterMotor, "btnEx", "Excitation", 12, 64, kFilterMotorButtonWidth, kFilterMotorButtonHeight,
                                 CheckCore::LBT_SEL_1);
-    btnEm = MakeSelectionButton(pnlInputFilterMotor, "btnEm", "Emission", right, 64, kButtonWidth, kButtonHeight,
+    btnEm = MakeSelectionButton(pnlInputFilterMotor, "btnEm", "Emission", right, 64, kFilterMotorButtonWidth, kFilterMotorButtonHeight,
                                 CheckCore::LBT_SEL_2);
     btnEx->SetEnabled(false);
     btnEm->SetEnabled(false);
@@ -117,8 +117,8 @@ TfrmExchangeFilter::TfrmExchangeFilter(Rtl::TComponent* owner, int checkNumber) 
     btnNext->SetVisible(false);
     // The lists are picked from, so the output area they lie in takes input here.
     pnlOutput->SetEnabled(true);
-    pnlExcitation = CaptionPanel(this, pnlOutput, "pnlExcitation", "Excitation Filter", 64);
-    pnlEmission = CaptionPanel(this, pnlOutput, "pnlEmission", "Emission Filter", 98);
+    pnlExcitation = FilterCaptionPanel(this, pnlOutput, "pnlExcitation", "Excitation Filter", 64);
+    pnlEmission = FilterCaptionPanel(this, pnlOutput, "pnlEmission", "Emission Filter", 98);
     cbxExcitationFilter = MakeFilterList("cbxExcitationFilter", 64);
     cbxEmissionFilter = MakeFilterList("cbxEmissionFilter", 98);
     cbxExcitationFilter->OnChange = [this](Rtl::TObject*) { cbxExcitationFilterChange(); };

@@ -1,8 +1,10 @@
-// The forms of the filter wheel checks against the plate simulator, offscreen: the motor connection's Start and
-// wheel buttons, the response time's two times in their colours and the verdict, and the filter exchange's lists
-// filled from the filter reply, its moves by selection, Cancel locked while the filter service initialises and
-// the wheels initialised again on close. Each form is kept as a screenshot under screenshots/framework/.
+// The forms of the filter checks against the plate simulator, offscreen: the motor connection's Start and wheel
+// buttons, the response time's two times in their colours and the verdict, the filter exchange's lists filled
+// from the filter reply, its moves by selection, Cancel locked while the filter service initialises and the
+// wheels initialised again on close, and the filter nm values' version, last reading in the colour of its
+// judgement and verdict. Each form is kept as a screenshot under screenshots/framework/.
 
+#include "service/checks/panes/CheckFilterNmValuesFrm.h"
 #include "service/checks/panes/CheckFilterWheelsFrm.h"
 
 #include "service/checks/objects/testsupport/CheckRig.h"
@@ -20,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace FilterWheelFormsTests {
+namespace FilterFormsTests {
 
 using namespace CheckPanes;
 using namespace CUIControls;
@@ -31,9 +33,10 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
   <Check id="2203"><Instruction id="1" text="Filter wheels initialising."/></Check>
   <Check id="2205"><Instruction id="1" text="Filter wheels initialising."/><Instruction id="2" text="Pick a wheel."/></Check>
   <Check id="2206"><Instruction id="1" text="Service initialising."/><Instruction id="2" text="Pick a filter."/><Instruction id="3" text="Wheels initialising."/></Check>
+  <Check id="2202"><Instruction id="1" text="Lamp off."/><Instruction id="2" text="Reading dark."/><Instruction id="3" text="Reading lit."/></Check>
 </DiagnosticChecks>)";
 
-class FilterWheelForms : public ::testing::Test {
+class FilterForms : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
     static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
@@ -74,11 +77,11 @@ protected:
     }
 
     ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &FilterWheelForms::Until};
+    CheckTestKit::TCheckRig Rig{kInstructions, &FilterForms::Until};
     std::unique_ptr<TFraDiagnosticCheckBase> Form;
 };
 
-TEST_F(FilterWheelForms, TheMotorConnectionFormStartsOnItsOwnButtonAndRunsTheWheelOfTheButtonPressed) {
+TEST_F(FilterForms, TheMotorConnectionFormStartsOnItsOwnButtonAndRunsTheWheelOfTheButtonPressed) {
     Connect({"--component", "loading=4"});
     auto& form = Open<TfrmCheckFilterMotorConnection>("TfrmCheckFilterMotorConnection", 2205);
     EXPECT_EQ("2.2.05 Check Filter Motor Connection", form.Caption());
@@ -120,7 +123,7 @@ TEST_F(FilterWheelForms, TheMotorConnectionFormStartsOnItsOwnButtonAndRunsTheWhe
     EXPECT_TRUE(Commands("3 1257").empty()); // closed with a plate: no initialisation
 }
 
-TEST_F(FilterWheelForms, TheResponseTimeFormShowsBothTimesInTheirColoursAndPasses) {
+TEST_F(FilterForms, TheResponseTimeFormShowsBothTimesInTheirColoursAndPasses) {
     Connect({"--component", "loading=4"});
     auto& form = Open<TfrmCheckFilterWheelResponseTime>("TfrmCheckFilterWheelResponseTime", 2203);
     EXPECT_EQ("2.1.3 Check Filter Wheel Response Time", form.Caption());
@@ -151,7 +154,7 @@ TEST_F(FilterWheelForms, TheResponseTimeFormShowsBothTimesInTheirColoursAndPasse
     }
 }
 
-TEST_F(FilterWheelForms, TheExchangeFormLocksCancelWhileTheServiceInitialisesAndMovesThePickedFilters) {
+TEST_F(FilterForms, TheExchangeFormLocksCancelWhileTheServiceInitialisesAndMovesThePickedFilters) {
     Connect({"--app-version", "1.5.0.0", "--component", "filter-init-ms=600", "--component", "em.2=585"});
     auto& form = Open<TfrmExchangeFilter>("TfrmExchangeFilter", 2206);
     EXPECT_EQ("2.2.06 Exchange Filter", form.Caption());
@@ -211,4 +214,37 @@ TEST_F(FilterWheelForms, TheExchangeFormLocksCancelWhileTheServiceInitialisesAnd
     EXPECT_EQ((std::vector<std::string>{"3 1257"}), Commands("3 1257")); // the wheels initialised again
 }
 
-} // namespace FilterWheelFormsTests
+TEST_F(FilterForms, TheFilterNmValuesFormShowsTheVersionAndTheLastPositionInItsJudgementsColour) {
+    Connect({"--component", "ex.1=483", "--component", "em.1=533", "--component", "structure=0",
+             "--component", "lamp-flags=4", "--component", "refch-lit=12000", "--component", "refch-lit.0=3",
+             "--component", "refch-lit.1=2500", "--component", "refch-lit.3=4000"});
+    auto& form = Open<TfrmCheckFilterNmValues>("TfrmCheckFilterNmValues", 2202);
+    EXPECT_EQ("2.2.02 Check Filter nm-Values", form.Caption());
+    EXPECT_EQ("2.2.02 Check Filter nm-Values", form.DiagnosticCheck()->Name());
+    EXPECT_EQ("Eeprom Version", form.lblOutput1->Caption());
+    EXPECT_EQ("Integrated Value", form.lblOutput2->Caption());
+    EXPECT_EQ("Check Filter nm-Values", form.lblCheckOutput->Caption());
+    EXPECT_TRUE(form.lblCheckOutput->Visible());
+    EXPECT_TRUE(form.pnlTestResult->Visible());
+    EXPECT_TRUE(form.pnlOutputValue1->Visible());
+    EXPECT_TRUE(form.pnlOutputValue2->Visible());
+    EXPECT_FALSE(form.btnNext->Visible());
+    EXPECT_TRUE(form.pbaCheck->Visible());
+    EXPECT_FALSE(form.pbaCheck->Enabled());
+    ASSERT_TRUE(Until([&] { return form.btnStart->Enabled(); }));
+    form.btnStart->Click();
+    ASSERT_TRUE(Until([&] { return form.pnlOutputValue2->Caption() == "[2] 12000"; }));
+    ViewsTest::Shot(form, "checks_filter_nm_values");
+    ASSERT_TRUE(Until([&] { return form.pnlTestResult->Caption() == CheckCore::RESULT_PASSED; }));
+    EXPECT_EQ("Type 0 (TN7)", form.pnlOutputValue1->Caption());
+    EXPECT_TRUE(Shows(form.pnlOutputValue2, "[5] 12000", csCondNormal));
+    const std::pair<const char*, TColorScheme> rows[] = {{"FailedValue2", csCondAlarm}, {"OutputValue2", csCondNormal}};
+    for (const auto& [name, scheme] : rows) {
+        Rtl::Variant v("[3] 65535");
+        form.BODataChangedHandler(name, v);
+        EXPECT_EQ("[3] 65535", form.pnlOutputValue2->Caption());
+        EXPECT_EQ(scheme, form.pnlOutputValue2->CUI()->ColorScheme()) << name;
+    }
+}
+
+} // namespace FilterFormsTests
