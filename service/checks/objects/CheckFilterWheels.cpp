@@ -18,8 +18,16 @@ void TFilterWheelCheck::InitFilterWheels() {
     Command(Ctrl().CtrlDetectionControl(), "InitFilter", {}, DetectionInitFilterTimeout);
 }
 
-void TFilterWheelCheck::MoveFilters(int ex, int em) {
-    Command(Ctrl().CtrlDetectionControl(), "MoveEXEMToPosition", {ex, em});
+bool TFilterWheelCheck::WheelCommand(const char* command, const std::vector<std::int32_t>& args) {
+    try {
+        Command(Ctrl().CtrlDetectionControl(), command, args);
+        return true;
+    } catch (const TCheckAborted&) {
+        throw;
+    } catch (const std::exception& e) {
+        AddTraceEntry(EC_ERROR, e.what());
+        return false;
+    }
 }
 
 // ---- the motor connection
@@ -47,11 +55,16 @@ std::string TCheckFilterWheelResponseTime::TimeText(double seconds) {
     return text;
 }
 
-double TCheckFilterWheelResponseTime::TimeRun(bool excitation) {
+bool TCheckFilterWheelResponseTime::TimeRun(bool excitation, int n) {
     using Counter = std::chrono::steady_clock;
+    bool moved = true;
     const Counter::time_point start = Counter::now();
-    for (int p = 0; p < kFilterPositions; ++p) MoveFilters(excitation ? p : 5, excitation ? 5 : p);
-    return std::chrono::duration<double>(Counter::now() - start).count();
+    for (int p = 0; p < kFilterPositions; ++p) moved = MoveFilters(excitation ? p : 5, excitation ? 5 : p) && moved;
+    const double seconds = std::chrono::duration<double>(Counter::now() - start).count();
+    // A wheel that did not move is no quick wheel, however soon the instrument refused.
+    const bool okay = moved && TimeOkay(seconds);
+    Notify(okay ? OutputValueName(n) : FailedValueName(n), Rtl::Variant(TimeText(seconds)));
+    return okay;
 }
 
 void TCheckFilterWheelResponseTime::ExecuteCheck() {
@@ -63,11 +76,9 @@ void TCheckFilterWheelResponseTime::ExecuteCheck() {
         CheckDone(false);
         return;
     }
-    const double exTime = TimeRun(true);
-    Notify(TimeOkay(exTime) ? OutputValueName(1) : FailedValueName(1), Rtl::Variant(TimeText(exTime)));
-    const double emTime = TimeRun(false);
-    Notify(TimeOkay(emTime) ? OutputValueName(2) : FailedValueName(2), Rtl::Variant(TimeText(emTime)));
-    CheckDone(TimeOkay(exTime) && TimeOkay(emTime));
+    const bool exOkay = TimeRun(true, 1);
+    const bool emOkay = TimeRun(false, 2);
+    CheckDone(exOkay && emOkay);
 }
 
 // ---- the filter exchange
@@ -94,11 +105,10 @@ void TExchangeFilter::ExecuteCheck() {
 }
 
 void TExchangeFilter::ServeSelections() {
-    CommandWorkbench::TScriptCommand& detection = *Ctrl().CtrlDetectionControl();
     InitModules(false, false, false, false, false, false);
     NotifyId(1, false);
     Notify(OutputValueName(1), Rtl::Variant(false));
-    Command(detection, "InitFilterService", {}, DetectionInitFilterTimeout);
+    Command(Ctrl().CtrlDetectionControl(), "InitFilterService", {}, DetectionInitFilterTimeout);
     Notify(OutputValueName(1), Rtl::Variant(true));
     if (!HasVKTIISoftwareVersion()) {
         NotifyUser(kVersionTooOld);
@@ -110,10 +120,8 @@ void TExchangeFilter::ServeSelections() {
     NotifyId(2, false);
     while (!Terminated()) {
         const int selection = WaitForSelection();
-        if (selection >= LBT_SEL_1 && selection <= LBT_SEL_6)
-            Command(detection, "MoveEXService", {selection - LBT_SEL_1});
-        else if (selection >= LBT_SEL_7 && selection <= LBT_SEL_12)
-            Command(detection, "MoveEMService", {selection - LBT_SEL_7});
+        if (selection >= LBT_SEL_1 && selection <= LBT_SEL_6) WheelCommand("MoveEXService", {selection - LBT_SEL_1});
+        else if (selection >= LBT_SEL_7 && selection <= LBT_SEL_12) WheelCommand("MoveEMService", {selection - LBT_SEL_7});
     }
 }
 

@@ -7,7 +7,9 @@
 #include "service/checks/objects/CheckTimer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Rtl {
 class TPersistent;
@@ -18,7 +20,7 @@ namespace CheckObjects {
 // Filter positions 0 to 5 on each wheel.
 inline constexpr int kFilterPositions = 6;
 
-// What the two wheel checks share: the wheels initialised when the loading is undefined or failed, and moves.
+// What the wheel checks share: the wheels initialised when the loading is undefined or failed, and moves.
 class TFilterWheelCheck : public TObjectCheck {
     TN_CLASS(TFilterWheelCheck, TObjectCheck)
 public:
@@ -27,7 +29,10 @@ public:
 protected:
     // Instruction 1 and the filter wheels' initialisation when the loading state is undefined or failed.
     void InitFilterWheels();
-    void MoveFilters(int ex, int em);
+    // Whether the wheels' command was done; a failed one is traced and the check goes on (its moves are not
+    // judged on their own).
+    bool WheelCommand(const char* command, const std::vector<std::int32_t>& args);
+    bool MoveFilters(int ex, int em) { return WheelCommand("MoveEXEMToPosition", {ex, em}); }
 };
 
 class TCheckFilterMotorConnection : public TFilterWheelCheck {
@@ -51,16 +56,17 @@ public:
     static bool TimeOkay(double seconds) { return seconds <= kMaxRunSeconds; }
 
 private:
-    // The seconds of one run of a wheel through positions 0 to 5, the other wheel held at 5.
-    double TimeRun(bool excitation);
+    // One run of a wheel through positions 0 to 5, the other wheel held at 5, timed and published as value n;
+    // whether every move was done within the limit.
+    bool TimeRun(bool excitation, int n);
 };
 
-class TExchangeFilter : public TObjectCheck {
-    TN_CLASS(TExchangeFilter, TObjectCheck)
+class TExchangeFilter : public TFilterWheelCheck {
+    TN_CLASS(TExchangeFilter, TFilterWheelCheck)
 public:
     static constexpr const char* kVersionTooOld = "Instr SW1.5 or higher required";
 
-    explicit TExchangeFilter(int checkNumber) : TObjectCheck(checkNumber) {}
+    explicit TExchangeFilter(int checkNumber) : TFilterWheelCheck(checkNumber) {}
     ~TExchangeFilter() override;
 
     void InitCheck() override;

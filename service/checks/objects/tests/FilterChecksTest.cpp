@@ -199,6 +199,35 @@ TEST_F(FilterCheck, ASlowExcitationWheelFailsItsRunAndTheCheckWhileTheEmissionRu
     EXPECT_TRUE(Published("FailedValue2").empty());
 }
 
+TEST_F(FilterCheck, RefusedMovesFailTheResponseTimeHoweverQuickAndLeaveTheSweepGoingOn) {
+    Connect({"--component", "loading=4", "--rnd", "3 1258 2 0", "--rnd", "3 1274 2 0", "--app-version", "1.5.0.0"});
+    auto& timed = Make<TCheckFilterWheelResponseTime>(2203);
+    Start(timed);
+    ASSERT_TRUE(Until([&] { return !Published("CheckDone").empty(); }));
+    EXPECT_EQ((std::vector<std::string>{"False"}), Published("CheckDone"));
+    EXPECT_EQ(1u, Published("FailedValue1").size());
+    EXPECT_EQ(1u, Published("FailedValue2").size());
+    EXPECT_TRUE(Published("OutputValue1").empty());
+    EXPECT_TRUE(Traced("Command failed"));
+    auto& sweep = Make<TCheckFilterMotorConnection>(2205);
+    Start(sweep);
+    ASSERT_TRUE(Selecting(1));
+    sweep.SetLastAction(LBT_SEL_1);
+    ASSERT_TRUE(Selecting(2)); // every refused move traced, the sweep done
+    EXPECT_EQ(idsRunning, sweep.CheckState());
+    // A refused service move: traced, and the exchange waits for the next selection.
+    auto& exchange = Make<TExchangeFilter>(2206);
+    Start(exchange);
+    ASSERT_TRUE(Selecting(1));
+    Facade.Clear();
+    exchange.SetLastAction(LBT_SEL_2);
+    ASSERT_TRUE(Selecting(2));
+    EXPECT_TRUE(Traced("Command failed"));
+    exchange.SetLastAction(LBT_SEL_8);
+    ASSERT_TRUE(Selecting(3));
+    EXPECT_EQ((std::vector<std::string>{"3 1275 1"}), Commands("3 1275"));
+}
+
 // ---- the filter exchange
 
 TEST_F(FilterCheck, TheExchangeGivesTheFiltersMovesThePickedOneToServiceAndResetInitialisesTheWheels) {
