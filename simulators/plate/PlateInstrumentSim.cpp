@@ -1559,6 +1559,12 @@ per degree (at least one acquisition, the temperature in each record): 500 + 150
 + 20 (95 - T) for the wells that amplify, Tm 85.0 for the standards and 83.5 for the unknowns; 500 + 20 (95 - T)
 for the others.
 
+The filter wheels of the components (FilterWheels.cpp): a move of the wheels (3/1258) waits while they turn,
+filter-ex-step-ms and filter-em-step-ms (5) per position and filter-ex-settle-ms and filter-em-settle-ms (0)
+after each turn, the longer wheel deciding; the wheels' initialisation (3/1257) and the filter service's
+exchange mode (3/1273) take filter-init-ms (20); the service moves (3/1274, 3/1275) turn three positions; the
+resource server's filters (202/70) list the six excitation and six emission filters with their wavelengths.
+
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
 --drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
