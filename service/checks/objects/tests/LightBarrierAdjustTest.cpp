@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -132,6 +133,7 @@ private:
 class LightBarrierAdjust : public ::testing::Test {
 protected:
     LightBarrierAdjust() {
+        std::setlocale(LC_ALL, "C");
         Mediator.Observers()->Add()->OnBOValueUpdate =
             MediatorKit::TUpdateValueEvent::Bind<&LightBarrierAdjust::ValueUpdate>(this);
     }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,7 @@ private:
 
 class AdjustAxisForms : public ::testing::Test {
 protected:
+    AdjustAxisForms() { std::setlocale(LC_ALL, "C"); }
     void TearDown() override { Form.reset(); }
     // The form made by its class name as the checks page makes it, shown, activated and started.
     template <class T>
