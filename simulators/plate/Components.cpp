@@ -22,10 +22,10 @@ namespace PlateSim::Model {
 // information (1). The data server's buffer (201: 1103 inquire, 1102 delete) is that of the run's data channel.
 // The housing (DC-motor controller 2): the door lock's magnet (5377), the door switch and the front panel's load
 // button (5378, sensors 0 and 1, which tests set) and the instrument and loading LEDs (5376); its axes are those
-// of Axes.cpp. The block thermo-cycler controller (1) reports its internal state
-// with the supply voltages (1292) and switches its two fans (1294); the detection controller switches the lamp's
-// parts by mask (1513, the lamp fan is mask 2) and reports them as the lamp status' flags (1640). A switch-on of a
-// lamp that already warms up answers once the lamp is on.
+// of Axes.cpp. The block thermo-cycler controller (1) switches its two fans (1294; its temperatures and its
+// internal state with the supply voltages: Temperatures.cpp); the detection controller switches the lamp's parts
+// by mask (1513, the lamp fan is mask 2) and reports them as the lamp status' flags (1640). A switch-on of a lamp
+// that already warms up answers once the lamp is on.
 // Every command the model answers is journalled as "CMD COMP NR ARGS...".
 
 namespace {
@@ -111,7 +111,12 @@ int Arg(const std::vector<std::string>& args, std::size_t i) {
 
 std::string Line(int v) { return std::to_string(v) + "\n"; }
 
-int* State(const std::string& key) { return StateField(key); }
+int* State(const std::string& key) {
+    int n = 0;
+    if (key.rfind("power24v.", 0) == 0 && Number(key.substr(9), n) && n >= 1 && n <= 4)
+        return &gState.Power24V[std::size_t(n - 1)];
+    return StateField(key);
+}
 
 TUnitRegistration::TUnitRegistration(const TUnit& unit) { Units().push_back(unit); }
 
@@ -246,15 +251,7 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
         values = Line(sensor == 0 ? gState.DoorSwitch : sensor == 1 ? gState.Button : 0);
         break;
     }
-    // the block thermo-cycler controller: temperatures, status, the supply voltages, types, FET heat sink, mode
-    case 11292:
-        known = true;
-        values = Line(4200) + Line(4200) + Line(2500) + Line(2510) + Line(2490) + Line(0) + Line(0) + Line(0) +
-                 Line(0) + Line(10500) + Line(10500) + Line(3000) + Line(0) + Line(0) + Line(2800) + Line(2810) +
-                 Line(0) + Line(gState.Power5V);
-        for (int v : gState.Power24V) values += Line(v);
-        values += Line(gState.BlockType) + Line(gState.CoverType) + Line(2900) + Line(0);
-        break;
+    // the block thermo-cycler controller's fans (its temperatures: Temperatures.cpp)
     case 11294:
         known = true;
         if (Arg(args, 0) >= 0 && Arg(args, 0) < 2) gState.Fans[std::size_t(Arg(args, 0))] = Arg(args, 1);

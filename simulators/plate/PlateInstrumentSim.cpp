@@ -1532,7 +1532,11 @@ warmup-ms; techinfo=TEXT the controller's program version; door=0|1 the door swi
 pressed, lamp-flags=N the lamp status' flags, power5v=MV and power24v.1..4=MV the supply voltages; of the axes
 (Axes.cpp) x-|z-barrier=N[,N...] where the light barrier switches and x-|z-bumper=N[,N...] where the bumper init
 ends, lists taken in turn by the bumper inits, x-|z-slip=N the read-back's offset from a move's target,
-x-|z-home=N, x-|z-position=N). --halted makes the instrument system halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
+x-|z-home=N, x-|z-position=N; of the reference channel (RefChannel.cpp) refch-lit[.P]=V, refch-dark[.P]=V and
+refch-rise[.P]=R the readings at excitation position P with the lamp lit and dark, growing by R per reading;
+refch-fail-after=N fails every reading after the next N; counter.N=V a counter; new-lamp-intensity=V and
+lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes). --halted makes the instrument system
+halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as

@@ -174,8 +174,8 @@ struct TUnitRegistration {
 // The timed work of every unit: the milliseconds until the next, -1 for none.
 int Timers();
 // A module state the components share, by its --component key ("instrument", "loading", "lamp", "scanner",
-// "block", "detection", "sequencer", "block-type", "cover-type", "door", "button", ...): units read and move
-// them; nullptr for an unknown key.
+// "block", "detection", "sequencer", "block-type", "cover-type", "door", "button", "power5v", "power24v.N", ...):
+// units read and move them; nullptr for an unknown key.
 int* State(const std::string& key);
 // What units share for their answers: a whole decimal number, the i-th argument as a number (0 when missing or
 // no number), a value line.
