@@ -1,0 +1,200 @@
+// The forms of the barcode and plate loading checks against the plate simulator, offscreen: their captions,
+// panels and colour schemes, the values shown as the checks publish them, the hand-held scanner's edit typed into
+// by a test's keyboard, and the loading panel's buttons with their warnings. Each form is kept as a screenshot
+// under screenshots/framework/.
+
+#include "service/checks/panes/CheckMwpBarcodeFrm.h"
+
+#include "service/checks/objects/testsupport/CheckRig.h"
+
+#include "service/framework/testsupport/FacadeProbe.h"
+#include "service/framework/testsupport/ViewsTestSupport.h"
+#include "service/framework/views/CUIMessageDlg.h"
+#include "service/framework/views/alarms/HTMLHelpView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace BarcodeLoadingFormsTests {
+
+using namespace CheckPanes;
+using namespace CUIControls;
+
+constexpr const char* kFormsXml = R"(<?xml version="1.0"?>
+<DiagnosticChecks>
+  <Check id="0000"/>
+  <Check id="3003"><Instruction id="1" text="Initialising the axes."/><Instruction id="2" text="Operate the loading."/></Check>
+  <Check id="8001">
+    <Instruction id="1" text="Unloading."/><Instruction id="2" text="Put a plate in."/>
+    <Instruction id="3" text="Loading."/><Instruction id="4" text="No barcode read."/>
+    <Instruction id="5" text="Only the reference label read."/><Instruction id="6" text="A plate's barcode read."/>
+    <Instruction id="7" text="Again?"/><Instruction id="8" text="Take the plate out."/>
+    <Instruction id="9" text="The scanner gives no release."/><Instruction id="10" text="Starting."/>
+  </Check>
+  <Check id="8002">
+    <Instruction id="0" text="Axes."/><Instruction id="1" text="To the scanner."/><Instruction id="3" text="Adjust."/>
+    <Instruction id="4" text="A plate is in."/><Instruction id="5" text="Unloaded."/>
+    <Instruction id="6" text="Remove the plate."/><Instruction id="7" text="Back at the scanner."/>
+  </Check>
+  <Check id="8003"><Instruction id="1" text="Scan a code."/></Check>
+</DiagnosticChecks>)";
+
+class BarcodeLoadingForms : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
+    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
+    void SetUp() override {
+        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
+            Dialogs.push_back(d.Msg);
+            const ServiceDefinitions::TMsgDlgBtn answer = DialogAnswer;
+            QTimer::singleShot(0, d.Widget(), [&d, answer] { d.Button(answer)->Click(); });
+        };
+    }
+    void TearDown() override {
+        Form.reset();
+        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
+    }
+    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
+    template <class T>
+    T& Open(const char* className, int number) {
+        Form.reset(CreateCheckForm(className, number));
+        T* form = dynamic_cast<T*>(Form.get());
+        EXPECT_NE(nullptr, form) << className;
+        Form->Show();
+        Form->FormShow();
+        Form->FormActivate();
+        return *form;
+    }
+    static bool Until(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            ViewsTest::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
+        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
+    }
+    bool Instructed(const std::string& text) { return Until([&] { return Form->lblInstruction->Caption() == text; }); }
+    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
+    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
+    static void Publish(TFraDiagnosticCheckBase& form, const char* name, const Rtl::Variant& value) {
+        Rtl::Variant v(value);
+        form.BODataChangedHandler(name, v);
+    }
+    // Keys typed into a control's widget as a keyboard types them.
+    static void Type(UiKit::TControl& control, const std::string& text) {
+        for (char c : text) {
+            const int key = c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(control.Widget(), &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(control.Widget(), &release);
+        }
+    }
+    static void Enter(UiKit::TControl& control) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(control.Widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(control.Widget(), &release);
+    }
+
+    ServiceTestKit::TFacadeScope Facade;
+    CheckTestKit::TCheckRig Rig{kFormsXml, &BarcodeLoadingForms::Until};
+    std::unique_ptr<TFraDiagnosticCheckBase> Form;
+    std::vector<std::string> Dialogs;
+    ServiceDefinitions::TMsgDlgBtn DialogAnswer = ServiceDefinitions::mbOK;
+};
+
+// ---- the barcode checks
+
+TEST_F(BarcodeLoadingForms, TheScannerAdjustmentShowsTheQualityInItsSchemeAndPassesAtTheLeastQuality) {
+    Connect();
+    auto& form = Open<TfrmAdjustBarcodeScanner>("TfrmAdjustBarcodeScanner", 8002);
+    EXPECT_EQ("8.2 Adjust internal Barcode Scanner", form.Caption());
+    EXPECT_EQ("Barcode Quality [%]", form.lblOutput1->Caption());
+    EXPECT_EQ("Adjust Scanner", form.lblCheckOutput->Caption());
+    EXPECT_TRUE(form.pnlOutputValue1->Visible());
+    ASSERT_TRUE(Until([&] { return form.btnStart->Enabled(); }));
+    form.btnStart->Click();
+    ASSERT_TRUE(Shows(form.pnlOutputValue1, "95 %", csCondNormal));
+    ASSERT_TRUE(Until([&] { return form.btnNext->Enabled(); }));
+    Say("scanner-test=$$Z95%");
+    ASSERT_TRUE(Shows(form.pnlOutputValue1, "- %", csCondAlarm));
+    Say("scanner-test=$$Z 12%");
+    ASSERT_TRUE(Shows(form.pnlOutputValue1, "12 %", csCondAlarm));
+    Say("scanner-test=$$Z 80%");
+    ASSERT_TRUE(Shows(form.pnlOutputValue1, "80 %", csCondNormal));
+    ViewsTest::Shot(form, "checks_adjust_barcode_scanner");
+    form.btnNext->Click();
+    ASSERT_TRUE(Until([&] { return form.pnlTestResult->Caption() == CheckCore::RESULT_PASSED; }));
+    EXPECT_EQ("80 %", form.pnlOutputValue1->Caption());
+}
+
+TEST_F(BarcodeLoadingForms, TheBarcodeOnLoadingShowsTheCodeAndTheSoftwareVersion) {
+    Connect({"--component", "scanner-last=PLATE-3", "--component", "scanner-release=V2.7"});
+    auto& form = Open<TfrmCheckMwpBarcode>("TfrmCheckMwpBarcode", 8001);
+    EXPECT_EQ("8.1 Check Barcode on Loading", form.Caption());
+    EXPECT_FALSE(form.lblCheckOutput->Visible());
+    EXPECT_FALSE(form.pnlTestResult->Visible());
+    EXPECT_EQ(form.pnlOutputPowerSupply, form.pnlOutput);
+    EXPECT_EQ("Barcode", form.lblOutputBlock1->Caption());
+    EXPECT_EQ("Software Version", form.lblOutputBlock2->Caption());
+    ASSERT_TRUE(Until([&] { return form.btnStart->Enabled(); }));
+    form.btnStart->Click();
+    ASSERT_TRUE(Until([&] { return form.pnlOutputBarcodeValue2->Caption() == "V2.7"; }));
+    ASSERT_TRUE(Instructed("Put a plate in."));
+    ASSERT_TRUE(Until([&] { return form.btnNext->Enabled(); }));
+    form.btnNext->Click();
+    ASSERT_TRUE(Instructed("A plate's barcode read. Again?"));
+    EXPECT_EQ("PLATE-3", form.pnlOutputBarcodeValue1->Caption());
+    ASSERT_TRUE(Until([&] { return form.btnNo->Enabled(); }));
+    ViewsTest::Shot(form, "checks_mwp_barcode");
+    Say("scanner-last=$$Z");
+    form.btnNo->Click();
+    ASSERT_TRUE(Instructed("Take the plate out."));
+    EXPECT_EQ("$$Z", form.pnlOutputBarcodeValue1->Caption());
+    ASSERT_TRUE(Until([&] { return form.btnNext->Enabled(); }));
+    form.btnNext->Click();
+    ASSERT_TRUE(Until([&] { return form.DiagnosticCheck()->CheckState() == CheckCore::idsFinished; }));
+    EXPECT_TRUE(form.DiagnosticCheck()->CheckPassed());
+}
+
+TEST_F(BarcodeLoadingForms, TheHandheldScannersEditIsEnabledOnlyAfterStartAndEnterSelectsTheCode) {
+    Connect();
+    auto& form = Open<TfrmCheckExtBarcodeScanner>("TfrmCheckExtBarcodeScanner", 8003);
+    EXPECT_EQ("8.3 Check Barcode Scanner ext. (Handheld)", form.Caption());
+    EXPECT_EQ("Read Barcode", form.lblOutputBlock1->Caption());
+    EXPECT_FALSE(form.btnNext->Visible());
+    ASSERT_TRUE(Until([&] { return form.btnStart->Enabled(); }));
+    EXPECT_FALSE(form.edtScannerData->Enabled());
+    EXPECT_TRUE(form.vwrDescription->Enabled());
+    form.btnStart->Click();
+    ASSERT_TRUE(Until([&] { return form.edtScannerData->Enabled(); }));
+    EXPECT_FALSE(form.vwrDescription->Enabled());
+    EXPECT_FALSE(form.Busy());
+    Type(*form.edtScannerData, "ABC-123");
+    EXPECT_EQ("ABC-123", form.edtScannerData->Text());
+    EXPECT_EQ("", form.edtScannerData->SelText());
+    Enter(*form.edtScannerData);
+    EXPECT_EQ("ABC-123", form.edtScannerData->SelText()); // the next scan replaces it
+    Type(*form.edtScannerData, "XY-9");
+    EXPECT_EQ("XY-9", form.edtScannerData->Text());
+    ViewsTest::Shot(form, "checks_ext_barcode_scanner");
+    EXPECT_EQ(CheckCore::idsRunning, form.DiagnosticCheck()->CheckState());
+}
+
+} // namespace BarcodeLoadingFormsTests
