@@ -1532,7 +1532,10 @@ warmup-ms; techinfo=TEXT the controller's program version; door=0|1 the door swi
 pressed, lamp-flags=N the lamp status' flags, power5v=MV and power24v.1..4=MV the supply voltages; of the axes
 (Axes.cpp) x-|z-barrier=N[,N...] where the light barrier switches and x-|z-bumper=N[,N...] where the bumper init
 ends, lists taken in turn by the bumper inits, x-|z-slip=N the read-back's offset from a move's target,
-x-|z-home=N, x-|z-position=N). --halted makes the instrument system halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
+x-|z-home=N, x-|z-position=N; of the scanner (Scanner.cpp) scanner-test=TEXT a test read's answer in test mode,
+scanner-last=TEXT the last read code, scanner-release=TEXT its software release, scanner-delay=MS a test read's
+answer time; of the loading (Loading.cpp) loading-plate=0|1 a plate in the loading, mwp-detection=N the plate-type
+sensor's code). --halted makes the instrument system halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as

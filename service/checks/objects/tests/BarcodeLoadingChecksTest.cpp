@@ -7,6 +7,7 @@
 #include "service/checks/objects/AdjustBarcodeScanner.h"
 #include "service/checks/objects/CheckExtBarcodeScanner.h"
 #include "service/checks/objects/CheckMwpBarcode.h"
+#include "service/checks/objects/CheckMwpLoading.h"
 
 #include "service/checks/objects/testsupport/CheckRig.h"
 
@@ -43,6 +44,7 @@ constexpr const char* kChecksXml = R"(<?xml version="1.0"?>
     <Instruction id="6" text="Remove the plate."/><Instruction id="7" text="Back at the scanner."/>
   </Check>
   <Check id="8003"><Instruction id="1" text="Scan a code."/></Check>
+  <Check id="3003"><Instruction id="1" text="Initialising the axes."/><Instruction id="2" text="Operate the loading."/></Check>
 </DiagnosticChecks>)";
 
 TEST(BarcodeTexts, TestModeAnswersSplitIntoCodeAndQuality) {
@@ -282,6 +284,121 @@ TEST_F(BarcodeCheck, TheHandheldScannerIsEnabledOnlyOnceTheCheckRuns) {
     EXPECT_EQ("Scan a code.", Published("UserInfo").back());
     EXPECT_EQ(idsRunning, check.CheckState()); // no verdict
     EXPECT_FALSE(Commands("202 48").empty());
+}
+
+// ---- the loading's operating panel
+
+TEST(MwpLoadingTexts, SensorCodesAndTheirTexts) {
+    for (int code = -1; code <= 16; ++code) {
+        const char* expected = code == 0 || code == 3 || code == 15 ? "Activ" : code == 2 || code == 14 ? "Inactiv" : "";
+        EXPECT_EQ(expected, TCheckMwpLoading::DetectionText(code)) << code;
+    }
+}
+
+// The commands of the selections (the timers' own queries left out).
+std::vector<std::string> Moves(const std::vector<std::string>& commands) {
+    std::vector<std::string> r;
+    for (const std::string& c : commands)
+        if (c.rfind("2 1001 ", 0) == 0 || c.rfind("2 10181 ", 0) == 0 || c.rfind("2 5377 ", 0) == 0 ||
+            c.rfind("202 61 ", 0) == 0)
+            r.push_back(c);
+    return r;
+}
+
+TEST_F(BarcodeCheck, EachLoadingSelectionRunsItsOperationAndTheTimersShowTheSensorAndTheBarriers) {
+    Connect({"--component", "flag.13=1", "--component", "mwp-detection=2"});
+    TCheckMwpLoading& check = Make<TCheckMwpLoading>(3003);
+    EXPECT_EQ(1000, check.LightBarrierTimer().Interval());
+    EXPECT_EQ(1300, check.LBTimer().Interval());
+    EXPECT_FALSE(check.LightBarrierTimer().Enabled());
+    EXPECT_FALSE(check.LBTimer().Enabled());
+    check.Resume();
+    ASSERT_TRUE(Seen("EnableSelection=True")); // started without Start
+    EXPECT_EQ(idsRunning, check.CheckState());
+    EXPECT_TRUE(check.LightBarrierTimer().Enabled());
+    EXPECT_TRUE(check.LBTimer().Enabled());
+    EXPECT_FALSE(check.AxisInitializing());
+    // Loading not failed: the axes initialised (Z, then X), the door locked, the detection armed.
+    EXPECT_EQ((std::vector<std::string>{"2 1001 2", "2 1001 1", "2 5377 0 1"}), Moves(Commands()));
+    EXPECT_EQ((std::vector<std::string>{"Initialising the axes.", "Operate the loading."}), Published("UserInfo"));
+    EXPECT_EQ((std::vector<std::string>{"True"}), Published("OutputValue4"));
+    ASSERT_TRUE(Seen("OutputValue1=Inactiv"));
+    // X at its home is in front of its barrier (set), Z at its home is past it (clear).
+    ASSERT_TRUE(Seen("OutputValue2=False"));
+    ASSERT_TRUE(Seen("OutputValue3=True"));
+    const std::pair<int, std::vector<std::string>> rows[] = {
+        {LBT_SEL_1, {"2 1001 1"}},
+        {LBT_SEL_2, {"2 1001 2", "2 10181 1 167000 0"}},
+        {LBT_SEL_3, {"2 5377 0 1"}},
+        {LBT_SEL_4, {"2 5377 0 0"}},
+        {LBT_SEL_5, {"2 1001 1", "2 10181 2 -490500 0"}},
+        {LBT_SEL_6, {"2 1001 2"}},
+        {LBT_SEL_8, {"202 61 13 0"}},
+        {LBT_SEL_7, {"202 61 13 1"}},
+        {LBT_SEL_9, {}}, // any other answer does nothing
+    };
+    std::size_t waits = 1;
+    for (const auto& [selection, sent] : rows) {
+        const std::size_t before = Moves(Commands()).size();
+        check.SetLastAction(selection);
+        ASSERT_TRUE(Seen("EnableSelection=True", ++waits)) << selection;
+        const std::vector<std::string> moves = Moves(Commands());
+        EXPECT_EQ(sent, std::vector<std::string>(moves.begin() + std::ptrdiff_t(before), moves.end())) << selection;
+        EXPECT_TRUE(check.LightBarrierTimer().Enabled()) << selection;
+    }
+    EXPECT_EQ((std::vector<std::string>{"True", "True", "False"}), Published("OutputValue4"));
+    // The sensor: a plate seen, none, and codes that leave the display alone but re-arm the detection.
+    Say("mwp-detection=15");
+    ASSERT_TRUE(Seen("OutputValue1=Activ"));
+    Say("mwp-detection=14");
+    ASSERT_TRUE(Seen("OutputValue1=Inactiv", Count("OutputValue1=Inactiv") + 1));
+    for (const char* code : {"mwp-detection=1", "mwp-detection=4"}) {
+        Say(code);
+        const std::size_t shown = Published("OutputValue1").size(), queried = Commands("2 4257").size();
+        ASSERT_TRUE(Until([&] { return Commands("2 4257").size() >= queried + 2; })) << code;
+        const std::vector<std::string> after = Commands("2 425");
+        EXPECT_EQ("2 4256", after.back()) << code; // re-armed after every query
+        Core::pumpUntil([] { return false; }, 5);
+        EXPECT_EQ(shown, Published("OutputValue1").size()) << code;
+    }
+    // The X barrier clears once the loading stands past it.
+    Say("x-position=5000");
+    ASSERT_TRUE(Seen("OutputValue2=True"));
+    // Closed: the timers stop, the detection is re-armed, the check's state stays.
+    check.ResetCheck();
+    EXPECT_FALSE(check.LightBarrierTimer().Enabled());
+    EXPECT_FALSE(check.LBTimer().Enabled());
+    EXPECT_EQ("2 4256", Commands("2 4256").empty() ? "" : Commands().back());
+    EXPECT_EQ(idsRunning, check.CheckState());
+    EXPECT_TRUE(Facade.Lines("error|").empty());
+}
+
+TEST_F(BarcodeCheck, AFailedLoadingSkipsTheAxesAndTheDetectionSwitchedOffReadsOffWithoutAskingTheSensor) {
+    Connect({"--component", "loading=2", "--component", "flag.13=0", "--component", "mwp-detection=0"});
+    TCheckMwpLoading& check = Make<TCheckMwpLoading>(3003);
+    check.Resume();
+    ASSERT_TRUE(Seen("EnableSelection=True"));
+    EXPECT_EQ((std::vector<std::string>{"2 5377 0 1"}), Moves(Commands()));
+    EXPECT_EQ((std::vector<std::string>{"Operate the loading."}), Published("UserInfo"));
+    ASSERT_TRUE(Seen("OutputValue1=Off", 2));
+    EXPECT_TRUE(Commands("2 4257").empty());
+    EXPECT_EQ(0u, Count("OutputValue1=Activ"));
+}
+
+TEST_F(BarcodeCheck, FailingLoadingTimersStopSilentlyAndAbortTheCheck) {
+    Connect({"--component", "flag.13=1"});
+    TCheckMwpLoading& check = Make<TCheckMwpLoading>(3003);
+    check.Resume();
+    ASSERT_TRUE(Seen("EnableSelection=True"));
+    ASSERT_TRUE(Seen("OutputValue1=Activ"));
+    ASSERT_TRUE(Seen("OutputValue2=False"));
+    Rig.Sim().Say("DOWN");
+    ASSERT_TRUE(Until([&] { return !check.LightBarrierTimer().Enabled() && !check.LBTimer().Enabled(); }));
+    EXPECT_EQ(idsAborted, check.CheckState());
+    const std::size_t shown = Values.size();
+    Core::pumpUntil([] { return false; }, 60);
+    EXPECT_EQ(shown, Values.size()); // nothing reported, nothing more shown
+    for (const std::string& v : Values) EXPECT_EQ(std::string::npos, v.find("Dialog")) << v;
 }
 
 } // namespace BarcodeLoadingChecksTests

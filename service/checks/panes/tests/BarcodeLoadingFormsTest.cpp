@@ -4,6 +4,7 @@
 // under screenshots/framework/.
 
 #include "service/checks/panes/CheckMwpBarcodeFrm.h"
+#include "service/checks/panes/CheckMwpLoadingFrm.h"
 
 #include "service/checks/objects/testsupport/CheckRig.h"
 
@@ -195,6 +196,98 @@ TEST_F(BarcodeLoadingForms, TheHandheldScannersEditIsEnabledOnlyAfterStartAndEnt
     EXPECT_EQ("XY-9", form.edtScannerData->Text());
     ViewsTest::Shot(form, "checks_ext_barcode_scanner");
     EXPECT_EQ(CheckCore::idsRunning, form.DiagnosticCheck()->CheckState());
+}
+
+// ---- the loading's operating panel
+
+TEST_F(BarcodeLoadingForms, TheLoadingPanelShowsItsSensorsAndTheMwpTypeOnlyAfterLoad) {
+    Connect({"--component", "flag.13=1", "--component", "mwp-detection=0"});
+    auto& form = Open<TfrmCheckMwpLoading>("TfrmCheckMwpLoading", 3003);
+    EXPECT_EQ("3.3 Check MWP Loading", form.Caption());
+    EXPECT_FALSE(form.lblCheckOutput->Visible());
+    EXPECT_FALSE(form.pnlTestResult->Visible());
+    EXPECT_EQ(form.pnlOutputMWP, form.pnlOutput);
+    EXPECT_EQ(form.pnlInputMwpLoading, form.pnlInput);
+    const char* labels[] = {"MWP Type Sensor", "X-Axis Light Barrier", "Z-Axis Light Barrier", "Door State", "MWP Type"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(labels[i], form.lblOutputMWP[i]->Caption());
+    EXPECT_EQ("Unknown", form.pnlOutputMWPValue[4]->Caption());
+    EXPECT_EQ(csAreaTabSelected, form.pnlOutputMWPValue[4]->CUI()->ColorScheme());
+    const std::pair<TTntCUIButton*, const char*> buttons[] = {
+        {form.btnUnlock, "Unlock"}, {form.btnLock, "Lock"},       {form.btnLoad, "Load"},
+        {form.btnUnload, "Unload"}, {form.btnPress, "Press"},     {form.btnRelease, "Release"},
+        {form.btnEnableMWP, "Enable MWP Check"}, {form.btnDisableMWP, "Disable MWP Check"}};
+    for (const auto& [button, caption] : buttons) EXPECT_EQ(caption, button->Caption());
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[3], "Locked", csCondNormal));
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[0], "Activ", csCondWarn));
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[1], "Inactiv", csCondNormal)); // the X barrier set
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[2], "Activ", csCondWarn));     // the Z barrier clear
+    EXPECT_EQ("Unknown", form.pnlOutputMWPValue[4]->Caption()); // a plate seen, but not loaded by this form
+    ASSERT_TRUE(Until([&] { return form.TestState() == CheckCore::STATE_READY; }));
+    form.btnLoad->Click();
+    EXPECT_TRUE(form.IsLoaded());
+    EXPECT_EQ(CheckCore::STATE_RUNNING, form.TestState());
+    EXPECT_TRUE(form.Busy());
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[4], "MWP 96", csCondNormal));
+    ASSERT_TRUE(Until([&] { return form.TestState() == CheckCore::STATE_READY && !form.Busy(); }));
+    ViewsTest::Shot(form, "checks_mwp_loading");
+    // Unload forgets the load: once the sensor sees no plate the type is unknown again.
+    form.btnUnload->Click();
+    EXPECT_FALSE(form.IsLoaded());
+    EXPECT_EQ(CheckCore::LBT_SEL_2, form.DiagnosticCheck()->LastAction());
+    Say("mwp-detection=2");
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[0], "Inactiv", csCondNormal));
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[4], "Unknown", csAreaTabSelected));
+    Say("mwp-detection=0");
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[0], "Activ", csCondWarn));
+    EXPECT_EQ("Unknown", form.pnlOutputMWPValue[4]->Caption());
+    ASSERT_TRUE(Until([&] { return form.TestState() == CheckCore::STATE_READY; }));
+    form.btnUnlock->Click();
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[3], "Unlocked", csCondWarn));
+    // Values the sensor display does not know read "Off"; the barriers and the door follow their Booleans.
+    Publish(form, "OutputValue1", Rtl::Variant("Sensor?"));
+    EXPECT_EQ("Off", form.pnlOutputMWPValue[0]->Caption());
+    EXPECT_EQ(csCondInactiv, form.pnlOutputMWPValue[0]->CUI()->ColorScheme());
+    Publish(form, "OutputValue2", Rtl::Variant(true));
+    EXPECT_EQ("Activ", form.pnlOutputMWPValue[1]->Caption());
+    Publish(form, "OutputValue3", Rtl::Variant(false));
+    EXPECT_EQ("Inactiv", form.pnlOutputMWPValue[2]->Caption());
+    EXPECT_EQ(csCondNormal, form.pnlOutputMWPValue[2]->CUI()->ColorScheme());
+}
+
+TEST_F(BarcodeLoadingForms, PressAsksFirstAndCancelSendsNothingAndDisablingTheDetectionWarnsAndReadsOff) {
+    Connect({"--component", "flag.13=1", "--component", "mwp-detection=0"});
+    auto& form = Open<TfrmCheckMwpLoading>("TfrmCheckMwpLoading", 3003);
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[0], "Activ", csCondWarn));
+    ASSERT_TRUE(Until([&] { return form.TestState() == CheckCore::STATE_READY; }));
+    const std::size_t moves = Commands("2 10181").size();
+    DialogAnswer = ServiceDefinitions::mbCancel;
+    form.btnPress->Click();
+    EXPECT_EQ((std::vector<std::string>{kPressWarning}), Dialogs);
+    EXPECT_EQ(CheckCore::STATE_READY, form.TestState());
+    EXPECT_FALSE(form.Busy());
+    EXPECT_NE(CheckCore::LBT_SEL_5, form.DiagnosticCheck()->LastAction());
+    for (int i = 0; i < 20; ++i) { // a while
+        ViewsTest::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(moves, Commands("2 10181").size());
+    DialogAnswer = ServiceDefinitions::mbOK;
+    form.btnPress->Click();
+    ASSERT_TRUE(Until([&] { return Commands("2 10181").size() > moves; }));
+    EXPECT_EQ("2 10181 2 -490500 0", Commands("2 10181").back());
+    ASSERT_TRUE(Until([&] { return form.TestState() == CheckCore::STATE_READY; }));
+    Dialogs.clear();
+    form.btnDisableMWP->Click();
+    EXPECT_EQ((std::vector<std::string>{kDisableMWPWarning}), Dialogs);
+    ASSERT_TRUE(Until([&] { return !Commands("202 61").empty(); }));
+    EXPECT_EQ((std::vector<std::string>{"202 61 13 0"}), Commands("202 61"));
+    ASSERT_TRUE(Shows(form.pnlOutputMWPValue[0], "Off", csCondInactiv));
+    EXPECT_EQ("Unknown", form.pnlOutputMWPValue[4]->Caption());
+    // The instrument stops: every button of the panel is disabled.
+    form.StopCheck(ServiceDefinitions::istFailure);
+    for (TTntCUIButton* b : {form.btnUnlock, form.btnLock, form.btnLoad, form.btnUnload, form.btnPress, form.btnRelease,
+                             form.btnEnableMWP, form.btnDisableMWP})
+        EXPECT_FALSE(b->Enabled()) << b->Caption();
 }
 
 } // namespace BarcodeLoadingFormsTests
