@@ -43,6 +43,8 @@ public:
     static int BarcodeToInt(const std::string& text);
 
     const CheckCore::TLoadingTTParameters& LoadingParameters() const { return FLoadingParameters; }
+    // The status mapper is paused by this check.
+    bool MapperPaused() const { return FMapperPaused.load(); }
 
 private:
     CheckCore::TLoadingTTParameters FLoadingParameters;

@@ -9,6 +9,7 @@
 #include "service/checks/objects/CheckMwpBarcode.h"
 #include "service/checks/objects/CheckMwpLoading.h"
 
+#include "service/checks/objects/testsupport/BarcodeLoadingInstructions.h"
 #include "service/checks/objects/testsupport/CheckRig.h"
 
 #include "platform/core/MainLoop.h"
@@ -27,25 +28,6 @@ namespace BarcodeLoadingChecksTests {
 
 using namespace CheckCore;
 using namespace CheckObjects;
-
-constexpr const char* kChecksXml = R"(<?xml version="1.0"?>
-<DiagnosticChecks>
-  <Check id="0000"/>
-  <Check id="8001">
-    <Instruction id="1" text="Unloading."/><Instruction id="2" text="Put a plate in."/>
-    <Instruction id="3" text="Loading."/><Instruction id="4" text="No barcode read."/>
-    <Instruction id="5" text="Only the reference label read."/><Instruction id="6" text="A plate's barcode read."/>
-    <Instruction id="7" text="Again?"/><Instruction id="8" text="Take the plate out."/>
-    <Instruction id="9" text="The scanner gives no release."/><Instruction id="10" text="Starting."/>
-  </Check>
-  <Check id="8002">
-    <Instruction id="0" text="Axes."/><Instruction id="1" text="To the scanner."/><Instruction id="3" text="Adjust."/>
-    <Instruction id="4" text="A plate is in."/><Instruction id="5" text="Unloaded."/>
-    <Instruction id="6" text="Remove the plate."/><Instruction id="7" text="Back at the scanner."/>
-  </Check>
-  <Check id="8003"><Instruction id="1" text="Scan a code."/></Check>
-  <Check id="3003"><Instruction id="1" text="Initialising the axes."/><Instruction id="2" text="Operate the loading."/></Check>
-</DiagnosticChecks>)";
 
 TEST(BarcodeTexts, TestModeAnswersSplitIntoCodeAndQuality) {
     const std::tuple<const char*, const char*, const char*> rows[] = {
@@ -112,7 +94,7 @@ protected:
     }
 
     ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kChecksXml, &BarcodeCheck::Until};
+    CheckTestKit::TCheckRig Rig{CheckTestKit::kBarcodeLoadingInstructions, &BarcodeCheck::Until};
     MediatorKit::TModelGUIMediator Mediator;
     std::vector<std::string> Values;
     std::unique_ptr<TVktCheckBase> Check;
@@ -132,6 +114,7 @@ TEST_F(BarcodeCheck, TheQualityIsShownLiveAndTheReadingAfterNextEqualToTheLeastQ
     EXPECT_TRUE(Commands("2 ").empty());
     check.SetLastAction(LBT_START);
     ASSERT_TRUE(Seen("OutputValue1=95")); // normal scheme
+    EXPECT_TRUE(check.MapperPaused());
     // The axes initialised (Z, then X), then the loading in front of the scanner.
     EXPECT_EQ((std::vector<std::string>{"2 1001 2", "2 1001 1", "2 10181 1 65335 0"}), Commands("2 10"));
     Say("scanner-test=$$Z 79%");
@@ -146,6 +129,7 @@ TEST_F(BarcodeCheck, TheQualityIsShownLiveAndTheReadingAfterNextEqualToTheLeastQ
     ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
     EXPECT_TRUE(check.CheckPassed());
     EXPECT_LT(reads, Commands("120 21").size()); // read again after Next
+    EXPECT_FALSE(check.MapperPaused()); // resumed at the end
     EXPECT_EQ("2", Commands("120 21").back().substr(7));
     EXPECT_TRUE(Facade.Lines("error|").empty());
     // Closing: the test mode left and the loading moved in.
@@ -198,9 +182,11 @@ TEST_F(BarcodeCheck, APlateLabelInFrontOfTheScannerIsUnloadedWithItsTraceAndTheL
     EXPECT_EQ(std::string("app|Probe: ") + kWrongBarcodeTrace + "|CheckInfo|75",
               Facade.Lines(std::string("app|Probe: ") + kWrongBarcodeTrace).front());
     EXPECT_TRUE(Published("FailedValue1").empty()); // a plate's code is not shown
-    // Cancelled as the form does it: aborted, then reset.
+    // Cancelled as the form does it: aborted, then reset; the status mapper the check paused runs again.
+    EXPECT_TRUE(check.MapperPaused());
     check.AbortCheck();
     check.ResetCheck();
+    EXPECT_FALSE(check.MapperPaused());
     EXPECT_EQ("120 31", Commands("120 3").back());
 }
 

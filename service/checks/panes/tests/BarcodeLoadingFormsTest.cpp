@@ -6,6 +6,7 @@
 #include "service/checks/panes/CheckMwpBarcodeFrm.h"
 #include "service/checks/panes/CheckMwpLoadingFrm.h"
 
+#include "service/checks/objects/testsupport/BarcodeLoadingInstructions.h"
 #include "service/checks/objects/testsupport/CheckRig.h"
 
 #include "service/framework/testsupport/FacadeProbe.h"
@@ -31,25 +32,6 @@ namespace BarcodeLoadingFormsTests {
 
 using namespace CheckPanes;
 using namespace CUIControls;
-
-constexpr const char* kFormsXml = R"(<?xml version="1.0"?>
-<DiagnosticChecks>
-  <Check id="0000"/>
-  <Check id="3003"><Instruction id="1" text="Initialising the axes."/><Instruction id="2" text="Operate the loading."/></Check>
-  <Check id="8001">
-    <Instruction id="1" text="Unloading."/><Instruction id="2" text="Put a plate in."/>
-    <Instruction id="3" text="Loading."/><Instruction id="4" text="No barcode read."/>
-    <Instruction id="5" text="Only the reference label read."/><Instruction id="6" text="A plate's barcode read."/>
-    <Instruction id="7" text="Again?"/><Instruction id="8" text="Take the plate out."/>
-    <Instruction id="9" text="The scanner gives no release."/><Instruction id="10" text="Starting."/>
-  </Check>
-  <Check id="8002">
-    <Instruction id="0" text="Axes."/><Instruction id="1" text="To the scanner."/><Instruction id="3" text="Adjust."/>
-    <Instruction id="4" text="A plate is in."/><Instruction id="5" text="Unloaded."/>
-    <Instruction id="6" text="Remove the plate."/><Instruction id="7" text="Back at the scanner."/>
-  </Check>
-  <Check id="8003"><Instruction id="1" text="Scan a code."/></Check>
-</DiagnosticChecks>)";
 
 class BarcodeLoadingForms : public ::testing::Test {
 protected:
@@ -114,7 +96,7 @@ protected:
     }
 
     ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kFormsXml, &BarcodeLoadingForms::Until};
+    CheckTestKit::TCheckRig Rig{CheckTestKit::kBarcodeLoadingInstructions, &BarcodeLoadingForms::Until};
     std::unique_ptr<TFraDiagnosticCheckBase> Form;
     std::vector<std::string> Dialogs;
     ServiceDefinitions::TMsgDlgBtn DialogAnswer = ServiceDefinitions::mbOK;
