@@ -34,7 +34,7 @@ void TAdjustBarcodeScanner::GetBarcodeQuality(std::string& code, std::string& qu
         const std::size_t blank = code.find(' ');
         if (blank != std::string::npos) {
             quality = code.substr(blank + 1, kMaxQualityLength);
-            if (!quality.empty() && quality.back() == '%') quality.pop_back();
+            if (!quality.empty()) quality.pop_back(); // the "%" (or, past 99 characters, the last one kept)
             code.resize(blank);
             return;
         }

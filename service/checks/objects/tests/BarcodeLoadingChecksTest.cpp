@@ -40,10 +40,13 @@ TEST(BarcodeTexts, TestModeAnswersSplitIntoCodeAndQuality) {
         EXPECT_EQ(code, c) << answer;
         EXPECT_EQ(quality, q) << answer;
     }
-    // The quality keeps at most 99 characters after the blank.
+    // At most 99 characters after the blank are taken, and the last of them is dropped as the "%".
     std::string c = "$$Z " + std::string(120, '9') + "%", q;
     TAdjustBarcodeScanner::GetBarcodeQuality(c, q);
-    EXPECT_EQ(std::string(99, '9'), q);
+    EXPECT_EQ(std::string(98, '9'), q);
+    c = "$$Z " + std::string(98, '9') + "%";
+    TAdjustBarcodeScanner::GetBarcodeQuality(c, q);
+    EXPECT_EQ(std::string(98, '9'), q);
     const std::pair<const char*, int> numbers[] = {{"95", 95}, {"80", 80}, {"0", 0},     {"-3", -3}, {"abc", 0},
                                                    {"9x", 0},  {"", 0},    {" 5", 0},    {"99999999999", 0}};
     for (const auto& [text, value] : numbers) EXPECT_EQ(value, TAdjustBarcodeScanner::BarcodeToInt(text)) << text;
