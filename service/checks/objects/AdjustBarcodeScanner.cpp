@@ -47,6 +47,7 @@ int TAdjustBarcodeScanner::BarcodeToInt(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+    if (first != text.data() && first != end && *first == '-') return 0; // one sign only
     const auto [p, ec] = std::from_chars(first, end, value);
     return ec == std::errc() && p == end && first != end ? value : 0;
 }

@@ -48,7 +48,8 @@ TEST(BarcodeTexts, TestModeAnswersSplitIntoCodeAndQuality) {
     TAdjustBarcodeScanner::GetBarcodeQuality(c, q);
     EXPECT_EQ(std::string(98, '9'), q);
     const std::pair<const char*, int> numbers[] = {{"95", 95}, {"80", 80}, {"0", 0},     {"-3", -3}, {"abc", 0},
-                                                   {"9x", 0},  {"", 0},    {" 5", 0},    {"99999999999", 0}};
+                                                   {"9x", 0},  {"", 0},    {" 5", 0},    {"99999999999", 0},
+                                                   {"+7", 7},  {"+-7", 0}, {"+", 0}};
     for (const auto& [text, value] : numbers) EXPECT_EQ(value, TAdjustBarcodeScanner::BarcodeToInt(text)) << text;
     EXPECT_EQ(4, TCheckMwpBarcode::ResultInstruction(""));
     EXPECT_EQ(5, TCheckMwpBarcode::ResultInstruction("$$Z"));
