@@ -117,6 +117,9 @@ TEST_F(PerformRunCheck, FivePacketsAreReadOldestFirstAndTheLastReadPasses) {
     ASSERT_TRUE(Done());
     EXPECT_EQ(1u, Count("CheckDone=True"));
     ASSERT_TRUE(Ejected());
+    // The plate came out for loading, went in and comes out at the end.
+    ASSERT_TRUE(Until([&] { return LoadingCommands().size() >= 3; }));
+    EXPECT_EQ((std::vector<std::string>{"3", "2", "3"}), LoadingCommands());
     EXPECT_FALSE(check.RunActive());
     EXPECT_EQ((std::vector<std::string>{"318"}), Published("OutputValue1"));
     // The lamp is on: no warm-up in the estimate.
@@ -147,8 +150,6 @@ TEST_F(PerformRunCheck, FivePacketsAreReadOldestFirstAndTheLastReadPasses) {
     EXPECT_FALSE(check.GetAcquisition(0));
     EXPECT_FALSE(check.GetAcquisition(101));
     EXPECT_EQ(inquiries, Commands("201 1103").size());
-    // The plate came out for loading, went in and came out at the end.
-    EXPECT_EQ((std::vector<std::string>{"3", "2", "3"}), LoadingCommands());
 }
 
 TEST_F(PerformRunCheck, FourPacketsFailTheFifthReadAndTheCheck) {
