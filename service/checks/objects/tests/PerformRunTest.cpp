@@ -1,5 +1,6 @@
 // The perform run check against the plate simulator's run sequencer and plate run: the estimates and their
-// texts, the programme loaded, the progress held at 100 past the estimate, the acquisitions read oldest first,
+// texts, the programme loaded for a 96 and a 384 block (and nothing for a block of no known type), the progress
+// held at 100 past the estimate, the acquisitions read oldest first,
 // a reply too short for its header, no plate, and the run aborted on Cancel and when it never answers.
 
 #include "service/checks/objects/PerformRun.h"
@@ -150,6 +151,33 @@ TEST_F(PerformRunCheck, FivePacketsAreReadOldestFirstAndTheLastReadPasses) {
     EXPECT_FALSE(check.GetAcquisition(0));
     EXPECT_FALSE(check.GetAcquisition(101));
     EXPECT_EQ(inquiries, Commands("201 1103").size());
+}
+
+TEST_F(PerformRunCheck, A384BlockRunsWithItsWellsAndRamps) {
+    TPerformRun& check = Start({"--component", "block-type=2"});
+    EXPECT_EQ(BT384TC5, check.BlockType());
+    EXPECT_EQ(384, check.NumberOfWells());
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(1u, Count("CheckDone=True"));
+    EXPECT_EQ((std::vector<std::string>{"288"}), Published("OutputValue1"));
+    const std::vector<std::string> loaded = Commands("100");
+    ASSERT_EQ(8u, loaded.size());
+    EXPECT_EQ("100 2 384 20 1", loaded[0]);
+    EXPECT_EQ("100 7 1 9500 10 4800 0 0 0 0 0", loaded[3]);
+    EXPECT_EQ("100 7 2 5000 10 2500 0 0 0 0 1", loaded[4]);
+}
+
+TEST_F(PerformRunCheck, ABlockOfNoKnownTypeRunsNothingAndFails) {
+    TPerformRun& check = Start({"--component", "block-type=-1"});
+    EXPECT_EQ(BTUndefined, check.BlockType());
+    EXPECT_EQ(0, check.NumberOfWells());
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(1u, Count("CheckDone=False"));
+    EXPECT_TRUE(Published("OutputValue1").empty());
+    EXPECT_TRUE(Commands("100").empty());
+    // The plate is ejected as after any run.
+    EXPECT_TRUE(Ejected());
+    EXPECT_TRUE(Until([&] { return LoadingCommands().size() >= 3; }));
 }
 
 TEST_F(PerformRunCheck, FourPacketsFailTheFifthReadAndTheCheck) {
