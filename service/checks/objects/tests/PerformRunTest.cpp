@@ -1,7 +1,7 @@
 // The perform run check against the plate simulator's run sequencer and plate run: the estimates and their
-// texts, the programme loaded for a 96 and a 384 block (and nothing for a block of no known type), the progress
-// held at 100 past the estimate, the acquisitions read oldest first,
-// a reply too short for its header, no plate, and the run aborted on Cancel and when it never answers.
+// texts, the programme loaded for a 96 and a 384 block (nothing for a block of no known type), the progress held
+// at 100 past the estimate, the acquisitions read oldest first, a reply too short for its header, no plate, and
+// the run aborted on Cancel and when it never answers.
 
 #include "service/checks/objects/PerformRun.h"
 
