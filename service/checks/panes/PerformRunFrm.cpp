@@ -6,6 +6,7 @@
 #include "platform/core/MessageTarget.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/chartkit/Chart.h"
+#include "service/framework/views/alarms/HTMLHelpView.h"
 
 #include <charconv>
 #include <clocale>
