@@ -270,7 +270,9 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
         }
     }
 
-    // The pairings.
+    // The pairings. Each sample added and each check reads its gene's replicate groups, and no sample of a gene
+    // changes from here on: the groups are worked out once per gene.
+    TReplicateGroupsHeld replicateGroups;
     newAnalysis->ClearPairs();
     const bool calculated = Rtl::As<AnalysisModel::IBaseAnalysis>(older)->GetCalculated();
     Intf<IEMList> oldPairings = Rtl::As<IEMList>(plainGroup->GetPairings());
