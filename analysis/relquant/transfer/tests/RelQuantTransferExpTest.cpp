@@ -2741,6 +2741,42 @@ protected:
             if (r.ErrorNo == number) return r.Message;
         return {};
     }
+    // The older stream with every side's calculation state stored as calculated; gives how many it changed.
+    static std::int32_t StoredCalculated(std::string& xml) {
+        std::int32_t states = 0;
+        for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos;
+             at = xml.find("<prop name=\"CalcState\">", at + 1), ++states) {
+            const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
+            xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
+        }
+        return states;
+    }
+    // The older pairing's stored ratios, state positive, none of which a recalculation would give.
+    static void StoredRatios(const Intf<IRQGroup>& group, std::int32_t i, double calibratorRatio) {
+        Intf<IEMList> pairings = Rtl::As<IEMList>(group->GetPairings());
+        auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(pairings->GetItems(i))->GetObject());
+        p->SetState(psPositive);
+        p->SetConcentrationRatio(1.5 + i);
+        p->SetConcentrationRatioError(0.125);
+        p->SetNormalizedRatio(0.75 + i);
+        p->SetNormalizedRatioError(0.0625);
+        p->SetCalibratorConcentrationRatio(calibratorRatio);
+        p->SetCalibratorConcentrationRatioError(0.25);
+    }
+    Intf<IProperty> PropertyOf(const Intf<IEMRoot>& plate, std::int32_t position, const char* type, std::int32_t channel) {
+        return ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfo(position)->PropertyByType(type, channel);
+    }
+    TRelQuantDataType SideAt(const Intf<IEMRoot>& plate, std::int32_t position, std::int32_t channel) {
+        Intf<IRelQuantTargetTypeProperty> p = Rtl::Supports<IRelQuantTargetTypeProperty>(PropertyOf(plate, position, "Target Type", channel));
+        return p ? p->GetTargetType() : static_cast<TRelQuantDataType>(-1);
+    }
+    // The analysis of the type named, added to the plate.
+    void AddAnalysisOf(const Intf<IEMRoot>& plate, const std::string& name) {
+        Intf<IAnalysisType> type = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(name);
+        ASSERT_TRUE(type) << name;
+        Intf<IEMRoot> analysis = Service->CreateObject(type->GetAnalysisClass().get(), nullptr, "");
+        Rtl::As<IEMList>(ExperimentOf(plate)->GetAnalyses())->Add(analysis.get(), true);
+    }
     // Calibrators at 0 and 1 on both channels, unknowns at 2 and 3, one pairing of them all.
     TEMRelQuantSCAnalysis* Calibrated() {
         return Older({{rtTargetCalibrator, rtReferenceCalibrator},
@@ -2873,28 +2909,12 @@ TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCp
         OlderResult(OlderSide(sc->GetTargetData()), p, pdcPositive, 20.0 + p);
         OlderResult(OlderSide(sc->GetReferenceData()), p, pdcPositive, 25.0 + p);
     }
-    // Ratios as the older calculation stored them, none of which a recalculation would give.
+    // Ratios as the older calculation stored them.
     Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
-    for (std::int32_t i = 0; i < 2; ++i) {
-        auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(olderPairings->GetItems(i))->GetObject());
-        p->SetState(psPositive);
-        p->SetConcentrationRatio(1.5 + i);
-        p->SetConcentrationRatioError(0.125);
-        p->SetNormalizedRatio(0.75 + i);
-        p->SetNormalizedRatioError(0.0625);
-        p->SetCalibratorConcentrationRatio(i == 0 ? 2.0 : 0.0);
-        p->SetCalibratorConcentrationRatioError(0.25);
-    }
+    for (std::int32_t i = 0; i < 2; ++i) StoredRatios(group, i, i == 0 ? 2.0 : 0.0);
     Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
     std::string xml = AsCurrent(older);
-    // The sides stored as calculated.
-    std::int32_t states = 0;
-    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos;
-         at = xml.find("<prop name=\"CalcState\">", at + 1), ++states) {
-        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
-        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
-    }
-    EXPECT_GE(states, 3);
+    EXPECT_GE(StoredCalculated(xml), 3);
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     Intf<IEMRoot> plate = Containing(4);
     Framework.Errors->Reports.clear();
@@ -2935,11 +2955,7 @@ TEST_F(RelQuantConversionTest, SampleTypesChangedUnderAQuantificationReportedOnc
     const std::string xml = AsCurrent(Calibrated());
     // Beside a quantification analysis: four calibrator channels change their type, reported once.
     Intf<IEMRoot> plate = Containing(4);
-    Intf<IAnalysisType> quantType = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
-        AbsQuantModel::TTN3AbsQuantService::AnalysisName);
-    ASSERT_TRUE(quantType);
-    Intf<IEMRoot> quant = Service->CreateObject(quantType->GetAnalysisClass().get(), nullptr, "");
-    Rtl::As<IEMList>(ExperimentOf(plate)->GetAnalyses())->Add(quant.get(), true);
+    AddAnalysisOf(plate, AbsQuantModel::TTN3AbsQuantService::AnalysisName);
     Framework.Errors->Reports.clear();
     Read(xml, ExperimentOf(plate));
     EXPECT_EQ(Occurrences(7126), 1);
@@ -3014,6 +3030,101 @@ TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And71
 }
 
 
+TEST_F(RelQuantConversionTest, AStandardsEqualConcentrationIsWrittenButNoChange7126) {
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    // A standard at 0 (older concentrations 10 and 1000) and an unknown at 1 on both channels.
+    TEMRelQuantSCAnalysis* older =
+        Older({{rtTargetStandard, rtReferenceStandard}, {rtTargetUnknown, rtReferenceUnknown}}, {{{1}, {1}}});
+    const std::string xml = AsCurrent(older);
+    // Beside a quantification analysis whose types already are the older ones; the first channel's
+    // concentration equals the older one or not.
+    for (const double first : {10.0, 11.0}) {
+        SCOPED_TRACE(first);
+        Intf<IEMRoot> plate = Containing(2);
+        AddAnalysisOf(plate, AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+        for (std::int32_t channel : {0, 1}) {
+            Rtl::As<QuantModel::IQuantSampleTypeProperty>(PropertyOf(plate, 0, "Quantification Sample Type", channel))
+                ->SetSampleType(QuantModel::qsStandard);
+            Rtl::As<QuantModel::IQuantSampleTypeProperty>(PropertyOf(plate, 1, "Quantification Sample Type", channel))
+                ->SetSampleType(QuantModel::qsUnknown);
+        }
+        auto concentration = [&](std::int32_t channel) {
+            return Rtl::As<QuantModel::IBaseQuantConcProperty>(PropertyOf(plate, 0, "Concentration", channel));
+        };
+        concentration(0)->SetConcentration(first);
+        concentration(1)->SetConcentration(1000.0);
+        Framework.Errors->Reports.clear();
+        Read(xml, ExperimentOf(plate));
+        EXPECT_EQ(Occurrences(7126), first == 10.0 ? 0 : 1);
+        EXPECT_EQ(concentration(0)->GetConcentration(), 10.0);
+        EXPECT_EQ(concentration(1)->GetConcentration(), 1000.0);
+    }
+}
+
+TEST_F(RelQuantConversionTest, TargetNamesOfAnotherCaseAreClearedAndOutsideTheSidesLoseTheirSide) {
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    // An unknown and a calibrator on both sides, and a well of neither side.
+    TEMRelQuantSCAnalysis* older = Older(
+        {{rtTargetUnknown, rtReferenceUnknown}, {rtTargetCalibrator, rtReferenceCalibrator}, {rtInvalid, rtInvalid}},
+        {{{0, 1}, {0, 1}}});
+    Intf<IEMRoot> plate = Containing(3);
+    PropertyOf(plate, 0, "Target Name", 0)->SetAsString("target");
+    PropertyOf(plate, 2, "Target Name", 0)->SetAsString("target");
+    PropertyOf(plate, 2, "Target Name", 1)->SetAsString("REFERENCE");
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
+    // A well of the target side is named after it; the other names are cleared, and their channels have no side.
+    EXPECT_EQ(PropertyOf(plate, 0, "Target Name", 0)->GetAsString(), "Target");
+    EXPECT_EQ(SideAt(plate, 0, 0), dtTarget);
+    EXPECT_EQ(PropertyOf(plate, 2, "Target Name", 0)->GetAsString(), "");
+    EXPECT_EQ(PropertyOf(plate, 2, "Target Name", 1)->GetAsString(), "");
+    EXPECT_EQ(SideAt(plate, 2, 0), dtNone);
+    EXPECT_EQ(SideAt(plate, 2, 1), dtNone);
+    // No gene of the cleared names.
+    std::set<std::string> names;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i)
+        names.insert(a->GetData()->GetData(i)->GetGeneInfo()->GetTargetName());
+    EXPECT_EQ(names.count("target") + names.count("REFERENCE"), 0u);
+    EXPECT_EQ(names.count("Target") + names.count("Reference"), 2u);
+}
+
+TEST_F(RelQuantConversionTest, APairingWithoutCalibratorsHasOnlyItsUnknownResultFilled) {
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtReferenceUnknown}}, {{{0}, {0}}});
+    Intf<IRQGroup> group = older->GetGroup(0);
+    Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(group);
+    OlderResult(OlderSide(sc->GetTargetData()), 0, pdcPositive, 21.0);
+    OlderResult(OlderSide(sc->GetReferenceData()), 0, pdcPositive, 26.0);
+    // A calibrator ratio the older pairing still holds: it must not reach the unknown's result.
+    StoredRatios(group, 0, 4.0);
+    Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
+    std::string xml = AsCurrent(older);
+    StoredCalculated(xml);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(1);
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    Intf<IRelQuantResultList> results = a->GetResults();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(results.get()), 1);
+    Intf<IRelQuantResult> unknown = results->GetResults(0);
+    EXPECT_EQ(unknown->GetConcentrationRatio(), 1.5);
+    EXPECT_EQ(unknown->GetConcentrationRatioSTD(), 0.125);
+    EXPECT_EQ(unknown->GetNormalizedRatio(), 0.75);
+    EXPECT_EQ(unknown->GetTargetCp(), 21.0);
+    EXPECT_EQ(unknown->GetReferenceCp(), 26.0);
+}
+
+TEST_F(RelQuantConversionTest, AnExperimentWithoutSampleInformationConvertsNothing) {
+    TEMRelQuantSCAnalysis* older = Calibrated();
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(0);
+    ASSERT_EQ(ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfoCount(), 0);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetData().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 0);
+    EXPECT_FALSE(a->GetManualPairing());
+}
+
 // A real side's curve set up as its calculation does.
 struct TCurveSetup : TRQScGroupData {
     static auto Member() { return &TCurveSetup::SetupStandardCurve; }
@@ -3052,10 +3163,7 @@ TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedF
     }
     Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
     std::string xml = AsCurrent(older);
-    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos; at = xml.find("<prop name=\"CalcState\">", at + 1)) {
-        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
-        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
-    }
+    StoredCalculated(xml);
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     Intf<IEMRoot> plate = Containing(4);
     Framework.Errors->Reports.clear();
