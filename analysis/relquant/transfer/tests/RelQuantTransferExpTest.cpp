@@ -3125,6 +3125,56 @@ TEST_F(RelQuantConversionTest, AnExperimentWithoutSampleInformationConvertsNothi
     EXPECT_FALSE(a->GetManualPairing());
 }
 
+TEST_F(RelQuantConversionTest, AReferenceOfAnotherRunIsExternalAndNamesNoWellOfThisExperiment) {
+    // The target side reads this run's copy; the reference side another run's copy, whose master list holds that
+    // run's samples, and its subset "Ref".
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid}}, {});
+    TRQExp* other = Copy({40}, "UID-R");
+    TestSupport::AddOlderRecords(Service.get(), other, {{rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator}}, 8);
+    auto* master = ObjectOf<SampleEditConversion::TSampleEditor>(other->GetMasterList());
+    ASSERT_NE(master, nullptr);
+    for (std::int32_t p = 0; p < 2; ++p) {
+        Intf<IEMRoot> sample = master->CreateSample();
+        Rtl::As<IEMSample>(sample)->SetPosition(p);
+        master->Add(sample.get());
+    }
+    Intf<ISampleSubset> refSubset = TestSupport::OlderSubsetOver(other, Rtl::As<IEMList>(other->GetMasterList()).get(), "Ref");
+    Rtl::As<IEMList>(older->GetExperimentList())->Add(other->AsEMRoot(), true);
+    Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(older->GetGroup(0));
+    TRQScGroupData* reference = OlderSide(group->GetReferenceData());
+    reference->ImportExperiment(other, refSubset.get());
+    reference->GetChannelRatio()->SetNumeratorIndex(1);
+    reference->SelectProgramNumber(0);
+    ASSERT_TRUE(group->SampleExperimentsDifferent());
+    Intf<IRQPairing> pairing = Rtl::As<IRQPairing>(Rtl::As<IRQGroup>(group)->NewPairing());
+    for (TRQScGroupData* side : {OlderSide(group->GetTargetData()), reference})
+        for (std::int32_t position : {0, 1})
+            pairing->AddSample(side->GetSampleList()->GetSample(side->GetSampleList()->IndexOfPosition(position)).get());
+    const std::string xml = AsCurrent(older);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(2);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    EXPECT_TRUE(a->GetExtRef());
+    // The reference wells are the other run's: this experiment's wells at their positions keep no reference name,
+    // and no gene of this experiment stands in for the reference.
+    for (std::int32_t position : {0, 1}) {
+        EXPECT_EQ(PropertyOf(plate, position, "Target Name", 0)->GetAsString(), "Target") << position;
+        EXPECT_EQ(PropertyOf(plate, position, "Target Name", 1)->GetAsString(), "") << position;
+        EXPECT_EQ(SideAt(plate, position, 1), dtNone) << position;
+    }
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i)
+        EXPECT_NE(a->GetData()->GetData(i)->GetGeneInfo()->GetTargetName(), "Reference");
+    // The pairing keeps its targets; lacking its reference it is logged as invalid.
+    ASSERT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 1);
+    Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 1);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorTargets().get()), 1);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetReferences().get()) + RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 0);
+    EXPECT_EQ(Occurrences(7228), 1);
+    EXPECT_EQ(Framework.Errors->Reports.size(), 1u);
+}
+
 // A real side's curve set up as its calculation does.
 struct TCurveSetup : TRQScGroupData {
     static auto Member() { return &TCurveSetup::SetupStandardCurve; }
