@@ -2751,18 +2751,6 @@ protected:
         }
         return states;
     }
-    // The older pairing's stored ratios, state positive, none of which a recalculation would give.
-    static void StoredRatios(const Intf<IRQGroup>& group, std::int32_t i, double calibratorRatio) {
-        Intf<IEMList> pairings = Rtl::As<IEMList>(group->GetPairings());
-        auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(pairings->GetItems(i))->GetObject());
-        p->SetState(psPositive);
-        p->SetConcentrationRatio(1.5 + i);
-        p->SetConcentrationRatioError(0.125);
-        p->SetNormalizedRatio(0.75 + i);
-        p->SetNormalizedRatioError(0.0625);
-        p->SetCalibratorConcentrationRatio(calibratorRatio);
-        p->SetCalibratorConcentrationRatioError(0.25);
-    }
     Intf<IProperty> PropertyOf(const Intf<IEMRoot>& plate, std::int32_t position, const char* type, std::int32_t channel) {
         return ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfo(position)->PropertyByType(type, channel);
     }
@@ -2911,7 +2899,7 @@ TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCp
     }
     // Ratios as the older calculation stored them.
     Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
-    for (std::int32_t i = 0; i < 2; ++i) StoredRatios(group, i, i == 0 ? 2.0 : 0.0);
+    for (std::int32_t i = 0; i < 2; ++i) TestSupport::OlderStoredRatios(group.get(), i, i == 0 ? 2.0 : 0.0);
     Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
     std::string xml = AsCurrent(older);
     EXPECT_GE(StoredCalculated(xml), 3);
@@ -3095,7 +3083,7 @@ TEST_F(RelQuantConversionTest, APairingWithoutCalibratorsHasOnlyItsUnknownResult
     OlderResult(OlderSide(sc->GetTargetData()), 0, pdcPositive, 21.0);
     OlderResult(OlderSide(sc->GetReferenceData()), 0, pdcPositive, 26.0);
     // A calibrator ratio the older pairing still holds: it must not reach the unknown's result.
-    StoredRatios(group, 0, 4.0);
+    TestSupport::OlderStoredRatios(group.get(), 0, 4.0);
     Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
     std::string xml = AsCurrent(older);
     StoredCalculated(xml);

@@ -137,6 +137,22 @@ inline TRQSCSample* OlderResult(TRQGroupData* side, std::int32_t position, Analy
     return sc;
 }
 
+// Gives pairing i of the group the ratios an older calculation stored (state positive; ratio 1.5 + i with error
+// 0.125, normalised ratio 0.75 + i with error 0.0625, the calibrator's ratio as given with error 0.25), values a
+// recalculation would not give.
+inline TRQPairing* OlderStoredRatios(IRQGroup* group, std::int32_t i, double calibratorRatio) {
+    Rtl::Intf<BaseStore::IEMList> pairings = Rtl::As<BaseStore::IEMList>(group->GetPairings());
+    auto* p = dynamic_cast<TRQPairing*>(Rtl::As<BaseStore::IEMRoot>(pairings->GetItems(i))->GetObject());
+    p->SetState(psPositive);
+    p->SetConcentrationRatio(1.5 + i);
+    p->SetConcentrationRatioError(0.125);
+    p->SetNormalizedRatio(0.75 + i);
+    p->SetNormalizedRatioError(0.0625);
+    p->SetCalibratorConcentrationRatio(calibratorRatio);
+    p->SetCalibratorConcentrationRatioError(0.25);
+    return p;
+}
+
 // The analysis' stream as the older program filed it (or as a template's contents).
 inline std::string OlderStream(BaseStore::IEMRoot* older, bool asTemplate = false) {
     if (!dynamic_cast<TOlderFiledAnalysis*>(older->GetObject()))

@@ -277,18 +277,8 @@ protected:
             OlderResult(OlderSide(sc->GetTargetData()), p, AnalysisModel::pdcPositive, 20.0 + p);
             OlderResult(OlderSide(sc->GetReferenceData()), p, AnalysisModel::pdcPositive, 25.0 + p);
         }
-        Intf<IEMList> pairings = Rtl::As<IEMList>(group->GetPairings());
-        for (std::int32_t i = 0; i < 2; ++i) {
-            auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(pairings->GetItems(i))->GetObject());
-            p->SetState(psPositive);
-            p->SetConcentrationRatio(1.5 + i);
-            p->SetConcentrationRatioError(0.125);
-            p->SetNormalizedRatio(0.75 + i);
-            p->SetNormalizedRatioError(0.0625);
-            p->SetCalibratorConcentrationRatio(2.0);
-            p->SetCalibratorConcentrationRatioError(0.25);
-            PairingNames.push_back(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(p->AsEMRoot()))->GetName());
-        }
+        for (std::int32_t i = 0; i < 2; ++i)
+            PairingNames.push_back(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(OlderStoredRatios(group.get(), i, 2.0)->AsEMRoot()))->GetName());
         Rtl::As<IRelQuantTestAccess>(older)->SetCalculatedForTest();
         // Filed as the older program filed it: the current analysis' class id at the older class version.
         const std::string stream = OlderStream(older.get());
