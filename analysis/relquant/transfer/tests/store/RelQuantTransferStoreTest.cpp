@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,10 +289,11 @@ protected:
         EXPECT_TRUE(Store.Folder("Data/Work")->AddEntry(plate.get(), "made"));
         return Rtl::As<IEMPersistent>(plate)->GetUID();
     }
-    // The experiment as another client's session opens it, and its only analysis.
+    // The experiment as another client's session (`Session`) opens it, and its only analysis.
     std::pair<Intf<IEMRoot>, TRelQuantAnalysis*> Opened(const std::string& uid) {
         Store.Framework.Errors->Reports.clear();
-        Intf<IEMRoot> root = Rtl::As<IEMRoot>(Store.OpenOther()->LoadObject(uid));
+        Session = Store.OpenOther();
+        Intf<IEMRoot> root = Rtl::As<IEMRoot>(Session->LoadObject(uid));
         EXPECT_TRUE(std::find(Kept.begin(), Kept.end(), root) == Kept.end()) << "not read from the store";
         Kept.push_back(root);
         Intf<IEMList> analyses = Rtl::As<IEMList>(Rtl::As<IEMExperiment>(root)->GetAnalyses());
@@ -311,11 +313,12 @@ protected:
     }
 
     ModelTest::TStoreHarness Store;
+    Intf<BaseStore::IPersistenceMgr> Session;
     std::vector<Intf<IEMRoot>> Kept;
     std::vector<std::string> PairingNames;
 };
 
-TEST_F(RelQuantConversionStore, AFiledOlderAnalysisOpensUnconvertedWithoutTheServiceAndConvertedWithIt7165) {
+TEST_F(RelQuantConversionStore, AFiledOlderAnalysisOpensUnconvertedWithoutTheService7165ConvertedWithItAndRefiledAsCurrent) {
     const std::string uid = FiledOlderAnalysis();
     ASSERT_FALSE(uid.empty());
     ASSERT_EQ(PairingNames.size(), 2u);
@@ -380,6 +383,28 @@ TEST_F(RelQuantConversionStore, AFiledOlderAnalysisOpensUnconvertedWithoutTheSer
         EXPECT_EQ(Property(root, position, "Target Name", 0), "Target") << position;
         EXPECT_EQ(Property(root, position, "Target Name", 1), "Reference") << position;
     }
+
+    // Converting on opening changes nothing to be filed; renamed and filed by that session, the analysis is stored
+    // as the current analysis and opens without the service.
+    Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->SetName("Converted RQ");
+    Session->SaveObject(root.get(), "converted", false);
+    ASSERT_TRUE(Store.Framework.Unload("KORAL_RelQuantConversion"));
+    auto [again, current] = Opened(uid);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(Occurrences(7165), 0);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(current->AsEMRoot()))->GetName(), "Converted RQ");
+    std::set<std::string> names;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(current->GetData().get()); ++i)
+        names.insert(current->GetData()->GetData(i)->GetGeneInfo()->GetTargetName());
+    EXPECT_EQ(names.count("Target") + names.count("Reference"), 2u);
+    ASSERT_EQ(RelQuantModel::ItemCountOf(current->GetPairings().get()), 2);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(current->GetPairings()->GetPairing(1))->GetName(), PairingNames[1]);
+    EXPECT_EQ(current->GetCorrectionFactor(), 1.25);
+    Intf<IRelQuantResultList> kept = current->GetResults();
+    std::vector<double> ratios;
+    for (std::int32_t k = 0; k < RelQuantModel::ItemCountOf(kept.get()); ++k) ratios.push_back(kept->GetResults(k)->GetConcentrationRatio());
+    std::sort(ratios.begin(), ratios.end());
+    EXPECT_EQ(ratios, (std::vector<double>{1.5, 2.0, 2.0, 2.5}));
 }
 
 } // namespace RelQuantTransferStoreTests
