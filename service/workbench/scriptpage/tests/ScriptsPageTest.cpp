@@ -17,6 +17,7 @@
 #include "service/packs/cuicontrols/CUIButtons.h"
 #include "service/packs/cxcontrols/CXButtons.h"
 #include "service/workbench/commands/Command.h"
+#include "service/workbench/scripting/CodeParser.h"
 #include "service/workbench/scripting/CompositeRoot.h"
 #include "service/workbench/scripting/NewScriptFrm.h"
 #include "service/workbench/scripting/ParamInspectorFrm.h"
