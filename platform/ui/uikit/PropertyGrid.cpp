@@ -303,6 +303,14 @@ std::string TPropertyGrid::RowName(int row) const { return Row(row).Prop->Name; 
 int TPropertyGrid::RowLevel(int row) const { return Row(row).Level; }
 bool TPropertyGrid::RowReadOnly(int row) const { return Row(row).ReadOnly(); }
 std::string TPropertyGrid::RowText(int row) const { return Row(row).Text(); }
+std::string TPropertyGrid::RowShownText(int row) const {
+    const TRow& r = Row(row);
+    const QString text = r.Pick ? r.Pick->currentText()
+                         : r.DialogText ? r.DialogText->text()
+                         : r.Edit ? r.Edit->text()
+                                  : r.Item->text(1);
+    return text.toStdString();
+}
 std::vector<std::string> TPropertyGrid::RowValues(int row) const {
     return Row(row).ReadOnly() ? std::vector<std::string>{} : Row(row).Values();
 }

@@ -176,7 +176,11 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
         b->OnClick = [this, cls = entry.ClassName](Rtl::TObject*) { FDesigner->Placing = cls; };
         x += 54;
     }
-    FDesigner->OnChange = [this] { Changed(); };
+    FDesigner->OnChange = [this] {
+        Changed();
+        // A control moved or sized with the mouse shows its new bounds in the inspector at once.
+        dcInspector->RefreshValues();
+    };
     FDesigner->OnSelect = [this](Rtl::TComponent* c) { InspectSelected(c); };
 
     dcInspector->OnChange = [this](Rtl::TObject*) {
@@ -198,9 +202,13 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
         if (!handler.empty()) events.push_back({o, event, handler, {}});
     };
     dcInspector->OnEventActivate = [this](Rtl::TObject* o, const std::string& event) { CreateEventHandler(o, event); };
-    cbInspectorFilter->OnCloseUp = [this](Rtl::TObject*) {
-        SetInspectorFilter(cbInspectorFilter->GetItemIndex() == 1 ? "Events" : "Properties");
+    // The filter follows the drop-down however it was changed: from its list, or with the arrow keys while closed.
+    auto followFilter = [this](Rtl::TObject*) {
+        const bool events = cbInspectorFilter->GetItemIndex() == 1;
+        if (events != dcInspector->ShowEvents()) SetInspectorFilter(events ? "Events" : "Properties");
     };
+    cbInspectorFilter->OnCloseUp = followFilter;
+    cbInspectorFilter->OnChange = followFilter;
 
     dcMemo->OnChange = [this](Rtl::TObject*) { Changed(); };
     dcMemo->OnHintRequest = [this](char typed) { HintRequest(typed); };

@@ -15,6 +15,7 @@
 #include "service/framework/base/ApplicationFramework.h"
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/packs/cuicontrols/CUIButtons.h"
+#include "service/packs/cuicontrols/CUIComboBox.h"
 #include "service/packs/cxcontrols/CXButtons.h"
 #include "service/workbench/commands/Command.h"
 #include "service/workbench/scripting/CodeParser.h"
@@ -28,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -261,6 +263,11 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
 
     Page->ShowTab(1);
     ASSERT_NE(Page->Designed().Form, nullptr);
+    // The window stands out from the design surface around it.
+    QWidget* window = Page->Designed().Form->Widget();
+    EXPECT_TRUE(window->autoFillBackground());
+    EXPECT_TRUE(Page->pnlDesign->Widget()->autoFillBackground());
+    EXPECT_NE(window->palette().color(QPalette::Window), Page->pnlDesign->Widget()->palette().color(QPalette::Window));
     UiKit::TFormDesigner* designer = Page->dcDesigner();
     designer->Placing = "TTntCUIButton";
     designer->MouseDown(30, 40);
@@ -274,14 +281,19 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     designer->MouseUp(42, 47);
     EXPECT_EQ(button->Left(), 40);
     EXPECT_EQ(button->Top(), 45);
+    // The inspector shows the bounds the mouse gave.
+    UiKit::TPropertyGrid* inspector = Page->dcInspector;
+    ASSERT_GE(inspector->FindRow("Left"), 0);
+    EXPECT_EQ(inspector->RowShownText(inspector->FindRow("Left")), "40");
+    EXPECT_EQ(inspector->RowShownText(inspector->FindRow("Top")), "45");
     const int width = button->Width();
     designer->MouseDown(40 + width - 2, 45 + button->Height() - 2);
     designer->MouseMove(40 + width + 18, 45 + button->Height() - 2);
     designer->MouseUp(40 + width + 18, 45 + button->Height() - 2);
     EXPECT_EQ(button->Width(), width + 20);
+    EXPECT_EQ(inspector->RowShownText(inspector->FindRow("Width")), std::to_string(width + 20));
 
     // The inspector offers the button's list and the common one; its caption is set there.
-    UiKit::TPropertyGrid* inspector = Page->dcInspector;
     EXPECT_GE(inspector->FindRow("Caption"), 0);
     EXPECT_GE(inspector->FindRow("ButtonClass"), 0);
     EXPECT_LT(inspector->FindRow("Transparent"), 0);
@@ -300,6 +312,16 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     EXPECT_LT(inspector->FindRow("OnClick"), 0) << "events only under \"Events\"";
     inspector->SetRowText(inspector->FindRow("Caption"), "Press");
     EXPECT_TRUE(Page->btnSave->Enabled());
+    // The filter changed with the arrow keys while its list is closed, as with the list.
+    const auto key = [&](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(Page->cbInspectorFilter->Widget(), &e);
+    };
+    key(Qt::Key_Down);
+    ASSERT_EQ(Page->cbInspectorFilter->Text(), "Events");
+    EXPECT_TRUE(inspector->ShowEvents());
+    key(Qt::Key_Up);
+    EXPECT_FALSE(inspector->ShowEvents());
     Page->SetInspectorFilter("Events");
     ASSERT_GE(inspector->FindRow("OnClick"), 0);
     EXPECT_LT(inspector->FindRow("Caption"), 0);
