@@ -1,5 +1,6 @@
 #include "platform/ui/uikit/PropertyGrid.h"
 
+#include "platform/rtl/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
@@ -345,8 +346,10 @@ bool TPropertyGrid::EditRow(int row) {
 void TPropertyGrid::EditedByUser(int row, const std::string& text) {
     try {
         SetRowText(row, text);
-    } catch (const std::exception&) {
-        // The row shows the value the property kept.
+    } catch (...) {
+        // The row shows the value the property kept, and the application's handler says why (nothing may leave
+        // the editor's signal).
+        Rtl::Application()->HandleException(this, std::current_exception());
     }
 }
 
