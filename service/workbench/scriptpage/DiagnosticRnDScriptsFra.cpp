@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QShortcut>
@@ -172,7 +173,11 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
         std::string caption = entry.ClassName.substr(1);
         for (const char* prefix : {"TntCUI", "Tnt"})
             if (caption.rfind(prefix, 0) == 0) caption.erase(0, std::string_view(prefix).size());
+        // A caption wider than the button ends in an ellipsis rather than being cut off; the tip names the class.
+        const QFontMetrics metrics(QApplication::font("QToolButton"));
+        caption = metrics.elidedText(QString::fromStdString(caption), Qt::ElideRight, 52 - 8).toStdString();
         auto* b = Make<UiKit::TSpeedButton>(this, dcCompPalette, x, 22, 52, 30, caption);
+        b->Widget()->setToolTip(QString::fromStdString(entry.ClassName));
         b->OnClick = [this, cls = entry.ClassName](Rtl::TObject*) { FDesigner->Placing = cls; };
         x += 54;
     }

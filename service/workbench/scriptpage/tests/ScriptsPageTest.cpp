@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,14 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
 
     Page->ShowTab(1);
     ASSERT_NE(Page->Designed().Form, nullptr);
+    // Every palette button's caption fits it (a long one ends in an ellipsis); its tip names the class.
+    int buttons = 0;
+    for (QToolButton* b : Page->dcCompPalette->Widget()->findChildren<QToolButton*>()) {
+        ++buttons;
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width() - 8) << b->text().toStdString();
+        EXPECT_EQ(b->toolTip().toStdString().rfind("T", 0), 0u) << b->toolTip().toStdString();
+    }
+    EXPECT_EQ(buttons, static_cast<int>(ScriptPalette().size()));
     // The window stands out from the design surface around it.
     QWidget* window = Page->Designed().Form->Widget();
     EXPECT_TRUE(window->autoFillBackground());
