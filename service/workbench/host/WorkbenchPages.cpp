@@ -9,6 +9,7 @@
 
 #include "foundation/base/objects/QblForms.h"
 #include "platform/rtl/Forms.h"
+#include "platform/rtl/SysUtils.h"
 #include "qt/apphost/AppHostQt.h"
 #include "service/access/basic/BasicIA.h"
 #include "service/access/factory/InstrAccessFactory.h"
@@ -115,6 +116,11 @@ int main(int argc, char** argv) {
     if (const std::string spec = Option(args, QStringLiteral("--spec")); !spec.empty()) SetSpecificationFolder(spec);
     std::vector<std::string> position = Split(Option(args, QStringLiteral("--position")), ',');
     if (position.size() != 3) position = {"104", "LoadSegment", "Target"};
+    const int component = Rtl::StrToIntDef(position[0], -1);
+    if (component < 0) {
+        std::cerr << "WorkbenchPages: --position wants COMPONENT,COMMAND,PARAMETER with a component number\n";
+        return 2;
+    }
 
     auto access = DeviceAccessFactory::TInstrAccessFactory().GetBasicDeviceAccess();
 
@@ -157,7 +163,7 @@ int main(int argc, char** argv) {
     QMenu* tools = window.menuBar()->addMenu(QStringLiteral("&Tools"));
     std::string posText;
     tools->addAction(QStringLiteral("&Position Parameter..."), [&] {
-        auto* dialog = Rtl::New<TFrmPositionParameter>(nullptr, std::stoi(position[0]), position[1], position[2]);
+        auto* dialog = Rtl::New<TFrmPositionParameter>(nullptr, component, position[1], position[2]);
         dialog->SetPosText(posText);
         const int result = dialog->ShowModal();
         if (result == QF::mrOk) posText = dialog->PosText();
