@@ -314,6 +314,10 @@ TEST_F(ChannelMessagesPage, MessagesAreAddedOverwrittenDeletedAndStoredWithTheir
     // Back again: the tree from the file, the parameters on two lines with their comma.
     Page->SetActive(true);
     EXPECT_EQ(Names(TChannelId::cchData), (std::vector<std::string>{"B", "Two lines"}));
+    // The exe-run channel's node, selected and without messages: nothing to overwrite or delete.
+    EXPECT_EQ(Page->Selected(), Page->ChannelNode(TChannelId::cchExeRun));
+    EXPECT_FALSE(Page->btnOverwriteMessage->Enabled());
+    EXPECT_FALSE(Page->btnDeleteMessage->Enabled());
     Page->Select(Page->ChannelNode(TChannelId::cchData)->Item(1));
     EXPECT_EQ(Page->cboChannel->Text(), "Data Channel");
     EXPECT_EQ(Page->edtTimeout->Text(), "7");
