@@ -370,7 +370,8 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     auto* runner = dynamic_cast<TScriptInstance*>(Page->Runner());
     ASSERT_NE(runner, nullptr);
     ASSERT_TRUE(runner->Running()) << runner->Error().Text;
-    EXPECT_TRUE(Access->InRndMode() || Sim->WaitFor("EXERUN", 2)) << "R&D mode asked for";
+    // The instrument's answer to the mode order arrives through the main loop.
+    EXPECT_TRUE(Pump([&] { return Access->InRndMode(); })) << "R&D mode asked for";
     auto* running = dynamic_cast<CUIControls::TTntCUIButton*>(runner->Window()->Form()->FindComponent("TntCUIButton1"));
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(running->Caption(), "Press");
