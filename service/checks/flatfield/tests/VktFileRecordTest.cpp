@@ -135,13 +135,17 @@ TEST_F(RawDataFile, TheChecksNameLiesBelowTheWorkingFolder) {
     {
         TVktRawDataFile file(".\\checkData\\RawData2207.dat", 0);
         TAcquisitionArray acquired(2);
+        acquired[0] = Acquisition(6, {9}); // no excitation column of its own
         acquired[1] = Acquisition(5, {12000});
         file.Write(acquired);
         file.Close();
     }
     std::filesystem::current_path(before);
     const std::vector<std::string> lines = Lines(Content(Folder.File("checkData/RawData2207.dat_Ex0.FLO")));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(Fields(lines[1])[11], "12000");
-    EXPECT_EQ(Fields(lines[1])[17], "500");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> unplaced = Fields(lines[1]);
+    ASSERT_EQ(unplaced.size(), 18u);
+    for (int column = 6; column < 18; ++column) EXPECT_EQ(unplaced[std::size_t(column)], "") << column;
+    EXPECT_EQ(Fields(lines[2])[11], "12000");
+    EXPECT_EQ(Fields(lines[2])[17], "500");
 }
