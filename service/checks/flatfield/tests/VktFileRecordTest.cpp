@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,22 @@ TEST_F(RawDataFile, ExistingFileIsReplacedAndAMissingFolderRaises) {
     EXPECT_EQ(std::filesystem::file_size(Folder.File("R_Ex0.FLO")), 0u);
     EXPECT_THROW(TVktRawDataFile(Folder.File("checkData") + "/RawData2207.dat", 0), Rtl::EInOutError);
     EXPECT_FALSE(std::filesystem::exists(Folder.File("checkData")));
+}
+
+TEST_F(RawDataFile, AFileThatCannotBeWrittenRaisesOnItsFlush) {
+    std::filesystem::create_symlink("/dev/full", Folder.File("F_Ex0.FLO"));
+    TVktRawDataFile file(Folder.File("F"), 0);
+    TAcquisitionArray acquired(1);
+    acquired[0] = Acquisition(1, {1, 2});
+    file.Write(acquired);
+    try {
+        file.Close();
+        ADD_FAILURE() << "the full device took the lines";
+    } catch (const Rtl::EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, ENOSPC);
+    }
+    // Closed once: a second close has nothing left to report.
+    EXPECT_NO_THROW(file.Close());
 }
 
 TEST_F(RawDataFile, TheChecksNameLiesBelowTheWorkingFolder) {
