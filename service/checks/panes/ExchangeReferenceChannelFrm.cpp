@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "service/checks/core/ResponseObject.h"
 #include "service/framework/views/CUIMessageDlg.h"
+#include "service/framework/views/alarms/HTMLHelpView.h"
 
 #include <QLineEdit>
 
