@@ -109,7 +109,7 @@ protected:
         AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
         Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
     }
-    Form& Open(const std::string& basic = kDefaultBasic, std::vector<std::string> args = {}) {
+    Form& Open(const std::string& basic = kDefaultBasic, std::vector<std::string> args = {}, bool ready = true) {
         std::ofstream(CheckObjects::TXmlFiltersDoc::DefaultFileName()) << DefaultFile(basic);
         EXPECT_TRUE(Rig.Connect(std::move(args)));
         FormPtr.reset(CreateCheckForm("TfrmExchangeReferenceChannel", 2213));
@@ -120,7 +120,9 @@ protected:
         form->Show();
         form->FormShow();
         form->FormActivate();
-        EXPECT_TRUE(Ready(*form));
+        if (ready) {
+            EXPECT_TRUE(Ready(*form));
+        }
         return *form;
     }
     static bool Until(const std::function<bool()>& done) {
@@ -336,6 +338,15 @@ TEST_F(ReferenceChannelForm, ACheckDoneFalseDisablesTheFiveActionsButNotCancel) 
         EXPECT_FALSE(b->Enabled()) << b->Name();
     EXPECT_TRUE(form.btnCancel->Enabled());
     EXPECT_EQ(CheckCore::RESULT_FAILED, form.pnlTestResult->Caption());
+}
+
+TEST_F(ReferenceChannelForm, AHaltedInstrumentFailsTheCheckBeforeItsLoopAndTheActionsAreDisabled) {
+    Form& form = Open(kDefaultBasic, {"--halted"}, false);
+    ASSERT_TRUE(Until([&] { return form.pnlTestResult->Caption() == CheckCore::RESULT_FAILED; }));
+    for (TTntCUIButton* b : {form.btnEdit, form.btnLoad, form.btnSave, form.btnWrite, form.btnRead})
+        EXPECT_FALSE(b->Enabled()) << b->Name();
+    EXPECT_TRUE(form.btnCancel->Enabled());
+    EXPECT_EQ(CheckCore::idsFinished, form.DiagnosticCheck()->CheckState());
 }
 
 } // namespace ReferenceChannelFormTests
