@@ -445,6 +445,13 @@ TEST_F(RelQuantExpCopyTest, ExperimentDataRebuiltFromACopy) {
     ASSERT_TRUE(data->GetRun());
     EXPECT_NE(dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(data->GetRun().get()), nullptr);
     EXPECT_EQ(data->GetRun()->GetProtocol()->GetPrograms()->GetCount(), 2);
+    // The new run's program list holds the copy's detection format as its default, and the samples read it.
+    Intf<IDetectionFormat> format = data->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->GetName(), copy->GetDetectionFormat()->GetName());
+    EXPECT_EQ(Channels(format), 2);
+    EXPECT_EQ(format->GetDefaultChannelIndex(), copy->GetDetectionFormat()->GetDefaultChannelIndex());
+    EXPECT_EQ(data->GetAnlsAndSampleInfo()->GetDetectionFormat(), format);
     const Intf<IAcquisitionStore> source = Rtl::As<IAcquisitionStore>(PlateRunKit::RunOf(root.get())->GetAcquisitionStore());
     EXPECT_EQ(Rtl::As<IAcquisitionStore>(Rtl::As<IRunAcquisitions>(data->GetRun())->GetAcquisitionStore())->CalcMaxAcquisitionCount(),
               source->CalcMaxAcquisitionCount());
@@ -3115,18 +3122,20 @@ TEST_F(RelQuantConversionTest, AnExperimentWithoutSampleInformationConvertsNothi
 
 TEST_F(RelQuantConversionTest, AReferenceOfAnotherRunIsExternalAndNamesNoWellOfThisExperiment) {
     // The target side reads this run's copy; the reference side another run's copy, whose master list holds that
-    // run's samples, and its subset "Ref".
+    // run's three samples, and its subset "Ref" over the first two of them.
     TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid}}, {});
     TRQExp* other = Copy({40}, "UID-R");
-    TestSupport::AddOlderRecords(Service.get(), other, {{rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator}}, 8);
+    TestSupport::AddOlderRecords(Service.get(), other,
+                                 {{rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator}, {rtInvalid, rtReferenceUnknown}}, 8);
     auto* master = ObjectOf<SampleEditConversion::TSampleEditor>(other->GetMasterList());
     ASSERT_NE(master, nullptr);
-    for (std::int32_t p = 0; p < 2; ++p) {
+    for (std::int32_t p = 0; p < 3; ++p) {
         Intf<IEMRoot> sample = master->CreateSample();
         Rtl::As<IEMSample>(sample)->SetPosition(p);
         master->Add(sample.get());
     }
     Intf<ISampleSubset> refSubset = TestSupport::OlderSubsetOver(other, Rtl::As<IEMList>(other->GetMasterList()).get(), "Ref");
+    refSubset->RemoveSample(2);
     Rtl::As<IEMList>(older->GetExperimentList())->Add(other->AsEMRoot(), true);
     Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(older->GetGroup(0));
     TRQScGroupData* reference = OlderSide(group->GetReferenceData());
@@ -3143,24 +3152,59 @@ TEST_F(RelQuantConversionTest, AReferenceOfAnotherRunIsExternalAndNamesNoWellOfT
     Intf<IEMRoot> plate = Containing(2);
     Framework.Errors->Reports.clear();
     TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
     EXPECT_TRUE(a->GetExtRef());
-    // The reference wells are the other run's: this experiment's wells at their positions keep no reference name,
-    // and no gene of this experiment stands in for the reference.
+    // The reference wells are the other run's: this experiment's wells at their positions keep no reference name.
     for (std::int32_t position : {0, 1}) {
         EXPECT_EQ(PropertyOf(plate, position, "Target Name", 0)->GetAsString(), "Target") << position;
         EXPECT_EQ(PropertyOf(plate, position, "Target Name", 1)->GetAsString(), "") << position;
         EXPECT_EQ(SideAt(plate, position, 1), dtNone) << position;
     }
-    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i)
-        EXPECT_NE(a->GetData()->GetData(i)->GetGeneInfo()->GetTargetName(), "Reference");
-    // The pairing keeps its targets; lacking its reference it is logged as invalid.
+    // The reference gene is made from the other run's data on the reference channel; it reads that run's subset,
+    // which keeps its two of the three wells.
+    std::int32_t targetIndex = -1, referenceIndex = -1;
+    Intf<IRelQuantDataList> genes = a->GetData();
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(genes.get()); ++i) {
+        const std::string name = genes->GetData(i)->GetGeneInfo()->GetTargetName();
+        if (name == "Target") targetIndex = i;
+        if (name == "Reference") {
+            EXPECT_EQ(referenceIndex, -1) << "a second reference gene";
+            referenceIndex = i;
+        }
+    }
+    ASSERT_GE(targetIndex, 0);
+    ASSERT_GE(referenceIndex, 0);
+    Intf<IRelQuantData> gene = genes->GetData(referenceIndex);
+    EXPECT_TRUE(gene->GetGeneInfo()->GetExternalData());
+    EXPECT_FALSE(genes->GetData(targetIndex)->GetGeneInfo()->GetExternalData());
+    EXPECT_EQ(gene->GetGeneInfo()->GetDataType(), dtReference);
+    EXPECT_EQ(gene->GetChannelIndex(), 1);
+    Intf<AnalysisModel::ISubsetAnalysis> quant = Rtl::Supports<AnalysisModel::ISubsetAnalysis>(gene->GetQuant());
+    ASSERT_TRUE(quant && quant->GetSubset());
+    // The gene's own subset is named after the gene and the subset it was drawn from.
+    const std::string subsetName = Rtl::As<IEMNamedObject>(quant->GetSubset())->GetName();
+    EXPECT_EQ(subsetName.substr(subsetName.rfind('\\') + 1), "Ref") << subsetName;
+    EXPECT_EQ(RelQuantModel::ItemCountOf(Rtl::As<IEMList>(quant->GetSubset()->GetSampleList()).get()), 2);
+    EXPECT_FALSE(quant->GetSubset()->HasPosition(2));
+    ASSERT_EQ(gene->GetSampleCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(gene->GetSample(i)->GetBasePosition(), i);
+        EXPECT_EQ(gene->GetSample(i)->GetIsCalibrator(), i == 1) << i;
+    }
+    // The pairing holds each side's unknown and calibrator, the reference's from the external gene.
     ASSERT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 1);
     Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
-    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 1);
-    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorTargets().get()), 1);
-    EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetReferences().get()) + RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 0);
-    EXPECT_EQ(Occurrences(7228), 1);
-    EXPECT_EQ(Framework.Errors->Reports.size(), 1u);
+    auto only = [](const Intf<IPairingSampleInfoList>& list, std::int32_t position, std::int32_t dataIndex) {
+        ASSERT_EQ(RelQuantModel::ItemCountOf(list.get()), 1);
+        EXPECT_EQ(list->GetPairingSampleInfo(0)->GetBasePosition(), position);
+        EXPECT_EQ(list->GetPairingSampleInfo(0)->GetDataIndex(), dataIndex);
+    };
+    only(p->GetTargets(), 0, targetIndex);
+    only(p->GetCalibratorTargets(), 1, targetIndex);
+    only(p->GetReferences(), 0, referenceIndex);
+    only(p->GetCalibratorReferences(), 1, referenceIndex);
+    EXPECT_TRUE(p->IsValid());
+    EXPECT_EQ(Occurrences(7228), 0);
 }
 
 // A real side's curve set up as its calculation does.
