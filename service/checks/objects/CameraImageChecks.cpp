@@ -138,6 +138,7 @@ int TMeasureNoise::WellsOf(int blockType) {
 void TMeasureNoise::InitCheck() {
     inherited::InitCheck();
     PauseStatusMapper();
+    FStatusMapperPaused = true;
     FNumberOfWells = WellsOf(TVktCommon::GetBlockType(Module()));
 }
 
@@ -148,10 +149,19 @@ void TMeasureNoise::ExecuteCheck() {
         InitModules(true, true, false, true, true, true);
         CheckDone(CheckReadoutNoise());
     } catch (...) {
-        ResumeStatusMapper();
+        ResumeMapper();
         throw;
     }
-    ResumeStatusMapper();
+    ResumeMapper();
+}
+
+void TMeasureNoise::ResetCheck() {
+    inherited::ResetCheck();
+    ResumeMapper();
+}
+
+void TMeasureNoise::ResumeMapper() {
+    if (FStatusMapperPaused.exchange(false)) ResumeStatusMapper();
 }
 
 double TMeasureNoise::CalcStDev(const double* values, int first, int count) {

@@ -12,6 +12,7 @@
 #include "platform/rtl/Owned.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -97,6 +98,9 @@ public:
     // The base's init with the status mapper paused (until the end of ExecuteCheck) and the wells of the block.
     void InitCheck() override;
     void ExecuteCheck() override;
+    // The job's reset; a check closed before it was executed resumes the status mapper it paused.
+    void ResetCheck() override;
+    bool StatusMapperPaused() const { return FStatusMapperPaused.load(); }
 
     bool CheckReadoutNoise();
     // One image: its blocks' well values into data (well w at index w - 1).
@@ -108,8 +112,11 @@ public:
     static int WellsOf(int blockType);
 
 private:
+    void ResumeMapper();
+
     int FNumberOfWells = 0;
     TLampStabilityFormat FFormat;
+    std::atomic<bool> FStatusMapperPaused{false};
 };
 
 } // namespace CheckObjects

@@ -361,4 +361,22 @@ TEST_F(CameraRig, NoiseWithAnUndefinedBlockTypeFailsWithoutAnAverage) {
     EXPECT_TRUE(Traces(EC_INFORMATION).empty());
 }
 
+TEST_F(CameraRig, NoiseResumesTheStatusMapperAfterItsRunAndWhenClosedBeforeStart) {
+    Connect();
+    TMeasureNoise& check = Run<TMeasureNoise>(2212);
+    EXPECT_FALSE(check.StatusMapperPaused());
+
+    // Made and initialised, then cancelled before Start: the reset resumes what InitCheck paused.
+    auto waiting = std::make_unique<TMeasureNoise>(2212);
+    waiting->Attach(Mediator.Observers());
+    Values.clear();
+    waiting->Resume();
+    ASSERT_TRUE(Until([&] { return Count("EnableStart=True") > 0; }));
+    EXPECT_TRUE(waiting->StatusMapperPaused());
+    waiting->AbortCheck();
+    waiting->ResetCheck();
+    EXPECT_FALSE(waiting->StatusMapperPaused());
+    waiting->Detach(Mediator.Observers());
+}
+
 } // namespace CameraChecksTests
