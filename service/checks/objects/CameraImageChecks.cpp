@@ -124,22 +124,11 @@ TMeasureNoise::TMeasureNoise(int checkNumber) : TObjectCheck(checkNumber), FForm
 
 TMeasureNoise::~TMeasureNoise() { EndWorker(); }
 
-int TMeasureNoise::WellsOf(int blockType) {
-    switch (blockType) {
-    case BT384TC4:
-    case BT384TC5:
-    case BT384S: return kMaxWells;
-    case BT96TC5:
-    case BT96S: return kBlockWells;
-    default: return 0;
-    }
-}
-
 void TMeasureNoise::InitCheck() {
     inherited::InitCheck();
     PauseStatusMapper();
     FStatusMapperPaused = true;
-    FNumberOfWells = WellsOf(TVktCommon::GetBlockType(Module()));
+    FNumberOfWells = TVktCommon::GetNumberOfWells(Module());
 }
 
 void TMeasureNoise::ExecuteCheck() {
@@ -179,7 +168,7 @@ double TMeasureNoise::CalcStDev(const double* values, int first, int count) {
 void TMeasureNoise::GetPicture(TPicture& data) {
     auto& camera = *Ctrl().CtrlRawdataReduction();
     Command(camera, "TriggerImage", {});
-    const int blocks = WellsOf(TVktCommon::GetBlockType(Module())) / kBlockWells;
+    const int blocks = TVktCommon::GetNumberOfWells(Module()) / kBlockWells;
     if (blocks == 0) {
         AddTraceEntry(EC_ERROR, kBlockTypeUndefined);
         return;

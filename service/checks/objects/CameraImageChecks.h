@@ -108,8 +108,6 @@ public:
     // The sample standard deviation of values[first - 1] .. values[first + count - 2]; 0 for fewer than two.
     static double CalcStDev(const double* values, int first, int count);
     int NumberOfWells() const { return FNumberOfWells; }
-    // 384, 96 or 0 wells and 4, 1 or 0 result blocks per image by the block type's ordinal.
-    static int WellsOf(int blockType);
 
 private:
     void ResumeMapper();

@@ -289,12 +289,6 @@ TEST(NoiseDeviation, SampleDeviationOfTheRangeAndZeroForEqualValuesOrFewerThanTw
     EXPECT_DOUBLE_EQ(40.0 * std::sqrt(4.0 / 3.0), TMeasureNoise::CalcStDev(forty, 1, 4));
 }
 
-TEST(NoiseWells, BlockTypesGiveTheirWells) {
-    const std::pair<int, int> rows[] = {{BTUndefined, 0}, {BT384TC4, 384}, {BT384TC5, 384}, {BT96TC5, 96},
-                                        {BT384S, 384},    {BT96S, 96},     {6, 0}};
-    for (const auto& [type, wells] : rows) EXPECT_EQ(wells, TMeasureNoise::WellsOf(type)) << type;
-}
-
 TEST_F(CameraRig, NoiseOfNinetySixWellsWithOneAtExactlyFortyPassesAndAveragesOverNinetySix) {
     // Well 97 lies outside a 96-well block: never evaluated.
     Connect({"--component", "block-type=3", "--component", "noise=10", "--component", "noise.96=40", "--component",
