@@ -118,6 +118,10 @@ int* State(const std::string& key) {
     return StateField(key);
 }
 
+int FilterWaveLength(bool excitation, int position) {
+    return position < 0 || position > 5 ? 0 : (excitation ? gState.Ex : gState.Em)[std::size_t(position)].WaveLength;
+}
+
 TUnitRegistration::TUnitRegistration(const TUnit& unit) { Units().push_back(unit); }
 
 int Timers() {

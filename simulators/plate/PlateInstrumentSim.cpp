@@ -1535,11 +1535,14 @@ ends, lists taken in turn by the bumper inits, x-|z-slip=N the read-back's offse
 x-|z-home=N, x-|z-position=N; of the reference channel (RefChannel.cpp) refch-lit[.P]=V, refch-dark[.P]=V and
 refch-rise[.P]=R the readings at excitation position P with the lamp lit and dark, growing by R per reading;
 refch-fail-after=N fails every reading after the next N; counter.N=V a counter; new-lamp-intensity=V and
-lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes; of the camera (Camera.cpp)
-noise[.W]=N the wells' noise level over 25 images, camera-base=N, image-jump=B, bias=N, hot-pixels=N,
-hot-pixel-flags=N, cover-marker=X0,Y0,X1,Y1, camera-ms=MS, and press-z=N, press-result=N, release-result=N of the
-loading's press and release). --halted makes the instrument system
-halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
+lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes; of the scanner (Scanner.cpp)
+scanner-test=TEXT a test read's answer in test mode, scanner-last=TEXT the last read code, scanner-release=TEXT its
+software release, scanner-delay=MS a test read's answer time; of the loading (Loading.cpp) loading-plate=0|1 a
+plate in the loading, mwp-detection=N the plate-type sensor's code; eeprom-fail=CMD fails one write command of
+the detection controller's EEPROM (DetectionEeprom.cpp); of the camera (Camera.cpp) noise[.W]=N the wells' noise
+level over 25 images, camera-base=N, image-jump=B, bias=N, hot-pixels=N, hot-pixel-flags=N,
+cover-marker=X0,Y0,X1,Y1, camera-ms=MS). --halted makes the instrument system halted
+(general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
 (the run holds between two segment steps), "REPLY type text" (what requests of that type answer from now on, as
@@ -1561,6 +1564,12 @@ midpoint m = 15 + (6 - log10 copies) / log10(1.95) (an efficiency of 95 %); nega
 per degree (at least one acquisition, the temperature in each record): 500 + 15000 / (1 + exp((T - Tm) / 0.6))
 + 20 (95 - T) for the wells that amplify, Tm 85.0 for the standards and 83.5 for the unknowns; 500 + 20 (95 - T)
 for the others.
+
+The filter wheels of the components (FilterWheels.cpp): a move of the wheels (3/1258) waits while they turn,
+filter-ex-step-ms and filter-em-step-ms (5) per position and filter-ex-settle-ms and filter-em-settle-ms (0)
+after each turn, the longer wheel deciding; the wheels' initialisation (3/1257) and the filter service's
+exchange mode (3/1273) take filter-init-ms (20); the service moves (3/1274, 3/1275) turn three positions; the
+resource server's filters (202/70) list the six excitation and six emission filters with their wavelengths.
 
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").

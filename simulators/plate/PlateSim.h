@@ -182,6 +182,11 @@ int* State(const std::string& key);
 bool Number(const std::string& s, int& v);
 int Arg(const std::vector<std::string>& args, std::size_t i);
 std::string Line(int v);
+// The wavelength of a filter the detection controller describes (position 0 to 5; Components.cpp).
+int FilterWaveLength(bool excitation, int position);
+// How long the filter wheels take to turn from one pair of positions to another, in milliseconds
+// (FilterWheels.cpp).
+int FilterMoveMs(int fromEx, int fromEm, int toEx, int toEm);
 
 } // namespace Model
 

@@ -43,7 +43,8 @@ bool Answer(int comp, int cmd, const std::vector<std::string>& args, int& result
     case 31258: {
         const int ex = Arg(args, 0), em = Arg(args, 1);
         if (ex < 0 || ex > 5 || em < 0 || em > 5) result = 3;
-        else gRef.ExPos = ex, gRef.EmPos = em;
+        // The reply waits as long as the wheels take to turn (FilterWheels.cpp).
+        else delayMs = FilterMoveMs(gRef.ExPos, gRef.EmPos, ex, em), gRef.ExPos = ex, gRef.EmPos = em;
         return true;
     }
     case 31769:

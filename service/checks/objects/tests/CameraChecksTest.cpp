@@ -166,18 +166,6 @@ TEST_F(CameraRig, ImagesGiveTheirBlocksWithTheNoiseLevelsSetAndTheMeasurementsWh
     EXPECT_EQ(11, markers.Value("Marker0_X"));
     EXPECT_EQ(14, markers.Value("Marker1_Y"));
 
-    // The press moves the Z axis onto the plate and the loading to pressed; the release back.
-    auto& axes = *probe.Ctrl().CtrlDcMotors();
-    constexpr std::int32_t kZ = 1;
-    Say("press-z=-12000");
-    Say("loading=3");
-    probe.Command(probe.Module().Loading(), "Press", {});
-    EXPECT_EQ(-12000, probe.Command(axes, "GetPosition", {kZ}).Value("CurrentPosition"));
-    EXPECT_EQ(LOPressed, probe.GetLoadingState());
-    probe.Command(probe.Module().Loading(), "Release", {});
-    EXPECT_EQ(-25400, probe.Command(axes, "GetPosition", {kZ}).Value("CurrentPosition"));
-    EXPECT_EQ(LOClosedNoMWPState, probe.GetLoadingState());
-
     Rig.Sim().Say("COMPONENT noise.385=1");
     EXPECT_TRUE(Rig.Sim().WaitFor("COMPONENT REFUSED needs noise[.1-384]=NUMBER: noise.385=1"));
     Rig.Sim().Say("COMPONENT cover-marker=1,2,3");
@@ -187,7 +175,7 @@ TEST_F(CameraRig, ImagesGiveTheirBlocksWithTheNoiseLevelsSetAndTheMeasurementsWh
 // ---- hot pixels
 
 TEST_F(CameraRig, HotPixelsOnTheLimitPassOneAboveFailsAndAFailedSearchFailsWithMinusOne) {
-    Connect({"--component", "loading=3"});
+    Connect({"--component", "loading=3", "--component", "loading-plate=0"});
     struct TRow {
         int Count, Flags;
         bool Passed;
@@ -237,7 +225,7 @@ TEST_F(CameraRig, HotPixelsOnTheLimitPassOneAboveFailsAndAFailedSearchFailsWithM
 
 TEST_F(CameraRig, TheHotPixelLimitOfTheFileAndAPlateFailingBeforeThePress) {
     WriteParameters(R"(<Check id="2210"><G><P name="MaxNumberOfHotPixels" value="0" lowerLimit="0" upperLimit="20" unit=""/></G></Check>)");
-    Connect({"--component", "loading=3", "--component", "hot-pixels=20"});
+    Connect({"--component", "loading=3", "--component", "loading-plate=0", "--component", "hot-pixels=20"});
     EXPECT_TRUE(Run<TCheckHotPixels>(2210).CheckPassed());
     Say("hot-pixels=21");
     TCheckHotPixels& above = Run<TCheckHotPixels>(2210);

@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(CameraCheckForms, TheHotPixelFormShowsTheCountInItsSchemeAndCancelInitialisesTheZMotor) {
-    Connect({"--component", "loading=3", "--component", "hot-pixels=181"});
+    Connect({"--component", "loading=3", "--component", "loading-plate=0", "--component", "hot-pixels=181"});
     auto& form = Open<TfrmCheckHotPixels>("TfrmCheckHotPixels", 2210);
     EXPECT_EQ("2.2.10 Check Hot Pixels", form.Caption());
     EXPECT_EQ("2.2.10 Check Hot Pixels", form.DiagnosticCheck()->Name());

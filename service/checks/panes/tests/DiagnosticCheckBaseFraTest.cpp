@@ -556,7 +556,8 @@ TEST_F(ChecksPage, OpenEntersServiceModeAndShowsTheFormModally) {
     Page->btnOpenClick();
     EXPECT_EQ(2, made);
     EXPECT_EQ(1u, Sim->JournalLines("EXERUN 113").size());
-    // An unregistered form class opens nothing.
+    // A form class that gives no form opens nothing.
+    const TCheckFormRegistration none("TfrmCheckMwpLoading", [](int) -> TFraDiagnosticCheckBase* { return nullptr; });
     Select(3003);
     Page->btnOpenClick();
     EXPECT_EQ(2, made);
