@@ -166,6 +166,18 @@ TEST_F(CameraRig, ImagesGiveTheirBlocksWithTheNoiseLevelsSetAndTheMeasurementsWh
     EXPECT_EQ(11, markers.Value("Marker0_X"));
     EXPECT_EQ(14, markers.Value("Marker1_Y"));
 
+    // The press moves the Z axis onto the plate and the loading to pressed; the release both back.
+    auto& axes = *probe.Ctrl().CtrlDcMotors();
+    constexpr std::int32_t kZ = 1;
+    Say("press-z=-12000");
+    Say("loading=3");
+    probe.Command(probe.Module().Loading(), "Press", {});
+    EXPECT_EQ(-12000, probe.Command(axes, "GetPosition", {kZ}).Value("CurrentPosition"));
+    EXPECT_EQ(LOPressed, probe.GetLoadingState());
+    probe.Command(probe.Module().Loading(), "Release", {});
+    EXPECT_EQ(-25400, probe.Command(axes, "GetPosition", {kZ}).Value("CurrentPosition"));
+    EXPECT_EQ(LOClosedNoMWPState, probe.GetLoadingState()); // though the loading's unit holds a plate in it
+
     Rig.Sim().Say("COMPONENT noise.385=1");
     EXPECT_TRUE(Rig.Sim().WaitFor("COMPONENT REFUSED needs noise[.1-384]=NUMBER: noise.385=1"));
     Rig.Sim().Say("COMPONENT cover-marker=1,2,3");
