@@ -338,6 +338,19 @@ TEST_F(CameraFilterRig, CompositeWithTheOlderSoftwareSkipsTheCoverMarkersAndPass
     TCheckCameraAndFilters& hot = Start<TCheckCameraAndFilters>(2201);
     EXPECT_FALSE(hot.CheckPassed());
     EXPECT_EQ((std::vector<std::string>{"Failed"}), Published(FailedValueName(3)));
+
+    // Sub-checks whose commands go unanswered (the camera's measurements answer after their time-outs) fail with
+    // the error traced under their names, and the sequence goes on.
+    Say("hot-pixels=0");
+    Say("camera-ms=2500");
+    TCheckCameraAndFilters& late = Start<TCheckCameraAndFilters>(2201);
+    EXPECT_FALSE(late.CheckPassed());
+    EXPECT_EQ((std::vector<std::string>{"Failed"}), Published(FailedValueName(3)));
+    EXPECT_EQ((std::vector<std::string>{"Failed"}), Published(FailedValueName(4)));
+    EXPECT_EQ((std::vector<std::string>{"Passed"}), Published(OutputValueName(5)));
+    EXPECT_EQ(1u, Traces(EC_ERROR, "2.2.10 Check Hot Pixels").size());
+    EXPECT_EQ(1u, Traces(EC_ERROR, "2.2.11 Check Bias Value").size());
+    EXPECT_EQ(idsCompleted, late.SubCheck(2).CheckState());
 }
 
 TEST_F(CameraFilterRig, CompositeWithAPlateFailsBeforeAnySubCheckAndAnUnstartedOneLeavesTheZMotor) {
