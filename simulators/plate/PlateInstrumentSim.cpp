@@ -1538,11 +1538,11 @@ refch-fail-after=N fails every reading after the next N; counter.N=V a counter; 
 lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes; of the scanner (Scanner.cpp)
 scanner-test=TEXT a test read's answer in test mode, scanner-last=TEXT the last read code, scanner-release=TEXT its
 software release, scanner-delay=MS a test read's answer time; of the loading (Loading.cpp) loading-plate=0|1 a
-plate in the loading, mwp-detection=N the plate-type sensor's code; eeprom-fail=CMD fails one write command of
-the detection controller's EEPROM (DetectionEeprom.cpp); of the camera (Camera.cpp) noise[.W]=N the wells' noise
-level over 25 images, camera-base=N, image-jump=B, bias=N, hot-pixels=N, hot-pixel-flags=N,
-cover-marker=X0,Y0,X1,Y1, camera-ms=MS, and press-z=N, press-result=N, release-result=N of the loading's press
-and release, which it takes over). --halted makes the instrument system halted
+plate in the loading, mwp-detection=N the plate-type sensor's code, press-z=N where the press moves the Z axis,
+press-result=N and release-result=N the result codes of press and release; eeprom-fail=CMD fails one write
+command of the detection controller's EEPROM (DetectionEeprom.cpp); of the camera (Camera.cpp) noise[.W]=N the
+wells' noise level over 25 images, camera-base=N, image-jump=B, bias=N, hot-pixels=N, hot-pixel-flags=N,
+cover-marker=X0,Y0,X1,Y1, camera-ms=MS). --halted makes the instrument system halted
 (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"

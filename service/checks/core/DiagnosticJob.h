@@ -124,8 +124,11 @@ public:
     bool Suspended() const { return FDiagnosticJobThread->IsSuspended(); }
     bool Terminated() const { return FDiagnosticJobThread->Terminated(); }
     // The worker's check points and sleeps (checks call them between their commands).
-    void CheckPoint() { FDiagnosticJobThread->CheckPoint(); }
-    void Sleep(int ms) { FDiagnosticJobThread->Sleep(ms); }
+    void CheckPoint() { CheckPointWorker().CheckPoint(); }
+    void Sleep(int ms) { CheckPointWorker().Sleep(ms); }
+    // A job run as a part of another job, on that job's worker (its own is never started), takes the outer
+    // worker's check points and sleeps, so that cancelling the outer job also ends the part that is running.
+    void RunOnWorkerOf(TDiagnosticJob* outer) { FOuterJob = outer; }
 
     // The instrument status service, found by its class name each time.
     bool IsSystemHalted();
@@ -153,7 +156,10 @@ private:
     void Trace(const std::string& text, int level);
     void RaiseStateError(int number, const std::string& text);
 
+    TDiagnosticJobThread& CheckPointWorker() { return FOuterJob ? FOuterJob->CheckPointWorker() : *FDiagnosticJobThread; }
+
     TDiagnosticJobThread* FDiagnosticJobThread = nullptr;
+    TDiagnosticJob* FOuterJob = nullptr; // not owned
     mutable std::mutex FTextLock;
     std::string FName;
     std::atomic<int> FLastAction{LBT_UNDEFINED};
