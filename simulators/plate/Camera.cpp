@@ -6,7 +6,7 @@
 
 namespace PlateSim::Model {
 
-// ---- the camera of the raw-data reduction controller (4) and the loading's press (110)
+// ---- the camera of the raw-data reduction controller (4)
 //
 // An image (1529 TriggerImage) gets the next image number; the result blocks of 96 wells that follow it (1769
 // GetResult, one block per call: four for the 384-well blocks, one for the 96-well ones, by the block type the
@@ -17,13 +17,9 @@ namespace PlateSim::Model {
 // that lost an image between blocks). The controller's own measurements answer what a test set: the hot pixels
 // (1801: hot-pixels=N, hot-pixel-flags=N), the bias of a dark image (1800: bias=N) and the cover's markers
 // (1804: cover-marker=X0,Y0,X1,Y1); camera-ms=MS holds these three replies back (a measurement that takes its
-// time). The press (110/4) moves the Z axis (Axes.cpp) onto the plate at press-z and the loading to its pressed
-// state, the release (110/5) the Z axis back to its idle position and the loading to the state it had before
-// (this unit is asked before Loading.cpp's, whose press and release it takes over: a check that presses an empty
-// loading finds it empty again); press-result=N and
-// release-result=N give their replies another result code.
+// time).
 // Answered: 4/1258 well radius, 4/1259 project phase, 4/2025 exposure time (kept), 1529, 1769, 1800, 1801,
-// 1804, 110/4, 110/5.
+// 1804.
 
 namespace {
 
@@ -35,8 +31,6 @@ struct TCamera {
     std::array<int, 4> Markers{100, 120, 900, 620};
     std::array<int, kWells> Noise{};
     int Image = 0, Block = 0; // the last image's number and the next block of it
-    int PressZ = -20000, PressResult = 0, ReleaseResult = 0;
-    int Unpressed = 3; // the loading's state before the press (closed without a plate)
     TCamera() { Noise.fill(5); }
 };
 TCamera gCam;
@@ -54,15 +48,10 @@ int Step(int image) {
 }
 
 bool Mine(int comp, int cmd) {
-    static const int kCommands[] = {41258, 41259, 42025, 41529, 41769, 41800, 41801, 41804, 1100004, 1100005};
+    static const int kCommands[] = {41258, 41259, 42025, 41529, 41769, 41800, 41801, 41804};
     for (int c : kCommands)
         if (c == comp * 10000 + cmd) return true;
     return false;
-}
-
-void MoveZ(int to) {
-    std::string ignored;
-    Set("z-position=" + std::to_string(to), ignored);
 }
 
 bool CameraAnswer(int comp, int cmd, const std::vector<std::string>& args, int& result, std::string& values,
@@ -102,20 +91,6 @@ bool CameraAnswer(int comp, int cmd, const std::vector<std::string>& args, int& 
         for (int m : c.Markers) values += Line(m);
         delayMs = c.DelayMs;
         break;
-    case 1100004:
-        result = c.PressResult;
-        if (result == 0) {
-            MoveZ(c.PressZ);
-            if (int* loading = State("loading"); loading && *loading != 6) c.Unpressed = *loading, *loading = 6;
-        }
-        break;
-    case 1100005:
-        result = c.ReleaseResult;
-        if (result == 0) {
-            MoveZ(-25400);
-            if (int* loading = State("loading"); loading && *loading == 6) *loading = c.Unpressed;
-        }
-        break;
     default: break;
     }
     return true;
@@ -140,9 +115,7 @@ TUnit::TSet CameraSet(const std::string& key, const std::string& value, std::str
     static const std::map<std::string, int TCamera::*> singles{
         {"camera-base", &TCamera::Base},         {"bias", &TCamera::Bias},
         {"hot-pixels", &TCamera::HotPixels},     {"hot-pixel-flags", &TCamera::HotPixelFlags},
-        {"camera-ms", &TCamera::DelayMs},        {"image-jump", &TCamera::ImageJump},
-        {"press-z", &TCamera::PressZ},           {"press-result", &TCamera::PressResult},
-        {"release-result", &TCamera::ReleaseResult}};
+        {"camera-ms", &TCamera::DelayMs},        {"image-jump", &TCamera::ImageJump}};
     int v = 0, well = 0;
     if (key == "cover-marker") {
         std::vector<int> m;
@@ -172,7 +145,7 @@ TUnit::TSet CameraSet(const std::string& key, const std::string& value, std::str
 
 const TUnitRegistration gCameraUnit{{&CameraAnswer, &CameraSet,
                                      "camera-base, noise[.W], image-jump, bias, hot-pixels, hot-pixel-flags, "
-                                     "cover-marker=X0,Y0,X1,Y1, camera-ms, press-z, press-result, release-result",
+                                     "cover-marker=X0,Y0,X1,Y1, camera-ms",
                                      nullptr}};
 
 } // namespace
