@@ -1535,7 +1535,8 @@ ends, lists taken in turn by the bumper inits, x-|z-slip=N the read-back's offse
 x-|z-home=N, x-|z-position=N; of the reference channel (RefChannel.cpp) refch-lit[.P]=V, refch-dark[.P]=V and
 refch-rise[.P]=R the readings at excitation position P with the lamp lit and dark, growing by R per reading;
 refch-fail-after=N fails every reading after the next N; counter.N=V a counter; new-lamp-intensity=V and
-lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes). --halted makes the instrument system
+lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes; eeprom-fail=CMD fails one write command
+of the detection controller's EEPROM (DetectionEeprom.cpp)). --halted makes the instrument system
 halted (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
