@@ -23,9 +23,6 @@ constexpr std::int32_t kCoverHeater96TempFix = 1, kCoverHeater384TempFix = 2;
 constexpr int kWarmingRamp = 2000, kCoolingRamp = 1000, kCoolingTarget = 4000, kCoolingHold = 30;
 constexpr double kCoefficientScale = 100000000.0;
 
-const char* const kCoefficientNames[6] = {"Coefficient A", "Coefficient B", "Coefficient C",
-                                          "Coefficient D", "Coefficient E", "Coefficient F"};
-
 TParameter* Find(const TParameterList& list, const std::string& name) {
     for (int slot = 1; slot <= list.NumberOfEntries(); ++slot)
         if (TParameter* p = list.Parameter(slot); p && p->Name() == name) return p;
@@ -38,7 +35,8 @@ TMeasureFlatField::TMeasureFlatField(int checkNumber) : TObjectCheck(checkNumber
     FCoverTempTimer = std::make_unique<TCheckTimer>(kCoverPollMs, [this] { DoUpdateCoverTemp(); });
     FParameters = std::make_unique<TMeasureFlatFieldParameters>(checkNumber);
     FParameters->ReadFromXML();
-    FParameters->SaveToFile(".\\checkData\\ResultParameter" + std::to_string(checkNumber) + ".dat");
+    // The folder separator of the installed paths is the platform's here.
+    FParameters->SaveToFile("./checkData/ResultParameter" + std::to_string(checkNumber) + ".dat");
     FBlockType = TEBlockType(GetBlockType());
     FCoverType = TECoverType(GetCoverType());
     FNumberOfAcq = TVktCommon::GetNumberOfAcq(FBlockType);
@@ -69,12 +67,6 @@ double TMeasureFlatField::FloatParameter(const char* name) const {
     return p ? p->GetFloatValue() : 0.0;
 }
 
-TParameter& TMeasureFlatField::Result(const std::string& name) const {
-    const auto found = FResultByName.find(name);
-    if (found == FResultByName.end()) throw Rtl::Exception("No result " + name);
-    return *found->second;
-}
-
 // ---- initialisation and the cover
 
 void TMeasureFlatField::InitCheck() {
@@ -84,9 +76,6 @@ void TMeasureFlatField::InitCheck() {
     FCoverAtFixTemp = false;
     FCoverFixTemp = GetCoverHeaterFixTemperature(FCoverType);
     FResults = std::make_unique<TMeasureFlatFieldResults>(FNumberOfAcq);
-    FResultByName.clear();
-    for (int slot = 1; slot <= FResults->NumberOfEntries(); ++slot)
-        if (TParameter* p = FResults->Parameter(slot)) FResultByName.emplace(p->Name(), p);
 }
 
 int TMeasureFlatField::GetCoverHeaterFixTemperature(TECoverType coverType) {
@@ -291,17 +280,17 @@ void TMeasureFlatField::CalculateMeans() {
 bool TMeasureFlatField::InterpreteRunData(int runNumber) {
     if (runNumber != 1 && runNumber != 2) return false;
     const std::string run = std::to_string(runNumber);
-    Result("Run " + run + " finished").SetValue(true);
+    FResults->Finished(runNumber).SetValue(true);
     // A run that did not start or whose acquisitions were not all read has nothing to judge.
     const int measurements = Parameter("NoOfMeasurements");
     for (int m = 1; m <= measurements; ++m)
         if (!FAcquisitions[std::size_t(m)]) {
-            Result("Run " + run + " Values in Range").SetValue(false);
+            FResults->ValuesInRange(runNumber).SetValue(false);
             AddTraceEntry(EC_ERROR, "Acquisition " + std::to_string(m) + " of run " + run + " is missing.");
             return false;
         }
     const bool inRange = IsRawDataInRange();
-    Result("Run " + run + " Values in Range").SetValue(inRange);
+    FResults->ValuesInRange(runNumber).SetValue(inRange);
     if (!inRange) {
         SetCheckState(idsAborted);
         Notify(NOTIFY_SHOW_ERROR, Rtl::Variant("Values of Run " + run + " are out of range."));
@@ -313,7 +302,7 @@ bool TMeasureFlatField::InterpreteRunData(int runNumber) {
     intensities.SetLength(FNumberOfAcq);
     for (int w = 1; w <= FNumberOfAcq; ++w) {
         const int mean = FMeans->Value[std::size_t(w - 1)];
-        Result("Mittelwert Run" + run + " #" + std::to_string(w)).SetValue(std::int32_t(mean));
+        FResults->Mean(runNumber, w).SetValue(std::int32_t(mean));
         if (runNumber == 1) FRunOneMeans->Value[std::size_t(w - 1)] = mean;
         intensities[w - 1] = mean;
     }
@@ -335,13 +324,13 @@ void TMeasureFlatField::CompareRunData() {
             break;
         }
         coefficients[std::size_t(k)] = std::int32_t(scaled);
-        Result(kCoefficientNames[k]).SetValue(coefficients[std::size_t(k)]);
+        FResults->Coefficient(k).SetValue(coefficients[std::size_t(k)]);
     }
     const double symmetry = FAlgorithm->Getsymmetrie_faktor();
-    Result("Symmetrie Factor").SetValue(symmetry);
-    Result("Min Mittel Fit").SetValue(Rtl::Variant(FAlgorithm->Getfit_mittel_min()));
-    Result("Min Pos Y Fit").SetValue(Rtl::Variant(FAlgorithm->Getpos_x_min()));
-    Result("Min Pos X Fit").SetValue(Rtl::Variant(FAlgorithm->Getpos_y_min()));
+    FResults->SymmetrieFactor().SetValue(symmetry);
+    FResults->MinMittelFit().SetValue(Rtl::Variant(FAlgorithm->Getfit_mittel_min()));
+    FResults->MinPosYFit().SetValue(Rtl::Variant(FAlgorithm->Getpos_x_min()));
+    FResults->MinPosXFit().SetValue(Rtl::Variant(FAlgorithm->Getpos_y_min()));
     if (!representable) {
         // A coefficient the controller's 32-bit record cannot hold is not written, nor is any other.
         SetCheckState(idsAborted);
@@ -387,17 +376,32 @@ bool TMeasureFlatField::UpdateEmFlatField(int filterId, const std::array<std::in
 bool TMeasureFlatField::UpdateFlatField(bool excitation, int filterId, const std::array<std::int32_t, 6>& coefficients) {
     const char* get = excitation ? "GetEXFilterParameter" : "GetEMFilterParameter";
     const char* set = excitation ? "SetEXFilterParameter" : "SetEMFilterParameter";
-    const CommandWorkbench::TTableResp& record = Command(Ctrl().CtrlDetectionControl(), get, {filterId});
-    if (!CheckResponse(*record.CommonResp(), std::string("CtrlDetectionControl.") + get)) return false;
-    std::vector<std::int32_t> args{filterId, record.Value("WaveLenght"), record.Value("BandWith"),
-                                   record.Value(excitation ? "ExType" : "EmType"), record.Value("Date")};
-    args.insert(args.end(), coefficients.begin(), coefficients.end());
-    const CommandWorkbench::TTableResp& written = Command(Ctrl().CtrlDetectionControl(), set, args);
-    if (!CheckResponse(*written.CommonResp(), std::string("CtrlDetectionControl.") + set)) {
-        AddTraceEntry(EC_ERROR, "The Flat Field Parameter could not be stored to the EEPROM of the Reference Channel.");
+    // A refused command raises; it fails the update as a failed response test does.
+    std::vector<std::int32_t> args;
+    try {
+        const CommandWorkbench::TTableResp& record = Command(Ctrl().CtrlDetectionControl(), get, {filterId});
+        if (!CheckResponse(*record.CommonResp(), std::string("CtrlDetectionControl.") + get)) return false;
+        args = {filterId, record.Value("WaveLenght"), record.Value("BandWith"), record.Value(excitation ? "ExType" : "EmType"),
+                record.Value("Date")};
+    } catch (const TCheckAborted&) {
+        throw;
+    } catch (const std::exception& e) {
+        AddTraceEntry(EC_ERROR, e.what());
         return false;
     }
-    return true;
+    args.insert(args.end(), coefficients.begin(), coefficients.end());
+    bool written = false;
+    try {
+        written = CheckResponse(*Command(Ctrl().CtrlDetectionControl(), set, args).CommonResp(),
+                                std::string("CtrlDetectionControl.") + set);
+    } catch (const TCheckAborted&) {
+        throw;
+    } catch (const std::exception& e) {
+        AddTraceEntry(EC_ERROR, e.what());
+    }
+    if (!written)
+        AddTraceEntry(EC_ERROR, "The Flat Field Parameter could not be stored to the EEPROM of the Reference Channel.");
+    return written;
 }
 
 // ---- the plate carrier and the bar code

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -77,7 +76,6 @@ public:
     // The parameter's value, by its name (the minimum minus one when it was not loaded).
     int Parameter(const char* name) const;
     double FloatParameter(const char* name) const;
-    CheckCore::TParameter& Result(const std::string& name) const;
 
 private:
     bool UpdateFlatField(bool excitation, int filterId, const std::array<std::int32_t, 6>& coefficients);
@@ -91,7 +89,6 @@ private:
     CheckCore::TECoverType FCoverType = CheckCore::CTUndefined;
     int FNumberOfAcq = 0;
     std::unique_ptr<TMeasureFlatFieldResults> FResults;
-    std::map<std::string, CheckCore::TParameter*> FResultByName;
     std::unique_ptr<TMeasureFlatFieldParameters> FParameters;
     CheckCore::TAcquisitionArray FAcquisitions;
     Rtl::TOwned<CheckCore::TAcquisitionData> FMeans;
