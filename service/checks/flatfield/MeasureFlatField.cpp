@@ -23,12 +23,6 @@ constexpr std::int32_t kCoverHeater96TempFix = 1, kCoverHeater384TempFix = 2;
 constexpr int kWarmingRamp = 2000, kCoolingRamp = 1000, kCoolingTarget = 4000, kCoolingHold = 30;
 constexpr double kCoefficientScale = 100000000.0;
 
-TParameter* Find(const TParameterList& list, const std::string& name) {
-    for (int slot = 1; slot <= list.NumberOfEntries(); ++slot)
-        if (TParameter* p = list.Parameter(slot); p && p->Name() == name) return p;
-    return nullptr;
-}
-
 } // namespace
 
 TMeasureFlatField::TMeasureFlatField(int checkNumber) : TObjectCheck(checkNumber) {
@@ -55,16 +49,6 @@ TMeasureFlatField::TMeasureFlatField(int checkNumber) : TObjectCheck(checkNumber
 TMeasureFlatField::~TMeasureFlatField() {
     FCoverTempTimer->SetEnabled(false);
     EndWorker();
-}
-
-int TMeasureFlatField::Parameter(const char* name) const {
-    const TParameter* p = Find(*FParameters, name);
-    return p ? p->GetValue() : 0;
-}
-
-double TMeasureFlatField::FloatParameter(const char* name) const {
-    const TParameter* p = Find(*FParameters, name);
-    return p ? p->GetFloatValue() : 0.0;
 }
 
 // ---- initialisation and the cover
@@ -108,7 +92,7 @@ void TMeasureFlatField::DoUpdateCoverTemp() {
     try {
         const int t = Command(Ctrl().CtrlBlockThermoCycler(), "GetCoverTemp", {}).Value("CoverTemp") / 100;
         FCoverAtFixTemp = t >= FCoverFixTemp - 1;
-        if (t < Parameter("CoverTemperature")) {
+        if (t < FParameters->CoverTemperature().GetValue()) {
             FCoverCooled = true;
             Notify(OutputValueName(1), Rtl::Variant(std::to_string(t)));
         } else {
@@ -173,20 +157,20 @@ void TMeasureFlatField::ExecuteCheck() {
 bool TMeasureFlatField::LoadExperiment() {
     DeleteAllAcquisitionPackets();
     if (GetEXFilterPos(kExWaveLength) == -1 || GetEMFilterPos(kEmWaveLength) == -1) return false;
-    const int measurements = Parameter("NoOfMeasurements");
-    const int target = Parameter("BlockTemperature") * 100;
+    const int measurements = FParameters->NoOfMeasurements().GetValue();
+    const int target = FParameters->BlockTemperature().GetValue() * 100;
     struct TStep {
         const char* Command;
         std::vector<std::int32_t> Args;
     };
     std::vector<TStep> steps{
-        {"LoadExperimentBegin", {TVktCommon::GetBlockTypeEnum(FNumberOfAcq), Parameter("Volume"), 1}},
+        {"LoadExperimentBegin", {TVktCommon::GetBlockTypeEnum(FNumberOfAcq), FParameters->Volume().GetValue(), 1}},
         {"LoadProgramBegin", {1, 1, kNotMelting, kManual, measurements + 2, 1}},
-        {"LoadChannel", {Parameter("ExposureTime"), 1000, 1, kIncreasing, GetEXFilterPos(kExWaveLength), GetEMFilterPos(kEmWaveLength)}},
-        {"LoadSegment", {1, target, Parameter("WarmingTime") * 60, kWarmingRamp, 0, 0, 0, 0, kAcqNone}},
+        {"LoadChannel", {FParameters->ExposureTime().GetValue(), 1000, 1, kIncreasing, GetEXFilterPos(kExWaveLength), GetEMFilterPos(kEmWaveLength)}},
+        {"LoadSegment", {1, target, FParameters->WarmingTime().GetValue() * 60, kWarmingRamp, 0, 0, 0, 0, kAcqNone}},
     };
     for (int m = 1; m <= measurements; ++m)
-        steps.push_back({"LoadSegment", {m + 1, target, Parameter("HoldTime"), kWarmingRamp, 0, 0, 0, 0, kAcqSingle}});
+        steps.push_back({"LoadSegment", {m + 1, target, FParameters->HoldTime().GetValue(), kWarmingRamp, 0, 0, 0, 0, kAcqSingle}});
     steps.push_back({"LoadSegment", {measurements + 2, kCoolingTarget, kCoolingHold, kCoolingRamp, 0, 0, 0, 0, kAcqNone}});
     steps.push_back({"LoadProgramEnd", {}});
     steps.push_back({"LoadExperimentEnd", {}});
@@ -219,9 +203,9 @@ int TMeasureFlatField::GetEMFilterPos(int waveLength) { return FilterPos(false, 
 
 void TMeasureFlatField::RunExperiment() {
     for (auto& slot : FAcquisitions) slot.reset();
-    if (!SetCoverHeaterFixTemperature(FCoverType, Parameter("CoverTemperature"))) return;
-    const int measurements = Parameter("NoOfMeasurements");
-    const int estimate = measurements * Parameter("ExposureTime") / 1000 + Parameter("WarmingTime") * 60 + 90 + measurements * 17;
+    if (!SetCoverHeaterFixTemperature(FCoverType, FParameters->CoverTemperature().GetValue())) return;
+    const int measurements = FParameters->NoOfMeasurements().GetValue();
+    const int estimate = measurements * FParameters->ExposureTime().GetValue() / 1000 + FParameters->WarmingTime().GetValue() * 60 + 90 + measurements * 17;
     CheckPoint();
     const std::int32_t seqId = Module().RunSequencer()->CallAsync("ExecuteRun", {});
     Notify(NOTIFY_ENABLE_PROGRESS, Rtl::Variant(true));
@@ -255,8 +239,8 @@ void TMeasureFlatField::RunExperiment() {
 // ---- the evaluation
 
 bool TMeasureFlatField::IsRawDataInRange() {
-    const int measurements = Parameter("NoOfMeasurements");
-    const int low = Parameter("MinRawValue"), high = Parameter("MaxRawValue");
+    const int measurements = FParameters->NoOfMeasurements().GetValue();
+    const int low = FParameters->MinRawValue().GetValue(), high = FParameters->MaxRawValue().GetValue();
     int n = 0;
     for (int m = 1; m <= measurements; ++m)
         for (int w = 1; w <= FNumberOfAcq; ++w) {
@@ -269,7 +253,7 @@ bool TMeasureFlatField::IsRawDataInRange() {
 }
 
 void TMeasureFlatField::CalculateMeans() {
-    const int measurements = Parameter("NoOfMeasurements");
+    const int measurements = FParameters->NoOfMeasurements().GetValue();
     for (int w = 1; w <= FNumberOfAcq; ++w) {
         std::int64_t sum = 0;
         for (int m = 1; m <= measurements; ++m) sum += FAcquisitions[std::size_t(m)]->Value[std::size_t(w - 1)];
@@ -282,9 +266,10 @@ bool TMeasureFlatField::InterpreteRunData(int runNumber) {
     const std::string run = std::to_string(runNumber);
     FResults->Finished(runNumber).SetValue(true);
     // A run that did not start or whose acquisitions were not all read has nothing to judge.
-    const int measurements = Parameter("NoOfMeasurements");
-    for (int m = 1; m <= measurements; ++m)
-        if (!FAcquisitions[std::size_t(m)]) {
+    // Also a count of measurements outside the slots (a parameter file's value out of range stays) finds one.
+    const int measurements = FParameters->NoOfMeasurements().GetValue();
+    for (int m = 1; m <= std::max(measurements, 1); ++m)
+        if (m > MaxNumberOfAcquisitions || !FAcquisitions[std::size_t(m)]) {
             FResults->ValuesInRange(runNumber).SetValue(false);
             AddTraceEntry(EC_ERROR, "Acquisition " + std::to_string(m) + " of run " + run + " is missing.");
             return false;
@@ -338,7 +323,7 @@ void TMeasureFlatField::CompareRunData() {
         Notify(NOTIFY_SHOW_ERROR, Rtl::Variant("A flat field coefficient is out of range."));
         return;
     }
-    if (FloatParameter("MaxSymFaktor") < symmetry) {
+    if (FParameters->MaxSymFaktor().GetFloatValue() < symmetry) {
         SetCheckState(idsAborted);
         AddTraceEntry(EC_ERROR, "Symmetry Factor is out of range.");
         Notify(NOTIFY_SHOW_ERROR, Rtl::Variant("Symmetry Factor is out of range."));

@@ -73,9 +73,6 @@ public:
     bool CoverTimerEnabled() const { return FCoverTempTimer->Enabled(); }
     const CheckCore::TAcquisitionData& Means() const { return *FMeans; }
     const CheckCore::TAcquisitionData& RunOneMeans() const { return *FRunOneMeans; }
-    // The parameter's value, by its name (the minimum minus one when it was not loaded).
-    int Parameter(const char* name) const;
-    double FloatParameter(const char* name) const;
 
 private:
     bool UpdateFlatField(bool excitation, int filterId, const std::array<std::int32_t, 6>& coefficients);

@@ -331,4 +331,18 @@ TEST_F(MeasureFlatField, ARunThatNeverAnswersIsAbortedAtItsBoundAndTheEvaluation
     EXPECT_EQ(1u, Count("UserInfo=Failed."));
 }
 
+TEST_F(MeasureFlatField, ACountOfMeasurementsOutOfRangeEndsOnTheFailurePathWithoutReadingBeyondTheSlots) {
+    // The loading stops at the refused count: the cover's limit is then the unassigned one (19 °C).
+    Connect({"--component", "temp.cover=1000"});
+    for (const char* count : {"0", "101"}) {
+        WriteParameters({{"NoOfMeasurements", count}, {"WarmingTime", "0"}});
+        Facade.Clear();
+        Make();
+        ASSERT_TRUE(Measure()) << count;
+        EXPECT_EQ((std::vector<std::string>{"False"}), Published("CheckDone")) << count;
+        EXPECT_EQ(std::string(count) == "0", Traced("Acquisition 1 of run 1 is missing.")) << count;
+        EXPECT_EQ(std::string(count) == "101", Traced("Acquisition 101 of run 1 is missing.")) << count;
+    }
+}
+
 } // namespace MeasureFlatFieldTests
