@@ -22,6 +22,7 @@
 #include "model/samples/intMatLabService.h"
 #include "analysis/relquant/testsupport/RelQuantStandIns.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/testsupport/OlderAnalysisWriter.h"
 #include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
 #include "analysis/quantification/quant/impBaseQuantCalculators.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
@@ -905,25 +906,20 @@ struct TConversionFixture {
         SampleEditConversion::impSampleEditor::EnsureSampleEditorClasses();
         IEMExpModelService* service = base.Service.get();
         // The copy of the older run, its records each well's target type on the first channel, reference on the
-        // second.
+        // second, in triplicates.
         Intf<IEMRoot> empty = PlateRunKit::NewAmplificationExperiment("Older run", "SYBR", 40, 2);
         Rtl::As<IEMExperiment>(empty)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(0);
         Intf<IEMRoot> copyRoot = service->CreateObject("RelQuantExperiment", nullptr, "");
         auto* copy = dynamic_cast<TRQExp*>(copyRoot->GetObject());
         copy->Initialize(Rtl::As<IEMExperiment>(empty).get(), "UID-C", 45100, 0, "", "");
-        Intf<IEMList> data = copy->GetSampleDataList();
+        std::vector<RelQuantTransfer::TestSupport::TOlderRecord> records;
         for (std::int32_t w = 0; w < Samples; ++w) {
-            Intf<IEMRoot> d = service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "S" + std::to_string(w));
-            auto* r = dynamic_cast<TRQSampleData*>(d->GetObject());
-            r->SetChannelCount(2);
-            r->SetPosition(w);
-            r->SetPosAsStr(std::string(1, static_cast<char>('A' + w % 16)) + std::to_string(w / 16 + 1));
             const bool calibrator = w < 3;
-            r->SetSampleType(1, calibrator ? rtTargetCalibrator : rtTargetUnknown);
-            r->SetSampleType(2, calibrator ? rtReferenceCalibrator : rtReferenceUnknown);
-            r->SetReplicateOf(w % 3 == 0 ? 0 : w - w % 3 + 1);
-            data->Add(d.get());
+            records.push_back({calibrator ? rtTargetCalibrator : rtTargetUnknown,
+                               calibrator ? rtReferenceCalibrator : rtReferenceUnknown, 0, 0,
+                               w % 3 == 0 ? 0 : w - w % 3 + 1});
         }
+        RelQuantTransfer::TestSupport::AddOlderRecords(service, copy, records, 16);
         // The experiment it was stored in, with the subset the sides read.
         Plate = PlateRunKit::NewAmplificationExperiment("Wells", "SYBR", 40, 2);
         Intf<VKTModel::intVKTExpModel::IVKTBlockType> block = PlateRunKit::ProgramsOf(Plate.get())->GetBlockType();
@@ -932,44 +928,20 @@ struct TConversionFixture {
         Rtl::As<IEMExperiment>(Plate)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(Samples);
         auto* experiment = dynamic_cast<TEMExperiment*>(Plate->GetObject());
         Intf<IEMList> samples = experiment->GetSamples();
-        Intf<ISampleSubset> subset = copy->GetSubsetList()->AddNewItem("Bench", true, true, false);
-        subset->SetMasterList(Rtl::As<ISampleList>(samples).get());
+        Intf<ISampleSubset> subset = RelQuantTransfer::TestSupport::OlderSubsetOver(copy, samples.get(), "Bench");
         Intf<ISampleSubset> own = experiment->SampleSubsets()->AddNewItem("Bench", true, true, false);
-        for (std::int32_t i = 0; i < samples->GetCount(); ++i) {
-            subset->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
-            own->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
-        }
-        // The older analysis: the copy, one group over it, its pairings.
-        Intf<IEMRoot> root = service->CreateObject(&TEMRelQuantSCAnalysis::StaticClass(), nullptr, "");
-        auto* older = dynamic_cast<TEMRelQuantSCAnalysis*>(root->GetObject());
-        Rtl::As<IEMList>(older->GetExperimentList())->Add(copyRoot.get(), true);
-        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(older->AddNewGroup(true));
-        TRQScGroupData* sides[2] = {dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(group->GetTargetData())->GetObject()),
-                                    dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(group->GetReferenceData())->GetObject())};
-        for (int k = 0; k < 2; ++k) {
-            sides[k]->ImportExperiment(copy, subset.get());
-            if (k == 1) sides[k]->GetChannelRatio()->SetNumeratorIndex(1);
-            sides[k]->SelectProgramNumber(0);
-        }
-        // 127 unknown triplicates: the last pairing takes the first again.
+        for (std::int32_t i = 0; i < samples->GetCount(); ++i) own->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
+        // The older analysis: the copy, one group over it, its pairings; 127 unknown triplicates, the last pairing
+        // takes the first again.
+        std::vector<RelQuantTransfer::TestSupport::TOlderPairing> pairings;
         for (std::int32_t p = 0; p < 128; ++p) {
             const std::int32_t t = p % (Samples / 3 - 1) + 1;
-            Intf<IRQPairing> pairing = Rtl::As<IRQPairing>(Rtl::As<IRQGroup>(group)->NewPairing());
-            for (std::int32_t w : {0, 1, 2, 3 * t, 3 * t + 1, 3 * t + 2})
-                for (TRQScGroupData* side : sides) {
-                    Intf<IRQSampleList> list = side->GetSampleList();
-                    const std::int32_t at = list->IndexOfPosition(w);
-                    if (at >= 0) pairing->AddSample(list->GetSample(at).get());
-                }
+            const std::vector<std::int32_t> wells{0, 1, 2, 3 * t, 3 * t + 1, 3 * t + 2};
+            pairings.emplace_back(wells, wells);
         }
-        Pairings = Rtl::As<IEMList>(Rtl::As<IRQGroup>(group)->GetPairings())->GetCount();
-        Text = uZDXML::ObjectToXMLString(older->AsEMRoot(), false, true, false, 0);
-        const std::string from = "class=\"TEMRelQuantSCAnalysis\"";
-        const std::size_t at = Text.find(from);
-        if (at != std::string::npos) {
-            const std::size_t end = Text.find('"', Text.find("version=\"", at) + 9);
-            Text.replace(at, end + 1 - at, "class=\"TRelQuantAnalysis\" version=\"7\"");
-        }
+        Intf<IEMRoot> root = RelQuantTransfer::TestSupport::OlderAnalysis(service, copy, subset.get(), pairings);
+        Pairings = Rtl::As<IEMList>(dynamic_cast<TEMRelQuantSCAnalysis*>(root->GetObject())->GetGroup(0)->GetPairings())->GetCount();
+        Text = RelQuantTransfer::TestSupport::OlderStream(root.get());
         Keep = {empty, copyRoot, root};
     }
     bool Loaded = false;

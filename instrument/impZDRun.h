@@ -134,8 +134,13 @@ private:
     bool FUseContinuousInQuants = false;
 };
 
-class TEMRunProgramList : public BaseModel::TEMList, public virtual intZDInstrument::IEMRunProgramList {
-    TN_CLASS(TEMRunProgramList, BaseModel::TEMList, intZDInstrument::IEMRunProgramList, BaseModel::IBaseRunProgramList)
+// Beside its own interface it answers the model's format container, so that code above the model reaches the
+// run's detection formats without the instrument model.
+class TEMRunProgramList : public BaseModel::TEMList,
+                          public virtual intZDInstrument::IEMRunProgramList,
+                          public BaseModel::ZDTFormatContainer {
+    TN_CLASS(TEMRunProgramList, BaseModel::TEMList, intZDInstrument::IEMRunProgramList, BaseModel::IBaseRunProgramList,
+             BaseModel::ZDTFormatContainer)
     TN_FORWARD_IINTERFACE(BaseModel::TEMList)
 public:
     static std::uint16_t StaticClassVersion() { return 5; }

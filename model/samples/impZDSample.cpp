@@ -616,8 +616,10 @@ void TSampleSubset::SetMasterList(ISampleList* list) {
     members->BeginUpdate();
     try {
         if (FMasterList && !FPendingPositions && members->GetCount() > 0) {
-            FPendingPositions = NewSet();
-            GetSamplePositions(FPendingPositions.get());
+            // Read from the members before the set is pending: a pending set is what GetSamplePositions answers.
+            Rtl::TOwned<TIntegerSet> positions = NewSet();
+            GetSamplePositions(positions.get());
+            FPendingPositions = std::move(positions);
         }
         members->Clear(true, false);
         if (FPendingPositions && FMasterList) {

@@ -1540,7 +1540,8 @@ of the detection controller's EEPROM (DetectionEeprom.cpp); flat-field=BASE, fla
 flat-field-value=V a flat-field test plate the plate run's wells read (FlatField.cpp); of the scanner (Scanner.cpp)
 scanner-test=TEXT a test read's answer in test mode, scanner-last=TEXT the last read code, scanner-release=TEXT its
 software release, scanner-delay=MS a test read's answer time; of the loading (Loading.cpp) loading-plate=0|1 a
-plate in the loading, mwp-detection=N the plate-type sensor's code). --halted makes the instrument system halted
+plate in the loading, mwp-detection=N the plate-type sensor's code; eeprom-fail=CMD fails one write command of
+the detection controller's EEPROM (DetectionEeprom.cpp)). --halted makes the instrument system halted
 (general state 2). --spool FILE is read as it grows: "MSG type text" (numbered and dated
 by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
 every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"

@@ -91,6 +91,14 @@ Intf<ISampleSubset> SubsetNamed(IExperimentDataSource* data, const std::string& 
     return at >= 0 ? Rtl::Supports<ISampleSubset>(subsets->GetItems(at)) : nullptr;
 }
 
+// Names the side's gene on its numerator channel of the infos at the side's sample positions.
+void NameSide(IAnlsAndSampleInfo* infos, IRQSCGroupData* side, const char* name) {
+    const std::int32_t channel = side->GetChannelRatio()->GetNumeratorIndex();
+    Intf<IRQSampleList> list = Rtl::As<IRQSampleList>(side->GetSamples());
+    for (std::int32_t i = 0; infos && i < list->GetSampleCount(); ++i)
+        SetTargetName(infos->GetSampleInfo(list->GetSample(i)->GetPosition()).get(), channel, name);
+}
+
 // One gene's quantification from an older side.
 void Configure(IBaseQuantAnalysis* quant, IRQSCGroupData* side, AnalysisModel::TCyclingCalcMode mode) {
     Intf<IRQGroupData> data = SideData(Intf<IRQSCGroupData>(side));
@@ -177,6 +185,7 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
     Intf<IRQExp> first = Rtl::Supports<IRQExp>(Rtl::As<IEMRelQuantAnalysisImpl>(older)->GetExperimentList()->GetRQExp(0));
     if (!first) throw ERelQuantException("The older analysis holds no experiment copy.", 7000, NelkoES_Warning);
 
+    const bool external = group->SampleExperimentsDifferent();
     Intf<IEMRoot> samples = Rtl::As<IEMRoot>(expData->GetSamples());
     samples->BeginUpdate();
     try {
@@ -203,12 +212,9 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
                     }
             }
         }
-        for (const auto& [side, name] : {std::pair{target, "Target"}, std::pair{reference, "Reference"}}) {
-            const std::int32_t channel = side->GetChannelRatio()->GetNumeratorIndex();
-            Intf<IRQSampleList> list = Rtl::As<IRQSampleList>(side->GetSamples());
-            for (std::int32_t i = 0; i < list->GetSampleCount(); ++i)
-                SetTargetName(infos->GetSampleInfo(list->GetSample(i)->GetPosition()).get(), channel, name);
-        }
+        NameSide(infos.get(), target.get(), "Target");
+        // A reference measured in another run is named in that run's data (below), not in this experiment's wells.
+        if (!external) NameSide(infos.get(), reference.get(), "Reference");
     } catch (...) {
         samples->EndUpdate();
         throw;
@@ -231,12 +237,13 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
     if (Intf<AbsQuantModel::I2ndDerivativeSetup> derivative = Rtl::Supports<AbsQuantModel::I2ndDerivativeSetup>(setup->GetAnalysisSetup()))
         derivative->SetMode(plainGroup->GetMode());
     Intf<IRQGroupData> targetData = SideData(target), referenceData = SideData(reference);
-    if (group->SampleExperimentsDifferent()) {
+    if (external) {
         setup->SetReferenceType(rtExternal);
         Intf<IBaseRun> run = expData->GetRun();
         Intf<IObjectClass> runClass = run ? Rtl::As<IEMRoot>(run)->GetObjectClass() : nullptr;
         setup->SetReferenceData(Rtl::As<IRQExpImpl>(referenceData->GetSampleExperiment())
                                     ->ExportExpData(runClass ? runClass->GetName() : std::string()).get());
+        NameSide(setup->GetReferenceData()->GetAnlsAndSampleInfo().get(), reference.get(), "Reference");
         setup->SetReferenceProgramNo(referenceData->GetSelectedProgramNumber());
         setup->SetReferenceSubset(SubsetNamed(setup->GetReferenceData().get(), SubsetName(referenceData->GetSubset())).get());
     } else {
@@ -270,7 +277,9 @@ void ConvertRelQuant(IEMRelQuantSCAnalysis* oldAnalysis, IRelQuantAnalysis* newA
         }
     }
 
-    // The pairings.
+    // The pairings. Each sample added and each check reads its gene's replicate groups, and no sample of a gene
+    // changes from here on: the groups are worked out once per gene.
+    TReplicateGroupsHeld replicateGroups;
     newAnalysis->ClearPairs();
     const bool calculated = Rtl::As<AnalysisModel::IBaseAnalysis>(older)->GetCalculated();
     Intf<IEMList> oldPairings = Rtl::As<IEMList>(plainGroup->GetPairings());

@@ -777,7 +777,12 @@ Intf<IExperimentDataSource> TRQExp::ExportExpData(const std::string& runClass) {
     if (Intf<IRunAcquisitions> acquisitions = Rtl::Supports<IRunAcquisitions>(run))
         TakeOver(acquisitions->GetAcquisitionStore().get(), FAcquisitionStore.get());
     Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    // A run made here has no formats yet: it gets one, made its default, to take over the copy's.
+    Intf<ZDTFormatContainer> container = programs && !format ? Rtl::Supports<ZDTFormatContainer>(programs) : nullptr;
+    Intf<IDetectionFormatList> formats = container ? container->GetDetectionFormats() : nullptr;
+    if (formats && FDetectionFormat) format = formats->AddNewFormat(GetDetectionFormat()->GetName());
     TakeOver(format.get(), FDetectionFormat.get());
+    if (formats && format) formats->SetDefaultFormat(format.get());
     // One sample information per record, over the detection format the copy kept.
     Intf<IAnlsAndSampleInfo> info = data->GetAnlsAndSampleInfo();
     info->SetDetectionFormat(format ? format.get() : GetDetectionFormat().get());

@@ -309,6 +309,27 @@ TEST_F(SubsetTest, PendingPositionsAndStreams) {
     EXPECT_TRUE(Rtl::Supports<IIntfPersistent>(other)->EquivalentTo(Rtl::Supports<IIntfPersistent>(loaded).get()));
 }
 
+TEST_F(SubsetTest, ASubsetGivenAnotherMasterListSelectsItsPositionsThere) {
+    Intf<ISampleSubset> chosen = List->AddNewItem("Chosen", true, true, true);
+    for (int p : {1, 2, 6}) chosen->AddSample(p, true);
+    // Another list of the same experiment's positions, lacking position 6.
+    Intf<IEMList> other = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+    for (int p = 0; p < 5; ++p) {
+        Intf<IEMRoot> s = Service->CreateObject("EMSample", nullptr, "T" + std::to_string(p));
+        Rtl::Supports<IEMSample>(s)->SetPosition(p);
+        other->Add(s.get(), true);
+    }
+    Intf<ISampleList> otherList = Rtl::Supports<ISampleList>(other);
+    chosen->SetMasterList(otherList.get());
+    EXPECT_EQ(chosen->GetMasterList(), otherList);
+    ASSERT_EQ(Count(chosen), 2);
+    for (int p : {1, 2}) EXPECT_EQ(chosen->GetSampleList()->GetByPosition(p), otherList->GetByPosition(p)) << p;
+    EXPECT_FALSE(chosen->HasPosition(6));
+    // Given the same list again, it keeps what it holds.
+    chosen->SetMasterList(otherList.get());
+    EXPECT_EQ(Count(chosen), 2);
+}
+
 TEST_F(SubsetTest, LoadingTwoSubsetsWithIdentifierZero) {
     Intf<ISampleSubset> a = List->AddNewItem("A", true, true, true);
     a->SetID(0);

@@ -2,6 +2,7 @@
 // the controls of resizes, showing and closing, and the application's focus signal drives the screen.
 
 #include "platform/ui/uikit/Controls.h"
+#include "platform/ui/uikit/Buttons.h"
 #include "platform/ui/uikit/WindowPlacement.h"
 
 #include <QAbstractEventDispatcher>
@@ -147,16 +148,22 @@ struct TWidgetHooks : QObject {
             if (TControl::OfWidget(widget) == control) control->DoExit();
             break;
         case QEvent::KeyPress:
-            // Enter that no field took presses the window's default button, as it does in a dialog box.
+            // Enter that no field took presses the window's default button, Escape its cancel button, as they
+            // do in a dialog box.
             if (widget->isWindow()) {
                 auto* key = static_cast<QKeyEvent*>(event);
-                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                    (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
-                    for (QPushButton* button : widget->findChildren<QPushButton*>())
-                        if (button->isDefault() && button->isEnabled() && button->isVisibleTo(widget)) {
+                const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+                const bool enter = plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+                const bool escape = plain && key->key() == Qt::Key_Escape;
+                if (enter || escape)
+                    for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+                        if (!button->isEnabled() || !button->isVisibleTo(widget)) continue;
+                        const auto* bitBtn = dynamic_cast<const TBitBtn*>(TControl::OfWidget(button));
+                        if (enter ? button->isDefault() : bitBtn && bitBtn->Cancel()) {
                             button->click();
                             return true;
                         }
+                    }
             }
             break;
         case QEvent::KeyRelease:

@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -63,6 +65,18 @@ void TFormDesigner::SetDesigned(TForm* form) {
     if (!form) return;
     form->SetParent(FSurface);
     form->SetBounds(0, 0, form->Width(), form->Height());
+    // The surface is drawn darker than the window, so the window's extent shows where its controls may go.
+    // (Each colour is set as a role of its own: a palette without set roles would take the surface's.)
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    QWidget* surface = FSurface->Widget();
+    QPalette dark = surface->palette();
+    dark.setColor(QPalette::Window, window.darker(150));
+    surface->setPalette(dark);
+    surface->setAutoFillBackground(true);
+    QPalette light = form->Widget()->palette();
+    light.setColor(QPalette::Window, window);
+    form->Widget()->setPalette(light);
+    form->Widget()->setAutoFillBackground(true);
     Watch(form);
     for (Rtl::TComponent* c : Components()) Adopt(c);
     FMarker = new QFrame(form->Widget());

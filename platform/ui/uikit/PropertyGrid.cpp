@@ -1,5 +1,6 @@
 #include "platform/ui/uikit/PropertyGrid.h"
 
+#include "platform/rtl/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
@@ -303,6 +304,14 @@ std::string TPropertyGrid::RowName(int row) const { return Row(row).Prop->Name; 
 int TPropertyGrid::RowLevel(int row) const { return Row(row).Level; }
 bool TPropertyGrid::RowReadOnly(int row) const { return Row(row).ReadOnly(); }
 std::string TPropertyGrid::RowText(int row) const { return Row(row).Text(); }
+std::string TPropertyGrid::RowShownText(int row) const {
+    const TRow& r = Row(row);
+    const QString text = r.Pick ? r.Pick->currentText()
+                         : r.DialogText ? r.DialogText->text()
+                         : r.Edit ? r.Edit->text()
+                                  : r.Item->text(1);
+    return text.toStdString();
+}
 std::vector<std::string> TPropertyGrid::RowValues(int row) const {
     return Row(row).ReadOnly() ? std::vector<std::string>{} : Row(row).Values();
 }
@@ -337,8 +346,10 @@ bool TPropertyGrid::EditRow(int row) {
 void TPropertyGrid::EditedByUser(int row, const std::string& text) {
     try {
         SetRowText(row, text);
-    } catch (const std::exception&) {
-        // The row shows the value the property kept.
+    } catch (...) {
+        // The row shows the value the property kept, and the application's handler says why (nothing may leave
+        // the editor's signal).
+        Rtl::Application()->HandleException(this, std::current_exception());
     }
 }
 

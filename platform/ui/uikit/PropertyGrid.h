@@ -72,8 +72,11 @@ public:
     // 0 for the object's own properties, 1 for those of a nested object, ...
     int RowLevel(int row) const;
     bool RowReadOnly(int row) const;
-    // The value as the row shows it.
+    // The value as the row's property gives it now.
     std::string RowText(int row) const;
+    // What the row shows: its editor's or pick list's text, else its cell's (stale until RefreshValues after the
+    // object changed behind the grid).
+    std::string RowShownText(int row) const;
     // The values the row's pick list offers (empty for typed values).
     std::vector<std::string> RowValues(int row) const;
     // The row of a dotted path of names ("Pos.X"), -1 when there is none.

@@ -576,6 +576,12 @@ const Rtl::TPropertyTable& TBevel::PublishedProperties() {
     return table;
 }
 
+QWidget* TBevel::CreateWidget() {
+    QWidget* w = TGraphicControl::CreateWidget();
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return w;
+}
+
 void TBevel::SetShape(TBevelShape value) {
     if (FShape == value) return;
     FShape = value;

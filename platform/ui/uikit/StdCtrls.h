@@ -186,6 +186,8 @@ public:
 
 protected:
     void Paint() override;
+    // Only drawn: the mouse goes to what lies beneath, as a bevel around an edit or memo must let it.
+    QWidget* CreateWidget() override;
 
 private:
     TBevelShape FShape = bsBox;

@@ -146,11 +146,12 @@ TtcDoubleArray MxArrayToFloatArray(const mxArray* a) {
 
 namespace {
 
-// One library call's frame: the object's lock, a run-time context, and every array of the call destroyed
-// before the context is restored and the lock left, also when the call raises.
+// One library call's frame: the object's lock (the library is loaded under it on first use), a run-time context,
+// and every array of the call destroyed before the context is restored and the lock left, also when the call
+// raises.
 class TCallFrame {
 public:
-    explicit TCallFrame(std::mutex& lock) : FGuard(lock) { mlfEnterNewContext(0, 0); }
+    explicit TCallFrame(std::mutex& lock) : FGuard(lock), FLibrary(FlatFieldDLL()) { mlfEnterNewContext(0, 0); }
     ~TCallFrame() {
         for (mxArray* a : FArrays) mxDestroyArray(a);
         mlfRestorePreviousContext(0, 0);
@@ -158,6 +159,7 @@ public:
     TCallFrame(const TCallFrame&) = delete;
     TCallFrame& operator=(const TCallFrame&) = delete;
 
+    TFlatFieldDLL& Library() const { return FLibrary; }
     mxArray** Slot() {
         FArrays.push_back(nullptr);
         return &FArrays.back();
@@ -172,6 +174,7 @@ public:
 
 private:
     std::lock_guard<std::mutex> FGuard;
+    TFlatFieldDLL& FLibrary;
     std::deque<mxArray*> FArrays; // slots keep their addresses while more are added
 };
 
@@ -184,7 +187,7 @@ std::mutex& TFlatFieldAlgorithm::Lock() {
 
 void TFlatFieldAlgorithm::DoCalculate() {
     TCallFrame frame(Lock());
-    TFlatFieldDLL& library = FlatFieldDLL();
+    TFlatFieldDLL& library = frame.Library();
     mxArray* invers = frame.Input(Fintens_invers);
     mxArray* normal = frame.Input(Fintens_normal);
     mxArray** fitMittelMin = frame.Slot();
@@ -202,7 +205,7 @@ void TFlatFieldAlgorithm::DoCalculate() {
 
 void TFlatFieldAlgorithm::DoCheckCalculation() {
     TCallFrame frame(Lock());
-    TFlatFieldDLL& library = FlatFieldDLL();
+    TFlatFieldDLL& library = frame.Library();
     mxArray* normal = frame.Input(Fintens_normal);
     mxArray** outs[7];
     for (mxArray**& slot : outs) slot = frame.Slot();

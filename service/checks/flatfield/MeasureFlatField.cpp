@@ -49,6 +49,12 @@ TMeasureFlatField::TMeasureFlatField(int checkNumber) : TObjectCheck(checkNumber
 TMeasureFlatField::~TMeasureFlatField() {
     FCoverTempTimer->SetEnabled(false);
     EndWorker();
+    if (!FRawDataFile) return;
+    try {
+        FRawDataFile->Close();
+    } catch (const std::exception& e) {
+        AddTraceEntry(EC_ERROR, e.what());
+    }
 }
 
 // ---- initialisation and the cover

@@ -173,6 +173,10 @@ void TFraDiagnosticRnDCommands::SelectionChanged(UiKit::TTreeNode* node) {
             FCurrent = command;
             btnPerform->SetEnabled(FAccess && FAccess->IsOnline());
             btnCopyToClipboard->SetEnabled(true);
+            // The help of the command shown before goes; the first parameter becomes the active one and shows its own.
+            memCommandDescription->Clear();
+            memParameterDescription->Clear();
+            if (CommandParameterInspector->RowCount() > 0) CommandParameterInspector->SetActiveRow(0);
         } catch (const std::exception& e) {
             if (!FCommands[node]) FCommands.erase(node);
             // The selection stays where it was.
@@ -198,8 +202,16 @@ void TFraDiagnosticRnDCommands::ActivePropertyChanged() {
     const int row = CommandParameterInspector->ActiveRow();
     if (!FCurrent || row < 0) return;
     std::string description, unit, defaultValue, paramDescription;
-    GetDescriptionsFor(FCurrent->GetComponentId(), FCurrent->GetCommandId(), CommandParameterInspector->RowName(row),
-                       description, unit, defaultValue, paramDescription);
+    try {
+        GetDescriptionsFor(FCurrent->GetComponentId(), FCurrent->GetCommandId(),
+                           CommandParameterInspector->RowName(row), description, unit, defaultValue, paramDescription);
+    } catch (const std::exception& e) {
+        // A component without its specification file: the help says so (this runs from the grid's own signal,
+        // where nothing may escape).
+        memCommandDescription->SetText(e.what());
+        memParameterDescription->Clear();
+        return;
+    }
     memCommandDescription->SetText(description);
     std::string text;
     if (!defaultValue.empty()) text += "Default= \"" + defaultValue + "\"   ";

@@ -185,6 +185,7 @@ struct TNode {
     K Kind;
     TScriptPos Pos;
     std::string Name; // identifier key, operator, member name
+    std::string Written; // a name as the source spells it, for messages
     TValue Value;
     bool Flag = false; // for: downto
     std::vector<std::unique_ptr<TNode>> Kids;
@@ -593,6 +594,7 @@ private:
     }
     PNode Designator() {
         auto n = Make(K::Name, Here());
+        n->Written = Cur().Text;
         n->Name = Ident();
         TChain chain(*this);
         for (;;) {
@@ -940,7 +942,7 @@ struct TScriptEngine::TImpl {
         if (!n) return;
         switch (n->Kind) {
         case K::Name:
-            if (!Known(n->Name, r)) Fail(n->Pos, "Undeclared identifier: '" + n->Name + "'");
+            if (!Known(n->Name, r)) Fail(n->Pos, "Undeclared identifier: '" + n->Written + "'");
             if (auto it = Unit.Routines.find(n->Name); it != Unit.Routines.end() && !(r && Known(n->Name, r) && 
                     (std::count(r->Params.begin(), r->Params.end(), n->Name) || std::count(r->Locals.begin(), r->Locals.end(), n->Name))))
                 CheckCallable(*n, 0, r);

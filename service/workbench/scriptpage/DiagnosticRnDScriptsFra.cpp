@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QShortcut>
@@ -172,11 +173,19 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
         std::string caption = entry.ClassName.substr(1);
         for (const char* prefix : {"TntCUI", "Tnt"})
             if (caption.rfind(prefix, 0) == 0) caption.erase(0, std::string_view(prefix).size());
+        // A caption wider than the button ends in an ellipsis rather than being cut off; the tip names the class.
+        const QFontMetrics metrics(QApplication::font("QToolButton"));
+        caption = metrics.elidedText(QString::fromStdString(caption), Qt::ElideRight, 52 - 8).toStdString();
         auto* b = Make<UiKit::TSpeedButton>(this, dcCompPalette, x, 22, 52, 30, caption);
+        b->Widget()->setToolTip(QString::fromStdString(entry.ClassName));
         b->OnClick = [this, cls = entry.ClassName](Rtl::TObject*) { FDesigner->Placing = cls; };
         x += 54;
     }
-    FDesigner->OnChange = [this] { Changed(); };
+    FDesigner->OnChange = [this] {
+        Changed();
+        // A control moved or sized with the mouse shows its new bounds in the inspector at once.
+        dcInspector->RefreshValues();
+    };
     FDesigner->OnSelect = [this](Rtl::TComponent* c) { InspectSelected(c); };
 
     dcInspector->OnChange = [this](Rtl::TObject*) {
@@ -198,9 +207,13 @@ TFraDiagnosticRnDScripts::TFraDiagnosticRnDScripts(Rtl::TComponent* owner) : TFr
         if (!handler.empty()) events.push_back({o, event, handler, {}});
     };
     dcInspector->OnEventActivate = [this](Rtl::TObject* o, const std::string& event) { CreateEventHandler(o, event); };
-    cbInspectorFilter->OnCloseUp = [this](Rtl::TObject*) {
-        SetInspectorFilter(cbInspectorFilter->GetItemIndex() == 1 ? "Events" : "Properties");
+    // The filter follows the drop-down however it was changed: from its list, or with the arrow keys while closed.
+    auto followFilter = [this](Rtl::TObject*) {
+        const bool events = cbInspectorFilter->GetItemIndex() == 1;
+        if (events != dcInspector->ShowEvents()) SetInspectorFilter(events ? "Events" : "Properties");
     };
+    cbInspectorFilter->OnCloseUp = followFilter;
+    cbInspectorFilter->OnChange = followFilter;
 
     dcMemo->OnChange = [this](Rtl::TObject*) { Changed(); };
     dcMemo->OnHintRequest = [this](char typed) { HintRequest(typed); };

@@ -445,6 +445,13 @@ TEST_F(RelQuantExpCopyTest, ExperimentDataRebuiltFromACopy) {
     ASSERT_TRUE(data->GetRun());
     EXPECT_NE(dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(data->GetRun().get()), nullptr);
     EXPECT_EQ(data->GetRun()->GetProtocol()->GetPrograms()->GetCount(), 2);
+    // The new run's program list holds the copy's detection format as its default, and the samples read it.
+    Intf<IDetectionFormat> format = data->GetRun()->GetProtocol()->GetPrograms()->GetDetectionFormat();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->GetName(), copy->GetDetectionFormat()->GetName());
+    EXPECT_EQ(Channels(format), 2);
+    EXPECT_EQ(format->GetDefaultChannelIndex(), copy->GetDetectionFormat()->GetDefaultChannelIndex());
+    EXPECT_EQ(data->GetAnlsAndSampleInfo()->GetDetectionFormat(), format);
     const Intf<IAcquisitionStore> source = Rtl::As<IAcquisitionStore>(PlateRunKit::RunOf(root.get())->GetAcquisitionStore());
     EXPECT_EQ(Rtl::As<IAcquisitionStore>(Rtl::As<IRunAcquisitions>(data->GetRun())->GetAcquisitionStore())->CalcMaxAcquisitionCount(),
               source->CalcMaxAcquisitionCount());
@@ -1197,10 +1204,7 @@ using AnalysisModel::pdcUncertain;
 
 class RelQuantScGroupDataTest : public RelQuantGroupDataTest {
 protected:
-    struct TRecord {
-        TRQSampleType First, Second;
-        std::int32_t Low = 0, High = 0, ReplicateOf = 0;
-    };
+    using TRecord = TestSupport::TOlderRecord;
     TScSide* NewSide(TGroupDataType type) {
         Intf<IEMRoot> root = Service->CreateObject(&TScSide::StaticClass(), nullptr, "");
         Keep.push_back(root);
@@ -1215,31 +1219,9 @@ protected:
         TRQExp* copy = Copy({40});
         Intf<IEMRoot> plate = Plate({40}, static_cast<std::int32_t>(records.size()));
         Intf<IEMList> plateSamples = ExperimentOf(plate)->GetSamples();
-        Intf<IEMList> data = copy->GetSampleDataList();
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const std::int32_t p = static_cast<std::int32_t>(i);
-            Intf<IEMRoot> d = Service->CreateObject("RelQuantSampleData", Rtl::As<IEMRoot>(data).get(), "");
-            ObjectOf<TRQSampleData>(d)->SetChannelCount(2);
-            Intf<IRQSampleData> r = Rtl::As<IRQSampleData>(d);
-            r->SetPosition(p);
-            r->SetName("S" + std::to_string(p));
-            // Wells down the columns of an eight-row plate: A1, B1 ... H1, A2 ...
-            ObjectOf<TRQSampleData>(d)->SetPosAsStr(std::string(1, static_cast<char>('A' + p % 8)) + std::to_string(p / 8 + 1));
-            r->SetSampleType(1, records[i].First);
-            r->SetSampleType(2, records[i].Second);
-            r->SetConcentration(1, 10.0 * (p + 1));
-            r->SetConcentration(2, 1000.0 * (p + 1));
-            for (std::int32_t channel : {1, 2}) {
-                r->SetCpRangeLow(channel, records[i].Low);
-                r->SetCpRangeHigh(channel, records[i].High);
-            }
-            r->SetReplicateOf(records[i].ReplicateOf);
-            data->Add(d.get());
-        }
-        SideSubset = copy->GetSubsetList()->AddNewItem("Side", true, true, false);
-        SideSubset->SetMasterList(Rtl::As<ISampleList>(plateSamples).get());
-        for (std::int32_t i = 0; i < plateSamples->GetCount(); ++i)
-            SideSubset->AddSample(Rtl::As<IEMSample>(plateSamples->GetItems(i))->GetPosition(), false);
+        // Wells down the columns of an eight-row plate: A1, B1 ... H1, A2 ...
+        TestSupport::AddOlderRecords(Service.get(), copy, records, 8);
+        SideSubset = TestSupport::OlderSubsetOver(copy, plateSamples.get(), "Side");
         EXPECT_EQ(Rtl::As<IEMList>(SideSubset->GetSampleList())->GetCount(), plateSamples->GetCount());
         return copy;
     }
@@ -1248,17 +1230,6 @@ protected:
         for (std::int32_t i = 0; i < g->GetSampleList()->GetSampleCount(); ++i)
             positions.push_back(g->GetSampleList()->GetSample(i)->GetPosition());
         return positions;
-    }
-    // Gives the side's sample at the position the call and Cp the quantification found.
-    static TRQSCSample* Result(TRQGroupData* g, std::int32_t position, AnalysisModel::TPCRDetectorCall call, double cp) {
-        Intf<IRQSample> sample = g->GetSampleList()->GetSample(g->GetSampleList()->IndexOfPosition(position));
-        auto* sc = dynamic_cast<TRQSCSample*>(Rtl::As<IEMRoot>(sample)->GetObject());
-        Intf<TCycling> output(Rtl::New<TCycling>());
-        output->Position = position;
-        output->Call = call;
-        output->Cp = cp;
-        sc->Assign(output.get());
-        return sc;
     }
     static std::vector<std::int32_t> ValuesOf(const Intf<IIntegerList>& list) {
         std::vector<std::int32_t> values;
@@ -1388,7 +1359,7 @@ TEST_F(RelQuantScGroupDataTest, CalibratorsAgainstTheirCpRange) {
         {0, pdcUncertain, 25.0, ssCalibratorInvalid},
     };
     for (const Case& c : cases) {
-        TRQSCSample* sample = Result(side, c.Position, c.Call, c.Cp);
+        TRQSCSample* sample = OlderResult(side, c.Position, c.Call, c.Cp);
         TSampleStatus status = ssNegativeInvalid;
         EXPECT_EQ(side->IsValidCalibrator(sample, status), c.Status == ssValid) << c.Position << " " << c.Cp;
         EXPECT_EQ(status, c.Status) << c.Position << " " << c.Cp;
@@ -1397,12 +1368,12 @@ TEST_F(RelQuantScGroupDataTest, CalibratorsAgainstTheirCpRange) {
     EXPECT_TRUE(side->IsValidCalibrator(Sample(0, SetOf({rtTargetCalibrator})).get(), status));
     EXPECT_EQ(status, ssValid) << "not single-colour";
     // The replicate group of a sample number inside the bounds; a high bound of 0 never out.
-    Result(side, 0, pdcPositive, 30.0);
-    Result(side, 2, pdcPositive, 20.0);
+    OlderResult(side, 0, pdcPositive, 30.0);
+    OlderResult(side, 2, pdcPositive, 20.0);
     EXPECT_TRUE(side->CalibratorInRange(0));
-    Result(side, 2, pdcPositive, 30.01);
+    OlderResult(side, 2, pdcPositive, 30.01);
     EXPECT_FALSE(side->CalibratorInRange(0));
-    Result(side, 1, pdcPositive, 99.0);
+    OlderResult(side, 1, pdcPositive, 99.0);
     EXPECT_TRUE(side->CalibratorInRange(1));
 }
 
@@ -1526,7 +1497,7 @@ TEST_F(RelQuantScGroupDataTest, ExternalCurvesAndTheirSource) {
     EXPECT_EQ(curve->GetIsValid(), side->GetStandard()->GetStdCurve()->GetIsValid());
     // Standards of a real curve (a decade per 3.32 cycles) make the internal curve valid, and the
     // extracted copy records where it came from.
-    for (std::int32_t p = 0; p < 3; ++p) Result(side, p, pdcPositive, 15.0 + p * std::log2(10.0));
+    for (std::int32_t p = 0; p < 3; ++p) OlderResult(side, p, pdcPositive, 15.0 + p * std::log2(10.0));
     side->SetupStandardCurve();
     ASSERT_TRUE(side->GetStandard()->GetStdCurve()->GetIsValid());
     EXPECT_EQ(side->GetStandard()->GetStdCurve()->GetSampleList()->GetCount(), 3);
@@ -1606,7 +1577,7 @@ protected:
     }
     // A pairing of every sample of both sides, the Cps at positions 0 to 11 as given.
     TRQSCPairing* Calculated(const std::vector<double>& cps, AnalysisModel::TPCRDetectorCall call = pdcPositive) {
-        for (std::int32_t p = 0; p < 12; ++p) Result(p < 6 ? Target : Reference, p, call, cps[static_cast<std::size_t>(p)]);
+        for (std::int32_t p = 0; p < 12; ++p) OlderResult(p < 6 ? Target : Reference, p, call, cps[static_cast<std::size_t>(p)]);
         TRQSCPairing* pairing = NewPairing();
         AddAll(pairing, Target);
         AddAll(pairing, Reference);
@@ -1665,12 +1636,12 @@ TEST_F(RelQuantScPairingTest, RatiosAndTheThreeErrorsOfTriplicatesAgainstTheFixt
     // One Cp a side: no spread; no calibrators: no calibrator ratio and no normalised error.
     for (std::int32_t p : {1, 2}) Target->GetSampleList()->GetSample(Target->GetSampleList()->IndexOfPosition(p))->SetIsIncluded(false);
     for (std::int32_t p : {7, 8}) Reference->GetSampleList()->GetSample(Reference->GetSampleList()->IndexOfPosition(p))->SetIsIncluded(false);
-    Result(Target, 0, pdcPositive, 21);
+    OlderResult(Target, 0, pdcPositive, 21);
     q->CalculateRatios();
     EXPECT_EQ(q->GetConcentrationRatio(), 0.125);
     EXPECT_EQ(q->GetConcentrationRatioError(), 0.0);
     EXPECT_EQ(q->GetNormalizedRatioError(), 0.0) << "equal calibrator ratios";
-    Result(Target, 4, pdcPositive, 22.5);
+    OlderResult(Target, 4, pdcPositive, 22.5);
     q->CalculateRatios();
     EXPECT_GT(q->GetNormalizedRatioError(), 0.0) << "three calibrator Cps a side";
     TRQSCPairing* single = NewPairing();
@@ -1697,8 +1668,8 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     }
     Sides(copy);
     for (std::int32_t p = 0; p < 3; ++p) {
-        Result(Target, p, pdcPositive, 15.0 + p * std::log2(10.0));
-        Result(Reference, p + 3, pdcPositive, 16.0 + p * 3.5);
+        OlderResult(Target, p, pdcPositive, 15.0 + p * std::log2(10.0));
+        OlderResult(Reference, p + 3, pdcPositive, 16.0 + p * 3.5);
     }
     Target->SetupStandardCurve();
     Reference->SetupStandardCurve();
@@ -1720,8 +1691,8 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     // A calculation works each side's Cps out first: the ratio and the spread are those of single calls.
     const double targetCps[] = {19.5, 19.75, 19.6}, referenceCps[] = {21.25, 21.0, 21.4};
     for (std::int32_t i = 0; i < 3; ++i) {
-        Result(Target, 6 + i, pdcPositive, targetCps[i]);
-        Result(Reference, 9 + i, pdcPositive, referenceCps[i]);
+        OlderResult(Target, 6 + i, pdcPositive, targetCps[i]);
+        OlderResult(Reference, 9 + i, pdcPositive, referenceCps[i]);
     }
     TRQSCPairing* triplicates = NewPairing();
     AddAll(triplicates, Target);
@@ -1790,12 +1761,12 @@ TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
     EXPECT_FALSE(p->IncludesSample(Rtl::As<IRQSample>(stray).get()));
 
     // Calls of each role, and whether the replicates agree.
-    for (std::int32_t q = 0; q < 12; ++q) Result(q < 6 ? Target : Reference, q, pdcPositive, 25);
+    for (std::int32_t q = 0; q < 12; ++q) OlderResult(q < 6 ? Target : Reference, q, pdcPositive, 25);
     EXPECT_EQ(p->GetTargetCall(), pdcPositive);
     EXPECT_TRUE(p->TargetCallsSame());
     EXPECT_TRUE(p->ReferenceCallsSame());
-    Result(Target, 2, pdcUncertain, 25);
-    Result(Reference, 10, pdcNegative, 0);
+    OlderResult(Target, 2, pdcUncertain, 25);
+    OlderResult(Reference, 10, pdcNegative, 0);
     EXPECT_EQ(p->GetTargetCall(), pdcUncertain);
     EXPECT_FALSE(p->TargetCallsSame());
     EXPECT_EQ(p->GetCalibratorReferenceCall(), pdcNegative);
@@ -1803,14 +1774,14 @@ TEST_F(RelQuantScPairingTest, ListsByTypeValidityCallsAndNames7147) {
     EXPECT_EQ(p->GetReferenceCall(), pdcPositive);
     // The calibrators' Cp range only matters while their calls are positive.
     EXPECT_EQ(p->GetCalibratorState(), psInvalid);
-    Result(Reference, 10, pdcPositive, 25);
+    OlderResult(Reference, 10, pdcPositive, 25);
     EXPECT_EQ(p->GetCalibratorState(), psPositive);
-    Result(Reference, 11, pdcPositive, 30.01);
+    OlderResult(Reference, 11, pdcPositive, 30.01);
     EXPECT_EQ(p->GetCalibratorState(), psCalibratorIndeterminate);
-    Result(Reference, 11, pdcPositive, 30);
-    Result(Target, 3, pdcPositive, 19.99);
+    OlderResult(Reference, 11, pdcPositive, 30);
+    OlderResult(Target, 3, pdcPositive, 19.99);
     EXPECT_EQ(p->GetCalibratorState(), psCalibratorIndeterminate);
-    Result(Target, 3, pdcPositive, 20);
+    OlderResult(Target, 3, pdcPositive, 20);
     EXPECT_EQ(p->GetCalibratorState(), psPositive);
     // A replicate group with a member that is not single-colour.
     Intf<IEMRoot> record = Make("RelQuantSampleData");
@@ -1980,8 +1951,8 @@ TEST_F(RelQuantScPairingTest, DisplayRowsPerPositionOfEachRole) {
     EXPECT_EQ(rowAt(3)->GetChartPairingName(), "Calibrator");
     EXPECT_EQ(rowAt(3)->GetChartConcentrationRatio(), p->GetCalibratorConcentrationRatio());
     // An uncertain calibrator shows no median; an uncertain unknown still does.
-    Result(Target, 4, pdcUncertain, 24);
-    Result(Target, 1, pdcUncertain, 21);
+    OlderResult(Target, 4, pdcUncertain, 24);
+    OlderResult(Target, 1, pdcUncertain, 21);
     list->Clear(false, true);
     list->AddCalibratorPairing(p);
     EXPECT_EQ(cpAt(0)->GetCall(), pdcUncertain);
@@ -2389,15 +2360,12 @@ namespace RelQuantTransferTests {
 
 class RelQuantScGroupTest : public RelQuantScPairingTest {
 protected:
-    static TRQScGroupData* SideOf(const Intf<IRQSCGroupData>& data) {
-        return dynamic_cast<TRQScGroupData*>(Rtl::As<IEMRoot>(data)->GetObject());
-    }
     // A group whose target side reads the first channel and reference side the second of a copy with these records.
     TRQSCGroup* ScGroup(const std::vector<TRecord>& records) {
         TRQExp* copy = SideCopy(records);
         auto* g = ObjectOf<TRQSCGroup>(Make("RelativeQuantificationGroup"));
-        SideOf(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
-        SideOf(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
+        OlderSide(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
+        OlderSide(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
         g->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
         return g;
     }
@@ -2406,7 +2374,7 @@ protected:
         return Rtl::Supports<IRQSCPairing>(Rtl::As<IEMList>(g->GetPairings())->GetItems(i));
     }
     static Intf<IRQSample> SampleAt(const Intf<IRQSCGroupData>& side, std::int32_t position) {
-        Intf<IRQSampleList> list = SideOf(side)->GetSampleList();
+        Intf<IRQSampleList> list = OlderSide(side)->GetSampleList();
         return list->GetSample(list->IndexOfPosition(position));
     }
     // Pair-type codes in their order, repeats kept.
@@ -2479,12 +2447,12 @@ TEST_F(RelQuantScGroupTest, CpStateStatusCalibratorsAndReport) {
     g->AutoCreatePairings();
     ASSERT_EQ(PairingCount(g), 1);
     Intf<IRQPairing> pairing = Rtl::Supports<IRQPairing>(ScPairing(g, 0));
-    TRQScGroupData* target = SideOf(g->GetTargetData());
-    TRQScGroupData* reference = SideOf(g->GetReferenceData());
-    Result(target, 0, pdcPositive, 22);
-    Result(target, 1, pdcPositive, 25);
-    Result(reference, 2, pdcPositive, 18);
-    Result(reference, 3, pdcPositive, 29);
+    TRQScGroupData* target = OlderSide(g->GetTargetData());
+    TRQScGroupData* reference = OlderSide(g->GetReferenceData());
+    OlderResult(target, 0, pdcPositive, 22);
+    OlderResult(target, 1, pdcPositive, 25);
+    OlderResult(reference, 2, pdcPositive, 18);
+    OlderResult(reference, 3, pdcPositive, 29);
     EXPECT_EQ(g->GetCalibratorState(), csOne);
     // Efficiency standards on both sides: positive; a pairing of another kind: invalid.
     EXPECT_EQ(g->CpState(pairing.get()), psPositive);
@@ -2497,9 +2465,9 @@ TEST_F(RelQuantScGroupTest, CpStateStatusCalibratorsAndReport) {
     Rtl::As<IRQStandard>(g->GetTargetStandard())->SetStandardType(rstEfficiency);
     // Calibrators inside their Cp range are valid; one outside is not.
     EXPECT_TRUE(g->PairingCalibratorValid(pairing.get()));
-    Result(reference, 3, pdcPositive, 30.5);
+    OlderResult(reference, 3, pdcPositive, 30.5);
     EXPECT_FALSE(g->PairingCalibratorValid(pairing.get()));
-    Result(reference, 3, pdcPositive, 29);
+    OlderResult(reference, 3, pdcPositive, 29);
     try {
         g->PairingCalibratorValid(nullptr);
         ADD_FAILURE() << "no 7146";
@@ -2538,7 +2506,7 @@ TEST_F(RelQuantScGroupTest, CpStateStatusCalibratorsAndReport) {
 TEST_F(RelQuantScGroupTest, InformationTextAndTheReversedKeys) {
     TRQSCGroup* g = ScGroup({{rtTargetUnknown, rtInvalid}, {rtInvalid, rtReferenceUnknown}});
     EXPECT_FALSE(g->SampleExperimentsDifferent());
-    TRQScGroupData* target = SideOf(g->GetTargetData());
+    TRQScGroupData* target = OlderSide(g->GetTargetData());
     const std::string program = "Program: " + target->GetProgramDescriptions(target->GetSelectedProgramNumber());
     ASSERT_TRUE(target->GetCCEnabled());
     EXPECT_EQ(g->GetInformation(), program + ", Color compensation: " + target->GetCC()->GetDisplayName() +
@@ -2568,8 +2536,8 @@ TEST_F(RelQuantScGroupTest, InformationTextAndTheReversedKeys) {
     filer->LoadFromString(plate, Rtl::As<IQblStreamable>(Intf<IEMRoot>(back->AsEMRoot())).get(), nullptr);
     EXPECT_EQ(back->GetTargetData()->GetGroupType(), gtTarget);
     EXPECT_EQ(back->GetReferenceData()->GetGroupType(), gtReference);
-    EXPECT_EQ(PositionsOf(SideOf(back->GetTargetData())), std::vector<std::int32_t>{0});
-    EXPECT_EQ(PositionsOf(SideOf(back->GetReferenceData())), std::vector<std::int32_t>{1});
+    EXPECT_EQ(PositionsOf(OlderSide(back->GetTargetData())), std::vector<std::int32_t>{0});
+    EXPECT_EQ(PositionsOf(OlderSide(back->GetReferenceData())), std::vector<std::int32_t>{1});
 }
 
 } // namespace RelQuantTransferTests
@@ -2610,9 +2578,9 @@ protected:
         Intf<IRQExp> target = source->CopyExperiment(Rtl::As<IEMExperiment>(first).get());
         Intf<IRQExp> reference = externalReference ? source->CopyExperiment(Rtl::As<IEMExperiment>(second).get()) : target;
         Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(source->AddNewGroup(true));
-        SideOf(group->GetTargetData())->ImportExperiment(target.get(), std::string("All Samples"));
+        OlderSide(group->GetTargetData())->ImportExperiment(target.get(), std::string("All Samples"));
         if (externalReference) reference->GetSubsetList()->AddNewItem("Ref", true, true, false);
-        SideOf(group->GetReferenceData())->ImportExperiment(reference.get(), std::string(externalReference ? "Ref" : "All Samples"));
+        OlderSide(group->GetReferenceData())->ImportExperiment(reference.get(), std::string(externalReference ? "Ref" : "All Samples"));
         // The reference reads the second channel.
         group->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
         for (int i = 0; i < pairings; ++i) Rtl::As<IRQGroup>(group)->NewPairing();
@@ -2641,7 +2609,7 @@ TEST_F(RelQuantScAnalysisTest, NeverSetUpAndItsNamesGroupsAndSubset) {
     ASSERT_TRUE(Rtl::Supports<IRQSCGroup>(group));
     EXPECT_EQ(Rtl::As<IEMNamedObject>(group)->GetName(), "Group 1");
     // Without a subset of its own the analysis answers its first group's target subset.
-    TRQScGroupData* target = SideOf(Rtl::As<IRQSCGroup>(group)->GetTargetData());
+    TRQScGroupData* target = OlderSide(Rtl::As<IRQSCGroup>(group)->GetTargetData());
     target->ImportExperiment(a->GetRQExp(0).get(), std::string("All Samples"));
     ASSERT_TRUE(target->GetSubset());
     EXPECT_EQ(a->GetSubset().get(), target->GetSubset().get());
@@ -2742,39 +2710,18 @@ protected:
     // An older single-colour analysis over a copy with these records: one group, target on the first channel and
     // reference on the second, and the pairings given as target and reference positions.
     // `records` are changed by `change` (when given) before the sides read them.
-    TEMRelQuantSCAnalysis* Older(const std::vector<TRecord>& records,
-                                 const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>>& pairings,
+    TEMRelQuantSCAnalysis* Older(const std::vector<TRecord>& records, const std::vector<TestSupport::TOlderPairing>& pairings,
                                  const std::function<void(TRQExp*)>& change = {}) {
         TRQExp* copy = SideCopy(records);
         if (change) change(copy);
-        Intf<IEMRoot> root = Service->CreateObject(&TEMRelQuantSCAnalysis::StaticClass(), nullptr, "");
+        Intf<IEMRoot> root = TestSupport::OlderAnalysis(Service.get(), copy, SideSubset.get(), pairings);
         Keep.push_back(root);
-        auto* a = ObjectOf<TEMRelQuantSCAnalysis>(root);
-        Rtl::As<IEMNamedObject>(root)->SetName("Older RQ");
-        Rtl::As<IEMList>(a->GetExperimentList())->Add(copy->AsEMRoot(), true);
-        Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(a->AddNewGroup(true));
-        auto* g = dynamic_cast<TRQSCGroup*>(Rtl::As<IEMRoot>(group)->GetObject());
-        SideOf(g->GetTargetData())->ImportExperiment(copy, SideSubset.get());
-        SideOf(g->GetReferenceData())->ImportExperiment(copy, SideSubset.get());
-        g->GetReferenceData()->GetChannelRatio()->SetNumeratorIndex(1);
-        SideOf(g->GetTargetData())->SelectProgramNumber(0);
-        SideOf(g->GetReferenceData())->SelectProgramNumber(0);
-        for (const auto& [targets, references] : pairings) {
-            Intf<IRQSCPairing> p = Rtl::As<IRQSCPairing>(g->NewPairing());
-            for (std::int32_t t : targets) Rtl::As<IRQPairing>(p)->AddSample(SampleAt(g->GetTargetData(), t).get());
-            for (std::int32_t r : references) Rtl::As<IRQPairing>(p)->AddSample(SampleAt(g->GetReferenceData(), r).get());
-        }
-        return a;
+        return ObjectOf<TEMRelQuantSCAnalysis>(root);
     }
-    // The older analysis' own stream under the current analysis' class id at that version.
-    static std::string AsCurrent(TEMRelQuantSCAnalysis* older, std::uint16_t version, bool asTemplate = false) {
-        std::string xml = uZDXML::ObjectToXMLString(older->AsEMRoot(), false, true, asTemplate, 0);
-        const std::string from = "class=\"TEMRelQuantSCAnalysis\"";
-        const std::size_t at = xml.find(from);
-        EXPECT_NE(at, std::string::npos) << xml.substr(0, 400);
-        if (at == std::string::npos) return xml;
-        const std::size_t end = xml.find('"', xml.find("version=\"", at) + 9);
-        xml.replace(at, end + 1 - at, "class=\"TRelQuantAnalysis\" version=\"" + std::to_string(version) + "\"");
+    // The older analysis' own stream under the current analysis' class id at its own version.
+    static std::string AsCurrent(TEMRelQuantSCAnalysis* older, bool asTemplate = false) {
+        std::string xml = TestSupport::OlderStream(older->AsEMRoot(), asTemplate);
+        EXPECT_NE(xml.find("class=\"TRelQuantAnalysis\" version=\"7\""), std::string::npos) << xml.substr(0, 400);
         return xml;
     }
     // The experiment the older analysis was stored in: its samples and the subset "Side" the sides read.
@@ -2801,6 +2748,30 @@ protected:
             if (r.ErrorNo == number) return r.Message;
         return {};
     }
+    // The older stream with every side's calculation state stored as calculated; gives how many it changed.
+    static std::int32_t StoredCalculated(std::string& xml) {
+        std::int32_t states = 0;
+        for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos;
+             at = xml.find("<prop name=\"CalcState\">", at + 1), ++states) {
+            const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
+            xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
+        }
+        return states;
+    }
+    Intf<IProperty> PropertyOf(const Intf<IEMRoot>& plate, std::int32_t position, const char* type, std::int32_t channel) {
+        return ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfo(position)->PropertyByType(type, channel);
+    }
+    TRelQuantDataType SideAt(const Intf<IEMRoot>& plate, std::int32_t position, std::int32_t channel) {
+        Intf<IRelQuantTargetTypeProperty> p = Rtl::Supports<IRelQuantTargetTypeProperty>(PropertyOf(plate, position, "Target Type", channel));
+        return p ? p->GetTargetType() : static_cast<TRelQuantDataType>(-1);
+    }
+    // The analysis of the type named, added to the plate.
+    void AddAnalysisOf(const Intf<IEMRoot>& plate, const std::string& name) {
+        Intf<IAnalysisType> type = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(name);
+        ASSERT_TRUE(type) << name;
+        Intf<IEMRoot> analysis = Service->CreateObject(type->GetAnalysisClass().get(), nullptr, "");
+        Rtl::As<IEMList>(ExperimentOf(plate)->GetAnalyses())->Add(analysis.get(), true);
+    }
     // Calibrators at 0 and 1 on both channels, unknowns at 2 and 3, one pairing of them all.
     TEMRelQuantSCAnalysis* Calibrated() {
         return Older({{rtTargetCalibrator, rtReferenceCalibrator},
@@ -2814,12 +2785,12 @@ protected:
 TEST_F(RelQuantConversionTest, OlderStreamsRefusedOrReadThroughTheService) {
     TEMRelQuantSCAnalysis* older =
         Older({{rtTargetUnknown, rtReferenceUnknown}, {rtTargetCalibrator, rtReferenceCalibrator}}, {{{0}, {0}}});
-    const std::string v7 = AsCurrent(older, 7);
+    const std::string v7 = AsCurrent(older);
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     // Without an owner, and as a template with one: too old, the service never asked.
     EXPECT_EQ(ErrorNoOf([&] { Read(v7, nullptr); }), 7164);
     Intf<IEMRoot> plate = Containing(2);
-    const std::string t7 = AsCurrent(older, 7, true);
+    const std::string t7 = AsCurrent(older, true);
     EXPECT_EQ(ErrorNoOf([&] {
                   Intf<IEMRoot> root = Service->CreateObject(&TRelQuantAnalysis::StaticClass(), nullptr, "");
                   Keep.push_back(root);
@@ -2851,7 +2822,7 @@ TEST_F(RelQuantConversionTest, PropertiesGenesAndPairingsOfAnUncalculatedAnalysi
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     Intf<IEMRoot> plate = Containing(5);
     Framework.Errors->Reports.clear();
-    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
     for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
     EXPECT_EQ(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->GetName(), "Older RQ");
     // Genes named after the sides.
@@ -2930,31 +2901,15 @@ TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCp
     Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(group);
     // Cps the older quantification found: target 20 + position, reference 25 + position.
     for (std::int32_t p = 0; p < 4; ++p) {
-        Result(SideOf(sc->GetTargetData()), p, pdcPositive, 20.0 + p);
-        Result(SideOf(sc->GetReferenceData()), p, pdcPositive, 25.0 + p);
+        OlderResult(OlderSide(sc->GetTargetData()), p, pdcPositive, 20.0 + p);
+        OlderResult(OlderSide(sc->GetReferenceData()), p, pdcPositive, 25.0 + p);
     }
-    // Ratios as the older calculation stored them, none of which a recalculation would give.
+    // Ratios as the older calculation stored them.
     Intf<IEMList> olderPairings = Rtl::As<IEMList>(group->GetPairings());
-    for (std::int32_t i = 0; i < 2; ++i) {
-        auto* p = dynamic_cast<TRQPairing*>(Rtl::As<IEMRoot>(olderPairings->GetItems(i))->GetObject());
-        p->SetState(psPositive);
-        p->SetConcentrationRatio(1.5 + i);
-        p->SetConcentrationRatioError(0.125);
-        p->SetNormalizedRatio(0.75 + i);
-        p->SetNormalizedRatioError(0.0625);
-        p->SetCalibratorConcentrationRatio(i == 0 ? 2.0 : 0.0);
-        p->SetCalibratorConcentrationRatioError(0.25);
-    }
+    for (std::int32_t i = 0; i < 2; ++i) TestSupport::OlderStoredRatios(group.get(), i, i == 0 ? 2.0 : 0.0);
     Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
-    std::string xml = AsCurrent(older, 7);
-    // The sides stored as calculated.
-    std::int32_t states = 0;
-    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos;
-         at = xml.find("<prop name=\"CalcState\">", at + 1), ++states) {
-        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
-        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
-    }
-    EXPECT_GE(states, 3);
+    std::string xml = AsCurrent(older);
+    EXPECT_GE(StoredCalculated(xml), 3);
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     Intf<IEMRoot> plate = Containing(4);
     Framework.Errors->Reports.clear();
@@ -2992,14 +2947,10 @@ TEST_F(RelQuantConversionTest, ACalculatedAnalysisKeepsItsStoredRatiosCallsAndCp
 
 TEST_F(RelQuantConversionTest, SampleTypesChangedUnderAQuantificationReportedOnce7126) {
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
-    const std::string xml = AsCurrent(Calibrated(), 7);
+    const std::string xml = AsCurrent(Calibrated());
     // Beside a quantification analysis: four calibrator channels change their type, reported once.
     Intf<IEMRoot> plate = Containing(4);
-    Intf<IAnalysisType> quantType = intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType(
-        AbsQuantModel::TTN3AbsQuantService::AnalysisName);
-    ASSERT_TRUE(quantType);
-    Intf<IEMRoot> quant = Service->CreateObject(quantType->GetAnalysisClass().get(), nullptr, "");
-    Rtl::As<IEMList>(ExperimentOf(plate)->GetAnalyses())->Add(quant.get(), true);
+    AddAnalysisOf(plate, AbsQuantModel::TTN3AbsQuantService::AnalysisName);
     Framework.Errors->Reports.clear();
     Read(xml, ExperimentOf(plate));
     EXPECT_EQ(Occurrences(7126), 1);
@@ -3022,7 +2973,7 @@ TEST_F(RelQuantConversionTest, NoGeneOfASideLeavesItsPairingsInvalid7228) {
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     Intf<IEMRoot> plate = Containing(2);
     Framework.Errors->Reports.clear();
-    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
     ASSERT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 1);
     Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
     EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 0);
@@ -3050,7 +3001,7 @@ TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And71
     // The package not configured: the analysis opens unconverted and says so once.
     Intf<IEMRoot> plate = Containing(4);
     Framework.Errors->Reports.clear();
-    TRelQuantAnalysis* a = Read(AsCurrent(older, 7), ExperimentOf(plate));
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
     EXPECT_EQ(Occurrences(7165), 1);
     EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetData().get()), 0);
     EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 0);
@@ -3064,7 +3015,7 @@ TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And71
     intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("Rel. Quant. Analysis", category);
     Intf<IEMRoot> unregistered = Containing(4);
     try {
-        Read(AsCurrent(older, 7), ExperimentOf(unregistered));
+        Read(AsCurrent(older), ExperimentOf(unregistered));
         ADD_FAILURE() << "converted without the analysis type";
     } catch (const ENelkoException& e) {
         EXPECT_STREQ(e.what(), "The current relative quantification analysis type is not registered, cannot convert.");
@@ -3073,6 +3024,188 @@ TEST_F(RelQuantConversionTest, WithoutExperimentDataOrWithoutTheService7127And71
                                                              "Experiment", {"RelQuantSetup", "EasyRelQuantSetup"});
 }
 
+
+TEST_F(RelQuantConversionTest, AStandardsEqualConcentrationIsWrittenButNoChange7126) {
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    // A standard at 0 (older concentrations 10 and 1000) and an unknown at 1 on both channels.
+    TEMRelQuantSCAnalysis* older =
+        Older({{rtTargetStandard, rtReferenceStandard}, {rtTargetUnknown, rtReferenceUnknown}}, {{{1}, {1}}});
+    const std::string xml = AsCurrent(older);
+    // Beside a quantification analysis whose types already are the older ones; the first channel's
+    // concentration equals the older one or not.
+    for (const double first : {10.0, 11.0}) {
+        SCOPED_TRACE(first);
+        Intf<IEMRoot> plate = Containing(2);
+        AddAnalysisOf(plate, AbsQuantModel::TTN3AbsQuantService::AnalysisName);
+        for (std::int32_t channel : {0, 1}) {
+            Rtl::As<QuantModel::IQuantSampleTypeProperty>(PropertyOf(plate, 0, "Quantification Sample Type", channel))
+                ->SetSampleType(QuantModel::qsStandard);
+            Rtl::As<QuantModel::IQuantSampleTypeProperty>(PropertyOf(plate, 1, "Quantification Sample Type", channel))
+                ->SetSampleType(QuantModel::qsUnknown);
+        }
+        auto concentration = [&](std::int32_t channel) {
+            return Rtl::As<QuantModel::IBaseQuantConcProperty>(PropertyOf(plate, 0, "Concentration", channel));
+        };
+        concentration(0)->SetConcentration(first);
+        concentration(1)->SetConcentration(1000.0);
+        Framework.Errors->Reports.clear();
+        Read(xml, ExperimentOf(plate));
+        EXPECT_EQ(Occurrences(7126), first == 10.0 ? 0 : 1);
+        EXPECT_EQ(concentration(0)->GetConcentration(), 10.0);
+        EXPECT_EQ(concentration(1)->GetConcentration(), 1000.0);
+    }
+}
+
+TEST_F(RelQuantConversionTest, TargetNamesOfAnotherCaseAreClearedAndOutsideTheSidesLoseTheirSide) {
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    // An unknown and a calibrator on both sides, and a well of neither side.
+    TEMRelQuantSCAnalysis* older = Older(
+        {{rtTargetUnknown, rtReferenceUnknown}, {rtTargetCalibrator, rtReferenceCalibrator}, {rtInvalid, rtInvalid}},
+        {{{0, 1}, {0, 1}}});
+    Intf<IEMRoot> plate = Containing(3);
+    PropertyOf(plate, 0, "Target Name", 0)->SetAsString("target");
+    PropertyOf(plate, 2, "Target Name", 0)->SetAsString("target");
+    PropertyOf(plate, 2, "Target Name", 1)->SetAsString("REFERENCE");
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
+    // A well of the target side is named after it; the other names are cleared, and their channels have no side.
+    EXPECT_EQ(PropertyOf(plate, 0, "Target Name", 0)->GetAsString(), "Target");
+    EXPECT_EQ(SideAt(plate, 0, 0), dtTarget);
+    EXPECT_EQ(PropertyOf(plate, 2, "Target Name", 0)->GetAsString(), "");
+    EXPECT_EQ(PropertyOf(plate, 2, "Target Name", 1)->GetAsString(), "");
+    EXPECT_EQ(SideAt(plate, 2, 0), dtNone);
+    EXPECT_EQ(SideAt(plate, 2, 1), dtNone);
+    // No gene of the cleared names.
+    std::set<std::string> names;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i)
+        names.insert(a->GetData()->GetData(i)->GetGeneInfo()->GetTargetName());
+    EXPECT_EQ(names.count("target") + names.count("REFERENCE"), 0u);
+    EXPECT_EQ(names.count("Target") + names.count("Reference"), 2u);
+}
+
+TEST_F(RelQuantConversionTest, APairingWithoutCalibratorsHasOnlyItsUnknownResultFilled) {
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtReferenceUnknown}}, {{{0}, {0}}});
+    Intf<IRQGroup> group = older->GetGroup(0);
+    Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(group);
+    OlderResult(OlderSide(sc->GetTargetData()), 0, pdcPositive, 21.0);
+    OlderResult(OlderSide(sc->GetReferenceData()), 0, pdcPositive, 26.0);
+    // A calibrator ratio the older pairing still holds: it must not reach the unknown's result.
+    TestSupport::OlderStoredRatios(group.get(), 0, 4.0);
+    Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
+    std::string xml = AsCurrent(older);
+    StoredCalculated(xml);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(1);
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    Intf<IRelQuantResultList> results = a->GetResults();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(results.get()), 1);
+    Intf<IRelQuantResult> unknown = results->GetResults(0);
+    EXPECT_EQ(unknown->GetConcentrationRatio(), 1.5);
+    EXPECT_EQ(unknown->GetConcentrationRatioSTD(), 0.125);
+    EXPECT_EQ(unknown->GetNormalizedRatio(), 0.75);
+    EXPECT_EQ(unknown->GetTargetCp(), 21.0);
+    EXPECT_EQ(unknown->GetReferenceCp(), 26.0);
+}
+
+TEST_F(RelQuantConversionTest, AnExperimentWithoutSampleInformationConvertsNothing) {
+    TEMRelQuantSCAnalysis* older = Calibrated();
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(0);
+    ASSERT_EQ(ExperimentOf(plate)->GetAnlsAndSampleInfo()->GetSampleInfoCount(), 0);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(AsCurrent(older), ExperimentOf(plate));
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetData().get()), 0);
+    EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 0);
+    EXPECT_FALSE(a->GetManualPairing());
+}
+
+TEST_F(RelQuantConversionTest, AReferenceOfAnotherRunIsExternalAndNamesNoWellOfThisExperiment) {
+    // The target side reads this run's copy; the reference side another run's copy, whose master list holds that
+    // run's three samples, and its subset "Ref" over the first two of them.
+    TEMRelQuantSCAnalysis* older = Older({{rtTargetUnknown, rtInvalid}, {rtTargetCalibrator, rtInvalid}}, {});
+    TRQExp* other = Copy({40}, "UID-R");
+    TestSupport::AddOlderRecords(Service.get(), other,
+                                 {{rtInvalid, rtReferenceUnknown}, {rtInvalid, rtReferenceCalibrator}, {rtInvalid, rtReferenceUnknown}}, 8);
+    auto* master = ObjectOf<SampleEditConversion::TSampleEditor>(other->GetMasterList());
+    ASSERT_NE(master, nullptr);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        Intf<IEMRoot> sample = master->CreateSample();
+        Rtl::As<IEMSample>(sample)->SetPosition(p);
+        master->Add(sample.get());
+    }
+    Intf<ISampleSubset> refSubset = TestSupport::OlderSubsetOver(other, Rtl::As<IEMList>(other->GetMasterList()).get(), "Ref");
+    refSubset->RemoveSample(2);
+    Rtl::As<IEMList>(older->GetExperimentList())->Add(other->AsEMRoot(), true);
+    Intf<IRQSCGroup> group = Rtl::As<IRQSCGroup>(older->GetGroup(0));
+    TRQScGroupData* reference = OlderSide(group->GetReferenceData());
+    reference->ImportExperiment(other, refSubset.get());
+    reference->GetChannelRatio()->SetNumeratorIndex(1);
+    reference->SelectProgramNumber(0);
+    ASSERT_TRUE(group->SampleExperimentsDifferent());
+    Intf<IRQPairing> pairing = Rtl::As<IRQPairing>(Rtl::As<IRQGroup>(group)->NewPairing());
+    for (TRQScGroupData* side : {OlderSide(group->GetTargetData()), reference})
+        for (std::int32_t position : {0, 1})
+            pairing->AddSample(side->GetSampleList()->GetSample(side->GetSampleList()->IndexOfPosition(position)).get());
+    const std::string xml = AsCurrent(older);
+    ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
+    Intf<IEMRoot> plate = Containing(2);
+    Framework.Errors->Reports.clear();
+    TRelQuantAnalysis* a = Read(xml, ExperimentOf(plate));
+    for (const auto& r : Framework.Errors->Reports) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+    EXPECT_TRUE(a->GetExtRef());
+    // The reference wells are the other run's: this experiment's wells at their positions keep no reference name.
+    for (std::int32_t position : {0, 1}) {
+        EXPECT_EQ(PropertyOf(plate, position, "Target Name", 0)->GetAsString(), "Target") << position;
+        EXPECT_EQ(PropertyOf(plate, position, "Target Name", 1)->GetAsString(), "") << position;
+        EXPECT_EQ(SideAt(plate, position, 1), dtNone) << position;
+    }
+    // The reference gene is made from the other run's data on the reference channel; it reads that run's subset,
+    // which keeps its two of the three wells.
+    std::int32_t targetIndex = -1, referenceIndex = -1;
+    Intf<IRelQuantDataList> genes = a->GetData();
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(genes.get()); ++i) {
+        const std::string name = genes->GetData(i)->GetGeneInfo()->GetTargetName();
+        if (name == "Target") targetIndex = i;
+        if (name == "Reference") {
+            EXPECT_EQ(referenceIndex, -1) << "a second reference gene";
+            referenceIndex = i;
+        }
+    }
+    ASSERT_GE(targetIndex, 0);
+    ASSERT_GE(referenceIndex, 0);
+    Intf<IRelQuantData> gene = genes->GetData(referenceIndex);
+    EXPECT_TRUE(gene->GetGeneInfo()->GetExternalData());
+    EXPECT_FALSE(genes->GetData(targetIndex)->GetGeneInfo()->GetExternalData());
+    EXPECT_EQ(gene->GetGeneInfo()->GetDataType(), dtReference);
+    EXPECT_EQ(gene->GetChannelIndex(), 1);
+    Intf<AnalysisModel::ISubsetAnalysis> quant = Rtl::Supports<AnalysisModel::ISubsetAnalysis>(gene->GetQuant());
+    ASSERT_TRUE(quant && quant->GetSubset());
+    // The gene's own subset is named after the gene and the subset it was drawn from.
+    const std::string subsetName = Rtl::As<IEMNamedObject>(quant->GetSubset())->GetName();
+    EXPECT_EQ(subsetName.substr(subsetName.rfind('\\') + 1), "Ref") << subsetName;
+    EXPECT_EQ(RelQuantModel::ItemCountOf(Rtl::As<IEMList>(quant->GetSubset()->GetSampleList()).get()), 2);
+    EXPECT_FALSE(quant->GetSubset()->HasPosition(2));
+    ASSERT_EQ(gene->GetSampleCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(gene->GetSample(i)->GetBasePosition(), i);
+        EXPECT_EQ(gene->GetSample(i)->GetIsCalibrator(), i == 1) << i;
+    }
+    // The pairing holds each side's unknown and calibrator, the reference's from the external gene.
+    ASSERT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 1);
+    Intf<IRelQuantPairing> p = a->GetPairings()->GetPairing(0);
+    auto only = [](const Intf<IPairingSampleInfoList>& list, std::int32_t position, std::int32_t dataIndex) {
+        ASSERT_EQ(RelQuantModel::ItemCountOf(list.get()), 1);
+        EXPECT_EQ(list->GetPairingSampleInfo(0)->GetBasePosition(), position);
+        EXPECT_EQ(list->GetPairingSampleInfo(0)->GetDataIndex(), dataIndex);
+    };
+    only(p->GetTargets(), 0, targetIndex);
+    only(p->GetCalibratorTargets(), 1, targetIndex);
+    only(p->GetReferences(), 0, referenceIndex);
+    only(p->GetCalibratorReferences(), 1, referenceIndex);
+    EXPECT_TRUE(p->IsValid());
+    EXPECT_EQ(Occurrences(7228), 0);
+}
 
 // A real side's curve set up as its calculation does.
 struct TCurveSetup : TRQScGroupData {
@@ -3092,14 +3225,14 @@ TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedF
                                                      copy->GetSampleData(p)->SetConcentration(channel, 1e6 / std::pow(10.0, p));
                                          });
     Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(older->GetGroup(0));
-    TRQScGroupData* target = SideOf(sc->GetTargetData());
-    TRQScGroupData* reference = SideOf(sc->GetReferenceData());
+    TRQScGroupData* target = OlderSide(sc->GetTargetData());
+    TRQScGroupData* reference = OlderSide(sc->GetReferenceData());
     for (std::int32_t p = 0; p < 3; ++p) {
-        Result(target, p, pdcPositive, 15.0 + p * std::log2(10.0));
-        Result(reference, p, pdcPositive, 16.0 + p * 3.5);
+        OlderResult(target, p, pdcPositive, 15.0 + p * std::log2(10.0));
+        OlderResult(reference, p, pdcPositive, 16.0 + p * 3.5);
     }
-    Result(target, 3, pdcPositive, 19.5);
-    Result(reference, 3, pdcPositive, 21.25);
+    OlderResult(target, 3, pdcPositive, 19.5);
+    OlderResult(reference, 3, pdcPositive, 21.25);
     double expected[2] = {};
     TRQScGroupData* sides[] = {target, reference};
     for (int k = 0; k < 2; ++k) {
@@ -3111,11 +3244,8 @@ TEST_F(RelQuantConversionTest, CurveStatisticsAndSampleConcentrationsRecomputedF
         sides[k]->GetStandard()->GetStdCurve()->SetStats(9, 9, 9, 9, 9);
     }
     Rtl::As<IRelQuantTestAccess>(Intf<IEMRoot>(older->AsEMRoot()))->SetCalculatedForTest();
-    std::string xml = AsCurrent(older, 7);
-    for (std::size_t at = xml.find("<prop name=\"CalcState\">"); at != std::string::npos; at = xml.find("<prop name=\"CalcState\">", at + 1)) {
-        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</prop>", from);
-        xml.replace(from, to - from, std::to_string(static_cast<int>(csCalculated)));
-    }
+    std::string xml = AsCurrent(older);
+    StoredCalculated(xml);
     ASSERT_TRUE(Framework.Load("KORAL_RelQuantConversion"));
     Intf<IEMRoot> plate = Containing(4);
     Framework.Errors->Reports.clear();

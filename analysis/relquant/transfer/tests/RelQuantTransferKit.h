@@ -3,8 +3,8 @@
 // experiment-model service, model objects made by class id and kept, streams written and read back through the
 // XML object stream, and older streams written key by key.
 
-#include "analysis/quantification/quant/intBaseQuantCalculators.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/testsupport/OlderAnalysisWriter.h"
 #include "analysis/relquant/transfer/testsupport/OlderGroupStandIn.h"
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/testsupport/ErrorNo.h"
@@ -31,6 +31,9 @@ using namespace RelQuantTransfer;
 using namespace RelQuantModel;
 using Rtl::Intf;
 using TnTest::ErrorNoOf;
+using RelQuantTransfer::TestSupport::OlderResult;
+using RelQuantTransfer::TestSupport::OlderSide;
+using RelQuantTransfer::TestSupport::TCycling;
 using RelQuantTransfer::TestSupport::TStandInGroup;
 
 inline TRQSampleTypeSet SetOf(std::initializer_list<TRQSampleType> types) {
@@ -44,24 +47,6 @@ struct TAnnounced {
     std::vector<std::string> Names;
     void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
     TModificationEvent Handler() { return TModificationEvent::Bind<&TAnnounced::Handle>(this); }
-};
-
-// A quantification calculator's output for one sample.
-class TCycling : public TEMRoot, public QuantModel::ICyclingData {
-    TN_CLASS(TCycling, TEMRoot, QuantModel::ICyclingData, IBaseOutputData)
-    TN_FORWARD_IINTERFACE(TEMRoot)
-public:
-    std::int32_t Position = 0;
-    bool HasData = true;
-    AnalysisModel::TPCRDetectorCall Call = AnalysisModel::pdcPositive;
-    double Cp = 0;
-    std::string GetError() override { return {}; }
-    bool GetHasData() override { return HasData; }
-    std::int32_t GetPosition() override { return Position; }
-    AnalysisModel::TPCRDetectorCall GetCall() override { return Call; }
-    double GetCp() override { return Cp; }
-    AnalysisModel::TCpState GetCpState() override { return AnalysisModel::cpsSmall; }
-    bool GetCpUncertain() override { return true; }
 };
 
 inline Intf<IIntegerList> Positions(std::initializer_list<std::int32_t> positions) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,22 @@ TEST_F(RawDataFile, ExistingFileIsReplacedAndAMissingFolderRaises) {
     EXPECT_FALSE(std::filesystem::exists(Folder.File("checkData")));
 }
 
+TEST_F(RawDataFile, AFileThatCannotBeWrittenRaisesOnItsFlush) {
+    std::filesystem::create_symlink("/dev/full", Folder.File("F_Ex0.FLO"));
+    TVktRawDataFile file(Folder.File("F"), 0);
+    TAcquisitionArray acquired(1);
+    acquired[0] = Acquisition(1, {1, 2});
+    file.Write(acquired);
+    try {
+        file.Close();
+        ADD_FAILURE() << "the full device took the lines";
+    } catch (const Rtl::EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, ENOSPC);
+    }
+    // Closed once: a second close has nothing left to report.
+    EXPECT_NO_THROW(file.Close());
+}
+
 TEST_F(RawDataFile, TheChecksNameLiesBelowTheWorkingFolder) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(Folder.Path());
@@ -135,13 +152,17 @@ TEST_F(RawDataFile, TheChecksNameLiesBelowTheWorkingFolder) {
     {
         TVktRawDataFile file(".\\checkData\\RawData2207.dat", 0);
         TAcquisitionArray acquired(2);
+        acquired[0] = Acquisition(6, {9}); // no excitation column of its own
         acquired[1] = Acquisition(5, {12000});
         file.Write(acquired);
         file.Close();
     }
     std::filesystem::current_path(before);
     const std::vector<std::string> lines = Lines(Content(Folder.File("checkData/RawData2207.dat_Ex0.FLO")));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(Fields(lines[1])[11], "12000");
-    EXPECT_EQ(Fields(lines[1])[17], "500");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> unplaced = Fields(lines[1]);
+    ASSERT_EQ(unplaced.size(), 18u);
+    for (int column = 6; column < 18; ++column) EXPECT_EQ(unplaced[std::size_t(column)], "") << column;
+    EXPECT_EQ(Fields(lines[2])[11], "12000");
+    EXPECT_EQ(Fields(lines[2])[17], "500");
 }

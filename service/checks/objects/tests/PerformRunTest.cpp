@@ -222,8 +222,8 @@ TEST_F(PerformRunCheck, AReplyOfFourteenLinesIsReadWithoutSamples) {
 }
 
 TEST_F(PerformRunCheck, NoPlateFailsWithInstructionTwoAndNothingIsRun) {
-    // Closed without a plate.
-    TPerformRun& check = Start({"--component", "loading=3"});
+    // Closed without a plate, and loading it again finds none.
+    TPerformRun& check = Start({"--component", "loading=3", "--component", "loading-plate=0"});
     ASSERT_TRUE(Done());
     EXPECT_EQ(1u, Count("CheckDone=False"));
     ASSERT_TRUE(Until([&] { return Count("UserInfo=No plate found.") > 0; }));

@@ -8,7 +8,9 @@
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/framework/settings/IniFiles.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
+#include "service/packs/cuicontrols/CUIEdit.h"
 #include "service/packs/cuicontrols/CUIMemo.h"
+#include "service/packs/cuicontrols/CUIPanels.h"
 #include "service/packs/cxcontrols/CXButtons.h"
 #include "service/workbench/pages/ChannelMessages.h"
 #include "service/workbench/pages/DiagnosticRnDChannelMessagesFra.h"
@@ -227,6 +229,14 @@ TEST_F(ChannelMessagesPage, MessagesAreSentAndAwaitedOnAllFourChannelsAndSentOnl
 
 TEST_F(ChannelMessagesPage, MessagesAreAddedOverwrittenDeletedAndStoredWithTheirLinesAndCommas) {
     Page->SetActive(true);
+    // The fields take the mouse: nothing drawn around them (their bevels) lies in their way.
+    for (UiKit::TControl* field : std::initializer_list<UiKit::TControl*>{
+             Page->memParameters, Page->memResponse, Page->edtMessageNr, Page->edtTimeout}) {
+        QWidget* back = Page->pnlBack->Widget();
+        const QRect r = field->Widget()->geometry();
+        QWidget* hit = back->childAt(r.center());
+        EXPECT_TRUE(hit && (hit == field->Widget() || field->Widget()->isAncestorOf(hit))) << field->Name();
+    }
     Answer = "Two lines";
     Page->SetChannel(TChannelId::cchData);
     Page->ChannelChange();
@@ -304,6 +314,10 @@ TEST_F(ChannelMessagesPage, MessagesAreAddedOverwrittenDeletedAndStoredWithTheir
     // Back again: the tree from the file, the parameters on two lines with their comma.
     Page->SetActive(true);
     EXPECT_EQ(Names(TChannelId::cchData), (std::vector<std::string>{"B", "Two lines"}));
+    // The exe-run channel's node, selected and without messages: nothing to overwrite or delete.
+    EXPECT_EQ(Page->Selected(), Page->ChannelNode(TChannelId::cchExeRun));
+    EXPECT_FALSE(Page->btnOverwriteMessage->Enabled());
+    EXPECT_FALSE(Page->btnDeleteMessage->Enabled());
     Page->Select(Page->ChannelNode(TChannelId::cchData)->Item(1));
     EXPECT_EQ(Page->cboChannel->Text(), "Data Channel");
     EXPECT_EQ(Page->edtTimeout->Text(), "7");

@@ -134,6 +134,30 @@ TEST_F(RnDCommandsPage, ALeafShowsItsParametersWithTheirHelpAndPerformWaitsForTh
     ASSERT_TRUE(Until([&] { return !Page->btnPerform->Enabled(); }));
 }
 
+// The help follows the selected command at once: the first parameter's, none for a command without parameters,
+// and the load error for a component whose specification file is missing (the grid's signal must not throw).
+TEST_F(RnDCommandsPage, SelectingALeafShowsItsFirstParametersHelpAndNeverTheHelpOfTheCommandBefore) {
+    Page->SetActive(true);
+    Page->Select(Page->FindNode({"Controller", "CtrlDcMotors", "SetLEDPort"}));
+    EXPECT_EQ(Page->CommandParameterInspector->ActiveRow(), 0);
+    EXPECT_EQ(Page->memCommandDescription->Text(), "Sets the LED port.");
+    EXPECT_EQ(Page->memParameterDescription->Lines()->Strings(1), "The LEDs to light.");
+
+    Page->Select(Page->FindNode({"Controller", "CtrlDcMotors", "GetLBPort"}));
+    EXPECT_EQ(Page->CommandParameterInspector->RowCount(), 0);
+    EXPECT_EQ(Page->memCommandDescription->Text(), "");
+    EXPECT_EQ(Page->memParameterDescription->Text(), "");
+
+    UiKit::TTreeNode* fan = Page->FindNode({"Controller", "CtrlBlockThermoCycler", "SetFan"});
+    ASSERT_TRUE(fan);
+    EXPECT_NO_THROW(Page->Select(fan));
+    ASSERT_GT(Page->CommandParameterInspector->RowCount(), 1);
+    EXPECT_EQ(Page->memCommandDescription->Text(), "Loading CtrlBlockThermoCyclerSpecification.xml failed!");
+    EXPECT_NO_THROW(Page->CommandParameterInspector->SetActiveRow(1));
+    EXPECT_EQ(Page->memParameterDescription->Text(), "");
+    EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(RnDCommandsPage, PerformEntersRnDModeAndShowsTheReplyReadOnlyOrTheFailedHeaderOnRed) {
     Page->SetActive(true);
     Connect();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QWidget>
 
 using namespace CommandWorkbench;
@@ -146,6 +147,22 @@ TEST_F(PositionDialog, AnEnteredVolumeIsCheckedAndADialogWithAWrongOneStaysOpen)
     d.cboSubPos[1]->SetText("A1");
     EXPECT_FALSE(row->HasVolumeDisplayObject());
     EXPECT_EQ(Ok(), "13 1 0 6 1");
+}
+
+// The keyboard closes the shown dialog as its buttons do: Escape cancels, Enter is OK.
+TEST_F(PositionDialog, EscapeCancelsAndEnterTakesTheChosenPosition) {
+    auto& d = Open("");
+    d.Show();
+    const auto press = [&](int key) {
+        d.SetModalResult(0);
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(d.Widget(), &e);
+        return d.ModalResult();
+    };
+    EXPECT_EQ(press(Qt::Key_Escape), BaseRuntime::QblForms::mrCancel);
+    d.cboHolder[0]->SetText("Single");
+    EXPECT_EQ(press(Qt::Key_Return), BaseRuntime::QblForms::mrOk);
+    EXPECT_EQ(d.PosText(), "13 3 0 6 1");
 }
 
 TEST_F(PositionDialog, APositionTextIsRestoredLevelByLevelAndOneThatDoesNotFitShowsTheFirstEntries) {

@@ -2,11 +2,15 @@
 #include "service/workbench/scripting/ParamInspectorFrm.h"
 #include "service/workbench/testsupport/ScriptsFacade.h"
 
+#include "platform/rtl/Forms.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/ui/uikit/PropertyGrid.h"
 #include "service/workbench/commands/CmdFactory.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QWidget>
 
 using namespace CommandWorkbench;
 
@@ -324,6 +328,25 @@ TEST(PropertyGrid, NestedObjectsReadOnlyRowsAndRegisteredEditors) {
     EXPECT_EQ(1, changes);
     EXPECT_EQ((std::vector<std::string>{"imSlow", "imFast", "imOff"}), grid.RowValues(grid.FindRow("Mode")));
     EXPECT_FALSE(TnTest::MessageOf<Rtl::Exception>([&] { grid.SetRowText(grid.FindRow("Mode"), "imNever"); }).empty());
+    EXPECT_EQ(1, changes);
+    // A value the property refuses, typed by the user: the row shows the kept value and the handler says why.
+    struct TCatcher {
+        std::vector<std::string> Errors;
+        void Caught(Rtl::TObject*, const std::exception_ptr& e) { Errors.push_back(Rtl::Application()->ExceptionMessage(e)); }
+    } catcher;
+    Rtl::Application()->OnException = Rtl::TExceptionEvent::Bind<&TCatcher::Caught>(&catcher);
+    QLineEdit* typed = nullptr;
+    for (QLineEdit* e : grid.Widget()->findChildren<QLineEdit*>())
+        if (e->text() == "-4") typed = e;
+    ASSERT_NE(typed, nullptr);
+    typed->setText("abc");
+    typed->setModified(true);
+    emit typed->editingFinished();
+    Rtl::Application()->OnException = nullptr;
+    EXPECT_EQ(-4, probe.Pos()->Y);
+    EXPECT_EQ("-4", typed->text().toStdString());
+    ASSERT_EQ(1u, catcher.Errors.size());
+    EXPECT_NE(catcher.Errors[0].find("abc"), std::string::npos) << catcher.Errors[0];
     EXPECT_EQ(1, changes);
     probe.Text = "set in code";
     grid.RefreshValues();

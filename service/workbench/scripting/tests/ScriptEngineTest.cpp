@@ -348,7 +348,7 @@ TEST(ScriptObjectTree, NamesLookupsAndTheScriptsView) {
     TScriptPos pos;
     EXPECT_EQ(RunText(e, "begin\n  Ctrl.CtrlDcMotors.MovePosAbsAsync(1);\nend.", &pos),
               "Wrong number of arguments for MovePosAbsAsync: 5 expected, 1 given");
-    EXPECT_EQ(RunText(e, "begin\n  module.LAMP.SwitchOn(Resp);\nend.", &pos), "Undeclared identifier: 'resp'");
+    EXPECT_EQ(RunText(e, "begin\n  module.LAMP.SwitchOn(Resp);\nend.", &pos), "Undeclared identifier: 'Resp'");
     EXPECT_EQ(RunText(e, "var r;\nbegin\n  module.LAMP.SwitchOn(r);\nend.", &pos),
               "Wrong number of arguments for SwitchOn: 2 expected, 1 given");
     EXPECT_EQ(RunText(e, "begin\n  Module.Pump.SwitchOn;\nend.", &pos), "Unknown member Pump of TModule");

@@ -15,8 +15,10 @@
 #include "service/framework/base/ApplicationFramework.h"
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/packs/cuicontrols/CUIButtons.h"
+#include "service/packs/cuicontrols/CUIComboBox.h"
 #include "service/packs/cxcontrols/CXButtons.h"
 #include "service/workbench/commands/Command.h"
+#include "service/workbench/scripting/CodeParser.h"
 #include "service/workbench/scripting/CompositeRoot.h"
 #include "service/workbench/scripting/NewScriptFrm.h"
 #include "service/workbench/scripting/ParamInspectorFrm.h"
@@ -27,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -260,6 +264,19 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
 
     Page->ShowTab(1);
     ASSERT_NE(Page->Designed().Form, nullptr);
+    // Every palette button's caption fits it (a long one ends in an ellipsis); its tip names the class.
+    int buttons = 0;
+    for (QToolButton* b : Page->dcCompPalette->Widget()->findChildren<QToolButton*>()) {
+        ++buttons;
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width() - 8) << b->text().toStdString();
+        EXPECT_EQ(b->toolTip().toStdString().rfind("T", 0), 0u) << b->toolTip().toStdString();
+    }
+    EXPECT_EQ(buttons, static_cast<int>(ScriptPalette().size()));
+    // The window stands out from the design surface around it.
+    QWidget* window = Page->Designed().Form->Widget();
+    EXPECT_TRUE(window->autoFillBackground());
+    EXPECT_TRUE(Page->pnlDesign->Widget()->autoFillBackground());
+    EXPECT_NE(window->palette().color(QPalette::Window), Page->pnlDesign->Widget()->palette().color(QPalette::Window));
     UiKit::TFormDesigner* designer = Page->dcDesigner();
     designer->Placing = "TTntCUIButton";
     designer->MouseDown(30, 40);
@@ -273,14 +290,19 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     designer->MouseUp(42, 47);
     EXPECT_EQ(button->Left(), 40);
     EXPECT_EQ(button->Top(), 45);
+    // The inspector shows the bounds the mouse gave.
+    UiKit::TPropertyGrid* inspector = Page->dcInspector;
+    ASSERT_GE(inspector->FindRow("Left"), 0);
+    EXPECT_EQ(inspector->RowShownText(inspector->FindRow("Left")), "40");
+    EXPECT_EQ(inspector->RowShownText(inspector->FindRow("Top")), "45");
     const int width = button->Width();
     designer->MouseDown(40 + width - 2, 45 + button->Height() - 2);
     designer->MouseMove(40 + width + 18, 45 + button->Height() - 2);
     designer->MouseUp(40 + width + 18, 45 + button->Height() - 2);
     EXPECT_EQ(button->Width(), width + 20);
+    EXPECT_EQ(inspector->RowShownText(inspector->FindRow("Width")), std::to_string(width + 20));
 
     // The inspector offers the button's list and the common one; its caption is set there.
-    UiKit::TPropertyGrid* inspector = Page->dcInspector;
     EXPECT_GE(inspector->FindRow("Caption"), 0);
     EXPECT_GE(inspector->FindRow("ButtonClass"), 0);
     EXPECT_LT(inspector->FindRow("Transparent"), 0);
@@ -299,6 +321,16 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     EXPECT_LT(inspector->FindRow("OnClick"), 0) << "events only under \"Events\"";
     inspector->SetRowText(inspector->FindRow("Caption"), "Press");
     EXPECT_TRUE(Page->btnSave->Enabled());
+    // The filter changed with the arrow keys while its list is closed, as with the list.
+    const auto key = [&](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(Page->cbInspectorFilter->Widget(), &e);
+    };
+    key(Qt::Key_Down);
+    ASSERT_EQ(Page->cbInspectorFilter->Text(), "Events");
+    EXPECT_TRUE(inspector->ShowEvents());
+    key(Qt::Key_Up);
+    EXPECT_FALSE(inspector->ShowEvents());
     Page->SetInspectorFilter("Events");
     ASSERT_GE(inspector->FindRow("OnClick"), 0);
     EXPECT_LT(inspector->FindRow("Caption"), 0);
@@ -338,7 +370,8 @@ TEST_F(ScriptsPage, ADesignedWindowIsSavedReloadedAndRun) {
     auto* runner = dynamic_cast<TScriptInstance*>(Page->Runner());
     ASSERT_NE(runner, nullptr);
     ASSERT_TRUE(runner->Running()) << runner->Error().Text;
-    EXPECT_TRUE(Access->InRndMode() || Sim->WaitFor("EXERUN", 2)) << "R&D mode asked for";
+    // The instrument's answer to the mode order arrives through the main loop.
+    EXPECT_TRUE(Pump([&] { return Access->InRndMode(); })) << "R&D mode asked for";
     auto* running = dynamic_cast<CUIControls::TTntCUIButton*>(runner->Window()->Form()->FindComponent("TntCUIButton1"));
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(running->Caption(), "Press");

@@ -1,8 +1,12 @@
 // The colour compensation an older group data fetches from the database for a template: stored calibration
 // objects on a Vantor4 daemon in the test's process, each refusal with its text, and the fetched compensation
-// applied; the same through a template's compensation id.
+// applied; the same through a template's compensation id. An older single-colour analysis filed inside its plate
+// experiment, opened by other clients' sessions without and with the conversion service.
 
+#include "analysis/quantification/absquant/impTN3AbsQuantService.h"
+#include "analysis/relquant/model/impZDRelQuantAnalysis.h"
 #include "analysis/relquant/transfer/impZDRelQuantAnalysis.h"
+#include "analysis/relquant/transfer/testsupport/OlderAnalysisWriter.h"
 #include "foundation/util/arrays/tcUtil.h"
 #include "instrument/impZDRun.h"
 #include "instrument/plate/testsupport/PlateRunKit.h"
@@ -15,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RelQuantTransferStoreTests {
@@ -23,6 +31,8 @@ namespace RelQuantTransferStoreTests {
 using namespace BaseModel;
 using namespace BaseStore;
 using namespace RelQuantTransfer;
+using namespace RelQuantModel;
+using BaseRuntime::IQblDataList;
 using Rtl::Intf;
 
 namespace {
@@ -208,6 +218,193 @@ TEST_F(RelQuantTransferStore, ATemplatesCompensationIdIsFetchedOrRecordedSilentl
     EXPECT_EQ(Store.Framework.Errors->Reports.back().Message,
               "Color Compensation: The instrument ID of the color compensation object did not match this experiment's "
               "instrument ID!");
+}
+
+// ---- An older analysis on the store
+
+class RelQuantConversionStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The genes' quantification is this executable's own: its class is named so that the link keeps it.
+        ASSERT_NE(&AbsQuantModel::TTN3AbsQuantService::StaticClass(), nullptr);
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        Store.Start({"VKT_Experiment_Model", "KORAL_TN3AbsQuantService", "KORAL_RelQuantService"});
+        Store.LoginAs("admin");
+        ASSERT_TRUE(Store.Context->GetLoggedIn());
+        SampleEditConversion::impSampleEditor::EnsureSampleEditorClasses();
+    }
+    void TearDown() override {
+        Kept.clear();
+        Store.Stop();
+    }
+    // Unknowns at 0 and 1, calibrators at 2 and 3 on both channels, nothing at 4; two pairings of one of each,
+    // factors 1.25 and 0.5, Cps target 20 + position and reference 25 + position, stored ratios no recalculation
+    // gives, the analysis calculated. Filed inside a plate experiment of five wells whose subset "Side" the sides
+    // read; gives the experiment's UID.
+    std::string FiledOlderAnalysis() {
+        using namespace RelQuantTransfer::TestSupport;
+        IEMExpModelService* service = intDUDuvModelSvc::ExpModel().get();
+        Intf<IEMRoot> plate = PlateRunKit::NewAmplificationExperiment("Older relative plate", "SYBR", 40, 2);
+        Kept.push_back(plate);
+        Rtl::As<IEMExperiment>(plate)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(5);
+        auto* experiment = dynamic_cast<TEMExperiment*>(plate->GetObject());
+        Intf<IEMList> samples = experiment->GetSamples();
+        Intf<ISampleSubset> side = experiment->SampleSubsets()->AddNewItem("Side", true, true, false);
+        for (std::int32_t i = 0; i < samples->GetCount(); ++i) side->AddSample(Rtl::As<IEMSample>(samples->GetItems(i))->GetPosition(), false);
+        // The copy the older analysis took of the run before it had samples.
+        Intf<IEMRoot> run = PlateRunKit::NewAmplificationExperiment("Older run", "SYBR", 40, 2);
+        Kept.push_back(run);
+        Rtl::As<IEMExperiment>(run)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(0);
+        Intf<IEMRoot> copyRoot = service->CreateObject("RelQuantExperiment", nullptr, "");
+        Kept.push_back(copyRoot);
+        auto* copy = dynamic_cast<TRQExp*>(copyRoot->GetObject());
+        copy->Initialize(Rtl::As<IEMExperiment>(run).get(), "UID-older", 45100, 0, "", "");
+        AddOlderRecords(service, copy,
+                        {{rtTargetUnknown, rtReferenceUnknown},
+                         {rtTargetUnknown, rtReferenceUnknown},
+                         {rtTargetCalibrator, rtReferenceCalibrator},
+                         {rtTargetCalibrator, rtReferenceCalibrator},
+                         {rtInvalid, rtInvalid}},
+                        8);
+        Intf<ISampleSubset> read = OlderSubsetOver(copy, samples.get(), "Side");
+        Intf<IEMRoot> older = OlderAnalysis(service, copy, read.get(), {{{0, 2}, {0, 2}}, {{1, 3}, {1, 3}}});
+        Kept.push_back(older);
+        Intf<IRQGroup> group = dynamic_cast<TEMRelQuantSCAnalysis*>(older->GetObject())->GetGroup(0);
+        group->SetCorrectionFactor(1.25);
+        group->SetMultiplicationFactor(0.5);
+        Intf<IRQSCGroup> sc = Rtl::As<IRQSCGroup>(group);
+        for (std::int32_t p = 0; p < 4; ++p) {
+            OlderResult(OlderSide(sc->GetTargetData()), p, AnalysisModel::pdcPositive, 20.0 + p);
+            OlderResult(OlderSide(sc->GetReferenceData()), p, AnalysisModel::pdcPositive, 25.0 + p);
+        }
+        for (std::int32_t i = 0; i < 2; ++i)
+            PairingNames.push_back(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(OlderStoredRatios(group.get(), i, 2.0)->AsEMRoot()))->GetName());
+        Rtl::As<IRelQuantTestAccess>(older)->SetCalculatedForTest();
+        // Filed as the older program filed it: the current analysis' class id at the older class version.
+        const std::string stream = OlderStream(older.get());
+        EXPECT_NE(stream.find("class=\"TRelQuantAnalysis\" version=\"7\""), std::string::npos) << stream.substr(0, 300);
+        Rtl::As<IEMList>(experiment->GetAnalyses())->Add(older.get(), true);
+        Rtl::As<IEMExperiment>(plate)->SetisInitialized(true);
+        EXPECT_TRUE(Store.Folder("Data/Work")->AddEntry(plate.get(), "made"));
+        return Rtl::As<IEMPersistent>(plate)->GetUID();
+    }
+    // The experiment as another client's session (`Session`) opens it, and its only analysis.
+    std::pair<Intf<IEMRoot>, TRelQuantAnalysis*> Opened(const std::string& uid) {
+        Store.Framework.Errors->Reports.clear();
+        Session = Store.OpenOther();
+        Intf<IEMRoot> root = Rtl::As<IEMRoot>(Session->LoadObject(uid));
+        EXPECT_TRUE(std::find(Kept.begin(), Kept.end(), root) == Kept.end()) << "not read from the store";
+        Kept.push_back(root);
+        Intf<IEMList> analyses = Rtl::As<IEMList>(Rtl::As<IEMExperiment>(root)->GetAnalyses());
+        EXPECT_EQ(analyses->GetCount(), 1);
+        if (analyses->GetCount() < 1) return {root, nullptr};
+        return {root, dynamic_cast<TRelQuantAnalysis*>(Rtl::As<IEMRoot>(analyses->GetItems(0))->GetObject())};
+    }
+    std::int32_t Occurrences(std::uint32_t number) {
+        std::int32_t n = 0;
+        for (const auto& r : Store.Framework.Errors->Reports) n += r.ErrorNo == number;
+        return n;
+    }
+    static std::string Property(const Intf<IEMRoot>& experiment, std::int32_t position, const char* type, std::int32_t channel) {
+        Intf<IProperty> p =
+            Rtl::As<IEMExperiment>(experiment)->GetAnalysisAndSampleInfo()->GetSampleInfo(position)->PropertyByType(type, channel);
+        return p ? p->GetAsString() : std::string("(none)");
+    }
+
+    ModelTest::TStoreHarness Store;
+    Intf<BaseStore::IPersistenceMgr> Session;
+    std::vector<Intf<IEMRoot>> Kept;
+    std::vector<std::string> PairingNames;
+};
+
+TEST_F(RelQuantConversionStore, AFiledOlderAnalysisOpensUnconvertedWithoutTheService7165ConvertedWithItAndRefiledAsCurrent) {
+    const std::string uid = FiledOlderAnalysis();
+    ASSERT_FALSE(uid.empty());
+    ASSERT_EQ(PairingNames.size(), 2u);
+
+    // The service not configured: the current analysis opens empty, says so once, and rewrites no property.
+    {
+        auto [root, a] = Opened(uid);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(Occurrences(7165), 1);
+        EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetData().get()), 0);
+        EXPECT_EQ(RelQuantModel::ItemCountOf(a->GetPairings().get()), 0);
+        EXPECT_EQ(Property(root, 0, "Target Name", 0), "");
+    }
+
+    // Configured: genes, pairings and the stored results.
+    ASSERT_TRUE(Store.Framework.Load("KORAL_RelQuantConversion"));
+    auto [root, a] = Opened(uid);
+    ASSERT_NE(a, nullptr);
+    // Nothing but the plate model's notes on its configured block (999) is reported.
+    for (const auto& r : Store.Framework.Errors->Reports)
+        if (r.ErrorNo != 999) ADD_FAILURE() << r.ErrorNo << " " << r.Message;
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->GetName(), "Older RQ");
+    std::map<std::string, std::pair<std::int32_t, std::vector<std::int32_t>>> genes;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(a->GetData().get()); ++i) {
+        Intf<IGeneInfo> g = a->GetData()->GetData(i)->GetGeneInfo();
+        if (g->GetTargetName().empty()) continue;
+        auto& [channel, positions] = genes[g->GetTargetName()];
+        channel = g->GetChannelRatio()->GetNumeratorIndex();
+        for (std::int32_t k = 0; k < Rtl::As<IQblDataList>(g->GetSamplePositions())->GetCount(); ++k)
+            positions.push_back(g->GetSamplePositions()->GetItems(k));
+    }
+    const std::vector<std::int32_t> sides{0, 1, 2, 3};
+    EXPECT_EQ(genes.size(), 2u);
+    EXPECT_EQ(genes["Target"], std::make_pair(0, sides));
+    EXPECT_EQ(genes["Reference"], std::make_pair(1, sides));
+    EXPECT_EQ(a->GetCorrectionFactor(), 1.25);
+    EXPECT_EQ(a->GetMultiplicationFactor(), 0.5);
+    Intf<IRelQuantPairingList> pairings = a->GetPairings();
+    ASSERT_EQ(RelQuantModel::ItemCountOf(pairings.get()), 2);
+    Intf<IRelQuantResultList> results = a->GetResults();
+    for (std::int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Intf<IRelQuantPairing> p = pairings->GetPairing(i);
+        EXPECT_EQ(Rtl::As<IEMNamedObject>(p)->GetName(), PairingNames[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(p->GetMultiplicationFactor(), 0.5);
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetTargets().get()), 1);
+        EXPECT_EQ(RelQuantModel::ItemCountOf(p->GetCalibratorReferences().get()), 1);
+        std::vector<Intf<IRelQuantResult>> own;
+        for (std::int32_t k = 0; k < RelQuantModel::ItemCountOf(results.get()); ++k)
+            if (results->GetResults(k)->GetPairingName() == PairingNames[static_cast<std::size_t>(i)])
+                own.push_back(results->GetResults(k));
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_EQ(own.front()->GetConcentrationRatio(), 2.0);
+        EXPECT_EQ(own.front()->GetNormalizedRatio(), 1.0);
+        EXPECT_EQ(own.front()->GetTargetCp(), 22.0 + i);
+        EXPECT_EQ(own.back()->GetConcentrationRatio(), 1.5 + i);
+        EXPECT_EQ(own.back()->GetNormalizedRatioSTD(), 0.0625);
+        EXPECT_EQ(own.back()->GetReferenceCp(), 25.0 + i);
+    }
+    // The opened experiment's sample properties now name the genes.
+    for (std::int32_t position : {0, 3}) {
+        EXPECT_EQ(Property(root, position, "Target Name", 0), "Target") << position;
+        EXPECT_EQ(Property(root, position, "Target Name", 1), "Reference") << position;
+    }
+
+    // Converting on opening changes nothing to be filed; renamed and filed by that session, the analysis is stored
+    // as the current analysis and opens without the service.
+    Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->SetName("Converted RQ");
+    Session->SaveObject(root.get(), "converted", false);
+    ASSERT_TRUE(Store.Framework.Unload("KORAL_RelQuantConversion"));
+    auto [again, current] = Opened(uid);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(Occurrences(7165), 0);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Intf<IEMRoot>(current->AsEMRoot()))->GetName(), "Converted RQ");
+    std::set<std::string> names;
+    for (std::int32_t i = 0; i < RelQuantModel::ItemCountOf(current->GetData().get()); ++i)
+        names.insert(current->GetData()->GetData(i)->GetGeneInfo()->GetTargetName());
+    EXPECT_EQ(names.count("Target") + names.count("Reference"), 2u);
+    ASSERT_EQ(RelQuantModel::ItemCountOf(current->GetPairings().get()), 2);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(current->GetPairings()->GetPairing(1))->GetName(), PairingNames[1]);
+    EXPECT_EQ(current->GetCorrectionFactor(), 1.25);
+    Intf<IRelQuantResultList> kept = current->GetResults();
+    std::vector<double> ratios;
+    for (std::int32_t k = 0; k < RelQuantModel::ItemCountOf(kept.get()); ++k) ratios.push_back(kept->GetResults(k)->GetConcentrationRatio());
+    std::sort(ratios.begin(), ratios.end());
+    EXPECT_EQ(ratios, (std::vector<double>{1.5, 2.0, 2.0, 2.5}));
 }
 
 } // namespace RelQuantTransferStoreTests
