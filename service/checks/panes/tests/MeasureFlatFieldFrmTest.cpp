@@ -82,6 +82,7 @@ TEST_F(MeasureFlatFieldForm, ShowsTheCoverTemperatureWarnedAtTheLimitAndNormalBe
     ASSERT_TRUE(Rig.Say("temp.cover=1800"));
     ASSERT_TRUE(Until([&] { return form->pnlOutputValue1->Caption() == "18 °C"; }));
     EXPECT_EQ(csCondNormal, form->pnlOutputValue1->CUI()->ColorScheme());
+    std::filesystem::current_path(Home); // the screenshots lie below the test program
     ViewsTest::Shot(*form, "checks_measure_flat_field");
 }
 
