@@ -1535,7 +1535,9 @@ ends, lists taken in turn by the bumper inits, x-|z-slip=N the read-back's offse
 x-|z-home=N, x-|z-position=N; of the reference channel (RefChannel.cpp) refch-lit[.P]=V, refch-dark[.P]=V and
 refch-rise[.P]=R the readings at excitation position P with the lamp lit and dark, growing by R per reading;
 refch-fail-after=N fails every reading after the next N; counter.N=V a counter; new-lamp-intensity=V and
-lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes; of the scanner (Scanner.cpp)
+lamp-exchange-ms=MS what the lamp exchange leaves and how long it takes; eeprom-fail=CMD fails one write command
+of the detection controller's EEPROM (DetectionEeprom.cpp); flat-field=BASE, flat-field-tilt=PERMILLE and
+flat-field-value=V a flat-field test plate the plate run's wells read (FlatField.cpp); of the scanner (Scanner.cpp)
 scanner-test=TEXT a test read's answer in test mode, scanner-last=TEXT the last read code, scanner-release=TEXT its
 software release, scanner-delay=MS a test read's answer time; of the loading (Loading.cpp) loading-plate=0|1 a
 plate in the loading, mwp-detection=N the plate-type sensor's code, press-z=N where the press moves the Z axis,

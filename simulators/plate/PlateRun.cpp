@@ -38,6 +38,7 @@ std::map<int, int> gAddedCycles;
 std::map<int, std::string> gBuffer; // packet number -> 1101 reply after its code line
 int gNextPacket = 0;
 int gAcquisitions = 0;
+int gRunsStarted = 0; // the runs the orders started, from 1
 bool gRunActive = false, gAbort = false, gEndProgram = false;
 bool gRunPaused = false; // spool PAUSE / RESUME
 int gAcquisitionsSent = 0;
@@ -111,6 +112,7 @@ double Melt(int well, double t) {
 
 // What well (from 1) reads: the counting values, or with --curves the plate's curve at cycle or temperature.
 float WellValue(int well, std::pair<int, int> channel, int acq, bool melt, int cycle, int temperature) {
+    if (float flat = 0; Model::FlatFieldValue(well, gOpt.Wells, gRunsStarted, flat)) return flat;
     if (!gOpt.Curves) return RawValue(well, channel.first, channel.second, acq);
     return float(melt ? CurvePlate::Melt(well, temperature / 100.0) : CurvePlate::Amplification(well, cycle));
 }
@@ -267,6 +269,7 @@ int RunOrder(std::uint32_t type, const std::string& text) {
     case 201:
         if (Running()) return 6;
         gRunActive = true;
+        ++gRunsStarted;
         gAbort = gEndProgram = false;
         gRunProgram = gRunSegment = 0;
         gRunCycle = 1;

@@ -187,6 +187,9 @@ int FilterWaveLength(bool excitation, int position);
 // How long the filter wheels take to turn from one pair of positions to another, in milliseconds
 // (FilterWheels.cpp).
 int FilterMoveMs(int fromEx, int fromEm, int toEx, int toEm);
+// What well (from 1 of wells) of the plate run's run number run (from 1) reads on a flat-field test plate
+// (FlatField.cpp); false when no such plate is set.
+bool FlatFieldValue(int well, int wells, int run, float& value);
 
 } // namespace Model
 
