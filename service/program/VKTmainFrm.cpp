@@ -171,7 +171,13 @@ void TfrmQslMain::FormCreate() {
     FFramework->OnShowAlarmDialog = TOnShowAlarmDialog::Bind<&TfrmQslMain::HandleShowAlarmDialog>(this);
     FFramework->OnExitQS = [this](Rtl::TObject* sender) { StopQS(sender); };
     FFramework->OnStart = [this](Rtl::TObject* sender) { StartQS(sender); };
-    FStatusView = std::make_unique<TStatusMediatingView>(this);
+    try {
+        FStatusView = std::make_unique<TStatusMediatingView>(this);
+    } catch (const std::exception&) {
+        // Without the status service's package the program cannot follow the instrument: it says so and closes.
+        HandleException(this, std::current_exception());
+        return;
+    }
     SetOverview();
     if (auto* list = CXControls::GetActionpropertyList())
         list->OnTrace = [](double timeStamp, std::string& text, std::string& id, std::int32_t& level, bool&) {
@@ -262,7 +268,8 @@ void TfrmQslMain::Resized() {
 }
 
 void TfrmQslMain::FormResize() {
-    if (AlignDisabled()) return;
+    // Sizes set while the window is being built come before its timer.
+    if (!tmrResize || AlignDisabled()) return;
     DisableAlign();
     tmrResize->SetEnabled(false);
     tmrResize->SetEnabled(true);
@@ -280,6 +287,7 @@ void TfrmQslMain::SetInstrumentState(const std::string& text) {
     std::string caption = MainCaption;
     caption.append(" - ").append(text);
     SetCaption(caption);
+    if (OnReport) OnReport(caption);
 }
 
 void TfrmQslMain::ConnectInstrument() {
@@ -308,6 +316,7 @@ void TfrmQslMain::HandleException(Rtl::TObject*, const std::exception_ptr& e) {
     bool close = !FStartedOK || IsOf<EXMLFileFailed>(e) || IsOf<ELoadPackage>(e);
     Core::PostMessage(Handle(), WM_HIDESPLASH, 0, 0);
     const std::string message = MessageOf(e);
+    if (OnReport) OnReport(message);
     if (auto* service = TApplicationFrameworkServiceInterface::GetInstance()) {
         service->RaiseAlarm(650000002, TAlarmAction{actShowMsgBox, actShowAdditionalText}, ExceptionAlarmTitle, {},
                             "650000002 " + message);
@@ -346,8 +355,9 @@ void CloseProgram() {
 int RunProgram() {
     TInstanceMarker marker;
     if (!FirstInstance(marker)) return 0;
-    auto actions = std::make_unique<CXControls::TActionPropertyList>("VKT");
-    CXControls::SetActionPropertyList(actions.get());
+    // The global list owns it from here.
+    auto* actions = new CXControls::TActionPropertyList("VKT");
+    CXControls::SetActionPropertyList(actions);
     actions->LoadAllActionsFromFile("QSAll.CXQ");
     frmSplash = Rtl::New<TfrmSplash>();
     if (AppFrameBase::TInstanceLoader::GetInstance()->SplashScreen) frmSplash->Show();

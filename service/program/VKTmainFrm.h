@@ -67,8 +67,8 @@ public:
     CUIControls::TTntCUILabel* lblVersion;
     CUIControls::TTntCUILabel* lblInstrumentStateDescription;
     CUIControls::TTntCUILabel* lblInstrumentState;
-    UiKit::TTimer* tmrDateTime;
-    UiKit::TTimer* tmrResize;
+    UiKit::TTimer* tmrDateTime = nullptr;
+    UiKit::TTimer* tmrResize = nullptr;
 
     bool StartedOK() const { return FStartedOK; }
     ServiceDefinitions::TApplicationFrameworkInterface* Framework() const { return FFramework.get(); }
@@ -79,6 +79,8 @@ public:
     std::function<Rtl::Intf<BasicDeviceAccess::IBasicIA>()> AccessProvider;
     // Called once the login dialog runs, for whoever answers it in place of a person.
     static inline std::function<void(TfrmVKTLogon&)> OnLogonShown;
+    // Told every new title and every error the window reports, for a program without a display.
+    static inline std::function<void(const std::string&)> OnReport;
 
     void HandleException(Rtl::TObject* sender, const std::exception_ptr& e);
     void ConnectInstrument();

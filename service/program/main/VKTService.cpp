@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 std::atomic<bool> gEndRequested{false};
@@ -32,8 +34,18 @@ void WatchEndSignals() {
 
 int main(int argc, char** argv) {
     Settings::SetProgramName("VKTService");
+    // Without a display the program runs offscreen (it then reports its title on the error stream).
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     AppHostQt::TQtApplicationHost host;
     WatchEndSignals();
+    // Without a display nobody sees the window: its title (the instrument state) and its errors go to the error
+    // stream.
+    if (!AppHostQt::HasDisplay())
+        VKTService::TfrmQslMain::OnReport = [](const std::string& text) {
+            std::fprintf(stderr, "VKTService: %s\n", text.c_str());
+            std::fflush(stderr);
+        };
     return VKTService::RunProgram();
 }
