@@ -12,6 +12,7 @@
 #include "platform/testsupport/Process.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/access/testsupport/ServiceAccessTestKit.h"
+#include "service/framework/base/InstanceLoader.h"
 #include "service/framework/base/PackageLoader.h"
 #include "service/packs/cxsys/CXVersionInfo.h"
 #include "service/framework/testsupport/FacadeProbe.h"
@@ -162,6 +163,17 @@ protected:
     ServiceTestKit::TFacadeScope Facade;
     Rtl::Intf<TRecordingAccess> Access;
 };
+
+// The packages the tests loaded leave with the loader's shut-down, as at the program's end, not in the process's
+// exit handlers after the package registry itself.
+class TLoaderShutDown : public ::testing::Environment {
+public:
+    void TearDown() override {
+        AppFrameBase::TInstanceLoader::GetInstance()->ShutDown();
+        Core::processPending();
+    }
+};
+const ::testing::Environment* const LoaderShutDown = ::testing::AddGlobalTestEnvironment(new TLoaderShutDown);
 
 // ---- Single instance
 
