@@ -111,8 +111,8 @@ TfrmQslMain::TfrmQslMain(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     lblUserName = label("lblUserName", "", 175, 6, 200);
     lblDateTime = label("lblDateTime", "", 120, 30, 255);
     lblVersion = label("lblVersion", "", 400, 6, 250);
-    lblInstrumentStateDescription = label("lblInstrumentStateDescription", "Instrument State:", 400, 30, 120);
-    lblInstrumentState = label("lblInstrumentState", "", 525, 30, 300);
+    lblInstrumentStateDescription = label("lblInstrumentStateDescription", "Instrument State:", 400, 30, 150);
+    lblInstrumentState = label("lblInstrumentState", "", 555, 30, 300);
     pnlMain = Rtl::New<TTntCUIPanel>(this);
     pnlMain->SetName("pnlMain");
     pnlMain->SetParent(this);
