@@ -194,7 +194,9 @@ void TfrmQslMain::DoShow() {
     if (FShown) return;
     FShown = true;
     // The login runs once the window has come up, as a modal dialog of its own.
-    Core::post([this] { FormShow(); });
+    Core::post([this, alive = std::weak_ptr<bool>(FAlive)] {
+        if (!alive.expired()) FormShow();
+    });
 }
 
 void TfrmQslMain::FormShow() {
@@ -216,9 +218,13 @@ void TfrmQslMain::FormShow() {
     lblUserName->SetCaption(user == AutoLogin || user == second ? second : ServiceAccount(0).User);
     tmrDateTimeTimer();
     if (FFramework) {
-        FFramework->MainForm = this;
-        FFramework->InitializeUserInterface();
-        ConnectInstrument();
+        try {
+            FFramework->MainForm = this;
+            FFramework->InitializeUserInterface();
+            ConnectInstrument();
+        } catch (const std::exception&) {
+            HandleException(this, std::current_exception());
+        }
         if (IsOf<EVersionCheckFailed>(FStartupError))
             if (auto* service = TApplicationFrameworkServiceInterface::GetInstance())
                 service->RaiseAlarm(650000001, TAlarmAction{actShowMsgBox}, VersionCheckAlarmTitle, {},
@@ -325,7 +331,10 @@ void TfrmQslMain::HandleException(Rtl::TObject*, const std::exception_ptr& e) {
         close = true;
     }
     // Closing from inside the start-up would end the program before its loop runs: it waits for the loop.
-    if (close) Core::post([this] { ShutDown(); });
+    if (close)
+        Core::post([this, alive = std::weak_ptr<bool>(FAlive)] {
+            if (!alive.expired()) ShutDown();
+        });
 }
 
 int TfrmQslMain::HandleShowAlarmDialog(Rtl::TObject*, const std::string& msg, TMsgDlgType type,

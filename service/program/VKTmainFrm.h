@@ -116,6 +116,8 @@ private:
     std::unique_ptr<TStatusMediatingView> FStatusView;
     std::unique_ptr<ServiceDefinitions::TApplicationFrameworkInterface> FFramework;
     Rtl::Intf<BasicDeviceAccess::IBasicIA> FAccess;
+    // Calls posted for later see whether the window still exists.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The program: the single-instance marker, the action list, the splash, the main window and the message loop;

@@ -401,12 +401,18 @@ TEST_F(ServiceProgram, TheDialogsUserDecidesTheLabelAndACancelEndsBeforeTheConne
 }
 
 TEST_F(ServiceProgram, AFailedVersionCheckIsAnAlarmAfterLoginAndConnection) {
-    MachineWrite(ApplicationSettingsKey, LoggedInUserValue, AutoLogin);
     auto form = NewMain(StartupXml("<Package PackageName=\"AppFrameBaseViews.bpl\" Version=\"0.0.0.0001\"/>\n"));
     EXPECT_TRUE(form->StartedOK());
     EXPECT_TRUE(Facade.Lines("alarm|").empty()); // not before the user interface exists
-    TfrmQslMain::OnLogonShown = nullptr;
+    bool connectedAtLogin = true;
+    TfrmQslMain::OnLogonShown = [&](TfrmVKTLogon& logon) {
+        connectedAtLogin = !Access->Calls.empty() || !Facade.Lines("alarm|").empty();
+        logon.edtName->SetText("alpha");
+        logon.edtPassword->SetText("first-secret");
+        logon.btnLogonClick();
+    };
     ShowAndSettle(*form);
+    EXPECT_FALSE(connectedAtLogin);
     EXPECT_EQ("Active=1", Access->Calls.back());
     EXPECT_EQ((std::vector<std::string>{"alarm|650000001|1|Thermion\xC2\xAE 7 II Service Software|0|650000001 "
                                         "Version Check Failed"}),
