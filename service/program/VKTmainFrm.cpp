@@ -6,11 +6,11 @@
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/framework/base/InstanceLoader.h"
 #include "service/framework/views/CUIMessageDlg.h"
+#include "service/framework/views/SplashFrm.h"
 #include "service/packs/cxcontrols/CXActions.h"
 #include "service/packs/cxsys/CXVersionInfo.h"
 #include "service/program/VKTLoginFrm.h"
 #include "service/program/VKTServiceSettings.h"
-#include "service/program/VktSplashFrm.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -22,6 +22,8 @@ namespace VKTService {
 
 using namespace ServiceDefinitions;
 using namespace CUIControls;
+using AppFrameBaseViews::frmSplash;
+using AppFrameBaseViews::TfrmSplash;
 
 namespace {
 constexpr const char* VersionCheckAlarmTitle = "Thermion\xC2\xAE 7 II Service Software";
@@ -136,7 +138,7 @@ TfrmQslMain::~TfrmQslMain() {
 
 void TfrmQslMain::FormCreate() {
     FStartedOK = false;
-    FSplashView = std::make_unique<TSplashScreenMediatingView>();
+    FSplashView = std::make_unique<AppFrameBaseViews::TSplashScreenMediatingView>();
     Rtl::Application()->OnException = Rtl::TExceptionEvent::Bind<&TfrmQslMain::HandleException>(this);
     try {
         const std::string path = GetXMLLoadingPath();

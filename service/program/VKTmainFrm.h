@@ -17,6 +17,10 @@
 #include <memory>
 #include <string>
 
+namespace AppFrameBaseViews {
+class TSplashScreenMediatingView;
+}
+
 namespace VKTService {
 
 TN_DECLARE_EXCEPTION(EXMLFileFailed, Rtl::Exception);
@@ -25,7 +29,6 @@ inline constexpr std::uint32_t WM_HIDESPLASH = 0x0400 + 2;
 inline constexpr const char* MainCaption = "Thermion\xC2\xAE 7 Service Software";
 inline constexpr const char* ApplicationTitle = "Thermion\xC2\xAE 7 II Service Software";
 
-class TSplashScreenMediatingView;
 class TfrmQslMain;
 class TfrmVKTLogon;
 
@@ -112,7 +115,7 @@ private:
     bool FShown = false;
     int FRealignCount = 0;
     std::exception_ptr FStartupError;
-    std::unique_ptr<TSplashScreenMediatingView> FSplashView;
+    std::unique_ptr<AppFrameBaseViews::TSplashScreenMediatingView> FSplashView;
     std::unique_ptr<TStatusMediatingView> FStatusView;
     std::unique_ptr<ServiceDefinitions::TApplicationFrameworkInterface> FFramework;
     Rtl::Intf<BasicDeviceAccess::IBasicIA> FAccess;

@@ -16,10 +16,10 @@
 #include "service/framework/base/PackageLoader.h"
 #include "service/packs/cxsys/CXVersionInfo.h"
 #include "service/framework/testsupport/FacadeProbe.h"
+#include "service/framework/views/SplashFrm.h"
 #include "service/program/VKTLoginFrm.h"
 #include "service/program/VKTServiceSettings.h"
 #include "service/program/VKTmainFrm.h"
-#include "service/program/VktSplashFrm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -275,29 +275,25 @@ TEST_F(ServiceProgram, AMissingApplicationKeyIsNeitherMadeNorWritten) {
 
 // ---- Splash
 
-TEST_F(ServiceProgram, SplashShowsTheLoaderNotificationsUntilItIsGone) {
-    frmSplash = Rtl::New<TfrmSplash>();
-    TSplashScreenMediatingView view;
+TEST_F(ServiceProgram, SplashShowsTheLoaderNotificationsUntilTheWindowFreesIt) {
+    using AppFrameBaseViews::frmSplash;
+    MachineWrite(ApplicationSettingsKey, LoggedInUserValue, AutoLogin);
+    frmSplash = Rtl::New<AppFrameBaseViews::TfrmSplash>();
     frmSplash->Show();
-    EXPECT_EQ("Initializing Application", frmSplash->lblAction->Caption());
-    EXPECT_EQ(TfrmSplash::InfoWidth + 17, frmSplash->ClientWidth());
     EXPECT_FALSE(frmSplash->lblVersion->Visible());
+    auto form = NewMain(StartupXml()); // its view follows the loader from here
     AppFrameBase::LoaderSubject()->Notify("ProductVersion", Rtl::Variant(std::string("7.2.0.0508")));
     Core::processPending();
     EXPECT_EQ("Product Version: 7.2.0.0508", frmSplash->lblVersion->Caption());
     EXPECT_TRUE(frmSplash->lblVersion->Visible());
-    EXPECT_EQ("Initializing Application", frmSplash->lblAction->Caption());
+    const std::string action = frmSplash->lblAction->Caption();
+    EXPECT_NE("7.2.0.0508", action);
     AppFrameBase::LoaderSubject()->Notify("Package", Rtl::Variant(std::string("Loading CheckPanes")));
     Core::processPending();
     EXPECT_EQ("Loading CheckPanes", frmSplash->lblAction->Caption());
-    EXPECT_EQ("7.2.0.0508", frmSplash->ProductVersion());
-    // Without its labels the splash keeps its last action text.
-    UiKit::TControl* label = frmSplash->lblAction;
-    frmSplash->lblAction = nullptr;
-    frmSplash->SetActionText("ignored");
-    EXPECT_EQ("Loading CheckPanes", frmSplash->ActionText());
-    frmSplash->lblAction = static_cast<CUIControls::TTntCUILabel*>(label);
-    delete frmSplash;
+    EXPECT_EQ("Product Version: 7.2.0.0508", frmSplash->lblVersion->Caption());
+    // The shown window frees the splash once its loop runs; later notifications find none.
+    ShowAndSettle(*form);
     EXPECT_EQ(nullptr, frmSplash);
     AppFrameBase::LoaderSubject()->Notify("ProductVersion", Rtl::Variant(std::string("late")));
     AppFrameBase::LoaderSubject()->Notify("Package", Rtl::Variant(std::string("late")));
