@@ -191,9 +191,15 @@ TEST_F(InstrumentProgrammingTest, SerialNumberWithAndWithoutArticleAndADiffering
 }
 
 TEST_F(InstrumentProgrammingTest, AReadBackThatDiffersIsAFailedWrite) {
-    Start({"--boot-only", "--production-frozen"});
+    Start({"--boot-only", "--serial-stuck"});
     EXPECT_EQ(TSerialProgramming::spFailed,
               ProgramSerialNumber(Ip, ArticleNumbers()[0], "87654321", [](const std::string&) {}));
+    // Everything else was written: only the serial number differs.
+    TEpProductionData back;
+    TRqCPU38BootLib::GetInstance().EpReadProductionData(Ip, back);
+    EXPECT_EQ(1024u, back.EepromSize);
+    EXPECT_EQ(ArticleNumbers()[0], back.ArticleNr);
+    EXPECT_NE("87654321", back.SerialNr);
     // No board at all fails the same way, without raising.
     EXPECT_EQ(TSerialProgramming::spFailed,
               ProgramSerialNumber(LoopbackAddress(), ArticleNumbers()[0], "87654321", [](const std::string&) {}));
