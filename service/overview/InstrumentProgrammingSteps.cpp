@@ -20,9 +20,78 @@ std::string Trimmed(const std::string& text) {
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
+struct TProbe {
+    bool Application = false, BootSystem = false;
+};
+TProbe Probe(const std::string& address, TIaControlChannelCommands& control, TIaBootSystem& boot) {
+    TProbe p;
+    try {
+        std::string reply;
+        control.TransmitControlMessage(address, 4, "", reply, 10);
+        p.Application = true;
+    } catch (const std::exception&) {
+    }
+    try {
+        TRQCPUHardwareInfo hardware;
+        boot.GetRTHardwareInfo(address, hardware);
+        p.BootSystem = true;
+    } catch (const std::exception&) {
+    }
+    return p;
+}
 } // namespace
 
 bool IpAddressAcceptable(const std::string& typed) { return Trimmed(typed).size() >= 7; }
+
+std::string ChangeIpAddress(ServiceDefinitions::TApplicationFrameworkServiceInterface& framework,
+                            const std::string& typed, BasicDeviceAccess::IBasicIA* access) {
+    std::unique_ptr<Rtl::TStringList> settings(framework.GetConfigurationSettings("Instrument"));
+    if (!settings) settings = std::make_unique<Rtl::TStringList>();
+    if (!IpAddressAcceptable(typed)) {
+        framework.RaiseAlarm(650000005, {}, "Thermion 7 Service Software", {},
+                             "650000005 The IP-Address could not be changed. \"" + typed + "\" is not a valid address !");
+        return {};
+    }
+    settings->SetValues("IPAddress", typed);
+    framework.SetConfigurationSettings("Instrument", settings.get());
+    std::unique_ptr<Rtl::TStringList> stored(framework.GetConfigurationSettings("Instrument"));
+    const std::string value = stored ? stored->Values("IPAddress") : typed;
+    if (!access) return value;
+    access->SetActive(false);
+    access->SetInstrIPAddress(value);
+    access->SetActive(true);
+    return access->GetInstrIPAddress();
+}
+
+TConnectionAnswer TestConnection(const std::string& address, int controlPort,
+                                 const std::shared_ptr<TIaProgramClock>& clock) {
+    TIaControlChannelCommands control;
+    control.Port = controlPort;
+    control.Clock = clock;
+    TIaBootSystem boot(TSupportedRQCPUType::sctCPU38);
+    const TProbe p = Probe(address, control, boot);
+    return p.Application ? TConnectionAnswer::caSoftwareRunning
+           : p.BootSystem ? TConnectionAnswer::caBoardOnly
+                          : TConnectionAnswer::caNoConnection;
+}
+
+std::string ConnectionAnswerText(TConnectionAnswer answer) {
+    switch (answer) {
+    case TConnectionAnswer::caSoftwareRunning: return "Network Connection ready !\n\nInstrument Software running...";
+    case TConnectionAnswer::caBoardOnly: return "Network Connection ready !\n\nInstrument Software not running !";
+    case TConnectionAnswer::caNoConnection: break;
+    }
+    return "No Instrument Network Connection !";
+}
+
+ServiceDefinitions::TMsgDlgType ConnectionAnswerType(TConnectionAnswer answer) {
+    switch (answer) {
+    case TConnectionAnswer::caSoftwareRunning: return ServiceDefinitions::mtInformation;
+    case TConnectionAnswer::caBoardOnly: return ServiceDefinitions::mtWarning;
+    case TConnectionAnswer::caNoConnection: break;
+    }
+    return ServiceDefinitions::mtError;
+}
 
 std::string DatFileVersion(const std::string& datFile) {
     return TDatIniFile(datFile).ReadString("RQ38Application", "Version", "???");
@@ -81,20 +150,8 @@ void ResetUnlockCPU(const TDownloadSetup& setup) {
     control.Port = setup.ControlPort;
     control.Clock = setup.Clock;
     TIaBootSystem boot(TSupportedRQCPUType::sctCPU38);
-    bool application = false, bootSystem = false;
-    try {
-        std::string reply;
-        control.TransmitControlMessage(setup.Address, 4, "", reply, 10);
-        application = true;
-    } catch (const std::exception&) {
-    }
-    try {
-        TRQCPUHardwareInfo hardware;
-        boot.GetRTHardwareInfo(setup.Address, hardware);
-        bootSystem = true;
-    } catch (const std::exception&) {
-    }
-    if (!application && !bootSystem) throw Rtl::Exception("No Instrument Network Connection !");
+    const auto [application, bootSystem] = Probe(setup.Address, control, boot);
+    if (!application && !bootSystem) throw Rtl::Exception(ConnectionAnswerText(TConnectionAnswer::caNoConnection));
     if (bootSystem) {
         setup.Clock->Sleep(2000);
         boot.DeleteApp(setup.Address, "");

@@ -4,6 +4,9 @@
 // board is made ready for it, the unlock image held by the program, and the serial number write with its
 // read-back.
 
+#include "service/access/basic/BasicIAIntf.h"
+#include "service/framework/definitions/QSLGlobalDefinitions.h"
+
 #include "instrument/controller/IaBasicRQCPUAccess.h"
 #include "instrument/controller/IaRQ38DLLs.h"
 
@@ -17,6 +20,20 @@ namespace DeviceOverview {
 
 // A typed address is taken when it holds at least 7 characters without the blanks around it.
 bool IpAddressAcceptable(const std::string& typed);
+
+// Stores a new instrument address as typed (blanks kept) as "IPAddress" of settings section "Instrument" and, with
+// an access object, reconnects it there; the address the access object then has is the result. An address too
+// short raises alarm 650000005 through the framework and changes nothing (the result is empty).
+std::string ChangeIpAddress(ServiceDefinitions::TApplicationFrameworkServiceInterface& framework,
+                            const std::string& typed, BasicDeviceAccess::IBasicIA* access);
+
+// The connection test's three answers: the instrument software runs; only the board answers; nothing answers.
+enum class TConnectionAnswer { caSoftwareRunning, caBoardOnly, caNoConnection };
+// Asks the application (control message 4, 10 s) and, on its own, the boot system (hardware information).
+TConnectionAnswer TestConnection(const std::string& address, int controlPort,
+                                 const std::shared_ptr<ControllerAccess::TIaProgramClock>& clock);
+std::string ConnectionAnswerText(TConnectionAnswer answer);
+ServiceDefinitions::TMsgDlgType ConnectionAnswerType(TConnectionAnswer answer);
 
 // The "Version" of section "RQ38Application" of a description file; "???" when the key is missing.
 std::string DatFileVersion(const std::string& datFile);

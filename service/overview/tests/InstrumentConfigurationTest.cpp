@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace InstrumentConfigurationTests {
 
@@ -57,6 +58,66 @@ TEST(InstrumentUnlockImage, TheDigestRecordedAtBuildTimeGuardsTheImage) {
     EXPECT_THROW(UnlockCPU(damaged), Rtl::Exception);
     EXPECT_EQ(4u, ArticleNumbers().size());
     for (const auto& n : ArticleNumbers()) EXPECT_EQ(11u, n.size()) << n;
+}
+
+// The framework as the address change uses it: settings sections kept as lines, alarms as "number|source|text".
+class SettingsFramework : public ServiceDefinitions::TApplicationFrameworkServiceInterface {
+public:
+    void AddApplicationTraceEntry(Rtl::TDateTime, const std::string&, const std::string&, int) override {}
+    void AddInstrumentTraceEntry(Rtl::TDateTime, const std::string&, const std::string&, int) override {}
+    void RaiseAlarm(int no, ServiceDefinitions::TAlarmAction, const std::string& source,
+                    const std::vector<std::string>&, const std::string& text) override {
+        Alarms.push_back(std::to_string(no) + "|" + source + "|" + text);
+    }
+    void RaiseError(int, ServiceDefinitions::TAlarmAction, const std::string&, const std::vector<std::string>&,
+                    const std::string&) override {}
+    void SetConfigurationSettings(const std::string& section, Rtl::TStrings* settings) override {
+        Sections[section] = settings->Text();
+    }
+    Rtl::TStringList* GetConfigurationSettings(const std::string& section) override {
+        auto* list = new Rtl::TStringList;
+        list->SetText(Sections[section]);
+        return list;
+    }
+    std::string TranslateString(const std::string& text) override { return text; }
+    void FindTab(const std::string&, Rtl::TObject*) override {}
+    std::map<std::string, std::string> Sections;
+    std::vector<std::string> Alarms;
+};
+
+TEST(InstrumentAddressChange, ATooShortAddressIsRefusedAndALongerOneStoredAsTyped) {
+    SettingsFramework fw;
+    fw.Sections["Instrument"] = "Port=5100\nIPAddress=10.0.0.5\n";
+    EXPECT_EQ("", ChangeIpAddress(fw, " 1.2.3 ", nullptr));
+    EXPECT_EQ((std::vector<std::string>{"650000005|Thermion 7 Service Software|650000005 The IP-Address could not "
+                                        "be changed. \" 1.2.3 \" is not a valid address !"}),
+              fw.Alarms);
+    EXPECT_EQ("Port=5100\nIPAddress=10.0.0.5\n", fw.Sections["Instrument"]);
+    EXPECT_EQ("  10.0.0.7 ", ChangeIpAddress(fw, "  10.0.0.7 ", nullptr));
+    EXPECT_EQ(1u, fw.Alarms.size());
+    std::unique_ptr<Rtl::TStringList> stored(fw.GetConfigurationSettings("Instrument"));
+    EXPECT_EQ("  10.0.0.7 ", stored->Values("IPAddress"));
+    EXPECT_EQ("5100", stored->Values("Port"));
+}
+
+TEST(InstrumentConnectionTest, ThreeAnswers) {
+    (void)kWaitsScaled;
+    auto clock = std::make_shared<TIaProgramClock>();
+    clock->Percent = 1;
+    const std::string running = LoopbackAddress(), bootOnly = LoopbackAddress(), none = LoopbackAddress();
+    PlateSim app(running, {}), board(bootOnly, {"--boot-only"});
+    const TConnectionAnswer a = TestConnection(running, app.ControlPort(), clock);
+    const TConnectionAnswer b = TestConnection(bootOnly, board.ControlPort(), clock);
+    const TConnectionAnswer c = TestConnection(none, app.ControlPort(), clock);
+    EXPECT_EQ(TConnectionAnswer::caSoftwareRunning, a);
+    EXPECT_EQ(TConnectionAnswer::caBoardOnly, b);
+    EXPECT_EQ(TConnectionAnswer::caNoConnection, c);
+    EXPECT_EQ("Network Connection ready !\n\nInstrument Software running...", ConnectionAnswerText(a));
+    EXPECT_EQ("Network Connection ready !\n\nInstrument Software not running !", ConnectionAnswerText(b));
+    EXPECT_EQ("No Instrument Network Connection !", ConnectionAnswerText(c));
+    EXPECT_EQ(ServiceDefinitions::mtInformation, ConnectionAnswerType(a));
+    EXPECT_EQ(ServiceDefinitions::mtWarning, ConnectionAnswerType(b));
+    EXPECT_EQ(ServiceDefinitions::mtError, ConnectionAnswerType(c));
 }
 
 class InstrumentProgrammingTest : public ::testing::Test {
