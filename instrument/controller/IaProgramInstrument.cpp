@@ -246,7 +246,13 @@ void TIaProgramInstrument::LeaveApplication(bool deleteThroughBootSystem) {
         Wait(2000);
         if (deleteThroughBootSystem) {
             ProgrammingMessage("Delete RT Application");
-            BootSystem->DeleteApp(IPAddress, "");
+            // A board whose application is gone already (made ready before, or left by a download that
+            // stopped) is what the deletion is for: "not found" is no failure.
+            try {
+                BootSystem->DeleteApp(IPAddress, "");
+            } catch (const EBootLibError& e) {
+                if (e.ErrorCode != -4014) throw;
+            }
             Wait(2000);
         }
     } else {

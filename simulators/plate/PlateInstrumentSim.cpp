@@ -334,7 +334,12 @@ public:
             break;
         case 216:
             if (q.size() != 69) return {};
-            Production.assign(q.begin() + 1, q.end());
+            {
+                // The serial number (9 bytes after the three words and the article number) may keep its old value.
+                const Bytes old = Production;
+                Production.assign(q.begin() + 1, q.end());
+                if (gOpt.SerialStuck) std::copy(old.begin() + 17, old.begin() + 26, Production.begin() + 17);
+            }
             r.push_back(0);
             break;
         case 217: {
@@ -1577,6 +1582,7 @@ resource server's filters (202/70) list the six excitation and six emission filt
 It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
 --drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
+--serial-stuck keeps the old serial number when production data are written;
 --attention sends an attention frame and a stale reply before every peripheral-bus reply; --empty N answers
 the first N peripheral-bus requests without payload; --overclaim makes find-application, trace and slave
 (protocol 0) replies claim more than they hold.
@@ -1604,6 +1610,7 @@ int main(int argc, char** argv) {
         else if (a == "--journal") gOpt.Journal = next();
         else if (a == "--drop") gOpt.Drop = std::atoi(next().c_str());
         else if (a == "--erased") gOpt.Erased = true;
+        else if (a == "--serial-stuck") gOpt.SerialStuck = true;
         else if (a == "--attention") gOpt.Attention = true;
         else if (a == "--empty") gOpt.Empty = std::atoi(next().c_str());
         else if (a == "--slave-protocol") gOpt.SlaveProtocol = std::atoi(next().c_str());

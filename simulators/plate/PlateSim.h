@@ -24,6 +24,7 @@ struct Options {
     std::string Journal;
     int Drop = 0;
     bool Erased = false;
+    bool SerialStuck = false;
     bool Attention = false;
     int Empty = 0;
     int SlaveProtocol = 0;
