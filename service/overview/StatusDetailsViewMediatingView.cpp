@@ -3,6 +3,9 @@
 #include "service/overview/InstrumentDetailsViewFra.h"
 #include "service/overview/StatusOverviewMediatingView.h"
 
+#include "service/framework/definitions/InstrumentCountersBO.h"
+#include "service/framework/definitions/InstrumentFiltersBO.h"
+
 namespace DeviceOverview {
 
 TFraInstrumentDetailsView* InstrumentDetailsPage = nullptr;

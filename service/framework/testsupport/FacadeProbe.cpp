@@ -2,6 +2,7 @@
 
 #include "service/framework/definitions/QSLGlobalDefinitions.h"
 
+#include <map>
 #include <mutex>
 
 namespace ServiceTestKit {
@@ -10,6 +11,7 @@ namespace {
 
 std::mutex gLock;
 std::vector<std::string> gLines;
+std::map<std::string, std::string> gSections; // the settings sections as text, while a scope lives
 
 void Add(std::string line) {
     std::lock_guard<std::mutex> g(gLock);
@@ -47,8 +49,19 @@ public:
                     const std::string& text) override {
         Add("error|" + Report(no, actions, source, params, text));
     }
-    void SetConfigurationSettings(const std::string&, Rtl::TStrings*) override {}
-    Rtl::TStringList* GetConfigurationSettings(const std::string&) override { return nullptr; }
+    void SetConfigurationSettings(const std::string& section, Rtl::TStrings* settings) override {
+        std::lock_guard<std::mutex> g(gLock);
+        gSections[section] = settings ? settings->Text() : std::string();
+    }
+    // A section never set is none (null).
+    Rtl::TStringList* GetConfigurationSettings(const std::string& section) override {
+        std::lock_guard<std::mutex> g(gLock);
+        const auto found = gSections.find(section);
+        if (found == gSections.end()) return nullptr;
+        auto* list = new Rtl::TStringList;
+        list->SetText(found->second);
+        return list;
+    }
     std::string TranslateString(const std::string& text) override { return text; }
     void FindTab(const std::string&, Rtl::TObject*) override {}
 };
@@ -62,7 +75,11 @@ TFacadeScope::TRealAside::~TRealAside() {
     if (Real) Rtl::RegisterClass(*Real);
 }
 
-TFacadeScope::TFacadeScope() : FRegistrar(TApplicationFrameworkService::StaticClass()) { Clear(); }
+TFacadeScope::TFacadeScope() : FRegistrar(TApplicationFrameworkService::StaticClass()) {
+    Clear();
+    std::lock_guard<std::mutex> g(gLock);
+    gSections.clear();
+}
 TFacadeScope::~TFacadeScope() = default;
 
 std::vector<std::string> TFacadeScope::Lines() const { return Lines(""); }

@@ -3,7 +3,8 @@
 // trace entry, alarm and error that reaches it, one line each:
 //   "app|<text>|<source>|<level>", "instr|<text>|<source>|<level>",
 //   "alarm|<number>|<actions>|<source>|<parameter count>|<text>", "error|..." (the same fields),
-// where <actions> is the action set's byte in decimal. Register it for a test with a TFacadeScope; the framework's
+// where <actions> is the action set's byte in decimal. Settings sections set through it are kept while the scope
+// lives. Register it for a test with a TFacadeScope; the framework's
 // own facade, when a suite links it, steps aside while the scope lives.
 
 #include "platform/rtl/Object.h"
