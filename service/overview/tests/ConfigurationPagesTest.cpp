@@ -329,10 +329,9 @@ TEST_F(ConfigurationPage, ADownloadRunsBehindTheProgressFormWithItsMessages) {
     EXPECT_EQ(WM_PROGRESS_CLOSE, messages.back());
 }
 
-TEST_F(ConfigurationPage, AProgrammingErrorIsRaisedOnThePageAfterTheFormClosed) {
-    Start({"--ctrl-status", "-2"});
+TEST_F(ConfigurationPage, TheWorkersErrorIsRaisedAfterTheFormClosed) {
     WriteRelease("2.0.0.0005");
-    // The handler alone with a release whose controller file went missing after the checks.
+    // The handler alone, programming an instrument that is not there.
     TManualProgrammingHandler& h = Page->Handler();
     h.IPAddress = LoopbackAddress(); // nothing serves there
     h.DatFileName = Dir.File("release.dat");
