@@ -38,6 +38,10 @@ TfrmVKTLogon::TfrmVKTLogon(Rtl::TComponent* owner) : TfrmCUIDialog(owner) {
     btnLogon->SetCaption("Log on");
     btnLogon->SetBounds(12, 115, 120, 40);
     btnLogon->SetEnabled(false);
+    // Enter presses Log on, once the typed credentials are valid.
+    btnLogon->SetDefault(true);
+    btnLogon->SetModalResult(ServiceDefinitions::mrOk);
+    btnClose->SetModalResult(ServiceDefinitions::mrCancel);
     btnLogon->OnClick = [this](Rtl::TObject*) { btnLogonClick(); };
 }
 
