@@ -278,6 +278,9 @@ TEST_F(ServiceProgram, EnterPressesLogOnOnceTheCredentialsAreValid) {
     EXPECT_EQ(mrOk, logon.btnLogon->ModalResult());
     EXPECT_EQ(mrCancel, logon.btnClose->ModalResult());
     logon.Show();
+    EXPECT_EQ(logon.edtName, logon.ActiveControl());
+    EXPECT_EQ(logon.btnClose->Top(), logon.btnLogon->Top());
+    EXPECT_LE(logon.btnLogon->Top() + logon.btnLogon->Height(), logon.pnlBack->Height());
     logon.edtName->SetText("alpha");
     logon.edtPassword->SetText("second-secret");
     enter(logon);
