@@ -10,7 +10,7 @@ using namespace CUIControls;
 TfrmVKTLogon::TfrmVKTLogon(Rtl::TComponent* owner) : TfrmCUIDialog(owner) {
     SetName("frmVKTLogon");
     SetCaption("Authentification");
-    SetClientSize(320, 170);
+    SetClientSize(320, 200);
     const auto label = [this](const char* name, const char* caption, int top) {
         auto* l = Rtl::New<TTntCUILabel>(this);
         l->SetName(name);
@@ -36,9 +36,21 @@ TfrmVKTLogon::TfrmVKTLogon(Rtl::TComponent* owner) : TfrmCUIDialog(owner) {
     btnLogon->SetName("btnLogon");
     btnLogon->SetParent(pnlBack);
     btnLogon->SetCaption("Log on");
-    btnLogon->SetBounds(12, 115, 120, 40);
+    btnLogon->SetBounds(12, btnClose->Top(), 120, 40);
     btnLogon->SetEnabled(false);
+    // Enter presses Log on, once the typed credentials are valid.
+    btnLogon->SetDefault(true);
+    btnLogon->SetModalResult(ServiceDefinitions::mrOk);
+    btnClose->SetModalResult(ServiceDefinitions::mrCancel);
     btnLogon->OnClick = [this](Rtl::TObject*) { btnLogonClick(); };
+    // The name is typed first.
+    SetActiveControl(edtName);
+}
+
+void TfrmVKTLogon::Resized() {
+    TfrmCUIDialog::Resized();
+    // Log on stays on the close button's row.
+    if (btnLogon) btnLogon->SetTop(btnClose->Top());
 }
 
 bool TfrmVKTLogon::isValidUser() { return IsValidServiceUser(edtName->Text(), edtPassword->Text()); }

@@ -16,7 +16,7 @@ public:
     CUIControls::TTntCUILabel* lblPassword;
     CUIControls::TTntCUIEdit* edtName;
     CUIControls::TTntCUIEdit* edtPassword;
-    CUIControls::TTntCUIButton* btnLogon;
+    CUIControls::TTntCUIButton* btnLogon = nullptr;
 
     bool isValidUser();
     void btnLogonClick();
@@ -24,6 +24,7 @@ public:
 protected:
     // Whatever closes the dialog, its result is OK exactly while the typed credentials are valid.
     void DoClose() override;
+    void Resized() override;
 
 private:
     void edtChange();

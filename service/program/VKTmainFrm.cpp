@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/framework/base/InstanceLoader.h"
+#include "service/framework/trace/LocalTrace.h"
 #include "service/framework/views/CUIMessageDlg.h"
 #include "service/framework/views/SplashFrm.h"
 #include "service/packs/cxcontrols/CXActions.h"
@@ -12,7 +13,9 @@
 #include "service/program/VKTLoginFrm.h"
 #include "service/program/VKTServiceSettings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QImage>
 #include <QLocale>
 #include <QWidget>
 
@@ -90,6 +93,29 @@ void TStatusMediatingView::BODataChangedHandler(const std::string& name, Rtl::Va
     FForm->SetInstrumentState(FService->InstrumentStateToStr(static_cast<TInstrumentState>(value.AsInteger())));
 }
 
+// ---- TLogoImage
+
+TLogoImage::TLogoImage(Rtl::TComponent* owner) : TGraphicControl(owner), FPicture(Rtl::New<UiKit::TBitmap>()) {}
+
+TLogoImage::~TLogoImage() { Rtl::FreeAndNil(FPicture); }
+
+bool TLogoImage::LoadFromFile(const std::string& path) {
+    const QImage image(QString::fromStdString(path));
+    if (image.isNull()) return false;
+    FPicture->SetSize(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            FPicture->SetPixel(x, y, static_cast<UiKit::TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)));
+        }
+    Invalidate();
+    return true;
+}
+
+void TLogoImage::Paint() {
+    if (!FPicture->Empty()) Canvas().Draw(0, 0, *FPicture);
+}
+
 // ---- TfrmQslMain
 
 TfrmQslMain::TfrmQslMain(Rtl::TComponent* owner) : UiKit::TForm(owner) {
@@ -109,6 +135,11 @@ TfrmQslMain::TfrmQslMain(Rtl::TComponent* owner) : UiKit::TForm(owner) {
         l->SetBounds(left, top, width, 20);
         return l;
     };
+    imgJQN = Rtl::New<TLogoImage>(this);
+    imgJQN->SetName("imgJQN");
+    imgJQN->SetParent(pnlTop);
+    imgJQN->SetBounds(8, 4, 96, 48);
+    imgJQN->LoadFromFile(QCoreApplication::applicationDirPath().toStdString() + "/" + LogoFileName);
     lblUser = label("lblUser", "User:", 120, 6, 50);
     lblUserName = label("lblUserName", "", 175, 6, 200);
     lblDateTime = label("lblDateTime", "", 120, 30, 255);
@@ -127,6 +158,22 @@ TfrmQslMain::TfrmQslMain(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     tmrResize->SetEnabled(false);
     tmrResize->SetInterval(500);
     tmrResize->OnTimer = [this](Rtl::TObject*) { tmrResizeTimer(); };
+    QSActionList = Rtl::New<UiKit::TActionList>(this);
+    QSActionList->SetName("QSActionList");
+    ActionLists().push_back(QSActionList);
+    actHelp = Rtl::New<CXControls::TCXAction>(this);
+    actHelp->SetName("actHelp");
+    actHelp->Caption = "Help";
+    actHelp->ShortCut = "F1";
+    actHelp->SetActionList(QSActionList);
+    actTabWorkplace = Rtl::New<CXControls::TCXAction>(this);
+    actTabWorkplace->SetName("actTabWorkplace");
+    actTabWorkplace->AutoCheck = true;
+    actTabWorkplace->SetActionList(QSActionList);
+    LocalTrace1 = Rtl::New<TraceKit::TLocalTrace>(this);
+    LocalTrace1->SetName("LocalTrace1");
+    LocalTrace1->GlobalTrace = false;
+    LocalTrace1->GlobalTracePort = 0;
     FormCreate();
 }
 

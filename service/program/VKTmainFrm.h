@@ -5,6 +5,7 @@
 
 #include "platform/core/MessageTarget.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/uikit/Canvas.h"
 #include "platform/ui/uikit/Controls.h"
 #include "service/access/basic/BasicIAIntf.h"
 #include "service/framework/definitions/QSLGlobalDefinitions.h"
@@ -20,6 +21,12 @@
 namespace AppFrameBaseViews {
 class TSplashScreenMediatingView;
 }
+namespace CXControls {
+class TCXAction;
+}
+namespace TraceKit {
+class TLocalTrace;
+}
 
 namespace VKTService {
 
@@ -31,6 +38,26 @@ inline constexpr const char* ApplicationTitle = "Thermion\xC2\xAE 7 II Service S
 
 class TfrmQslMain;
 class TfrmVKTLogon;
+
+// The program's logo file beside the program.
+inline constexpr const char* LogoFileName = "VKTServiceLogo.png";
+
+// A picture shown at its own size.
+class TLogoImage : public UiKit::TGraphicControl {
+    TN_CLASS(TLogoImage, UiKit::TGraphicControl)
+public:
+    explicit TLogoImage(Rtl::TComponent* owner = nullptr);
+    ~TLogoImage() override;
+    // False (the picture left empty) when the file is missing or no picture.
+    bool LoadFromFile(const std::string& path);
+    UiKit::TBitmap& Picture() { return *FPicture; }
+
+protected:
+    void Paint() override;
+
+private:
+    UiKit::TBitmap* FPicture;
+};
 
 // Shows the status service's instrument state in the main window.
 class TStatusMediatingView {
@@ -72,6 +99,13 @@ public:
     CUIControls::TTntCUILabel* lblInstrumentState;
     UiKit::TTimer* tmrDateTime = nullptr;
     UiKit::TTimer* tmrResize = nullptr;
+    TLogoImage* imgJQN = nullptr;
+    UiKit::TActionList* QSActionList = nullptr;
+    CXControls::TCXAction* actHelp = nullptr;
+    CXControls::TCXAction* actTabWorkplace = nullptr;
+    // The program's own trace file; nothing goes to a collector.
+    TraceKit::TLocalTrace* LocalTrace1 = nullptr;
+    int HelpContext = 1;
 
     bool StartedOK() const { return FStartedOK; }
     ServiceDefinitions::TApplicationFrameworkInterface* Framework() const { return FFramework.get(); }

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -164,6 +165,18 @@ struct TWidgetHooks : QObject {
                             return true;
                         }
                     }
+                // A key no field took runs the action of the form's lists that has it as shortcut.
+                if (auto* form = dynamic_cast<TForm*>(control); form && !form->ActionLists().empty()) {
+                    const QString pressed = QKeySequence(key->keyCombination()).toString();
+                    for (TActionList* list : form->ActionLists())
+                        for (int i = 0; i < list->ActionCount(); ++i) {
+                            TAction* action = list->Actions(i);
+                            if (action->ShortCut.empty() || !action->Enabled || !action->Visible) continue;
+                            if (QKeySequence(QString::fromStdString(action->ShortCut)).toString() != pressed) continue;
+                            action->Execute();
+                            return true;
+                        }
+                }
             }
             break;
         case QEvent::KeyRelease:

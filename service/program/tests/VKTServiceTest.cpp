@@ -14,6 +14,8 @@
 #include "service/access/testsupport/ServiceAccessTestKit.h"
 #include "service/framework/base/InstanceLoader.h"
 #include "service/framework/base/PackageLoader.h"
+#include "service/framework/trace/LocalTrace.h"
+#include "service/packs/cxcontrols/CXActions.h"
 #include "service/packs/cxsys/CXVersionInfo.h"
 #include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/views/SplashFrm.h"
@@ -23,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -262,6 +266,34 @@ TEST_F(ServiceProgram, TheCloseBoxGivesOkOnlyForValidCredentialsAndLogOnRecordsT
     EXPECT_FALSE(logon.Widget()->isVisible());
 }
 
+// Enter presses Log on only while it is enabled; the dialog's own close button gives Cancel.
+TEST_F(ServiceProgram, EnterPressesLogOnOnceTheCredentialsAreValid) {
+    const auto enter = [](TfrmVKTLogon& logon) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(logon.Widget(), &press);
+    };
+    TfrmVKTLogon logon;
+    EXPECT_TRUE(logon.btnLogon->Default());
+    EXPECT_FALSE(logon.btnClose->Default());
+    EXPECT_EQ(mrOk, logon.btnLogon->ModalResult());
+    EXPECT_EQ(mrCancel, logon.btnClose->ModalResult());
+    logon.Show();
+    EXPECT_EQ(logon.edtName, logon.ActiveControl());
+    EXPECT_EQ(logon.btnClose->Top(), logon.btnLogon->Top());
+    EXPECT_LE(logon.btnLogon->Top() + logon.btnLogon->Height(), logon.pnlBack->Height());
+    logon.edtName->SetText("alpha");
+    logon.edtPassword->SetText("second-secret");
+    enter(logon);
+    EXPECT_EQ(0, logon.ModalResult());
+    EXPECT_EQ("nobody", GetLoggedInUser());
+    EXPECT_TRUE(logon.Widget()->isVisible());
+    logon.edtPassword->SetText("first-secret");
+    enter(logon);
+    EXPECT_EQ(mrOk, logon.ModalResult());
+    EXPECT_EQ("alpha", GetLoggedInUser());
+    EXPECT_FALSE(logon.Widget()->isVisible());
+}
+
 TEST_F(ServiceProgram, AMissingApplicationKeyIsNeitherMadeNorWritten) {
     Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
     ASSERT_TRUE(store.DeleteKey(ApplicationSettingsKey));
@@ -425,6 +457,54 @@ TEST_F(ServiceProgram, ClosingInRnDModeLeavesItBeforeDeactivating) {
     form->Close();
     EXPECT_EQ((std::vector<std::string>{"ExitRnDMode", "Active=0"}), Access->Calls);
     EXPECT_TRUE(Rtl::Application()->QuitPending());
+}
+
+// The window's own parts: the logo from the program's folder, the help action on F1, the workplace action,
+// the local trace that sends nothing to a collector, help context 1.
+TEST_F(ServiceProgram, TheWindowHasItsLogoActionsAndLocalTrace) {
+    MachineWrite(ApplicationSettingsKey, LoggedInUserValue, AutoLogin);
+    auto form = NewMain(StartupXml());
+    ASSERT_TRUE(form->StartedOK());
+    EXPECT_EQ(1, form->HelpContext);
+    const QImage logo(QCoreApplication::applicationDirPath() + "/" + LogoFileName);
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(logo.width(), form->imgJQN->Picture().Width());
+    EXPECT_EQ(logo.height(), form->imgJQN->Picture().Height());
+    EXPECT_EQ(form->pnlTop, form->imgJQN->Parent());
+    EXPECT_LE(form->imgJQN->Left() + form->imgJQN->Width(), form->lblUser->Left());
+    const QRgb corner = logo.pixel(0, 0);
+    EXPECT_EQ(static_cast<UiKit::TColor>(qRed(corner) | (qGreen(corner) << 8) | (qBlue(corner) << 16)),
+              form->imgJQN->Picture().Pixel(0, 0));
+    TLogoImage none;
+    EXPECT_FALSE(none.LoadFromFile(Temp.File("missing.png")));
+    EXPECT_TRUE(none.Picture().Empty());
+
+    ASSERT_EQ(2, form->QSActionList->ActionCount());
+    EXPECT_EQ(form->actHelp, form->QSActionList->Actions(0));
+    EXPECT_EQ(form->actTabWorkplace, form->QSActionList->Actions(1));
+    EXPECT_EQ("Help", form->actHelp->Caption);
+    EXPECT_EQ("F1", form->actHelp->ShortCut);
+    EXPECT_FALSE(form->actHelp->AutoCheck);
+    EXPECT_TRUE(form->actTabWorkplace->AutoCheck);
+    EXPECT_FALSE(form->LocalTrace1->GlobalTrace);
+    EXPECT_EQ(0, form->LocalTrace1->GlobalTracePort);
+    EXPECT_FALSE(form->LocalTrace1->GlobalTraceActive());
+
+    ShowAndSettle(*form);
+    int helped = 0;
+    form->actHelp->OnExecute = [&](Rtl::TObject*) { ++helped; };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(form->Widget(), &event);
+    };
+    press(Qt::Key_F2);
+    press(Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(0, helped);
+    press(Qt::Key_F1);
+    EXPECT_EQ(1, helped);
+    form->actHelp->Enabled = false;
+    press(Qt::Key_F1);
+    EXPECT_EQ(1, helped);
 }
 
 TEST_F(ServiceProgram, AResizeStormRealignsOnceHalfASecondAfterTheLast) {
