@@ -243,6 +243,9 @@ void TFrameManager::InitTab(TStartUpMode& mode, const std::string& name, const s
 }
 
 void TFrameManager::InitMainTabs(UiKit::TWinControl* control) {
+    // Built in code, the page controls never get the loaded step that ends their loading: without it their tabs
+    // keep the kit's narrow default width and cut the captions.
+    if (auto* pc = dynamic_cast<CUIControls::TTntCUIPageControl*>(control); pc && pc->LoadingTabs()) pc->InitTabs();
     for (int i = 0; i < control->ControlCount(); ++i) {
         UiKit::TControl* child = control->Controls(i);
         if (auto* tab = dynamic_cast<TTabSheet*>(child)) FTabList.emplace_back(tab->Name(), tab);

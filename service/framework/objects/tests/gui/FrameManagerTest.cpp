@@ -183,6 +183,19 @@ TEST_F(FrameManagerTest, UserInterfaceXmlBuildsNestedPagesWithCaptionsNamesActiv
 
     Main.Show();
     ViewsTest::Shot(Main, "frame-manager");
+    // Every page control the manager built shares its width out among its tabs, also after a resize, instead of
+    // the kit's narrow default that cuts longer captions.
+    auto spread = [](UiKit::TPageControl* pc) {
+        return (pc->Width() - 2 * UiKit::TPageControl::EdgeHeight) / pc->PageCount();
+    };
+    UiKit::TPageControl* nested = checks->PageControl();
+    EXPECT_GT(mainPc->Width(), 600);
+    EXPECT_EQ(mainPc->TabWidth(), spread(mainPc));
+    EXPECT_EQ(nested->TabWidth(), spread(nested));
+    Main.SetClientSize(500, 600);
+    EXPECT_EQ(mainPc->TabWidth(), spread(mainPc));
+    EXPECT_LE(mainPc->TabWidth(), 500 / 4);
+    EXPECT_EQ(nested->TabWidth(), spread(nested));
 }
 
 TEST_F(FrameManagerTest, ResearchTabsShowForAutoLoginAndTheSecondAccountOnly) {
