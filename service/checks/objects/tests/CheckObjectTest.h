@@ -66,6 +66,11 @@ protected:
         return r;
     }
     std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
+    // The commands sent since the given count of them.
+    std::vector<std::string> Since(std::size_t before, const std::string& prefix) const {
+        const std::vector<std::string> all = Commands(prefix);
+        return std::vector<std::string>(all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end());
+    }
     void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
 
     ServiceTestKit::TFacadeScope Facade;
