@@ -65,8 +65,6 @@ private:
 class InstrumentCheck : public CheckTestKit::TCheckObjectTest {
 protected:
     InstrumentCheck() : TCheckObjectTest(kInstructions) {}
-    // Until the check waits for its n-th selection.
-    bool Selecting(std::size_t n) { return Until([&] { return Count("EnableSelection=True") >= n; }); }
 };
 
 // ---- the lamp
