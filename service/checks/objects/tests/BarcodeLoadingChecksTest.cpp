@@ -60,7 +60,6 @@ TEST(BarcodeTexts, TestModeAnswersSplitIntoCodeAndQuality) {
 class BarcodeCheck : public CheckTestKit::TCheckObjectTest {
 protected:
     BarcodeCheck() : TCheckObjectTest(CheckTestKit::kBarcodeLoadingInstructions) {}
-    bool Seen(const std::string& entry, std::size_t n = 1) { return Until([&] { return Count(entry) >= n; }); }
     // Answers the check's wait once it is asked for (the n-th time).
     void Answer(const char* wait, int answer, std::size_t n) {
         ASSERT_TRUE(Seen(std::string(wait) + "=True", n)) << wait << " " << n;

@@ -58,6 +58,8 @@ protected:
     }
     bool Until(const std::function<bool()>& done) const { return Core::pumpUntil(done, FWaitMs); }
     std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
+    // Until the entry was published n times.
+    bool Seen(const std::string& entry, std::size_t n = 1) { return Until([&] { return Count(entry) >= n; }); }
     // Until the check waits for its n-th selection.
     bool Selecting(std::size_t n) { return Until([&] { return Count("EnableSelection=True") >= n; }); }
     // The values published under one name, in order.
