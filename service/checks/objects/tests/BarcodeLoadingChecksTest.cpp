@@ -10,7 +10,7 @@
 #include "service/checks/objects/CheckMwpLoading.h"
 
 #include "service/checks/objects/testsupport/BarcodeLoadingInstructions.h"
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "platform/core/MainLoop.h"
 #include "service/framework/mediators/Subject.h"
@@ -57,51 +57,14 @@ TEST(BarcodeTexts, TestModeAnswersSplitIntoCodeAndQuality) {
 }
 
 // A check over the rig; its notifications as "name=value" taken on the main loop, as its form takes them.
-class BarcodeCheck : public ::testing::Test {
+class BarcodeCheck : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    BarcodeCheck() {
-        Mediator.Observers()->Add()->OnBOValueUpdate = MediatorKit::TUpdateValueEvent::Bind<&BarcodeCheck::ValueUpdate>(this);
-    }
-    void TearDown() override { Free(); }
-    void Free() {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    template <class T>
-    T& Make(int number) {
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
-        return check;
-    }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    bool Seen(const std::string& entry, std::size_t n = 1) { return Until([&] { return Count(entry) >= n; }); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
-    }
+    BarcodeCheck() : TCheckObjectTest(CheckTestKit::kBarcodeLoadingInstructions) {}
     // Answers the check's wait once it is asked for (the n-th time).
     void Answer(const char* wait, int answer, std::size_t n) {
         ASSERT_TRUE(Seen(std::string(wait) + "=True", n)) << wait << " " << n;
         Check->SetLastAction(answer);
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{CheckTestKit::kBarcodeLoadingInstructions, &BarcodeCheck::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
-    std::unique_ptr<TVktCheckBase> Check;
 };
 
 // ---- adjusting the internal scanner

@@ -3,7 +3,7 @@
 
 #include "service/checks/objects/CameraImageChecks.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "service/checks/core/CheckFiles.h"
 
@@ -45,43 +45,16 @@ public:
 
 // The rig and the checks over it; their notifications as "name=value" taken on the main loop, as a form takes
 // them. Numbers in the C locale.
-class CameraRig : public ::testing::Test {
+class CameraRig : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    CameraRig() {
-        std::setlocale(LC_ALL, "C");
-        Mediator.Observers()->Add()->OnBOValueUpdate = MediatorKit::TUpdateValueEvent::Bind<&CameraRig::ValueUpdate>(this);
-    }
-    void TearDown() override {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
-    }
+    CameraRig() : TCheckObjectTest(kInstructions) {}
     // A new check of the class, started at once and run until it has reported its result and every notification
     // arrived; what an earlier one published and traced is gone.
     template <class T>
     T& Run(int number) {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-        Values.clear();
+        Drop();
         Facade.Clear();
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
+        T& check = Make<T>(number);
         check.AutoExecute();
         check.Resume();
         EXPECT_TRUE(Until([&] {
@@ -104,12 +77,6 @@ protected:
         std::ofstream(CheckFilePath("checkData/DiagnosticChecksParameter.xml"))
             << "<?xml version=\"1.0\"?><Checks>" << checks << "</Checks>";
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &CameraRig::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
-    std::unique_ptr<TVktCheckBase> Check;
 };
 
 // ---- the simulator's camera

@@ -6,7 +6,7 @@
 #include "service/checks/objects/CheckCoverMarker.h"
 #include "service/checks/objects/CheckFilterDarkPosition.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "service/checks/core/CheckFiles.h"
 
@@ -44,44 +44,21 @@ constexpr const char* kNewer = "1.5.0.0";
 const std::string kZInit = "2 1001 2"; // the Z motor against its light switch
 
 // The rig and a check over it; its notifications as "name=value" taken on the main loop, as a form takes them.
-class CameraFilterRig : public ::testing::Test {
+class CameraFilterRig : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    CameraFilterRig() {
-        std::setlocale(LC_ALL, "C");
-        Mediator.Observers()->Add()->OnBOValueUpdate =
-            MediatorKit::TUpdateValueEvent::Bind<&CameraFilterRig::ValueUpdate>(this);
-    }
+    CameraFilterRig() : TCheckObjectTest(kInstructions, 15000) {}
     void TearDown() override { Drop(); }
+    // The check gone with what it published and traced.
     void Drop() {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-        Values.clear();
+        TCheckObjectTest::Drop();
         Facade.Clear();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 15000); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
     }
     // A new check of the class, started at once; run until done holds (by default: it reported its result and
     // the notification arrived).
     template <class T>
     T& Start(int number, std::function<bool(T&)> done = nullptr) {
         Drop();
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
+        T& check = Make<T>(number);
         check.AutoExecute();
         check.Resume();
         if (!done)
@@ -112,12 +89,6 @@ protected:
         std::ofstream(CheckFilePath("checkData/DiagnosticChecksParameter.xml"))
             << "<?xml version=\"1.0\"?><Checks>" << checks << "</Checks>";
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &CameraFilterRig::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
-    std::unique_ptr<TVktCheckBase> Check;
 };
 
 // ---- filter dark position

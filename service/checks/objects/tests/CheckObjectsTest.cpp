@@ -10,7 +10,7 @@
 #include "service/checks/objects/CheckLoadButton.h"
 #include "service/checks/objects/CheckPowerSupply.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "foundation/util/system/tcGUI.h"
 #include "platform/core/MainLoop.h"
@@ -62,49 +62,9 @@ private:
 };
 
 // A check over the rig; its notifications as "name=value" taken on the main loop, as its form takes them.
-class InstrumentCheck : public ::testing::Test {
+class InstrumentCheck : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    InstrumentCheck() {
-        Mediator.Observers()->Add()->OnBOValueUpdate =
-            MediatorKit::TUpdateValueEvent::Bind<&InstrumentCheck::ValueUpdate>(this);
-    }
-    void TearDown() override {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    // The check made, named and observed as its form does it.
-    template <class T>
-    T& Make(int number) {
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
-        return check;
-    }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    // Until the check waits for its n-th selection.
-    bool Selecting(std::size_t n) { return Until([&] { return Count("EnableSelection=True") >= n; }); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    // The values published under one name, in order.
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
-    }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &InstrumentCheck::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
-    std::unique_ptr<TVktCheckBase> Check;
+    InstrumentCheck() : TCheckObjectTest(kInstructions) {}
 };
 
 // ---- the lamp

@@ -7,7 +7,7 @@
 #include "service/checks/objects/CheckBlockThermoCycler.h"
 #include "service/checks/objects/CheckCoverHeater.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "platform/core/MainLoop.h"
 #include "service/framework/mediators/Subject.h"
@@ -33,41 +33,16 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
   <Check id="4002"/>
 </DiagnosticChecks>)";
 
-class TemperatureCheck : public ::testing::Test {
+class TemperatureCheck : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    TemperatureCheck() {
-        Mediator.Observers()->Add()->OnBOValueUpdate =
-            MediatorKit::TUpdateValueEvent::Bind<&TemperatureCheck::ValueUpdate>(this);
-    }
+    TemperatureCheck() : TCheckObjectTest(kInstructions) {}
     void TearDown() override { Drop(); }
-    void Drop() {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-        Values.clear();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
+    // A new check, what an earlier one published gone.
     template <class T>
     T& Make(int number) {
         Drop();
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
-        return check;
+        return TCheckObjectTest::Make<T>(number);
     }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
-    }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
     // The cover heater switched on (101 8) and off (101 7).
     std::vector<std::string> Switches() const {
         std::vector<std::string> r;
@@ -82,7 +57,6 @@ protected:
             if (l.size() > 4 && l.compare(l.size() - 4, 4, "|100") == 0) r.push_back(l);
         return r;
     }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
     // The block check started and run to its end.
     TCheckBlockThermoCycler& RunBlock() {
         TCheckBlockThermoCycler& check = Make<TCheckBlockThermoCycler>(4002);
@@ -94,17 +68,6 @@ protected:
         Core::pumpUntil([] { return false; }, 20);
         return check;
     }
-    // The commands since the mark.
-    std::vector<std::string> Since(std::size_t mark, const std::string& prefix) const {
-        const std::vector<std::string> all = Commands(prefix);
-        return std::vector<std::string>(all.begin() + std::ptrdiff_t(std::min(mark, all.size())), all.end());
-    }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &TemperatureCheck::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
-    std::unique_ptr<TVktCheckBase> Check;
 };
 
 // ---- the block thermo-cycler

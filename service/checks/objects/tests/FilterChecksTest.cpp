@@ -10,7 +10,7 @@
 
 #include "service/checks/core/CheckFiles.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "platform/core/MainLoop.h"
 #include "service/framework/mediators/Subject.h"
@@ -44,31 +44,17 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
 
 // A check over the rig; its notifications as "name=value" and its objects' filter wavelengths, taken on the main
 // loop as its form takes them.
-class FilterCheck : public ::testing::Test {
+class FilterCheck : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    FilterCheck() {
-        MediatorKit::TObserverItem* item = Mediator.Observers()->Add();
-        item->OnBOValueUpdate = MediatorKit::TUpdateValueEvent::Bind<&FilterCheck::ValueUpdate>(this);
-        item->OnBOObjectUpdate = MediatorKit::TMgmUpdateEvent::Bind<&FilterCheck::ObjectUpdate>(this);
+    FilterCheck() : TCheckObjectTest(kInstructions) {
+        Observer->OnBOObjectUpdate = MediatorKit::TMgmUpdateEvent::Bind<&FilterCheck::ObjectUpdate>(this);
     }
     void TearDown() override { Drop(); }
-    void Drop() {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-        Values.clear();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
+    // A new check, what an earlier one published gone.
     template <class T>
     T& Make(int number) {
         Drop();
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
-        return check;
+        return TCheckObjectTest::Make<T>(number);
     }
     // Resumed and started as the form's Start does it.
     void Start(TVktCheckBase& check) {
@@ -76,29 +62,12 @@ protected:
         ASSERT_TRUE(Until([&] { return Count("EnableStart=True") > 0; }));
         check.SetLastAction(LBT_START);
     }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
     void ObjectUpdate(Rtl::TObject*, Rtl::TObject* bo) {
         const auto* reply = dynamic_cast<const CommandWorkbench::TTableResp*>(bo);
         ASSERT_NE(nullptr, reply);
         for (const char* side : {"Ex", "Em"})
             for (int p = 1; p <= 6; ++p)
                 WaveLengths.push_back(reply->Value(std::string(side) + "FilterWaveLength" + std::to_string(p)));
-    }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    bool Selecting(std::size_t n) { return Until([&] { return Count("EnableSelection=True") >= n; }); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    // The commands sent since the given count of them.
-    std::vector<std::string> Since(std::size_t before, const std::string& prefix) const {
-        const std::vector<std::string> all = Commands(prefix);
-        return std::vector<std::string>(all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end());
-    }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
     }
     // Whether a trace entry of the check holds the text.
     bool Traced(const std::string& text) const {
@@ -111,12 +80,7 @@ protected:
         return r;
     }
 
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &FilterCheck::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
     std::vector<int> WaveLengths;
-    std::unique_ptr<TVktCheckBase> Check;
 };
 
 // ---- the motor connection

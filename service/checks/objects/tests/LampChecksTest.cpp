@@ -4,7 +4,7 @@
 #include "service/checks/objects/CheckLampStability.h"
 #include "service/checks/objects/ExchangeLamp.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckObjectTest.h"
 
 #include "platform/core/MainLoop.h"
 #include "service/framework/mediators/Subject.h"
@@ -41,43 +41,12 @@ public:
 
 // The rig and a check over it; the check's notifications as "name=value" taken on the main loop, as its form
 // takes them. Numbers in the C locale.
-class LampRig : public ::testing::Test {
+class LampRig : public CheckTestKit::TCheckObjectTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    LampRig() {
-        std::setlocale(LC_ALL, "C");
-        Mediator.Observers()->Add()->OnBOValueUpdate = MediatorKit::TUpdateValueEvent::Bind<&LampRig::ValueUpdate>(this);
-    }
-    void TearDown() override {
-        if (Check) Check->Detach(Mediator.Observers());
-        Check.reset();
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    template <class T>
-    T& Make(int number) {
-        auto made = std::make_unique<T>(number);
-        T& check = *made;
-        check.SetName("Probe");
-        check.Attach(Mediator.Observers());
-        Check = std::move(made);
-        return check;
-    }
-    void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-    std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
-    bool Seen(const std::string& entry) { return Until([&] { return Count(entry) > 0; }); }
+    LampRig() : TCheckObjectTest(kInstructions) {}
     // Until the check has reported its result and every notification arrived.
     bool Done(const TVktCheckBase& check) {
         return Until([&] { return check.CheckState() == idsFinished && Count("CheckDone=" + std::string(check.CheckPassed() ? "True" : "False")) > 0; });
-    }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    std::vector<std::string> Published(const std::string& name) const {
-        std::vector<std::string> r;
-        for (const std::string& v : Values)
-            if (v.rfind(name + "=", 0) == 0) r.push_back(v.substr(name.size() + 1));
-        return r;
     }
     // The notifications among names, in order.
     std::vector<std::string> Among(const std::vector<std::string>& names) const {
@@ -86,12 +55,6 @@ protected:
             if (std::find(names.begin(), names.end(), v.substr(0, v.find('='))) != names.end()) r.push_back(v);
         return r;
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &LampRig::Until};
-    MediatorKit::TModelGUIMediator Mediator;
-    std::vector<std::string> Values;
-    std::unique_ptr<TVktCheckBase> Check;
 };
 
 // ---- the simulator's reference channel and counters

@@ -7,25 +7,19 @@
 #include "service/checks/panes/CheckMwpLoadingFrm.h"
 
 #include "service/checks/objects/testsupport/BarcodeLoadingInstructions.h"
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
-#include "service/framework/views/CUIMessageDlg.h"
 #include "service/framework/views/alarms/HTMLHelpView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace BarcodeLoadingFormsTests {
@@ -33,51 +27,11 @@ namespace BarcodeLoadingFormsTests {
 using namespace CheckPanes;
 using namespace CUIControls;
 
-class BarcodeLoadingForms : public ::testing::Test {
+class BarcodeLoadingForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    void SetUp() override {
-        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
-            Dialogs.push_back(d.Msg);
-            const ServiceDefinitions::TMsgDlgBtn answer = DialogAnswer;
-            QTimer::singleShot(0, d.Widget(), [&d, answer] { d.Button(answer)->Click(); });
-        };
-    }
-    void TearDown() override {
-        Form.reset();
-        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
+    BarcodeLoadingForms() : TCheckFormTest(CheckTestKit::kBarcodeLoadingInstructions) {}
+    void SetUp() override { AnswerDialogs(); }
     bool Instructed(const std::string& text) { return Until([&] { return Form->lblInstruction->Caption() == text; }); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    static void Publish(TFraDiagnosticCheckBase& form, const char* name, const Rtl::Variant& value) {
-        Rtl::Variant v(value);
-        form.BODataChangedHandler(name, v);
-    }
     // Keys typed into a control's widget as a keyboard types them.
     static void Type(UiKit::TControl& control, const std::string& text) {
         for (char c : text) {
@@ -94,12 +48,6 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
         QApplication::sendEvent(control.Widget(), &release);
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{CheckTestKit::kBarcodeLoadingInstructions, &BarcodeLoadingForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
-    std::vector<std::string> Dialogs;
-    ServiceDefinitions::TMsgDlgBtn DialogAnswer = ServiceDefinitions::mbOK;
 };
 
 // ---- the barcode checks

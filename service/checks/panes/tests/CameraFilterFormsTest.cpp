@@ -7,19 +7,14 @@
 
 #include "service/checks/objects/CheckCameraAndFilters.h"
 #include "service/checks/objects/CheckCoverMarker.h"
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <clocale>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace CameraFilterFormsTests {
@@ -40,46 +35,15 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
 
 const std::string kZInit = "2 1001 2";
 
-class CameraFilterForms : public ::testing::Test {
+class CameraFilterForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    CameraFilterForms() { std::setlocale(LC_ALL, "C"); }
-    void TearDown() override { Form.reset(); }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(15000);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
+    CameraFilterForms() : TCheckFormTest(kInstructions, 15000) {}
     // Start once the form is ready, then until the check has reported.
     void StartAndFinish() {
         ASSERT_TRUE(Until([&] { return Form->btnStart->Enabled(); }));
         Form->btnStart->Click();
         ASSERT_TRUE(Until([&] { return Form->DiagnosticCheck()->CheckState() == CheckCore::idsFinished; }));
     }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &CameraFilterForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
 };
 
 TEST_F(CameraFilterForms, TheDarkPositionFormShowsThePositionAndTheReferenceInTheirColours) {

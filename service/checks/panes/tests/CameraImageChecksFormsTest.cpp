@@ -4,20 +4,11 @@
 
 #include "service/checks/panes/CameraImageChecksFrm.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <clocale>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace CameraImageChecksFormsTests {
 
@@ -32,52 +23,14 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
   <Check id="2212"><Instruction id="1" text="Taking images."/><Instruction id="2" text="Evaluating the wells."/></Check>
 </DiagnosticChecks>)";
 
-class CameraCheckForms : public ::testing::Test {
+class CameraCheckForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    CameraCheckForms() { std::setlocale(LC_ALL, "C"); }
-    void TearDown() override { Form.reset(); }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    // The form made by its class name as the checks page makes it, shown and activated (the worker starts).
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
-    bool Result(const char* result) { return Until([&] { return Form->pnlTestResult->Caption() == result; }); }
+    CameraCheckForms() : TCheckFormTest(kInstructions) {}
     // Start pressed once the check waits for it.
     void Start() {
         ASSERT_TRUE(Until([&] { return Form->btnStart->Enabled(); }));
         Form->btnStart->Click();
     }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    static void Publish(TFraDiagnosticCheckBase& form, const char* name, const char* value) {
-        Rtl::Variant v(value);
-        form.BODataChangedHandler(name, v);
-    }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &CameraCheckForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
 };
 
 TEST_F(CameraCheckForms, TheHotPixelFormShowsTheCountInItsSchemeAndCancelInitialisesTheZMotor) {

@@ -8,24 +8,16 @@
 #include "service/checks/panes/CheckPowerSupplyFrm.h"
 
 #include "service/checks/objects/CheckDoorLock.h"
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
 #include "foundation/util/system/tcGUI.h"
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
-#include "service/framework/views/CUIMessageDlg.h"
-
-#include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace CheckObjectFormsTests {
@@ -50,44 +42,10 @@ struct TToneRecorder : BaseRuntime::tcGUI::THeadlessGuiHost {
     std::vector<std::string> Tones;
 };
 
-class CheckObjectForms : public ::testing::Test {
+class CheckObjectForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    void SetUp() override {
-        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
-            Dialogs.push_back(d.Msg);
-            QTimer::singleShot(0, d.Widget(), [&d] { d.Button(ServiceDefinitions::mbOK)->Click(); });
-        };
-    }
-    void TearDown() override {
-        Form.reset();
-        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    // The form made by its class name as the checks page makes it, shown and activated (the worker starts).
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
+    CheckObjectForms() : TCheckFormTest(kInstructions) {}
+    void SetUp() override { AnswerDialogs(); }
     // The selection's button pressed: busy and "Running..." until the check waits again.
     void Press(TTntCUIButton* button) {
         const std::size_t before = Commands().size();
@@ -97,17 +55,6 @@ protected:
         ASSERT_TRUE(Until([&] { return Commands().size() > before && Form->TestState() == CheckCore::STATE_READY; }));
         EXPECT_FALSE(Form->Busy());
     }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    void Say(const std::string& setting) { ASSERT_TRUE(Rig.Say(setting)); }
-    static void Scheme(TFraDiagnosticCheckBase& form, const char* name, const char* value) {
-        Rtl::Variant v(value);
-        form.BODataChangedHandler(name, v);
-    }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &CheckObjectForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
-    std::vector<std::string> Dialogs;
 };
 
 TEST_F(CheckObjectForms, TheLampFormSwitchesTheLampShowsItsStateInItsColourAndTheFailingQueryInADialog) {
@@ -134,7 +81,7 @@ TEST_F(CheckObjectForms, TheLampFormSwitchesTheLampShowsItsStateInItsColourAndTh
     const std::pair<const char*, TColorScheme> rows[] = {
         {"Warmup", csCondWarn}, {"Failure", csCondAlarm}, {"None", csAreaTabSelected}, {"Undefined", csAreaTabSelected}};
     for (const auto& [text, scheme] : rows) {
-        Scheme(form, "OutputValue1", text);
+        Publish(form, "OutputValue1", text);
         EXPECT_EQ(text, form.pnlOutputValue1->Caption());
         EXPECT_EQ(scheme, form.pnlOutputValue1->CUI()->ColorScheme()) << text;
     }
@@ -264,7 +211,7 @@ TEST_F(CheckObjectForms, TheFansFormSwitchesEachFanAndClosingPutsThemBack) {
     ASSERT_TRUE(Shows(form.pnlOutputValue3, "Off", csCondNormal));
     Press(form.btnLampOn);
     ASSERT_TRUE(Shows(form.pnlOutputValue3, "On", csCondWarn));
-    Scheme(form, "OutputValue1", "Failure");
+    Publish(form, "OutputValue1", "Failure");
     EXPECT_EQ(csCondAlarm, form.pnlOutputValue1->CUI()->ColorScheme());
     ViewsTest::Shot(form, "checks_fans");
     const std::size_t before = Commands().size();

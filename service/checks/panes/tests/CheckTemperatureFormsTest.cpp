@@ -9,24 +9,16 @@
 
 #include "service/checks/objects/CheckBlockThermoCycler.h"
 #include "service/checks/objects/CheckCoverHeater.h"
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
 #include "platform/ui/chartkit/Chart.h"
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
-#include "service/framework/views/CUIMessageDlg.h"
-
-#include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace CheckTemperatureFormsTests {
@@ -41,49 +33,10 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
   <Check id="4002"/>
 </DiagnosticChecks>)";
 
-class TemperatureForms : public ::testing::Test {
+class TemperatureForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    void SetUp() override {
-        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = [this](AppFrameBaseViews::TDlgCUIMessage& d) {
-            Dialogs.push_back(d.Msg);
-            QTimer::singleShot(0, d.Widget(), [&d] { d.Button(ServiceDefinitions::mbOK)->Click(); });
-        };
-    }
-    void TearDown() override {
-        Form.reset();
-        AppFrameBaseViews::TDlgCUIMessage::OnDialogReady = nullptr;
-    }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) { return Within(done, 8000); }
-    static bool Within(const std::function<bool()>& done, int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    static void Publish(TFraDiagnosticCheckBase& form, const char* name, const Rtl::Variant& value) {
-        Rtl::Variant v(value);
-        form.BODataChangedHandler(name, v);
-    }
+    TemperatureForms() : TCheckFormTest(kInstructions) {}
+    void SetUp() override { AnswerDialogs(); }
     // The block form started and its profile run to the end.
     TfrmCheckBlockThermoCycler& RunBlockForm() {
         auto& form = Open<TfrmCheckBlockThermoCycler>("TfrmCheckBlockThermoCycler", 4002);
@@ -92,11 +45,6 @@ protected:
         EXPECT_TRUE(Within([&] { return !form.pnlTestResult->Caption().empty(); }, 30000));
         return form;
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &TemperatureForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
-    std::vector<std::string> Dialogs;
 };
 
 // ---- the block thermo-cycler

@@ -7,19 +7,15 @@
 #include "service/checks/panes/CheckFilterNmValuesFrm.h"
 #include "service/checks/panes/CheckFilterWheelsFrm.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace FilterFormsTests {
@@ -36,36 +32,10 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
   <Check id="2202"><Instruction id="1" text="Lamp off."/><Instruction id="2" text="Reading dark."/><Instruction id="3" text="Reading lit."/></Check>
 </DiagnosticChecks>)";
 
-class FilterForms : public ::testing::Test {
+class FilterForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    void TearDown() override { Form.reset(); }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
+    FilterForms() : TCheckFormTest(kInstructions) {}
     bool Ready() { return Until([&] { return Form->TestState() == CheckCore::STATE_READY && !Form->Busy(); }); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
     std::vector<std::string> Since(std::size_t before, const std::string& prefix) const {
         const std::vector<std::string> all = Commands(prefix);
         return std::vector<std::string>(all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end());
@@ -75,10 +45,6 @@ protected:
         for (int i = 0; i < list->GetItems()->Count(); ++i) r.push_back(list->GetItems()->Get(i));
         return r;
     }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &FilterForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
 };
 
 TEST_F(FilterForms, TheMotorConnectionFormStartsOnItsOwnButtonAndRunsTheWheelOfTheButtonPressed) {

@@ -5,19 +5,14 @@
 #include "service/checks/panes/CheckLampStabilityFrm.h"
 #include "service/checks/panes/ExchangeLampFrm.h"
 
-#include "service/checks/objects/testsupport/CheckRig.h"
+#include "CheckFormTest.h"
 
-#include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <clocale>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace LampChecksFormsTests {
@@ -32,47 +27,9 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
   <Check id="2103"><Instruction id="5" text="Measuring the lamp."/></Check>
 </DiagnosticChecks>)";
 
-class LampCheckForms : public ::testing::Test {
+class LampCheckForms : public CheckTestKit::TCheckFormTest {
 protected:
-    static void SetUpTestSuite() { CheckTestKit::TCheckRig::LoadStatusPackage(); }
-    static void TearDownTestSuite() { CheckTestKit::TCheckRig::UnloadStatusPackage(); }
-    LampCheckForms() { std::setlocale(LC_ALL, "C"); }
-    void TearDown() override { Form.reset(); }
-    void Connect(std::vector<std::string> args = {}) { ASSERT_TRUE(Rig.Connect(std::move(args))); }
-    // The form made by its class name as the checks page makes it, shown and activated (the worker starts).
-    template <class T>
-    T& Open(const char* className, int number) {
-        Form.reset(CreateCheckForm(className, number));
-        T* form = dynamic_cast<T*>(Form.get());
-        EXPECT_NE(nullptr, form) << className;
-        Form->Show();
-        Form->FormShow();
-        Form->FormActivate();
-        return *form;
-    }
-    static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ViewsTest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(TTntCUIPanel* panel, const std::string& caption, TColorScheme scheme) {
-        return Until([&] { return panel->Caption() == caption && panel->CUI()->ColorScheme() == scheme; });
-    }
-    bool Result(const char* result) { return Until([&] { return Form->pnlTestResult->Caption() == result; }); }
-    std::vector<std::string> Commands(const std::string& prefix = "") const { return Rig.Commands(prefix); }
-    // A value as the check publishes it, handed to the form directly.
-    static void Publish(TFraDiagnosticCheckBase& form, const char* name, const char* value) {
-        Rtl::Variant v(value);
-        form.BODataChangedHandler(name, v);
-    }
-
-    ServiceTestKit::TFacadeScope Facade;
-    CheckTestKit::TCheckRig Rig{kInstructions, &LampCheckForms::Until};
-    std::unique_ptr<TFraDiagnosticCheckBase> Form;
+    LampCheckForms() : TCheckFormTest(kInstructions) {}
 };
 
 TEST_F(LampCheckForms, TheExchangeFormShowsHoursAndIntensitiesAndPassesOnAConfirmedExchange) {
