@@ -10,8 +10,9 @@ using HolderTesting::THolderFiles;
 
 namespace {
 
-// The suite links the framework's own service, whose class registers itself under the facade's name; the
-// workbench is tested against facades of the tests' own, so that class steps aside while the suite runs.
+// The suite's executable links the framework's own service, whose class registers itself under the facade's
+// name; every page and part of the workbench is tested against facades of the tests' own (alarms to the test
+// facade, traces dropped), so that class steps aside while the whole executable runs. One environment for all.
 struct TFrameworkAside : ::testing::Environment {
     void SetUp() override {
         Previous = Rtl::GetClass("TApplicationFrameworkService");

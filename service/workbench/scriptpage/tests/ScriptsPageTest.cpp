@@ -12,7 +12,6 @@
 #include "platform/ui/uikit/StringListEditor.h"
 #include "platform/ui/uikit/TreeView.h"
 #include "service/access/basic/BasicIA.h"
-#include "service/framework/base/ApplicationFramework.h"
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/packs/cuicontrols/CUIButtons.h"
 #include "service/packs/cuicontrols/CUIComboBox.h"
@@ -130,16 +129,6 @@ protected:
     std::unique_ptr<ControllerTestKit::ChannelSim> Sim;
     ScriptsTesting::FacadeRegistration Facade;
 };
-
-// The page's library brings the framework's service class along; these tests run as without the framework's
-// package (alarms go to the test facade, traces are dropped), as the rest of the suite does.
-class WithoutFrameworkPackage : public ::testing::Environment {
-public:
-    void SetUp() override { Rtl::UnRegisterClass(AppFrameBase::TApplicationFrameworkService::StaticClass()); }
-    void TearDown() override { Rtl::RegisterClass(AppFrameBase::TApplicationFrameworkService::StaticClass()); }
-};
-[[maybe_unused]] const ::testing::Environment* const gWithoutFramework =
-    ::testing::AddGlobalTestEnvironment(new WithoutFrameworkPackage);
 
 const char* const PlainCode = "procedure Main;\r\nbegin\r\nend;\r\nend.\r\n";
 
