@@ -12,7 +12,6 @@
 
 #include "foundation/util/system/tcGUI.h"
 #include "platform/core/MainLoop.h"
-#include "platform/rtl/Packages.h"
 #include "service/framework/mediators/Subject.h"
 #include "service/framework/testsupport/FacadeProbe.h"
 #include "service/workbench/commands/CommandTable.h"
@@ -56,18 +55,6 @@ public:
 };
 
 bool AxesUntil(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
-
-// The status service's package stays loaded for the whole run: its classes register only when it is first
-// loaded, so a suite that unloads it after its tests must not be the last user.
-class TStatusPackageUse : public ::testing::Environment {
-public:
-    void SetUp() override { FPackage = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
-    void TearDown() override { Rtl::UnloadPackage(FPackage); }
-
-private:
-    Rtl::HMODULE FPackage = nullptr;
-};
-const ::testing::Environment* const gStatusPackageUse = ::testing::AddGlobalTestEnvironment(new TStatusPackageUse);
 
 TEST(LightBarrierAxes, BarriersSwitchWhereSetBumperInitsTakeTheirListsInTurnAndTheReadBackSlips) {
     ServiceTestKit::TFacadeScope facade;

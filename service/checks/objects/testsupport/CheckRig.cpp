@@ -6,13 +6,29 @@
 #include "platform/rtl/Packages.h"
 #include "service/access/factory/InstrAccessFactory.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 
 namespace CheckTestKit {
 
 namespace {
 Rtl::HMODULE gStatusPackage = nullptr;
-}
+
+// The status service's classes register only when its package is first loaded: once a suite unloaded it, a
+// later suite of the same run loading it again would find no status service. So every executable that uses
+// the rig holds one load of its own for the whole run, and the suites' loads and unloads only count.
+class TStatusPackageForTheRun : public ::testing::Environment {
+public:
+    void SetUp() override { FPackage = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
+    void TearDown() override { Rtl::UnloadPackage(FPackage); }
+
+private:
+    Rtl::HMODULE FPackage = nullptr;
+};
+[[maybe_unused]] const ::testing::Environment* const gStatusPackageForTheRun =
+    ::testing::AddGlobalTestEnvironment(new TStatusPackageForTheRun);
+} // namespace
 
 void TCheckRig::LoadStatusPackage() { gStatusPackage = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
 

@@ -36,7 +36,7 @@ public:
     bool Say(const std::string& setting) const;
     ControllerTestKit::ChannelSim& Sim() const { return *FSim; }
 
-    // The status service's package, loaded by each suite once.
+    // The status service's package, loaded by each suite once (the rig also holds it for the whole run).
     static void LoadStatusPackage();
     static void UnloadStatusPackage();
 

@@ -9,7 +9,6 @@
 #include "service/checks/objects/testsupport/CheckRig.h"
 
 #include "foundation/util/system/tcGUI.h"
-#include "platform/rtl/Packages.h"
 #include "service/framework/testsupport/FacadeProbe.h"
 #include "service/framework/testsupport/ViewsTestSupport.h"
 
@@ -35,18 +34,6 @@ constexpr const char* kAdjustInstructions = R"(<?xml version="1.0"?>
   <Check id="3001"><Instruction id="2" text="Measuring the barrier"/><Instruction id="3" text="Adjust the barrier."/><Instruction id="4" text="Free the axis."/></Check>
   <Check id="3002"><Instruction id="1" text="Door open."/><Instruction id="2" text="Ready to measure?"/><Instruction id="3" text="Adjust?"/><Instruction id="4" text="Adjusting."/><Instruction id="5" text="Watch the barrier."/><Instruction id="6" text="Close the door."/></Check>
 </DiagnosticChecks>)";
-
-// The status service's package stays loaded for the whole run: its classes register only when it is first
-// loaded, so a suite that unloads it after its tests must not be the last user.
-class TAdjustPackageUse : public ::testing::Environment {
-public:
-    void SetUp() override { FPackage = Rtl::LoadPackage(Rtl::ProgramFolder() + "/libDeviceOverview.so"); }
-    void TearDown() override { Rtl::UnloadPackage(FPackage); }
-
-private:
-    Rtl::HMODULE FPackage = nullptr;
-};
-const ::testing::Environment* const gAdjustPackageUse = ::testing::AddGlobalTestEnvironment(new TAdjustPackageUse);
 
 // Records the tones the worker sounds.
 class TAdjustTones : public BaseRuntime::tcGUI::THeadlessGuiHost {
