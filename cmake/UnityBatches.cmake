@@ -75,8 +75,9 @@ if(TN_UNITY)
   foreach(target IN LISTS unity_targets)
     set(batchable ${batchable_${target}})
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-    list(LENGTH batchable count)
-    if(count LESS 2)
+    # A target of one source gets a batch of one too: the source is header-only in its folder, and another
+    # target there may batch it.
+    if(NOT batchable)
       continue()
     endif()
     foreach(src IN LISTS batchable)
