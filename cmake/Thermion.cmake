@@ -81,6 +81,8 @@ function(tn_collect_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+option(TN_TEST_DEBUG_INFO "Compile the test executables with debug information" OFF)
+
 # One test executable per subsystem. Every test carries the subsystem label plus any extra labels.
 #   tn_add_test_suite(NAME sub1 [TARGET sub1_gui] [LABELS gui db] [SUITE_LABELS "<regex>=<label>" ...]
 #                     [OWN_MAIN | QT_MAIN] SOURCES ... LIBS ...)
@@ -107,8 +109,12 @@ function(tn_add_test_suite)
     set(gtest GTest::gtest_main)
   endif()
   target_link_libraries(${T_TARGET} PRIVATE ${T_LIBS} tn_testsupport ${gtest} GTest::gmock tn_warnings)
-  # Test code is compiled once and run once: optimising it costs more build time than it saves in the run.
+  # Test code is compiled once and run once: optimising it costs more build time than it saves in the run, and
+  # its debug information costs a fifth of its compile time (TN_TEST_DEBUG_INFO brings it back for a debugger).
   target_compile_options(${T_TARGET} PRIVATE -O0)
+  if(NOT TN_TEST_DEBUG_INFO)
+    target_compile_options(${T_TARGET} PRIVATE -g0)
+  endif()
   # The test executables' precompiled headers are given once every target exists (cmake/QtPch.cmake): a test
   # that links Qt's widgets, directly or through a library, compiles with their flags and needs the widget tests'.
   set_target_properties(${T_TARGET} PROPERTIES TN_TEST ON)
