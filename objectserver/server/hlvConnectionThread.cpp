@@ -339,7 +339,9 @@ void ThlvConnectionThread::ChunkLoopStep()
     }
     try {
         Rtl::Intf<ItcIFF> request;
-        auto status = pirnUtil::TCPIPReadIFF(FSocket, request, FOptions->ReadTimeoutMs);
+        // An unchecked peer gets no more memory than a login takes; the header alone tells, before any data.
+        const std::uint64_t limit = FLoggedIn ? pirnUtil::MaxChunkSize : FOptions->PreLoginChunkLimit;
+        auto status = pirnUtil::TCPIPReadIFF(FSocket, request, FOptions->ReadTimeoutMs, limit);
         if (FStopped)
             return;
         if (status->GetSeverity() <= esWarning) {
@@ -432,8 +434,26 @@ void ThlvConnectionThread::Terminate()
     FWake.notify_all();
 }
 
+std::chrono::steady_clock::time_point ThlvConnectionThread::LoginDeadline() const
+{
+    return FAccepted + std::chrono::milliseconds(std::max(FOptions->LoginTimeoutMs, 0));
+}
+
+void ThlvConnectionThread::LoginTimedOut()
+{
+    if (FLoggedIn || FTimedOut.exchange(true))
+        return;
+    haldError::LogError(E_HALD_NoConnection,
+                        "Not logged in within " + std::to_string(FOptions->LoginTimeoutMs) +
+                            " ms; the connection is closed.",
+                        FEndpoints.PeerAddress + " " + HandleText());
+    Terminate();
+}
+
 void ThlvConnectionThread::SetSession(const Rtl::Intf<IglosSession>& session)
 {
+    if (session)
+        FLoggedIn = true;
     if (session == FSession)
         return;
     // The session let go stays with the session manager, but its heartbeat must not keep this connection's
