@@ -682,9 +682,10 @@ TEST_F(ServerSession, ParallelGuessesFromOneAddressShareItsDelay)
         thread.join();
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(refusedCount, Guessers);
-    // Each guess waits for the delay of the one before: the fourth is checked 100 + 200 + 400 ms after the
-    // first at the earliest. Connection by connection they would all have been answered after 100 ms.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(700));
+    // No guess is checked before the delay of the one before has passed, and each refusal is held back by its
+    // own: the fourth is checked 100 + 200 + 400 ms after the first at the earliest and answered 800 ms later.
+    // Checked side by side, all four would have been answered within 800 ms.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1450));
 }
 
 TEST_F(ServerSession, PadBytesSentAreZero)
