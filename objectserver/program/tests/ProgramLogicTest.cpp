@@ -576,9 +576,10 @@ TEST(ServerProgramConfigure, FieldsAndTheConfigurationTheyBuild) {
     // OK with a location that does not exist gives nothing.
     EXPECT_EQ(fConfigure::ConfigurationResult(built), "");
 
-    // What the dialog does not show is kept: listening addresses, protocols and the login accounts.
-    const std::string accounts = "<accounts failureDelayMs=\"5\"><account><user>lab</user><password>pbkdf2-sha256$1$"
-                                 "c2FsdHNhbHQ=$aGFzaA==</password></account></accounts>";
+    // What the dialog does not show is kept: listening addresses, protocols, the login accounts and the limits.
+    const std::string accounts = "<accounts failureDelayMs=\"5\" lockoutFailures=\"4\"><account><user>lab</user>"
+                                 "<password>pbkdf2-sha256$1$c2FsdHNhbHQ=$aGFzaA==</password></account></accounts>"
+                                 "<limits><loginTimeoutMs>5000</loginTimeoutMs></limits>";
     fields = fConfigure::FieldsOfConfiguration(
         "<HalvernDaemon><command><tcpip><port>8085</port><address>10.0.0.5</address><address>::1</address></tcpip>"
         "<protocols>iff,cl</protocols></command>" + accounts +
@@ -592,10 +593,12 @@ TEST(ServerProgramConfigure, FieldsAndTheConfigurationTheyBuild) {
     const std::string rebuilt = fConfigure::BuildConfiguration(fields);
     EXPECT_EQ(rebuilt, "<HalvernDaemon><command><tcpip><port>9001</port><address>10.0.0.5</address><address>::1"
                        "</address></tcpip><protocols>iff,cl</protocols></command>" +
-                           fields.AccountsXML +
+                           fields.AccountsXML + fields.LimitsXML +
                            "<xdmInit version=\"2\"><dbType><ibx>/d/s.fdb</ibx></dbType></xdmInit></HalvernDaemon>");
     EXPECT_NE(fields.AccountsXML.find("<user>lab</user>"), std::string::npos) << fields.AccountsXML;
     EXPECT_NE(fields.AccountsXML.find("failureDelayMs"), std::string::npos) << fields.AccountsXML;
+    EXPECT_NE(fields.AccountsXML.find("lockoutFailures=\"4\""), std::string::npos) << fields.AccountsXML;
+    EXPECT_NE(fields.LimitsXML.find("<loginTimeoutMs>5000</loginTimeoutMs>"), std::string::npos) << fields.LimitsXML;
 }
 
 class ProgramInformation : public ProgramFolderTest {};
