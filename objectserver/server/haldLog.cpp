@@ -74,11 +74,27 @@ void WriteTextFile(const std::string& fileName, const std::string& text)
     if (!written) throw Rtl::EInOutError("Could not write \"" + fileName + "\"");
 }
 
-// A log folder made earlier with wider rights is narrowed to the owner's.
+// The log's own file names: "index" and eight hexadecimal digits with ".iff".
+bool IsLogFileName(const std::string& name)
+{
+    if (name == "index") return true;
+    if (name.size() != 12 || name.compare(8, 4, ".iff") != 0) return false;
+    return name.find_first_not_of("0123456789ABCDEFabcdef") == 8;
+}
+
+// A log folder made earlier with wider rights is narrowed to the owner's, and so are the log's files in it
+// (links are left alone).
 void MakePrivate(const std::string& folder)
 {
     struct stat info{};
     if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & FolderMode);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        if (!IsLogFileName(entry.path().filename().string())) continue;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) == 0) continue;
+        ::chmod(path.c_str(), info.st_mode & FileMode);
+    }
 }
 
 // The whole text as a decimal integer (surrounding white space allowed); -1 when it is not one.

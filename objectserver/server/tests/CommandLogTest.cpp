@@ -101,8 +101,12 @@ TEST(CommandLog, ItsFolderAndFilesAreTheOwnersAlone)
     ::chmod(older.c_str(), 0755);
     WriteText(older + "/index", "0");
     WriteText(older + "/00000000.iff", EmptyLog);
+    WriteText(older + "/0000000A.iff", EmptyLog);
+    WriteText(older + "/notes.txt", "not the log's");
     ::chmod((older + "/index").c_str(), 0644);
     ::chmod((older + "/00000000.iff").c_str(), 0666);
+    ::chmod((older + "/0000000A.iff").c_str(), 0644);
+    ::chmod((older + "/notes.txt").c_str(), 0644);
     {
         auto log = NewLog();
         log->SetDirectory(older);
@@ -117,6 +121,8 @@ TEST(CommandLog, ItsFolderAndFilesAreTheOwnersAlone)
     EXPECT_EQ(mode(older), 0700u);
     EXPECT_EQ(mode(older + "/index"), 0600u);
     EXPECT_EQ(mode(older + "/00000000.iff"), 0600u);
+    EXPECT_EQ(mode(older + "/0000000A.iff"), 0600u) << "an earlier file of the log";
+    EXPECT_EQ(mode(older + "/notes.txt"), 0644u) << "not one of the log's files";
 }
 
 TEST(CommandLog, LoginRequestsAreLoggedWithoutTheirContent)
