@@ -203,12 +203,21 @@ int ThaldTCPServer::CheckLoginDeadlines()
     std::int64_t next = -1;
     for (const auto& peer : FPeers) {
         ThlvConnectionThread& connection = *peer->Connection;
-        if (peer->Done || connection.IsStopped() || connection.IsLoggedIn())
+        if (peer->Done || connection.IsStopped())
             continue;
         if (FOptions && FOptions->LoginTimeoutMs <= 0)
             continue;
-        const auto deadline = connection.LoginDeadline();
-        if (deadline <= now) {
+        auto deadline = connection.LoginDeadline();
+        if (connection.LoginTimeOutPassed()) {
+            // Its thread answers and ends the connection itself; one stuck in a write is ended from here.
+            deadline += std::chrono::milliseconds(FOptions ? std::max(FOptions->DisconnectDelayMs, 0) : 0);
+            if (deadline <= now) {
+                connection.Terminate();
+                continue;
+            }
+        } else if (connection.IsLoggedIn()) {
+            continue;
+        } else if (deadline <= now) {
             connection.LoginTimedOut();
             continue;
         }

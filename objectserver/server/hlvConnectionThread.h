@@ -158,8 +158,11 @@ public:
     bool IsLoggedIn() const { return FLoggedIn; }
     // When a connection that has not logged in by then is closed.
     std::chrono::steady_clock::time_point LoginDeadline() const;
-    // The login time-out has passed: logged once, and the connection ended as Terminate does.
+    // The login time-out has passed (from the server's listener): logged once, and the socket shut for reading,
+    // which ends a read in progress; the connection then answers with the record and closes. The listener ends
+    // one that does not (its thread stuck in a write) with Terminate after the disconnect delay.
     void LoginTimedOut();
+    bool LoginTimeOutPassed() const { return FTimedOut; }
     bool IsConnected() const { return FConnected; }
     bool DisconnectPending() const { return FDisconnectPending; }
     ThlvProtocolState ProtocolState() const { return FState; }
@@ -171,6 +174,9 @@ private:
     static void ReleaseHeartbeat(IglosSession* session);
     void SendThroughSharedMemory(BaseRuntime::ItcIFF* chunk);
     void SendUnexpectedException(const std::string& message);
+    // After the login time-out: the record to the peer and the end of the connection; false before it.
+    bool AnswerLoginTimeOut();
+    std::string LoginTimeOutText() const;
     // A write failed: the connection is gone.
     void Lost();
     void CloseSocket();

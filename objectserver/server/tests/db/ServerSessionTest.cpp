@@ -604,7 +604,17 @@ TEST_F(ServerSession, AConnectionNotLoggedInWithinTheLoginTimeOutIsClosed)
     TClient greeted(Port());
     greeted.Greet();
     EXPECT_EQ(greeted.Probe(), "bad command: QQQQ");
+    // Each is told why, in the form of where it is, and closed.
+    EXPECT_EQ(silent.Line(), "iff\r\n");
+    EXPECT_EQ(silent.Receive(16), "Enter protocol: ");
+    const std::string line = silent.Line();
+    EXPECT_NE(line.find("NOCONNECTION, no connection: Not logged in within 1000 ms; the connection is closed."),
+              std::string::npos)
+        << line;
     EXPECT_TRUE(silent.WaitClosed());
+    Chunk record = greeted.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(Message(record), "no connection: Not logged in within 1000 ms; the connection is closed.");
     EXPECT_TRUE(greeted.WaitClosed());
     auto echo = CotcIFF::CreateInstance("ECHO");
     echo->SetNextLPString("still here");
