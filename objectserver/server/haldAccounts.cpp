@@ -248,8 +248,14 @@ ThaldAccounts::TOutcome ThaldAccounts::Attempt(const std::string& user, const st
     if (auto it = FUsers.find(user); it != FUsers.end() && it->second.LockedUntil > Clock::now()) locked = true;
     lock.unlock();
 
-    // The check itself runs outside the lock: other addresses are not held up by it.
-    const bool accepted = !locked && !user.empty() && !password.empty() && Verify(user, password);
+    // The check itself runs outside the lock: other addresses are not held up by it. A check that fails to run
+    // refuses, and must not leave the address's turn taken.
+    bool accepted = false;
+    try {
+        accepted = !locked && !user.empty() && !password.empty() && Verify(user, password);
+    } catch (...) {
+        accepted = false;
+    }
 
     lock.lock();
     const auto now = Clock::now();
