@@ -60,6 +60,7 @@ TConfigureFields FieldsOfConfiguration(const std::string& configurationText, boo
         for (auto child = tcpip->First(); child && child->GetIsValid(); child = tcpip->Next())
             if (child->GetTagName() == "address") fields.Addresses.push_back(Rtl::Trim(child->GetValue()));
     if (auto accounts = node({"HalvernDaemon", "accounts"})) fields.AccountsXML = accounts->GetXML();
+    if (auto limits = node({"HalvernDaemon", "limits"})) fields.LimitsXML = limits->GetXML();
     return fields;
 }
 
@@ -76,7 +77,8 @@ std::string BuildConfiguration(const TConfigureFields& fields) {
                                            fields.DatabaseLocation);
     const std::string init = tcXML::BuildXMLNode("xdmInit", std::vector<std::string>{"version"},
                                                  std::vector<std::string>{"2"}, tcXML::BuildXMLNode("dbType", database));
-    return tcXML::BuildXMLNode("HalvernDaemon", tcXML::BuildXMLNode("command", command) + fields.AccountsXML + init);
+    return tcXML::BuildXMLNode("HalvernDaemon", tcXML::BuildXMLNode("command", command) + fields.AccountsXML + fields.LimitsXML +
+                                                    init);
 }
 
 std::string ConfigurationResult(const TConfigureFields& fields) {

@@ -18,11 +18,13 @@ struct TConfigureFields {
     bool UseIBX = false;
     std::string LogLocation;
     // What the dialog does not show but a configuration built from it must keep: the listening addresses, the
-    // protocols and the login accounts (an "accounts" element's XML), so that editing the port or the database
-    // neither opens the server to other hosts nor locks every client out.
+    // protocols, the login accounts (an "accounts" element's XML) and the limits before login (a "limits"
+    // element's XML), so that editing the port or the database neither opens the server to other hosts, nor
+    // locks every client out, nor loosens the bounds the operator chose.
     std::vector<std::string> Addresses;
     std::string Protocols;
     std::string AccountsXML;
+    std::string LimitsXML;
 };
 
 namespace fConfigure {

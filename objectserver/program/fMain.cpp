@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Vantor4 {
@@ -36,6 +37,13 @@ bool Succeeded(ItcError* status) { return status && status->GetSeverity() <= Bas
 std::string ShortText(ItcError* status) { return status ? status->GetFormat()->AsUserText() : std::string(); }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Group or others may write it (or it cannot be looked at).
+bool WritableByOthers(const std::filesystem::path& path, bool& unreadable) {
+    struct stat info {};
+    unreadable = ::stat(path.c_str(), &info) != 0;
+    return unreadable || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
 
 std::string CurrentFolder() {
     std::error_code ec;
@@ -154,6 +162,29 @@ std::string MaskSecrets(const std::string& configurationText) {
     return text;
 }
 
+std::string UnsafeConfigurationReason(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path given = fs::absolute(fileName, ec);
+    std::vector<std::pair<fs::path, bool>> checked{{given, false}, {given.parent_path(), true}};
+    // A link's target and its folder count as much as the name.
+    const fs::path real = fs::canonical(given, ec);
+    if (!ec && real != given) {
+        checked.push_back({real, false});
+        checked.push_back({real.parent_path(), true});
+    }
+    for (const auto& [path, folder] : checked) {
+        bool unreadable = false;
+        if (!WritableByOthers(path, unreadable)) continue;
+        const std::string what = folder ? "The folder " + Quoted(path.string()) + " of configuration file " +
+                                              Quoted(fileName)
+                                        : "Configuration file " + Quoted(path == given ? fileName : path.string());
+        if (unreadable) return what + " cannot be checked; it will not be used.";
+        return what + " is writable by group or others; it will not be used (chmod go-w " + path.string() + ").";
+    }
+    return {};
+}
+
 } // namespace fMain
 
 // ---- The window's logic
@@ -191,9 +222,12 @@ void TfrmMain::AfterConstruction() {
     BoldLine("Locating configuration information.");
     bool loaded = false;
     for (const std::string& candidate : fMain::ConfigurationCandidates(FParameters))
-        if ((loaded = LoadConfigurationFile(candidate))) break;
+        if ((loaded = LoadConfigurationFile(candidate)) || FUnsafeConfiguration) break;
     if (loaded) {
         UpgradeAndStart();
+    } else if (FUnsafeConfiguration) {
+        // A configuration others could change is refused; falling back to another file would hide it.
+        FailedStartReport();
     } else {
         Line("Unable to configure Vantor 4; no configuration information found.");
         FFailure = "no configuration information found.";
@@ -203,10 +237,18 @@ void TfrmMain::AfterConstruction() {
 
 bool TfrmMain::LoadConfigurationFile(const std::string& fileName) {
     const std::string name = Rtl::Trim(fileName);
+    FUnsafeConfiguration = false;
     if (name.empty()) return false;
     std::error_code ec;
     if (!BaseRuntime::tcFiles::GetFileExists(name)) {
         Line("Configuration file " + Quoted(name) + " does not exit.");
+        return false;
+    }
+    // The configuration names the accounts and the database: one that others could change is not used.
+    if (const std::string unsafe = fMain::UnsafeConfigurationReason(name); !unsafe.empty()) {
+        Line(unsafe);
+        FFailure = unsafe;
+        FUnsafeConfiguration = true;
         return false;
     }
     const std::int64_t size = BaseRuntime::tcFiles::GetFileSize(name);

@@ -59,6 +59,10 @@ std::string FreeMemoryText(std::uint64_t availPhys, std::uint64_t totalPhys, std
 bool ReadIsDevelopment();
 // The configuration text with the content of every "password" element masked, for showing it in the log.
 std::string MaskSecrets(const std::string& configurationText);
+// Why a configuration file may not be used because others could change it: the file, or the folder that holds
+// it (the folder of the name given and, for a link, that of the file it leads to), writable by group or others.
+// Empty when neither is.
+std::string UnsafeConfigurationReason(const std::string& fileName);
 } // namespace fMain
 
 // The factory of the daemon the program drives (one place, so that the daemon can be exchanged).
@@ -180,6 +184,8 @@ private:
     // Why the last start failed: shown with the failure.
     std::string FFailure;
     std::string FBackupFolder;
+    // The last file LoadConfigurationFile looked at could be changed by others: no other file is tried.
+    bool FUnsafeConfiguration = false;
 };
 
 } // namespace Vantor4

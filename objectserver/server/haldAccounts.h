@@ -1,15 +1,18 @@
 #pragma once
 // The accounts a client must name to log in: user names with salted password hashes from a slow
 // key-derivation function, read from the daemon's configuration. Failed logins are slowed down per client
-// address, so that guessing passwords over the network takes too long to be worth it.
+// address, for all of that address's connections together (one attempt of an address is checked at a time, and
+// not before the delay of its last failure has passed), and a user name is locked for a while after a run of
+// failures, so that guessing passwords over the network takes too long to be worth it.
 //
 // Stored form of a password: "pbkdf2-sha256$ITERATIONS$SALT$HASH", salt (16 bytes when made here) and hash
 // (32 bytes) in Base64 with padding. The configuration holds, inside "HalvernDaemon":
-//   <accounts
-//   failureDelayMs="1000"><account><user>NAME</user><password>STORED</password></account></accounts>
-// ("failureDelayMs" may also be a child element of "accounts").
+//   <accounts failureDelayMs="1000" lockoutFailures="10" lockoutMs="900000">
+//     <account><user>NAME</user><password>STORED</password></account></accounts>
+// (the settings may also be child elements of "accounts").
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +37,18 @@ public:
     static constexpr std::chrono::minutes FailureMemory{15};
     // Client addresses whose failures are remembered at most; beyond it the longest quiet one is forgotten.
     static constexpr std::size_t MaxTrackedPeers = 4096;
+    // Failed logins in a row after which a user name is locked, and for how long.
+    static constexpr int DefaultLockoutFailures = 10;
+    static constexpr std::chrono::milliseconds DefaultLockout{15 * 60 * 1000};
+    // User names whose failures are remembered at most (unknown names too: a lock must not tell which exist).
+    static constexpr std::size_t MaxTrackedUsers = 4096;
+    // The longest an attempt waits for its address's turn; then it is refused unchecked.
+    static constexpr std::chrono::milliseconds MaxTurnWait{30000};
+
+    static constexpr const char* RefusedText = "Login refused.";
+    static constexpr const char* LockedText = "Login refused: the account is locked after too many failed logins.";
+
+    enum class TOutcome { Accepted, Refused, Locked };
 
     ThaldAccounts() = default;
 
@@ -63,18 +78,48 @@ public:
     void RecordFailure(const std::string& peer);
     void RecordSuccess(const std::string& peer);
 
+    // One login attempt from Peer, whole: waits for the address's turn, refuses a locked user name without
+    // checking the password, checks it, and holds a refusal back by the address's delay before it returns. The
+    // failures count for the address and for the user name; the lock is logged (name, address, never the
+    // password).
+    TOutcome Attempt(const std::string& user, const std::string& password, const std::string& peer);
+    // True while User is locked.
+    bool IsLocked(const std::string& user);
+
     std::size_t Count() const { return FHashes.size(); }
     // Client addresses with failures remembered now.
     std::size_t TrackedPeers();
     bool HasUser(const std::string& user) const { return FHashes.count(user) != 0; }
     std::chrono::milliseconds BaseDelay() const { return FBaseDelay; }
     void SetBaseDelay(std::chrono::milliseconds delay) { FBaseDelay = delay; }
+    int LockoutFailures() const { return FLockoutFailures; }
+    std::chrono::milliseconds Lockout() const { return FLockout; }
+    void SetLockout(int failures, std::chrono::milliseconds duration)
+    {
+        FLockoutFailures = failures;
+        FLockout = duration;
+    }
 
 private:
     struct TFailures {
         int Count = 0;
         std::chrono::steady_clock::time_point Last;
+        // The address's turn: an attempt being checked, those waiting for it, and when the next may start.
+        bool Busy = false;
+        int Waiting = 0;
+        std::chrono::steady_clock::time_point Next;
     };
+    struct TUserFailures {
+        int Count = 0;
+        std::chrono::steady_clock::time_point Last;
+        std::chrono::steady_clock::time_point LockedUntil;
+    };
+    // The delay for an address with Failures failures in a row (under the lock).
+    std::chrono::milliseconds DelayFor(int failures) const;
+    // Makes room in the address table for one more (under the lock).
+    void MakeRoomForPeer(const std::string& peer, std::chrono::steady_clock::time_point now);
+    // A failed attempt of User (a locked one included): counts it and locks the name at the run's end.
+    void UserFailed(const std::string& user, const std::string& peer, std::chrono::steady_clock::time_point now);
     // Forgets failures older than FailureMemory (under the lock).
     void Prune(std::chrono::steady_clock::time_point now);
 
@@ -83,6 +128,10 @@ private:
     std::chrono::milliseconds FBaseDelay{DefaultFailureDelay};
     std::mutex FLock;
     std::map<std::string, TFailures> FFailures; // peer -> consecutive failures
+    std::map<std::string, TUserFailures> FUsers; // user name -> consecutive failures and lock
+    int FLockoutFailures = DefaultLockoutFailures;
+    std::chrono::milliseconds FLockout{DefaultLockout};
+    std::condition_variable FTurn;
 };
 
 } // namespace Vantor4

@@ -309,17 +309,15 @@ void Login(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
     const std::string password = thread.Prompt("Enter password: ");
     const std::string peer = thread.PeerAddress();
     ThaldAccounts* accounts = self.Accounts();
-    if (!accounts || !accounts->Verify(user, password)) {
-        // Refusals are slowed down per client address, and say nothing of what was wrong.
-        if (accounts) {
-            std::this_thread::sleep_for(accounts->FailureDelay(peer));
-            accounts->RecordFailure(peer);
-        }
-        record = ErrorRecord(E_HALD_NoConnection, "Login refused.");
+    // Refusals are slowed down per client address, and say nothing of what was wrong.
+    const auto outcome = accounts ? accounts->Attempt(user, password, peer) : ThaldAccounts::TOutcome::Refused;
+    if (outcome != ThaldAccounts::TOutcome::Accepted) {
+        record = ErrorRecord(E_HALD_NoConnection, outcome == ThaldAccounts::TOutcome::Locked
+                                                      ? ThaldAccounts::LockedText
+                                                      : ThaldAccounts::RefusedText);
         cpi::Log(record.get());
         return;
     }
-    accounts->RecordSuccess(peer);
     Intf<IglosSession> session = self.Manager()->NewSession();
     thread.SetSession(session);
     record = ErrorRecord(S_CPI_Login, "", session->GetID());

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <sys/sysinfo.h>
 
@@ -160,9 +159,9 @@ void VersionInformation(TCommand&, IhlvConnectionThread&, ItcIFF*, Reply& reply)
 // ---- Login and logout
 
 // "LI  ": user name and password as two LP strings, checked against the configured accounts. A refused login
-// is held back by the peer's failure delay and answered "NOCONNECTION" with "Login refused.", whatever was wrong.
+// is held back by the address's failure delay and answered "NOCONNECTION" with "Login refused.", whatever was
+// wrong; a locked account has its own text.
 void Login(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Reply& reply) {
-    static constexpr const char* Refused = "Login refused.";
     // Without accounts nobody can log in.
     const std::shared_ptr<ThaldAccounts> accounts =
         self.Accounts() ? self.Accounts() : std::make_shared<ThaldAccounts>();
@@ -177,18 +176,15 @@ void Login(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Reply&
         password.clear();
     }
     const std::string peer = thread.PeerAddress();
-    const bool accepted = !user.empty() && !password.empty() && accounts->Verify(user, password);
+    const auto outcome = accounts->Attempt(user, password, peer);
     std::fill(password.begin(), password.end(), '\0');
-    if (!accepted) {
-        // The same answer, after the same wait, whatever was wrong; the wait grows while a peer keeps
-        // failing.
-        std::this_thread::sleep_for(accounts->FailureDelay(peer));
-        accounts->RecordFailure(peer);
-        haldError::LogError(E_HALD_NoConnection, Refused, peer);
-        reply = cpi::Reply(CohaldError::CreateInstance(E_HALD_NoConnection, Refused).get());
+    if (outcome != ThaldAccounts::TOutcome::Accepted) {
+        const char* text =
+            outcome == ThaldAccounts::TOutcome::Locked ? ThaldAccounts::LockedText : ThaldAccounts::RefusedText;
+        haldError::LogError(E_HALD_NoConnection, text, peer);
+        reply = cpi::Reply(CohaldError::CreateInstance(E_HALD_NoConnection, text).get());
         return;
     }
-    accounts->RecordSuccess(peer);
     auto session = self.Manager()->NewSession();
     thread.SetSession(session);
     const std::string id = session->GetID();

@@ -6,6 +6,7 @@
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/server/haldAccounts.h"
 #include "objectserver/server/tcLocalBlock.h"
+#include "objectserver/shared/pirnUtil.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -61,6 +62,24 @@ const std::string TcpipPath[] = {"HalvernDaemon", "command", "tcpip"};
 const std::string XdmInitPath[] = {"HalvernDaemon", "xdmInit"};
 const std::string LogFilePath[] = {"HalvernDaemon", "command", "logfile"};
 const std::string ProtocolsPath[] = {"HalvernDaemon", "command", "protocols"};
+const std::string LimitsPath[] = {"HalvernDaemon", "limits"};
+
+// A limit's text: a whole number from 1 to Most; absent means Default, anything else -1.
+std::int64_t LimitOf(IxmlReader* limits, const std::string& name, std::int64_t fallback, std::int64_t most)
+{
+    if (!limits)
+        return fallback;
+    std::string text;
+    const std::string path[] = {name};
+    limits->GetRipper()->RipAsString(path, text, "");
+    text = Rtl::Trim(text);
+    if (text.empty())
+        return fallback;
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && value >= 1 && value <= most ? value : -1;
+}
 
 bool FailedStatus(ItcError* status) { return !status || status->GetSeverity() >= esWarning; }
 } // namespace
@@ -108,6 +127,10 @@ std::int32_t TtcHalvernDaemon::GetUserCount()
 std::uint16_t TtcHalvernDaemon::BoundPort() const { return FServer && FRunning ? FServer->BoundPort() : 0; }
 
 std::size_t TtcHalvernDaemon::ConnectionCount() const { return FServer ? FServer->ConnectionCount() : 0; }
+
+std::size_t TtcHalvernDaemon::UnauthenticatedCount() const { return FServer ? FServer->UnauthenticatedCount() : 0; }
+
+std::size_t TtcHalvernDaemon::RefusedCount() const { return FServer ? FServer->RefusedCount() : 0; }
 
 void TtcHalvernDaemon::SetConnectionTimes(std::int32_t readTimeoutMs, std::int32_t disconnectDelayMs)
 {
@@ -193,6 +216,31 @@ void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcErro
         return;
     }
 
+    // What a peer that has not logged in may hold; after login the transport's limits hold.
+    Rtl::Intf<IxmlReader> limits;
+    ripper->RipNode(LimitsPath, limits, true, "");
+    IxmlReader* limitSection = limits && limits->GetIsValid() ? limits.get() : nullptr;
+    struct TLimit {
+        const char* Name;
+        std::int64_t Default, Most;
+        std::int64_t Value = 0;
+    } limitValues[] = {
+        {"preLoginChunkBytes", std::int64_t(hlvWire::PreLoginChunkLimit), std::int64_t(pirnUtil::MaxChunkSize)},
+        {"loginTimeoutMs", hlvWire::LoginTimeoutMs, 24 * 3600 * 1000},
+        {"maxUnauthenticated", std::int64_t(hlvWire::MaxUnauthenticatedConnections), 1000000},
+        {"maxConnections", std::int64_t(hlvWire::MaxConnections), 1000000},
+    };
+    for (auto& limit : limitValues) {
+        limit.Value = LimitOf(limitSection, limit.Name, limit.Default, limit.Most);
+        if (limit.Value < 0) {
+            status = haldError::LogError(E_HALD_BadConfiguration, "Invalid limit \"" + std::string(limit.Name) +
+                                                                      "\": a whole number from 1 to " +
+                                                                      std::to_string(limit.Most) + " is needed.");
+            Clear();
+            return;
+        }
+    }
+
     try {
         FServer = std::make_unique<ThaldTCPServer>(static_cast<std::uint16_t>(port), addresses, nullptr);
     } catch (const std::exception& e) {
@@ -204,6 +252,10 @@ void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcErro
     FPort = port;
     FAddresses = addresses;
     FAllowedProtocols = protocols;
+    FPreLoginChunkLimit = static_cast<std::uint64_t>(limitValues[0].Value);
+    FLoginTimeoutMs = static_cast<std::int32_t>(limitValues[1].Value);
+    FMaxUnauthenticated = static_cast<std::size_t>(limitValues[2].Value);
+    FMaxConnections = static_cast<std::size_t>(limitValues[3].Value);
 
     Rtl::Intf<IxmlReader> xdmInit;
     ripper->RipNode(XdmInitPath, xdmInit, true, "");
@@ -244,6 +296,10 @@ std::shared_ptr<ThlvConnectionOptions> TtcHalvernDaemon::ConnectionOptions()
     options->CommandLineProcessor = FCommandLineProcessor;
     options->ReadTimeoutMs = FReadTimeoutMs;
     options->DisconnectDelayMs = FDisconnectDelayMs;
+    options->PreLoginChunkLimit = FPreLoginChunkLimit;
+    options->LoginTimeoutMs = FLoginTimeoutMs;
+    options->MaxUnauthenticated = FMaxUnauthenticated;
+    options->MaxConnections = FMaxConnections;
     return options;
 }
 

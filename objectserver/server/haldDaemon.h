@@ -6,6 +6,10 @@
 //
 // It listens on 127.0.0.1 unless the configuration names addresses ("HalvernDaemon"/"command"/"tcpip"/
 // "address", one element per IPv4 or IPv6 literal); port 0 lets the system choose a free port.
+//
+// "HalvernDaemon"/"limits" bounds what peers that have not logged in may hold (each a child element, whole
+// numbers from 1): "preLoginChunkBytes" (16384), "loginTimeoutMs" (30000), "maxUnauthenticated" (64) and
+// "maxConnections" (1024, logged in or not).
 
 #include "objectserver/server/haldLog.h"
 #include "objectserver/server/haldTCPServer.h"
@@ -56,8 +60,11 @@ public:
     // The addresses listened on (127.0.0.1 when the configuration names none).
     std::vector<std::string> Addresses() const { return FAddresses; }
     std::vector<std::string> AllowedProtocols() const { return FAllowedProtocols; }
-    // Connections whose threads run.
+    // Connections whose threads run, and those of them not logged in.
     std::size_t ConnectionCount() const;
+    std::size_t UnauthenticatedCount() const;
+    // Connections refused for the bounds since the start.
+    std::size_t RefusedCount() const;
     // The command log that Start opens (the process's one by default).
     void SetCommandLog(const Rtl::Intf<IhaldCommandLog>& log) { FCommandLog = log; }
     // Waits of the connections, for tests: applied at the next Start.
@@ -85,6 +92,10 @@ private:
     Rtl::Intf<IhaldCommandLog> FCommandLog;
     std::int32_t FReadTimeoutMs = hlvWire::ReadTimeoutMs;
     std::int32_t FDisconnectDelayMs = hlvWire::DisconnectDelayMs;
+    std::uint64_t FPreLoginChunkLimit = hlvWire::PreLoginChunkLimit;
+    std::int32_t FLoginTimeoutMs = hlvWire::LoginTimeoutMs;
+    std::size_t FMaxUnauthenticated = hlvWire::MaxUnauthenticatedConnections;
+    std::size_t FMaxConnections = hlvWire::MaxConnections;
 };
 
 struct CoHalvernDaemon {

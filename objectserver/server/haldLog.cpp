@@ -62,12 +62,39 @@ bool ReadAll(int handle, void* data, std::size_t size)
     return true;
 }
 
+// The log holds request data: its files are the owner's alone, whatever the process's umask.
+constexpr mode_t FileMode = 0600;
+constexpr mode_t FolderMode = 0700;
+
 void WriteTextFile(const std::string& fileName, const std::string& text)
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw Rtl::EInOutError("Could not write \"" + fileName + "\"");
+    const int handle = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileMode);
+    const bool written = handle >= 0 && ::fchmod(handle, FileMode) == 0 && WriteAllAt(handle, text.data(), text.size());
+    if (handle >= 0 && ::close(handle) != 0) throw Rtl::EInOutError("Could not write \"" + fileName + "\"");
+    if (!written) throw Rtl::EInOutError("Could not write \"" + fileName + "\"");
+}
+
+// The log's own file names: "index" and eight hexadecimal digits with ".iff".
+bool IsLogFileName(const std::string& name)
+{
+    if (name == "index") return true;
+    if (name.size() != 12 || name.compare(8, 4, ".iff") != 0) return false;
+    return name.find_first_not_of("0123456789ABCDEFabcdef") == 8;
+}
+
+// A log folder made earlier with wider rights is narrowed to the owner's, and so are the log's files in it
+// (links are left alone).
+void MakePrivate(const std::string& folder)
+{
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & FolderMode);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        if (!IsLogFileName(entry.path().filename().string())) continue;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) == 0) continue;
+        ::chmod(path.c_str(), info.st_mode & FileMode);
+    }
 }
 
 // The whole text as a decimal integer (surrounding white space allowed); -1 when it is not one.
@@ -141,9 +168,14 @@ void ThaldCommandLog::ReadIndex()
             fs::create_directories(FDirectory, ec);
             if (!fs::is_directory(FDirectory, ec))
                 throw Rtl::EInOutError("Could not create log directory \"" + FDirectory + "\"");
+            ::chmod(FDirectory.c_str(), FolderMode);
             WriteTextFile(FIndexFile, "0");
         } else if (!fs::exists(FIndexFile, ec)) {
+            MakePrivate(FDirectory);
             WriteTextFile(FIndexFile, "0");
+        } else {
+            MakePrivate(FDirectory);
+            ::chmod(FIndexFile.c_str(), FileMode);
         }
         std::ifstream in(FIndexFile, std::ios::binary);
         std::stringstream text;
@@ -167,6 +199,7 @@ void ThaldCommandLog::OpenFile()
     if (::stat(FCurrentFile.c_str(), &info) == 0) {
         const int handle = ::open(FCurrentFile.c_str(), O_RDWR | O_CLOEXEC);
         if (handle < 0) return;
+        ::fchmod(handle, FileMode);
         unsigned char header[12];
         bool valid = ReadAll(handle, header, sizeof header) && std::memcmp(header, HeaderMagic, 4) == 0 &&
                      std::memcmp(header + 8, TypeMagic, 4) == 0;
@@ -185,8 +218,9 @@ void ThaldCommandLog::OpenFile()
         FOpen = true;
         return;
     }
-    const int handle = ::open(FCurrentFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int handle = ::open(FCurrentFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
     if (handle < 0) return;
+    ::fchmod(handle, FileMode);
     unsigned char header[12];
     std::memcpy(header, HeaderMagic, 4);
     PutBigEndian(EmptySize, header + 4);

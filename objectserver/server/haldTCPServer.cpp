@@ -1,7 +1,9 @@
 #include "objectserver/server/haldTCPServer.h"
 
+#include "objectserver/shared/haldError.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -149,26 +151,130 @@ void ThaldTCPServer::Wake()
 void ThaldTCPServer::Listen()
 {
     std::vector<pollfd> fds;
-    fds.push_back({FWake[0], POLLIN, 0});
-    for (int listener : FListeners)
-        fds.push_back({listener, POLLIN, 0});
+    std::vector<int> ready;
     while (!FStopping) {
-        for (auto& fd : fds)
-            fd.revents = 0;
-        const int ready = ::poll(fds.data(), fds.size(), -1);
-        if (ready < 0 && errno != EINTR)
+        fds.clear();
+        fds.push_back({FWake[0], POLLIN, 0});
+        for (int listener : FListeners)
+            fds.push_back({listener, POLLIN, 0});
+        const std::size_t firstRefused = fds.size();
+        for (const auto& refused : FRefused)
+            fds.push_back({refused.Socket, POLLIN, 0});
+        int timeout = CheckLoginDeadlines();
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& refused : FRefused) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(refused.Until - now).count();
+            const int wait = static_cast<int>(std::clamp<std::int64_t>(left + 1, 0, 60000));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        const int count = ::poll(fds.data(), fds.size(), timeout);
+        if (count < 0 && errno != EINTR)
             break;
         if (FStopping)
             break;
+        if (count <= 0) {
+            ServeRefused({});
+            continue;
+        }
         if (fds[0].revents) {
             char buffer[64];
             while (::read(FWake[0], buffer, sizeof buffer) > 0) {
             }
             Reap();
         }
-        for (std::size_t i = 1; i < fds.size(); ++i)
+        ready.clear();
+        for (std::size_t i = firstRefused; i < fds.size(); ++i)
+            if (fds[i].revents)
+                ready.push_back(fds[i].fd);
+        ServeRefused(ready);
+        for (std::size_t i = 1; i < firstRefused; ++i)
             if (fds[i].revents & POLLIN)
                 Accept(fds[i].fd);
+    }
+    for (const auto& refused : FRefused)
+        ::close(refused.Socket);
+    FRefused.clear();
+}
+
+int ThaldTCPServer::CheckLoginDeadlines()
+{
+    std::lock_guard lock(FPeersLock);
+    const auto now = std::chrono::steady_clock::now();
+    std::int64_t next = -1;
+    for (const auto& peer : FPeers) {
+        ThlvConnectionThread& connection = *peer->Connection;
+        if (peer->Done || connection.IsStopped())
+            continue;
+        if (FOptions && FOptions->LoginTimeoutMs <= 0)
+            continue;
+        auto deadline = connection.LoginDeadline();
+        if (connection.LoginTimeOutPassed()) {
+            // Its thread answers and ends the connection itself; one stuck in a write is ended from here.
+            deadline += std::chrono::milliseconds(FOptions ? std::max(FOptions->DisconnectDelayMs, 0) : 0);
+            if (deadline <= now) {
+                connection.Terminate();
+                continue;
+            }
+        } else if (connection.IsLoggedIn()) {
+            continue;
+        } else if (deadline <= now) {
+            connection.LoginTimedOut();
+            continue;
+        }
+        const std::int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        next = next < 0 ? left : std::min(next, left);
+    }
+    return static_cast<int>(std::min<std::int64_t>(next, 60000));
+}
+
+void ThaldTCPServer::Refuse(int socket, const std::string& reason, const std::string& peer)
+{
+    std::shared_ptr<const ThlvConnectionOptions> options;
+    {
+        std::lock_guard lock(FPeersLock);
+        options = FOptions;
+    }
+    ++FRefusedCount;
+    auto record = haldError::LogError(E_HALD_NoConnectionsAllowed, reason, peer);
+    // The handshake as far as the peer's answer, then the refusal where a client looks for it; nothing is read
+    // and no thread is spent.
+    const std::string text = "halvern=" + (options ? options->Version : std::string(hlvWire::ProtocolVersion)) +
+                             "\r\niff\r\nEnter protocol: " + record->GetFormat()->AsText() + "\r\n";
+    [[maybe_unused]] auto sent = ::send(socket, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(socket, SHUT_WR);
+    // Closed at once, a socket with unread input would be reset and the peer could lose the record: it stays
+    // open until the peer closes, or a short while.
+    const std::int32_t lingerMs = options ? std::max(options->DisconnectDelayMs, 0) : hlvWire::DisconnectDelayMs;
+    if (FRefused.size() >= MaxLingering) {
+        ::close(socket);
+        return;
+    }
+    FRefused.push_back({socket, std::chrono::steady_clock::now() + std::chrono::milliseconds(lingerMs)});
+}
+
+void ThaldTCPServer::ServeRefused(const std::vector<int>& ready)
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = FRefused.begin(); it != FRefused.end();) {
+        bool done = it->Until <= now;
+        if (!done && std::find(ready.begin(), ready.end(), it->Socket) != ready.end()) {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t got = ::recv(it->Socket, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0)
+                    continue;
+                if (got < 0 && errno == EINTR)
+                    continue;
+                done = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+        }
+        if (done) {
+            ::close(it->Socket);
+            it = FRefused.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -179,17 +285,46 @@ void ThaldTCPServer::Accept(int listener)
         return;
     int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    std::lock_guard lock(FPeersLock);
-    auto peer = std::make_unique<TPeer>();
-    // Handles stay unique among the live connections: the counter would have to wrap past every one of them.
-    peer->Connection = std::make_unique<ThlvConnectionThread>(socket, ++FNextHandle, FOptions);
-    TPeer* raw = peer.get();
-    FPeers.push_back(std::move(peer));
-    raw->Thread = std::thread([this, raw] {
-        raw->Connection->Run();
-        raw->Done = true;
-        Wake();
-    });
+    std::string refusal;
+    {
+        std::lock_guard lock(FPeersLock);
+        std::size_t live = 0, unauthenticated = 0;
+        for (const auto& peer : FPeers) {
+            if (peer->Done)
+                continue;
+            ++live;
+            unauthenticated += peer->Connection->IsLoggedIn() ? 0 : 1;
+        }
+        const std::size_t maxConnections = FOptions ? FOptions->MaxConnections : hlvWire::MaxConnections;
+        const std::size_t maxUnauthenticated =
+            FOptions ? FOptions->MaxUnauthenticated : hlvWire::MaxUnauthenticatedConnections;
+        if (live >= maxConnections) {
+            refusal = "Too many connections (" + std::to_string(maxConnections) + ").";
+        } else if (unauthenticated >= maxUnauthenticated) {
+            refusal = "Too many connections not logged in (" + std::to_string(maxUnauthenticated) + ").";
+        } else {
+            auto peer = std::make_unique<TPeer>();
+            // Handles stay unique among the live connections: the counter would have to wrap past every one of
+            // them.
+            peer->Connection = std::make_unique<ThlvConnectionThread>(socket, ++FNextHandle, FOptions);
+            TPeer* raw = peer.get();
+            FPeers.push_back(std::move(peer));
+            try {
+                raw->Thread = std::thread([this, raw] {
+                    raw->Connection->Run();
+                    raw->Done = true;
+                    Wake();
+                });
+                return;
+            } catch (const std::system_error& e) {
+                // Without a thread there is no connection: it goes, and its socket with it.
+                FPeers.pop_back();
+                haldError::LogError(E_HALD_UnexpectedException, std::string("No thread for a connection: ") + e.what());
+                return;
+            }
+        }
+    }
+    Refuse(socket, refusal, ThlvEndpoints::OfSocket(socket).PeerAddress);
 }
 
 void ThaldTCPServer::Reap()
@@ -237,6 +372,15 @@ void ThaldTCPServer::Deactivate()
     CloseListeners();
     FBoundPort = 0;
     FActive = false;
+}
+
+std::size_t ThaldTCPServer::UnauthenticatedCount()
+{
+    std::lock_guard lock(FPeersLock);
+    std::size_t count = 0;
+    for (const auto& peer : FPeers)
+        count += peer->Done || peer->Connection->IsLoggedIn() ? 0 : 1;
+    return count;
 }
 
 std::size_t ThaldTCPServer::ConnectionCount()

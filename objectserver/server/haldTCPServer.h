@@ -2,10 +2,16 @@
 // The daemon's TCP server: listening sockets on the configured addresses and port, a listener thread that
 // accepts, and one thread per accepted connection running a ThlvConnectionThread. Deactivating closes the
 // listening sockets, ends every connection (waits and reads are cut short) and joins all threads.
+//
+// Until a peer has logged in it is unchecked, so what it can hold is bounded: the listener ends connections
+// whose login time-out has passed, and refuses (without a thread: the error record is written, the socket
+// half-closed and kept a short while so that the peer reads it) a connection beyond the number of connections
+// not logged in or beyond the total.
 
 #include "objectserver/server/hlvConnectionThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -18,6 +24,9 @@ namespace Vantor4 {
 
 class ThaldTCPServer {
 public:
+    // Refused sockets kept open at once so that their peers read the record; beyond it they close at once.
+    static constexpr std::size_t MaxLingering = 256;
+
     // Addresses are IPv4 or IPv6 literals; none means 127.0.0.1. Port 0 lets the system choose a free port
     // (the same one on every address).
     ThaldTCPServer(std::uint16_t port, std::vector<std::string> addresses,
@@ -37,6 +46,10 @@ public:
     std::uint16_t DefaultPort() const { return FPort; }
     // Connections whose threads still run.
     std::size_t ConnectionCount();
+    // Of them, those not logged in.
+    std::size_t UnauthenticatedCount();
+    // Connections refused since the server was made.
+    std::size_t RefusedCount() const { return FRefusedCount; }
 
     // True for an IPv4 or IPv6 literal.
     static bool IsAddress(const std::string& text);
@@ -47,8 +60,18 @@ private:
         std::thread Thread;
         std::atomic<bool> Done{false};
     };
+    struct TRefused {
+        int Socket = -1;
+        std::chrono::steady_clock::time_point Until;
+    };
     void Listen();
     void Accept(int listener);
+    // Answers a connection beyond the bounds with the record and lets it linger until the peer closes.
+    void Refuse(int socket, const std::string& reason, const std::string& peer);
+    // Ends the connections whose login time-out has passed; the time until the next one is due (-1: none).
+    int CheckLoginDeadlines();
+    // Drains and closes the refused sockets whose peer has closed or whose time is up.
+    void ServeRefused(const std::vector<int>& ready);
     // Joins and frees the connections whose threads have ended.
     void Reap();
     void Wake();
@@ -66,6 +89,9 @@ private:
     std::mutex FPeersLock;
     std::list<std::unique_ptr<TPeer>> FPeers;
     std::uint32_t FNextHandle = 0;
+    // Owned by the listener thread.
+    std::vector<TRefused> FRefused;
+    std::atomic<std::size_t> FRefusedCount{0};
 };
 
 } // namespace Vantor4

@@ -288,7 +288,8 @@ void ThlvConnectionThread::HandshakeStep()
         return;
     }
     if (!hlvWire::ReadLine(FSocket, answer, FOptions->ReadTimeoutMs)) {
-        Stop();
+        if (!AnswerLoginTimeOut())
+            Stop();
         return;
     }
     if (FOptions->AcceptsConnections && !FOptions->AcceptsConnections()) {
@@ -339,8 +340,10 @@ void ThlvConnectionThread::ChunkLoopStep()
     }
     try {
         Rtl::Intf<ItcIFF> request;
-        auto status = pirnUtil::TCPIPReadIFF(FSocket, request, FOptions->ReadTimeoutMs);
-        if (FStopped)
+        // An unchecked peer gets no more memory than a login takes; the header alone tells, before any data.
+        const std::uint64_t limit = FLoggedIn ? pirnUtil::MaxChunkSize : FOptions->PreLoginChunkLimit;
+        auto status = pirnUtil::TCPIPReadIFF(FSocket, request, FOptions->ReadTimeoutMs, limit);
+        if (FStopped || AnswerLoginTimeOut())
             return;
         if (status->GetSeverity() <= esWarning) {
             if (request && !request->GetIsEmpty()) {
@@ -377,7 +380,8 @@ void ThlvConnectionThread::CommandLineStep()
         }
         std::string line;
         if (!hlvWire::ReadLine(FSocket, line, FOptions->ReadTimeoutMs)) {
-            Stop();
+            if (!AnswerLoginTimeOut())
+                Stop();
             return;
         }
         haldError::LogError(I_HALD_CommandReceived, line, HandleText());
@@ -432,8 +436,41 @@ void ThlvConnectionThread::Terminate()
     FWake.notify_all();
 }
 
+std::chrono::steady_clock::time_point ThlvConnectionThread::LoginDeadline() const
+{
+    return FAccepted + std::chrono::milliseconds(std::max(FOptions->LoginTimeoutMs, 0));
+}
+
+std::string ThlvConnectionThread::LoginTimeOutText() const
+{
+    return "Not logged in within " + std::to_string(FOptions->LoginTimeoutMs) + " ms; the connection is closed.";
+}
+
+void ThlvConnectionThread::LoginTimedOut()
+{
+    if (FLoggedIn || FTimedOut.exchange(true))
+        return;
+    haldError::LogError(E_HALD_NoConnection, LoginTimeOutText(), FEndpoints.PeerAddress + " " + HandleText());
+    std::lock_guard lock(FLock);
+    // Reads end at once (and a peer that goes on sending is reset); writes stay possible for the record.
+    if (FSocket >= 0)
+        ::shutdown(FSocket, SHUT_RD);
+}
+
+bool ThlvConnectionThread::AnswerLoginTimeOut()
+{
+    if (!FTimedOut)
+        return false;
+    if (!FStopped)
+        SendError(CohaldError::CreateInstance(E_HALD_NoConnection, LoginTimeOutText()).get());
+    Stop();
+    return true;
+}
+
 void ThlvConnectionThread::SetSession(const Rtl::Intf<IglosSession>& session)
 {
+    if (session)
+        FLoggedIn = true;
     if (session == FSession)
         return;
     // The session let go stays with the session manager, but its heartbeat must not keep this connection's
@@ -541,7 +578,8 @@ std::string ThlvConnectionThread::Prompt(const std::string& prompt)
         return {};
     }
     if (!hlvWire::ReadLine(FSocket, line, FOptions->ReadTimeoutMs)) {
-        Stop();
+        if (!AnswerLoginTimeOut())
+            Stop();
         return {};
     }
     return line;

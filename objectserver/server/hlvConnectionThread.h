@@ -10,6 +10,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,13 @@ struct ThlvConnectionOptions {
     std::int32_t DisconnectDelayMs = hlvWire::DisconnectDelayMs;
     // The longest text ReadUntil takes.
     std::size_t MaxTextLength = 16u << 20;
+    // The largest chunk (data and pad) read before login; after it the transport's own limit holds.
+    std::uint64_t PreLoginChunkLimit = hlvWire::PreLoginChunkLimit;
+    // A connection not logged in this long after it was accepted is closed.
+    std::int32_t LoginTimeoutMs = hlvWire::LoginTimeoutMs;
+    // Connections the server holds at once: not yet logged in, and all together; more are refused at once.
+    std::size_t MaxUnauthenticated = hlvWire::MaxUnauthenticatedConnections;
+    std::size_t MaxConnections = hlvWire::MaxConnections;
 };
 
 // Local and peer address of an accepted socket.
@@ -146,6 +154,15 @@ public:
     // 32 uppercase hexadecimal digits, made with the thread; owner key of the connection cookies.
     const std::string& ConnectionKey() const { return FConnectionKey; }
     bool IsStopped() const { return FStopped; }
+    // True from the first session a login bound on.
+    bool IsLoggedIn() const { return FLoggedIn; }
+    // When a connection that has not logged in by then is closed.
+    std::chrono::steady_clock::time_point LoginDeadline() const;
+    // The login time-out has passed (from the server's listener): logged once, and the socket shut for reading,
+    // which ends a read in progress; the connection then answers with the record and closes. The listener ends
+    // one that does not (its thread stuck in a write) with Terminate after the disconnect delay.
+    void LoginTimedOut();
+    bool LoginTimeOutPassed() const { return FTimedOut; }
     bool IsConnected() const { return FConnected; }
     bool DisconnectPending() const { return FDisconnectPending; }
     ThlvProtocolState ProtocolState() const { return FState; }
@@ -157,6 +174,9 @@ private:
     static void ReleaseHeartbeat(IglosSession* session);
     void SendThroughSharedMemory(BaseRuntime::ItcIFF* chunk);
     void SendUnexpectedException(const std::string& message);
+    // After the login time-out: the record to the peer and the end of the connection; false before it.
+    bool AnswerLoginTimeOut();
+    std::string LoginTimeOutText() const;
     // A write failed: the connection is gone.
     void Lost();
     void CloseSocket();
@@ -173,6 +193,9 @@ private:
     std::atomic<ThlvProtocolState> FState{psHandshake};
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FConnected{true};
+    std::atomic<bool> FLoggedIn{false};
+    std::atomic<bool> FTimedOut{false};
+    const std::chrono::steady_clock::time_point FAccepted = std::chrono::steady_clock::now();
     // Guards the socket handle against Terminate from other threads, and the disconnect wait.
     std::mutex FLock;
     std::condition_variable FWake;

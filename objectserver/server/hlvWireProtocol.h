@@ -22,6 +22,12 @@ inline constexpr std::int32_t ShmMappingLifetimeMs = 60000;
 inline constexpr int MaxBatchDepth = 64;
 // The longest line read from a client (protocol answer, command line).
 inline constexpr std::size_t MaxLineLength = 4096;
+// Until a peer has logged in nothing about it is known: its chunks (data and pad) are held to what a login
+// needs, its connection to a time and the number of such connections to a count.
+inline constexpr std::uint64_t PreLoginChunkLimit = 16384;
+inline constexpr std::int32_t LoginTimeoutMs = 30000;
+inline constexpr std::size_t MaxUnauthenticatedConnections = 64;
+inline constexpr std::size_t MaxConnections = 1024;
 
 // Shared-memory status of a connection.
 enum TshmStatus : std::uint8_t { shmDisabled = 0, shmDestructive = 1, shmWrapped = 2 };

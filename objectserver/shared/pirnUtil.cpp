@@ -3,6 +3,7 @@
 #include "foundation/util/arrays/tcUtilFormat.h"
 #include "objectserver/shared/pirnError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <charconv>
@@ -160,7 +161,7 @@ std::string OversizedChunkText(std::uint64_t paddedSize, std::uint64_t limit)
            ") exceeds maximum chunk size of " + tcUtil::PrettyKMG(static_cast<double>(limit), 0) + "B.";
 }
 
-Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int32_t timeoutMs)
+Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int32_t timeoutMs, std::uint64_t maxSize)
 {
     chunk = CotcIFF::CreateInstance();
     if (socket < 0)
@@ -181,8 +182,9 @@ Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int3
         }
         std::uint64_t size = BigEndian32(header + 4);
         size += size & 1;
-        if (size > MaxChunkSize)
-            return CopirnError::CreateInstance(F_PIRN_MalformedIFFHeader, OversizedChunkText(size, MaxChunkSize));
+        const std::uint64_t limit = std::min(maxSize, MaxChunkSize);
+        if (size > limit)
+            return CopirnError::CreateInstance(F_PIRN_MalformedIFFHeader, OversizedChunkText(size, limit));
         // Grow with what arrives rather than trusting the announced size with memory up front.
         std::vector<std::uint8_t> bytes(header, header + 8);
         std::uint64_t left = size;
@@ -210,11 +212,46 @@ Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int3
     }
 }
 
+namespace {
+bool IsGroup(const std::uint8_t* id)
+{
+    return std::memcmp(id, "FORM", 4) == 0 || std::memcmp(id, "CAT ", 4) == 0 || std::memcmp(id, "LIST", 4) == 0 ||
+           std::memcmp(id, "PROP", 4) == 0;
+}
+
+void ZeroPads(std::uint8_t* data, std::size_t n, int depth)
+{
+    std::size_t at = 0;
+    while (at + 8 <= n) {
+        const std::uint64_t size = BigEndian32(data + at + 4);
+        if (at + 8 + size > n)
+            return;
+        if (IsGroup(data + at) && size >= 4 && depth < 64)
+            ZeroPads(data + at + 12, static_cast<std::size_t>(size - 4), depth + 1);
+        at += 8 + static_cast<std::size_t>(size);
+        if (size & 1) {
+            if (at >= n)
+                return;
+            data[at++] = 0;
+        }
+    }
+}
+} // namespace
+
+void ZeroPadBytes(std::uint8_t* data, std::size_t n)
+{
+    if (data)
+        ZeroPads(data, n, 0);
+}
+
 std::string ChunkBytes(ItcIFF* chunk)
 {
     if (!chunk || chunk->GetIsEmpty())
         return {};
-    return chunk->Clone()->GetChunk()->GetAsString();
+    std::string bytes = chunk->Clone()->GetChunk()->GetAsString();
+    // A pad byte carries nothing; one the peer sent must not travel back (an echo, a stored chunk read out).
+    ZeroPadBytes(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    return bytes;
 }
 
 Rtl::Intf<ItcError> ShmSendIFF(const std::string& name, ItcIFF* chunk, Rtl::Intf<ItcSharedMemory>& region)
@@ -242,6 +279,7 @@ Rtl::Intf<ItcError> ShmSendIFF(const std::string& name, ItcIFF* chunk, Rtl::Intf
         if (std::size_t(std::max(created->GetSize(), 0)) < size || !created->GetData() || !bytes->GetRawPointer())
             throw Rtl::Exception("the region is smaller than the chunk");
         std::memcpy(created->GetData(), bytes->GetRawPointer(), size);
+        ZeroPadBytes(static_cast<std::uint8_t*>(created->GetData()), size);
         created->Flush();
     } catch (const Rtl::Exception& e) {
         return CopirnError::CreateInstance(E_PIRN_SharedMemoryWrite, e.Message(), name);

@@ -60,15 +60,21 @@ inline constexpr std::uint64_t MaxChunkSize = 0x20000000;
 
 // Reads one chunk from a connected socket; each wait for bytes lasts at most TimeoutMs. The chunk is empty unless
 // the record is S_PIRN_Success. A time-out before the first byte is E_PIRN_TCPIP_ReadTimeout (the connection stays
-// usable); a time-out inside a chunk leaves the stream out of step and is fatal like a lost connection.
-Rtl::Intf<BaseRuntime::ItcError> TCPIPReadIFF(int socket, Rtl::Intf<BaseRuntime::ItcIFF>& chunk, std::int32_t timeoutMs);
+// usable); a time-out inside a chunk leaves the stream out of step and is fatal like a lost connection. A header
+// announcing more than MaxSize bytes (data and pad) is F_PIRN_MalformedIFFHeader before anything of it is read.
+Rtl::Intf<BaseRuntime::ItcError> TCPIPReadIFF(int socket, Rtl::Intf<BaseRuntime::ItcIFF>& chunk, std::int32_t timeoutMs,
+                                             std::uint64_t maxSize = MaxChunkSize);
 
 // The text of a header refused for its size: the padded size with thousands separators and the limit in the
 // binary-prefix form, "unreasonable chunk size (536,870,914) exceeds maximum chunk size of 512MB.".
 std::string OversizedChunkText(std::uint64_t paddedSize, std::uint64_t limit);
 
-// The chunk's whole bytes: header, data and pad.
+// The chunk's whole bytes: header, data and pad, every pad byte (of the chunk and of the chunks its groups hold)
+// zero whatever the chunk was built or read with.
 std::string ChunkBytes(BaseRuntime::ItcIFF* chunk);
+// Sets the pad bytes of the chunks in Data (N bytes, chunks back to back, groups walked into) to zero; a part
+// that does not parse is left as it is.
+void ZeroPadBytes(std::uint8_t* data, std::size_t n);
 
 // Creates the region Name of exactly the chunk's size and copies the chunk into it. The caller keeps Region
 // until the peer has read it.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ServerTest {
 
@@ -94,6 +95,26 @@ bool TClient::Closed()
 {
     char c;
     return ::recv(FSocket, &c, 1, 0) == 0;
+}
+
+bool TClient::WaitClosed()
+{
+    for (;;) {
+        char c[4096];
+        const ssize_t got = ::recv(FSocket, c, sizeof c, 0);
+        if (got == 0)
+            return true;
+        if (got < 0)
+            return errno == ECONNRESET;
+    }
+}
+
+Intf<ItcIFF> TClient::Next()
+{
+    Intf<ItcIFF> reply;
+    auto status = Vantor4::pirnUtil::TCPIPReadIFF(FSocket, reply, 5000);
+    EXPECT_EQ(status->GetSeverity(), esSuccess) << status->GetMessage();
+    return reply;
 }
 
 std::uint16_t TClient::LocalPort()

@@ -41,6 +41,10 @@ public:
     // An unknown chunk: every processor answers "bad command".
     std::string Probe();
     bool Closed();
+    // Reads and drops what comes until the server closes (true) or stays silent for 5 s (false).
+    bool WaitClosed();
+    // The next chunk the server sends (nil when none came within 5 s).
+    Intf<ItcIFF> Next();
     std::uint16_t LocalPort();
     bool Connected = false;
 

@@ -23,6 +23,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
@@ -284,6 +285,9 @@ TEST_F(DatabaseAdapter, StartsTheLocalServerProgramWhenItDoesNotAnswer) {
                         << "</user><password>" << Vantor4::ThaldAccounts::HashPassword(Password, 1000)
                         << "</password></account></accounts>\n  <xdmInit version=\"2\"><dbType><ibx>"
                         << Settings.Temp.File("child.fdb") << "</ibx></dbType></xdmInit>\n</HalvernDaemon>\n";
+    // The server refuses a configuration others may change, whatever the umask the tests run with.
+    std::filesystem::permissions(conf, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
     const std::string location = "127.0.0.1:" + std::to_string(port);
     TSettingsFolders::WriteAccount(Settings::TRootKey::CurrentUser, location, User, Password);
     auto config = Config({{"VantorExePath", Rtl::ProgramFolder() + "/Vantor4"}, {"VantorConfFilePath", conf}});

@@ -37,7 +37,12 @@ double StandardLog(int well) { return 6.0 - double((well - 1) / 3); }
 double UnknownLog(int well) { return 5.5 - double((well - 16) / 3); }
 
 std::string Bin(const std::string& name) { return Rtl::ProgramFolder() + "/" + name; }
-void WriteFile(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void WriteFile(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+    // The object server refuses a configuration others may change, whatever the umask the tests run with.
+    std::filesystem::permissions(file, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
 
 // The rows of a tab-separated export by the well (from 1) of their position ("A1" .. "H12"), cells by header.
 using TRows = std::map<int, std::map<std::string, std::string>>;

@@ -113,6 +113,79 @@ TEST_F(ServerProgram, LoadingAConfigurationFile) {
     EXPECT_EQ(form.Configuration(), before);
 }
 
+// A configuration names the accounts and the database: one that group or others could change, or that lies in a
+// folder they could change, is refused, as the secure shell daemon refuses its own.
+TEST_F(ServerProgram, AConfigurationOthersMayChangeIsRefused) {
+    TRecordingView view;
+    TFakeFactory factory;
+    TfrmMain form(view, {}, factory.Factory());
+    const fs::path here = fs::current_path();
+    struct Case {
+        const char* Folder;
+        unsigned FolderMode;
+        unsigned FileMode;
+        const char* Refused; // the start of the line; nullptr: used
+    } cases[] = {
+        {"f600", 0700, 0600, nullptr},
+        {"f644", 0755, 0644, nullptr},
+        {"f640", 0750, 0640, nullptr},
+        {"f664", 0700, 0664, "Configuration file \"f664/Vantor4.conf\" is writable by group or others"},
+        {"f620", 0700, 0620, "Configuration file \"f620/Vantor4.conf\" is writable by group or others"},
+        {"f602", 0700, 0602, "Configuration file \"f602/Vantor4.conf\" is writable by group or others"},
+        {"d775", 0775, 0600, "The folder \""},
+        {"d757", 0757, 0600, "The folder \""},
+        {"d1777", 01777, 0600, "The folder \""},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.Folder) + "/Vantor4.conf";
+        Write(name, GoodConfiguration);
+        ASSERT_EQ(::chmod(name.c_str(), c.FileMode), 0);
+        ASSERT_EQ(::chmod(c.Folder, c.FolderMode), 0);
+        view.Lines.clear();
+        const bool loaded = form.LoadConfigurationFile(name);
+        EXPECT_EQ(loaded, c.Refused == nullptr) << c.Folder << "\n" << view.All();
+        if (!c.Refused) continue;
+        ASSERT_EQ(view.Lines.size(), 1u) << view.All();
+        EXPECT_EQ(view.Lines[0].rfind(std::string(" ") + c.Refused, 0), 0u) << view.Lines[0];
+        EXPECT_NE(view.Lines[0].find("is writable by group or others; it will not be used (chmod go-w "),
+                  std::string::npos)
+            << view.Lines[0];
+        // The folder is named whole, with the file it holds.
+        if (c.FolderMode & 022)
+            EXPECT_NE(view.Lines[0].find("\"" + (here / c.Folder).string() + "\" of configuration file \"" + name + "\""),
+                      std::string::npos)
+                << view.Lines[0];
+    }
+    // A link in a private folder to a file in a folder others may change: the target's folder counts.
+    fs::create_directories("open");
+    Write("open/real.conf", GoodConfiguration);
+    ASSERT_EQ(::chmod("open", 0777), 0);
+    fs::create_symlink(here / "open" / "real.conf", "link.conf");
+    view.Lines.clear();
+    EXPECT_FALSE(form.LoadConfigurationFile("link.conf"));
+    EXPECT_NE(view.All().find("The folder \"" + (here / "open").string() + "\""), std::string::npos) << view.All();
+    for (const char* folder : {"d775", "d757", "d1777", "open"}) ::chmod(folder, 0700);
+}
+
+TEST_F(ServerProgram, ARefusedConfigurationStopsTheStart) {
+    // The file named by the switch may be changed by others: no other file is tried, nothing starts.
+    Write("loose.conf", GoodConfiguration);
+    ASSERT_EQ(::chmod("loose.conf", 0666), 0);
+    Write("Vantor4.conf", GoodConfiguration);
+    TRecordingView view;
+    TFakeFactory factory;
+    TfrmMain form(view, {"-f", "loose.conf"}, factory.Factory());
+    form.AfterConstruction();
+    const std::string refusal = "Configuration file \"loose.conf\" is writable by group or others; it will not be "
+                                "used (chmod go-w " + (fs::current_path() / "loose.conf").string() + ").";
+    EXPECT_TRUE(view.HasLine(refusal)) << view.All();
+    EXPECT_FALSE(view.HasLine("Attempting to use configuration file \"Vantor4.conf\".")) << view.All();
+    EXPECT_EQ(factory.Made, 0);
+    EXPECT_TRUE(view.HasLine("Vantor 4 failed to start.")) << view.All();
+    ASSERT_FALSE(view.BoldLines.empty());
+    EXPECT_EQ(view.BoldLines.back(), " Reason: " + refusal);
+}
+
 TEST_F(ServerProgram, StartTriesTheCandidatesInTurn) {
     // An unparsable file named by the switch: the start still tries Vantor4.conf.
     Write("broken.conf", "<not xml");
@@ -503,9 +576,10 @@ TEST(ServerProgramConfigure, FieldsAndTheConfigurationTheyBuild) {
     // OK with a location that does not exist gives nothing.
     EXPECT_EQ(fConfigure::ConfigurationResult(built), "");
 
-    // What the dialog does not show is kept: listening addresses, protocols and the login accounts.
-    const std::string accounts = "<accounts failureDelayMs=\"5\"><account><user>lab</user><password>pbkdf2-sha256$1$"
-                                 "c2FsdHNhbHQ=$aGFzaA==</password></account></accounts>";
+    // What the dialog does not show is kept: listening addresses, protocols, the login accounts and the limits.
+    const std::string accounts = "<accounts failureDelayMs=\"5\" lockoutFailures=\"4\"><account><user>lab</user>"
+                                 "<password>pbkdf2-sha256$1$c2FsdHNhbHQ=$aGFzaA==</password></account></accounts>"
+                                 "<limits><loginTimeoutMs>5000</loginTimeoutMs></limits>";
     fields = fConfigure::FieldsOfConfiguration(
         "<HalvernDaemon><command><tcpip><port>8085</port><address>10.0.0.5</address><address>::1</address></tcpip>"
         "<protocols>iff,cl</protocols></command>" + accounts +
@@ -519,10 +593,12 @@ TEST(ServerProgramConfigure, FieldsAndTheConfigurationTheyBuild) {
     const std::string rebuilt = fConfigure::BuildConfiguration(fields);
     EXPECT_EQ(rebuilt, "<HalvernDaemon><command><tcpip><port>9001</port><address>10.0.0.5</address><address>::1"
                        "</address></tcpip><protocols>iff,cl</protocols></command>" +
-                           fields.AccountsXML +
+                           fields.AccountsXML + fields.LimitsXML +
                            "<xdmInit version=\"2\"><dbType><ibx>/d/s.fdb</ibx></dbType></xdmInit></HalvernDaemon>");
     EXPECT_NE(fields.AccountsXML.find("<user>lab</user>"), std::string::npos) << fields.AccountsXML;
     EXPECT_NE(fields.AccountsXML.find("failureDelayMs"), std::string::npos) << fields.AccountsXML;
+    EXPECT_NE(fields.AccountsXML.find("lockoutFailures=\"4\""), std::string::npos) << fields.AccountsXML;
+    EXPECT_NE(fields.LimitsXML.find("<loginTimeoutMs>5000</loginTimeoutMs>"), std::string::npos) << fields.LimitsXML;
 }
 
 class ProgramInformation : public ProgramFolderTest {};

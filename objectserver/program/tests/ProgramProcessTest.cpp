@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -222,6 +223,10 @@ protected:
             << ThaldAccounts::HashPassword(Password, 1000)
             << "</password></account></accounts>\n  <AutoUpdate50To52/>\n  <xdmInit version=\"2\"><dbType><ibx>data/store.fdb"
                "</ibx></dbType></xdmInit>\n</HalvernDaemon>\n";
+        // The program refuses a configuration others may change, whatever the umask the tests run with.
+        std::filesystem::permissions(Temp.File("server.conf"),
+                                     std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
     }
     TnTest::TempFolder Temp;
     int Port = 0;

@@ -173,6 +173,9 @@ protected:
         const std::string file = Temp.File(name);
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << text;
+        // The program refuses a configuration others may change, whatever the umask the tests run with.
+        std::filesystem::permissions(file, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
         return file;
     }
 

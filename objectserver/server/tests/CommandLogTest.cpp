@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -72,6 +73,56 @@ TEST(CommandLog, NewDirectoryStartsAtFileZeroAndAppendsWholeChunks)
     EXPECT_EQ(TnTest::ReadFile(dir + "/00000000.iff"),
               "CAT " + SizeField(std::uint32_t(4 + chunks.size() + pirnUtil::ChunkBytes(first.get()).size())) +
                   "SLOG" + chunks + pirnUtil::ChunkBytes(first.get()));
+}
+
+// The log holds request data: its folder is the owner's alone (0700), its files too (0600), whatever the umask,
+// and a folder or file made earlier with wider rights is narrowed when the log opens it.
+TEST(CommandLog, ItsFolderAndFilesAreTheOwnersAlone)
+{
+    auto mode = [](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return unsigned(info.st_mode & 07777);
+    };
+    TnTest::TempFolder temp;
+    const mode_t previous = ::umask(0);
+    const std::string fresh = temp.File("fresh");
+    {
+        auto log = NewLog(64);
+        log->SetDirectory(fresh);
+        ASSERT_TRUE(log->IsOpen());
+        // A roll-over makes the next file and rewrites the index.
+        auto big = Request("PUT ", std::string(40, 'x'));
+        log->AppendChunk(big.get());
+        log->AppendChunk(big.get());
+    }
+    const std::string older = temp.File("older");
+    std::filesystem::create_directories(older);
+    ::chmod(older.c_str(), 0755);
+    WriteText(older + "/index", "0");
+    WriteText(older + "/00000000.iff", EmptyLog);
+    WriteText(older + "/0000000A.iff", EmptyLog);
+    WriteText(older + "/notes.txt", "not the log's");
+    ::chmod((older + "/index").c_str(), 0644);
+    ::chmod((older + "/00000000.iff").c_str(), 0666);
+    ::chmod((older + "/0000000A.iff").c_str(), 0644);
+    ::chmod((older + "/notes.txt").c_str(), 0644);
+    {
+        auto log = NewLog();
+        log->SetDirectory(older);
+        ASSERT_TRUE(log->IsOpen());
+    }
+    ::umask(previous);
+    EXPECT_EQ(mode(fresh), 0700u);
+    EXPECT_EQ(mode(fresh + "/index"), 0600u);
+    EXPECT_EQ(mode(fresh + "/00000000.iff"), 0600u);
+    EXPECT_EQ(mode(fresh + "/00000001.iff"), 0600u);
+    EXPECT_EQ(TnTest::ReadFile(fresh + "/index"), "1");
+    EXPECT_EQ(mode(older), 0700u);
+    EXPECT_EQ(mode(older + "/index"), 0600u);
+    EXPECT_EQ(mode(older + "/00000000.iff"), 0600u);
+    EXPECT_EQ(mode(older + "/0000000A.iff"), 0600u) << "an earlier file of the log";
+    EXPECT_EQ(mode(older + "/notes.txt"), 0644u) << "not one of the log's files";
 }
 
 TEST(CommandLog, LoginRequestsAreLoggedWithoutTheirContent)

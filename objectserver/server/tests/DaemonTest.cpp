@@ -87,6 +87,26 @@ TEST_F(Daemon, RefusedConfigurations)
         {"<HalvernDaemon><command><tcpip><port>0</port><address>localhost</address></tcpip></command>"
          "</HalvernDaemon>",
          "BADCONFIG", "bad configuration string: Invalid command address \"localhost\"."},
+        {"<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><limits><maxUnauthenticated>0"
+         "</maxUnauthenticated></limits></HalvernDaemon>",
+         "BADCONFIG",
+         "bad configuration string: Invalid limit \"maxUnauthenticated\": a whole number from 1 to 1000000 is "
+         "needed."},
+        {"<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><limits><loginTimeoutMs>30s"
+         "</loginTimeoutMs></limits></HalvernDaemon>",
+         "BADCONFIG",
+         "bad configuration string: Invalid limit \"loginTimeoutMs\": a whole number from 1 to 86400000 is "
+         "needed."},
+        {"<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><limits><preLoginChunkBytes>536870913"
+         "</preLoginChunkBytes></limits></HalvernDaemon>",
+         "BADCONFIG",
+         "bad configuration string: Invalid limit \"preLoginChunkBytes\": a whole number from 1 to 536870912 is "
+         "needed."},
+        {"<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><limits><maxConnections>-4"
+         "</maxConnections></limits></HalvernDaemon>",
+         "BADCONFIG",
+         "bad configuration string: Invalid limit \"maxConnections\": a whole number from 1 to 1000000 is "
+         "needed."},
     };
     for (const auto& c : cases) {
         Rtl::Intf<ItcError> status;

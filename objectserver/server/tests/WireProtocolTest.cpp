@@ -638,6 +638,18 @@ struct TClockFixture {
 };
 } // namespace
 
+TEST(ConnectionOptions, BoundsBeforeLoginAndTheWaitsAfterIt)
+{
+    const ThlvConnectionOptions options;
+    EXPECT_EQ(options.PreLoginChunkLimit, 16384u);
+    EXPECT_EQ(options.LoginTimeoutMs, 30000);
+    EXPECT_EQ(options.MaxUnauthenticated, 64u);
+    EXPECT_EQ(options.MaxConnections, 1024u);
+    // After login: the transport's limit and the one-hour read time-out.
+    EXPECT_EQ(pirnUtil::MaxChunkSize, 512u << 20);
+    EXPECT_EQ(options.ReadTimeoutMs, 3600000);
+}
+
 TEST(HandleQueue, PurgeFreesDoneRegionsFromTheOldestOn)
 {
     TClockFixture clock;

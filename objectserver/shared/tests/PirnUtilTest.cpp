@@ -353,3 +353,56 @@ TEST(PirnUtil, RejectsOversizedAndTruncatedChunks)
     Rtl::Intf<ItcIFF> chunk;
     EXPECT_EQ(pirnUtil::TCPIPReadIFF(-1, chunk, 10)->GetIdentifier(), "NOCONNECTION");
 }
+
+TEST(PirnUtil, TheCallersBoundRefusesAChunkByItsHeaderAtTheEdge)
+{
+    struct TCase {
+        std::uint32_t Size;
+        bool Read;
+    } cases[] = {
+        {1024, true},   // exactly at the bound
+        {1023, true},   // padded to 1,024
+        {1025, false},  // padded to 1,026
+        {1u << 26, false},
+    };
+    for (const auto& c : cases) {
+        TSocketPair pair;
+        // Only the header when it is refused: the reader must not wait for the data.
+        pair.Send(c.Read ? Header("DATA", c.Size) + std::string(c.Size + (c.Size & 1), 'd') : Header("DATA", c.Size));
+        Rtl::Intf<ItcIFF> chunk;
+        auto status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 1000, 1024);
+        if (c.Read) {
+            EXPECT_EQ(status->GetSeverity(), esSuccess) << c.Size << ": " << status->GetMessage();
+            EXPECT_EQ(chunk->GetChunkSize(), std::int32_t(8 + c.Size + (c.Size & 1)));
+        } else {
+            EXPECT_EQ(status->GetIdentifier(), "BADIFFHEADER") << c.Size;
+            EXPECT_EQ(status->GetMessage(), "malformed or unexpected IFF header: " +
+                                                pirnUtil::OversizedChunkText(c.Size + (c.Size & 1), 1024));
+            EXPECT_TRUE(chunk->GetIsEmpty());
+        }
+    }
+}
+
+TEST(PirnUtil, PadBytesSentAreZeroInTheChunkAndTheGroupsItHolds)
+{
+    // A form with an odd text (pad 0x55) and a nested form with an odd chunk (pad 0x7F), as a peer might send it.
+    const std::string text = Header("TEXT", 3) + "abc\x55";
+    const std::string nested = Header("FORM", 4 + 10) + "NEST" + Header("DATA", 1) + "z\x7F";
+    const std::string form = Header("FORM", static_cast<std::uint32_t>(4 + text.size() + nested.size())) + "XMPL" +
+                             text + nested;
+    auto chunk = CotcIFF::CreateInstance();
+    chunk->AssignAnsiString(form);
+    const std::string expected = Header("FORM", static_cast<std::uint32_t>(4 + text.size() + nested.size())) +
+                                 "XMPL" + Header("TEXT", 3) + std::string("abc\0", 4) + Header("FORM", 14) + "NEST" +
+                                 Header("DATA", 1) + std::string("z\0", 2);
+    EXPECT_EQ(pirnUtil::ChunkBytes(chunk.get()), expected);
+    // The data of a chunk that is not a group is not taken for chunks.
+    auto plain = CotcIFF::CreateInstance();
+    const std::string data = Header("ECHO", 10) + Header("DATA", 1) + "z\x7F";
+    plain->AssignAnsiString(data);
+    EXPECT_EQ(pirnUtil::ChunkBytes(plain.get()), data);
+    // Through shared memory the same.
+    Rtl::Intf<ItcSharedMemory> region;
+    ASSERT_LT(pirnUtil::ShmSendIFF(UniquePirnName("pad"), chunk.get(), region)->GetSeverity(), esWarning);
+    EXPECT_EQ(std::string(static_cast<const char*>(region->GetData()), expected.size()), expected);
+}

@@ -147,6 +147,27 @@ TEST_F(ClientServer, HandshakeGivesAllFeaturesAndTheLoginChecksTheAccount)
     EXPECT_EQ(log.Text().find("wrong horse"), std::string::npos);
 }
 
+
+TEST_F(ClientServer, AServerAtItsConnectionBoundRefusesTheHandshakeAsNotAcceptingConnections)
+{
+    Clients.clear();
+    Daemon = nullptr;
+    Server.reset();
+    Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), User, Password,
+                                                          "<limits><maxConnections>1</maxConnections></limits>");
+    ASSERT_TRUE(Server->Running());
+    Daemon = Server->Daemon();
+    auto first = Connected();
+    ASSERT_TRUE(first->GetIsConnected());
+    auto second = NewClient();
+    second->SetAccount(User, Password);
+    Intf<ItcError> error;
+    second->Connect(error);
+    EXPECT_EQ(error->GetIdentifier(), "CONNPROHIBITED") << Why(error);
+    EXPECT_FALSE(second->GetIsConnected());
+    // The first goes on.
+    EXPECT_FALSE(Create(first.get(), "after", Sample("after")).empty());
+}
 TEST_F(ClientServer, ConfigurationIsCheckedBeforeAnythingIsSent)
 {
     auto client = CoqdClient::CreateInstance();

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <unistd.h>
 
@@ -134,6 +135,57 @@ TEST(Accounts, ConfigurationShapes) {
         Daemon("<accounts>" + Account("x", a) + Account("x", b) + "</accounts>"));
     EXPECT_TRUE(twice->Verify("x", "first"));
     EXPECT_FALSE(twice->Verify("x", "second"));
+}
+
+TEST(Accounts, LockoutSettings) {
+    const std::string a = ThaldAccounts::HashPassword("first", 1000);
+    struct Case {
+        const char* Why;
+        std::string Settings;
+        int Failures;
+        std::chrono::milliseconds Lockout;
+    };
+    const Case cases[] = {
+        // The defaults: 10 failures in a row, 15 minutes.
+        {"none", "<accounts>", 10, 900000ms},
+        {"attributes", "<accounts lockoutFailures=\"3\" lockoutMs=\"250\">", 3, 250ms},
+        {"elements", "<accounts><lockoutFailures>4</lockoutFailures><lockoutMs>60000</lockoutMs>", 4, 60000ms},
+        {"below one", "<accounts lockoutFailures=\"0\" lockoutMs=\"-1\">", 10, 900000ms},
+    };
+    for (const auto& c : cases) {
+        auto accounts = ThaldAccounts::FromConfiguration(Daemon(c.Settings + Account("x", a) + "</accounts>"));
+        EXPECT_EQ(accounts->LockoutFailures(), c.Failures) << c.Why;
+        EXPECT_EQ(accounts->Lockout(), c.Lockout) << c.Why;
+    }
+}
+
+TEST(Accounts, ALockComesAtTheRunsEndHoldsForEveryPasswordAndEnds) {
+    ThaldAccounts accounts;
+    ASSERT_TRUE(accounts.AddAccount("x", ThaldAccounts::HashPassword("right", 1000)));
+    accounts.SetBaseDelay(0ms);
+    accounts.SetLockout(3, 300ms);
+    using O = ThaldAccounts::TOutcome;
+    const std::string peer = "198.51.100.7";
+    EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);
+    EXPECT_EQ(accounts.Attempt("x", "wrong", "198.51.100.8"), O::Refused) << "failures of a name count from any address";
+    EXPECT_FALSE(accounts.IsLocked("x"));
+    EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);
+    EXPECT_TRUE(accounts.IsLocked("x"));
+    EXPECT_EQ(accounts.Attempt("x", "right", peer), O::Locked);
+    // Names that do not exist are locked alike, so that a lock tells nothing of which names exist.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(accounts.Attempt("nobody", "right", peer), O::Refused);
+    EXPECT_EQ(accounts.Attempt("nobody", "right", peer), O::Locked);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (accounts.IsLocked("x") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(accounts.Attempt("x", "right", peer), O::Accepted);
+    // A success starts the run again.
+    EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);
+    EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);
+    EXPECT_EQ(accounts.Attempt("x", "right", peer), O::Accepted);
+    EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);
+    EXPECT_FALSE(accounts.IsLocked("x"));
 }
 
 TEST(Accounts, TheFailureDelayGrowsPerPeerAndResetsOnSuccess) {

@@ -8,12 +8,14 @@
 #include "objectserver/server/tests/db/EntityCommandsSupport.h"
 #include "objectserver/testsupport/TestClient.h"
 #include "objectserver/shared/pirnNotification.h"
+#include "objectserver/testsupport/CapturedLog.h"
 #include "objectserver/testsupport/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -31,6 +33,7 @@ using EntityCommandsTest::QuadOf;
 using EntityCommandsTest::Text;
 using EntityCommandsTest::TextOf;
 using Rtl::Intf;
+using ServerTest::TCapturedLog;
 using ServerTest::TClient;
 
 namespace {
@@ -49,16 +52,20 @@ protected:
     void SetUp() override { Start("iff"); }
     void TearDown() override { Daemon = nullptr; }
 
-    void Start(const std::string& protocols)
+    // Extra: XML inside the daemon's element; AccountSettings: the attributes of "accounts".
+    void Start(const std::string& protocols, const std::string& extra = "",
+               const std::string& accountSettings = "failureDelayMs=\"1\"",
+               std::int32_t disconnectDelayMs = hlvWire::DisconnectDelayMs)
     {
         FObject = Rtl::New<TtcHalvernDaemon>();
         Daemon = Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(FObject));
+        FObject->SetConnectionTimes(hlvWire::ReadTimeoutMs, disconnectDelayMs);
         // A small iteration count keeps logins quick; the stored form carries it.
         const std::string text =
             "<HalvernDaemon><command><tcpip><port>0</port></tcpip><protocols>" + protocols +
-            "</protocols></command><accounts failureDelayMs=\"1\"><account><user>" + User + "</user><password>" +
-            ThaldAccounts::HashPassword(Password, 1000) +
-            "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" + Store()->FileName() +
+            "</protocols></command><accounts " + accountSettings + "><account><user>" + User + "</user><password>" +
+            ThaldAccounts::HashPassword(Password, 1000) + "</password></account></accounts>" + extra +
+            "<xdmInit version=\"2\"><dbType><ibx>" + Store()->FileName() +
             "</ibx></dbType></xdmInit></HalvernDaemon>";
         Intf<ItcError> status;
         Daemon->Configure(text, status);
@@ -68,6 +75,35 @@ protected:
         Prefix = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     std::uint16_t Port() const { return FObject->BoundPort(); }
+    TtcHalvernDaemon& Object() const { return *FObject; }
+
+    // The rest of the greeting after its first line, which the caller has read.
+    static void FinishGreeting(TClient& client)
+    {
+        EXPECT_EQ(client.Line(), "iff\r\n");
+        EXPECT_EQ(client.Receive(16), "Enter protocol: ");
+        client.Send("iff\n");
+        EXPECT_EQ(client.Line(), "OK\r\n");
+    }
+    // The answer to a login.
+    static Chunk LoginReply(TClient& client, const std::string& user, const std::string& password)
+    {
+        auto request = CotcIFF::CreateInstance("LI  ");
+        request->SetNextLPString(user);
+        request->SetNextLPString(password);
+        return Ask(client, request);
+    }
+    // Polls a state of the daemon for at most 10 s.
+    static bool Eventually(const std::function<bool()>& state)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!state()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
 
     // A client that has greeted the server and logged in.
     std::unique_ptr<TClient> LoggedIn()
@@ -444,4 +480,231 @@ TEST_F(ServerSession, CommandLineOnlyWhereConfiguredAndOnlyAfterLogin)
     const std::string missing = client.Line();
     EXPECT_NE(missing.find("entity does not exist"), std::string::npos) << missing;
     EXPECT_NE(missing.find("; ID=\"nothing here\"\r\n"), std::string::npos) << missing;
+}
+
+namespace {
+
+// A chunk header announcing Size bytes of data.
+std::string Header(const char* id, std::uint32_t size)
+{
+    std::string bytes(id, 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((size >> shift) & 0xFF);
+    return bytes;
+}
+
+Chunk RawChunk(const std::string& bytes)
+{
+    auto chunk = CotcIFF::CreateInstance();
+    chunk->AssignAnsiString(bytes);
+    return chunk;
+}
+
+} // namespace
+
+// ---- What a peer that has not logged in may hold; short settings keep the tests quick.
+
+TEST_F(ServerSession, BeforeLoginAChunkOverTheBoundIsRefusedByItsHeaderAndTheConnectionCloses)
+{
+    Daemon = nullptr;
+    Start("iff", "<limits><preLoginChunkBytes>1024</preLoginChunkBytes></limits>", "failureDelayMs=\"1\"", 100);
+    {
+        // Exactly at the bound: read and answered (a login is needed for it), the connection goes on.
+        TClient client(Port());
+        client.Greet();
+        Chunk reply = Ask(client, RawChunk(Header("ECHO", 1024) + std::string(1024, 'x')));
+        EXPECT_EQ(Identifier(reply), "NOCONNECTION") << Message(reply);
+        EXPECT_FALSE(client.Probe().empty());
+    }
+    // One byte over (1,025 bytes, padded 1,026), and 64 MiB: refused by the header alone (no data follows it),
+    // with the transport's malformed-header record, then the connection closes.
+    for (const std::uint32_t size : {1025u, 64u << 20}) {
+        TClient client(Port());
+        client.Greet();
+        client.Send(Header("ECHO", size));
+        Chunk reply = client.Next();
+        ASSERT_TRUE(reply) << size;
+        EXPECT_EQ(Identifier(reply), "BADIFFHEADER") << size;
+        EXPECT_NE(Message(reply).find("exceeds maximum chunk size"), std::string::npos) << Message(reply);
+        EXPECT_TRUE(client.WaitClosed()) << size;
+    }
+    // After login the transport's own limit holds.
+    auto client = LoggedIn();
+    auto big = RawChunk(Header("ECHO", 4096) + std::string(4096, 'y'));
+    Chunk echoed = Ask(*client, big);
+    EXPECT_EQ(echoed->GetHeader(), "ECHO");
+    EXPECT_EQ(echoed->GetChunkSize(), 8 + 4096);
+}
+
+TEST_F(ServerSession, ConnectionsBeyondTheBoundsAreRefusedWithARecordAndHoldNoThread)
+{
+    Daemon = nullptr;
+    TCapturedLog log;
+    Start("iff", "<limits><maxUnauthenticated>3</maxUnauthenticated><maxConnections>5</maxConnections></limits>",
+          "failureDelayMs=\"1\"", 100);
+    // A refused peer reads the handshake's lines and then the refusal, and the server closes.
+    auto refused = [&](const std::string& reason) {
+        TClient client(Port());
+        EXPECT_EQ(client.Line(), "halvern=5.3.11\r\n");
+        EXPECT_EQ(client.Line(), "iff\r\n");
+        EXPECT_EQ(client.Receive(16), "Enter protocol: ");
+        const std::string line = client.Line();
+        EXPECT_NE(line.find("CONNPROHIBITED"), std::string::npos) << line;
+        EXPECT_NE(line.find(reason), std::string::npos) << line;
+        EXPECT_TRUE(client.WaitClosed());
+    };
+    std::vector<std::unique_ptr<TClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<TClient>(Port()));
+        // The greeting's first line: the connection is counted.
+        EXPECT_EQ(waiting.back()->Line(), "halvern=5.3.11\r\n");
+    }
+    // The fourth not logged in is one too many; many more silent ones get no thread either.
+    refused("Too many connections not logged in (3).");
+    std::vector<std::unique_ptr<TClient>> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.push_back(std::make_unique<TClient>(Port()));
+    for (auto& client : flood)
+        EXPECT_TRUE(client->WaitClosed());
+    EXPECT_EQ(Object().ConnectionCount(), 3u);
+    EXPECT_EQ(Object().RefusedCount(), 41u);
+    flood.clear();
+    EXPECT_NE(log.Text().find("Too many connections not logged in (3)."), std::string::npos);
+
+    // Logged in, a connection no longer counts among them: the next is let in.
+    FinishGreeting(*waiting[0]);
+    ASSERT_FALSE(waiting[0]->Login(User, Password).empty());
+    auto fourth = LoggedIn();
+    auto fifth = std::make_unique<TClient>(Port());
+    fifth->Greet();
+    EXPECT_EQ(Object().ConnectionCount(), 5u);
+    EXPECT_EQ(Object().UnauthenticatedCount(), 3u);
+    // Five in all, logged in or not, is the total bound.
+    refused("Too many connections (5).");
+    // One gone, one more is let in.
+    fifth.reset();
+    ASSERT_TRUE(Eventually([&] { return Object().ConnectionCount() == 4; }));
+    TClient sixth(Port());
+    sixth.Greet();
+    EXPECT_FALSE(sixth.Login(User, Password).empty());
+}
+
+TEST_F(ServerSession, AConnectionNotLoggedInWithinTheLoginTimeOutIsClosed)
+{
+    Daemon = nullptr;
+    TCapturedLog log;
+    Start("iff", "<limits><loginTimeoutMs>1000</loginTimeoutMs></limits>");
+    // Logged in before its time-out: it stays after the time-out has passed.
+    auto early = std::make_unique<TClient>(Port());
+    early->Greet();
+    ASSERT_FALSE(early->Login(User, Password).empty());
+    // Accepted after it, one that never answers the greeting and one that never logs in.
+    TClient silent(Port());
+    EXPECT_EQ(silent.Line(), "halvern=5.3.11\r\n");
+    TClient greeted(Port());
+    greeted.Greet();
+    EXPECT_EQ(greeted.Probe(), "bad command: QQQQ");
+    // Each is told why, in the form of where it is, and closed.
+    EXPECT_EQ(silent.Line(), "iff\r\n");
+    EXPECT_EQ(silent.Receive(16), "Enter protocol: ");
+    const std::string line = silent.Line();
+    EXPECT_NE(line.find("NOCONNECTION, no connection: Not logged in within 1000 ms; the connection is closed."),
+              std::string::npos)
+        << line;
+    EXPECT_TRUE(silent.WaitClosed());
+    Chunk record = greeted.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(Message(record), "no connection: Not logged in within 1000 ms; the connection is closed.");
+    EXPECT_TRUE(greeted.WaitClosed());
+    auto echo = CotcIFF::CreateInstance("ECHO");
+    echo->SetNextLPString("still here");
+    Chunk echoed = Ask(*early, echo);
+    EXPECT_EQ(echoed->GetHeader(), "ECHO");
+    EXPECT_NE(log.Text().find("Not logged in within 1000 ms; the connection is closed."), std::string::npos)
+        << log.Text();
+    EXPECT_TRUE(Eventually([&] { return Object().ConnectionCount() == 1; }));
+}
+
+TEST_F(ServerSession, AnAccountIsLockedAfterARunOfFailuresUntilTheLockExpires)
+{
+    Daemon = nullptr;
+    TCapturedLog log;
+    Start("iff", "", "failureDelayMs=\"1\" lockoutFailures=\"3\" lockoutMs=\"1000\"");
+    TClient client(Port());
+    client.Greet();
+    const std::string refused = "no connection: Login refused.";
+    const std::string locked = "no connection: Login refused: the account is locked after too many failed logins.";
+    // One failure short of the run: the right password still logs in, and the run starts again.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Message(LoginReply(client, User, "wrong guess")), refused);
+    {
+        TClient other(Port());
+        other.Greet();
+        EXPECT_FALSE(other.Login(User, Password).empty());
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Message(LoginReply(client, User, "wrong guess")), refused);
+    // Locked: the right password is refused too, with its own text.
+    EXPECT_EQ(Message(LoginReply(client, User, Password)), locked);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("The account \"lab\" is locked for 1000 ms after 3 failed logins in a row."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("wrong guess"), std::string::npos);
+    EXPECT_EQ(text.find(Password), std::string::npos);
+    // The lock ends by itself.
+    std::string session;
+    for (int attempt = 0; attempt < 40 && session.empty(); ++attempt) {
+        Chunk reply = LoginReply(client, User, Password);
+        if (reply->GetHeader() == "SNID") {
+            reply->Rewind();
+            session = reply->GetNextUPString();
+        } else {
+            ASSERT_EQ(Message(reply), locked);
+        }
+    }
+    EXPECT_EQ(session.size(), 32u);
+}
+
+TEST_F(ServerSession, ParallelGuessesFromOneAddressShareItsDelay)
+{
+    Daemon = nullptr;
+    Start("iff", "", "failureDelayMs=\"100\"");
+    constexpr int Guessers = 4;
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int i = 0; i < Guessers; ++i) {
+        clients.push_back(std::make_unique<TClient>(Port()));
+        clients.back()->Greet();
+    }
+    std::atomic<bool> go{false};
+    std::atomic<int> refusedCount{0};
+    std::vector<std::thread> threads;
+    for (auto& client : clients)
+        threads.emplace_back([&, raw = client.get()] {
+            while (!go)
+                std::this_thread::yield();
+            if (raw->Login(User, "guess").empty())
+                ++refusedCount;
+        });
+    const auto started = std::chrono::steady_clock::now();
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(refusedCount, Guessers);
+    // No guess is checked before the delay of the one before has passed, and each refusal is held back by its
+    // own: the fourth is checked 100 + 200 + 400 ms after the first at the earliest and answered 800 ms later.
+    // Checked side by side, all four would have been answered within 800 ms.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1450));
+}
+
+TEST_F(ServerSession, PadBytesSentAreZero)
+{
+    auto client = LoggedIn();
+    // The echo of an odd-sized chunk whose pad byte is not zero; the connection goes on in step.
+    client->Send(Header("ECHO", 1) + "x\x7F");
+    EXPECT_EQ(client->Receive(10), Header("ECHO", 1) + std::string("x\0", 2));
+    client->Send(Header("ECHO", 3) + "abc\x01");
+    EXPECT_EQ(client->Receive(12), Header("ECHO", 3) + std::string("abc\0", 4));
+    EXPECT_FALSE(client->Probe().empty());
 }
