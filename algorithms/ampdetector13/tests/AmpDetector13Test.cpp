@@ -166,9 +166,9 @@ TEST_F(AmpDetector13, FailuresAndUnknownKeysGiveTheLibrarysTexts) {
     EXPECT_EQ(none.ErrMsg, "");
 }
 
-TEST_F(AmpDetector13, AFailingSampleKeepsTheEarlyFlagsOfThoseBefore) {
-    // A rise right at the start (Early 1), then a curve holding a NaN, on which the first-generation detector
-    // fails.
+TEST_F(AmpDetector13, ASampleThatCannotBeJudgedIsUndecidedAlone) {
+    // A rise right at the start (Early 1), then a curve holding a NaN: the second is left undecided and
+    // uncertain, without a text; the first keeps what it gets alone.
     static const double rise[] = {0.0376, 0.0685, 0.1243, 0.2122, 0.3382, 0.4924, 0.6478, 0.7782, 0.8682,
                                   0.9270, 0.9600, 0.9784, 0.9885, 0.9936, 0.9977, 0.9977, 0.9997, 1.0002,
                                   0.9994, 1.0006, 0.9990, 1.0005, 0.9999, 1.0002, 1.0003, 0.9994, 1.0010,
@@ -177,14 +177,22 @@ TEST_F(AmpDetector13, AFailingSampleKeepsTheEarlyFlagsOfThoseBefore) {
     const TVecD j = Jitter(45, 5);
     TVecD run;
     for (std::size_t i = 0; i < 45; ++i) run.push_back(500 + 2000 * rise[i] + 0.2 * j[i]);
+    const TOut alone = Pcr(run, 45, "TN 1.2", 0, false);
     TVecD bad(45, 100.0);
     bad[10] = std::nan("");
     run.insert(run.end(), bad.begin(), bad.end());
-    const TOut o = Pcr(run, 45, "TN 1.2", 0, false);
-    EXPECT_EQ(o.ErrMsg.rfind("Matlab error in PCR_Detector ", 0), 0u) << o.ErrMsg;
-    EXPECT_EQ(o.Early, (TVecD{1, 0}));
-    EXPECT_EQ(o.Call, (TVecD{0, 0}));
-    EXPECT_EQ(o.SampleFlag, (TVecD{1, 1}));
+    for (bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high confidence" : "high sensitivity");
+        const TOut o = Pcr(run, 45, "TN 1.2", 0, high);
+        EXPECT_EQ(o.ErrMsg, "");
+        if (!high) {
+            EXPECT_EQ(o.Early, (TVecD{1, 0}));
+            EXPECT_EQ(o.Call, (TVecD{alone.Call[0], 0}));
+            EXPECT_EQ(o.SampleFlag, (TVecD{alone.SampleFlag[0], 1}));
+        }
+        EXPECT_EQ(o.Call[1], 0);
+        EXPECT_EQ(o.SampleFlag[1], 1);
+    }
     // An unwritable debug file fails before any sample: Early the presets.
     TnTest::TempFolder tmp;
     const TOut w = Pcr(run, 45, "PELTO", 0, false, (tmp.Path() / "no" / "such" / "folder.mat").string());
