@@ -465,6 +465,52 @@ TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorMakesADataSetOfTheCa
     EXPECT_DOUBLE_EQ(data.Fluorescence[7][1 + 1][2], Water(2, Temp(7)) + Crosstalk(2, 1, Temp(7)));
 }
 
+// An inactive channel: its readings (the store keeps every channel of the format) are left out with it, so that
+// the dominant channels and the dye names, which count the active channels, meet the readings of those channels.
+TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorLeavesAnInactiveChannelOut) {
+    for (std::int32_t inactive = 0; inactive < Channels; ++inactive) {
+        SCOPED_TRACE("inactive channel " + std::to_string(inactive));
+        ChannelList->SetActiveChannelsAsString("[470-530, 530-580, 580-640]");
+        ChannelList->GetChannelItems(inactive)->SetActive(false);
+        ASSERT_EQ(ChannelList->GetActiveCount(), Channels - 1);
+        std::vector<std::int32_t> active;
+        for (std::int32_t c = 0; c < Channels; ++c)
+            if (c != inactive) active.push_back(c);
+        // Two water samples, then two of the dye of each active channel.
+        std::vector<std::vector<double>> amounts(2, std::vector<double>(Channels, 0.0));
+        TPositions included = {0, 1}, dominant = {0, 0};
+        for (std::size_t j = 0; j < active.size(); ++j)
+            for (int i = 0; i < 2; ++i) {
+                std::vector<double> one(Channels, 0.0);
+                one[static_cast<std::size_t>(active[j])] = 1;
+                amounts.push_back(one);
+                included.push_back(static_cast<std::int32_t>(amounts.size()) - 1);
+                dominant.push_back(static_cast<std::int32_t>(j) + 1);
+            }
+        Samples(static_cast<int>(amounts.size()));
+        Intf<IAcquisitionStore> store = Store(amounts, 1);
+        Intf<ICalculator> calc = CreateCalculator("PreCompCalculator");
+        TCCSmoothedDataRec data;
+        EXPECT_EQ(ErrorOf([&] {
+                      Intf<ICalcOutput> out = calc->Calculate(SmoothInput(calc.get(), store.get(), included, dominant).get());
+                      data = Rtl::As<ICCSmoothedDataOutput>(out)->GetSmoothedData();
+                  }),
+                  0);
+        ASSERT_EQ(data.DyeNames.Length(), Channels - 1);
+        ASSERT_EQ(data.Fluorescence.Length(), 10);
+        ASSERT_EQ(data.Fluorescence[7].Length(), Channels);
+        ASSERT_EQ(data.Fluorescence[7][0].Length(), Channels - 1);
+        for (std::size_t j = 0; j < active.size(); ++j) {
+            EXPECT_EQ(data.DyeNames[static_cast<std::int32_t>(j)], DyeNames[active[j]]);
+            EXPECT_TRUE(data.CanCompensate[static_cast<std::int32_t>(j)]);
+            // Dye j read in active channel k: the readings of that channel.
+            for (std::size_t k = 0; k < active.size(); ++k)
+                EXPECT_DOUBLE_EQ(data.Fluorescence[7][1 + static_cast<std::int32_t>(j)][static_cast<std::int32_t>(k)],
+                                 Water(active[k], Temp(7)) + Crosstalk(active[k], active[j], Temp(7)));
+        }
+    }
+}
+
 TEST_F(ColorCompCalculatorTest, EveryFoundSampleGetsOneOutputItem) {
     Samples(8);
     Intf<IAcquisitionStore> store = Store(CalibrationAmounts(), 1);
