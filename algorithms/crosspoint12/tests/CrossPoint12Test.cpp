@@ -718,11 +718,9 @@ TEST_F(CrossPoint12, LowNoiseFlatControlsGetNoCrossingPointAloneOrOnThePlate) {
             const TVecD spiked = TnTest::Broken(controls[k], TnTest::TBreak::Spike);
             EXPECT_EQ(finders.Run(l, entry, spiked, m).first, TVecD{0}) << "spiked control " << k;
         }
-        if (lib == 0) {
-            for (std::size_t w = 0; w < s; ++w)
-                EXPECT_TRUE(TnTest::SameBits(finders.Run(l, entry, plate.Curves[w], m).first.at(0), clean[w]))
-                    << plate.Wells[w];
-        }
+        for (std::size_t w = 0; w < s; ++w)
+            EXPECT_TRUE(TnTest::SameBits(finders.Run(l, entry, plate.Curves[w], m).first.at(0), clean[w]))
+                << plate.Wells[w];
     }
 }
 
