@@ -16,7 +16,7 @@ enum class TFault {
     NotANumber, // a reading is NaN (also a run that stopped early: its missing readings)
     Infinite,   // a reading is infinite
     Spike,      // one reading far outside its neighbours
-    Saturated,  // the top readings equal, as a detector at its ceiling gives them
+    Saturated,  // the top readings equal and in a row, as a detector at its ceiling gives them
     Falling,    // the curve ends well below where it starts
 };
 
@@ -63,9 +63,15 @@ inline TFault Fault(const double* f, std::size_t m) {
     const double far = FarOff(f, m);
     for (std::size_t k = 0; k < m; ++k)
         if (IsSpike(f, m, k, far)) return TFault::Spike;
-    // A clipped top: at least four readings exactly at the largest value, of a curve that does rise to it.
+    // A clipped top: four readings in a row exactly at the largest value, of a curve that does rise to it (a
+    // plateau's noise, even on coarse whole-number readings, hardly repeats its largest value four times running).
     const double top = *std::max_element(f, f + m), bottom = *std::min_element(f, f + m);
-    if (top - bottom > far && std::count(f, f + m, top) >= 4) return TFault::Saturated;
+    std::size_t run = 0, longest = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        run = f[k] == top ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    if (top - bottom > far && longest >= 4) return TFault::Saturated;
     // A fall through the run: the last readings well below the first.
     const double start = (f[0] + f[1] + f[2]) / 3, end = (f[m - 1] + f[m - 2] + f[m - 3]) / 3;
     if (start - end > far) return TFault::Falling;

@@ -71,6 +71,14 @@ TEST_F(QuantCurveCheck, EveryCodeOnItsEdgeCase) {
         {"a step of 5 % is no spike", Steps(40), [] { auto v = Rising(40); v[20] += 0.04 * v[20]; return v; }(), 0, ""},
         {"a clipped top", Steps(40), [] { auto v = Rising(40); for (double& x : v) x = std::min(x, 3000.0); return v; }(),
          12, "Fluorescence is saturated"},
+        {"a plateau whose largest reading recurs apart passes", Steps(40),
+         [] {
+             std::vector<double> v(40);
+             for (std::size_t i = 0; i < 40; ++i)
+                 v[i] = i < 20 ? 100 + 145 * static_cast<double>(i) : (i % 2 ? 3000.0 : 2999.0);
+             return v;
+         }(),
+         0, ""},
         {"three equal top readings pass", Steps(40),
          [] { auto v = Rising(40); for (std::size_t i = 37; i < 40; ++i) v[i] = v[36] + 1; return v; }(), 0, ""},
         {"falling", Steps(40), [] { auto v = Rising(40); for (double& x : v) x = -x; return v; }(), 13,
