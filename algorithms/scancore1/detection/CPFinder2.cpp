@@ -3,7 +3,9 @@
 // parabola through the second derivative's peak and, when they disagree, a second spline estimate started at the
 // parabola's answer are joined; curves still rising at the end get a fixed point near it, curves without a
 // usable reaction 0; a final check recomputes points that lie after the raw maximum. Every failure after the data
-// checks becomes the finder's text.
+// checks becomes the finder's text. Each well of a plate is found as if it were alone, after its own screen
+// (algorithms/common/CurveScreen.h): an isolated spike is taken out, unsound readings and shapes without reaction
+// get 0.
 
 #include "algorithms/common/CurveScreen.h"
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
@@ -71,9 +73,6 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             return r;
         }
     }
-    // Each well is found on its own, as if it were alone: a well's readings (a NaN, an infinite or huge reading)
-    // then never reach the estimates of another, and a well's failure is its own. The first failure in well order
-    // is the finder's text; the failing well has no crossing point.
     // An isolated spike is taken out of its curve (the reading takes its neighbours' course) before anything
     // reads the curve: the crossing point is the one the curve would have without it.
     TVec repaired;
@@ -87,6 +86,9 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         }
     }
     if (!repaired.empty()) return Find(build, cycle, repaired, M, S, cycleM, cycleS, plateClamp, false);
+    // Each well is found on its own, as if it were alone: a well's readings (a NaN, an infinite or huge reading)
+    // then never reach the estimates of another, and a well's failure is its own. The first failure in well order
+    // is the finder's text; the failing well has no crossing point.
     if (S > 1) {
         const double clamp = cycle[M - static_cast<std::size_t>(WindowSize2) - 1];
         std::vector<TFinderResult> wells(S);
@@ -155,12 +157,11 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             const double* f1y = &p.F1y[i * M];
             const double* f2y = &p.F2y[i * M];
             const TVec fx(&p.Fx[i * M], &p.Fx[i * M] + M), fraw(&p.Fraw[i * M], &p.Fraw[i * M] + M);
-            // The saturation estimate scales each curve by the plate's largest one, so a lone flat curve looks
-            // saturated and would skip the test for no reaction: a curve within its own noise is negative here,
-            // alone or with its plate.
-            // Readings that cannot be analysed (not a number, infinite, a spike, a clipped top, a fall through
-            // the run) give no crossing point rather than a plausible one; nor does a curve whose shape shows no
-            // reaction (a slow drift of a few per cent of its baseline).
+            // Readings that cannot be analysed (not a number, infinite, spikes side by side, a clipped top, a
+            // fall through the run) give no crossing point rather than a plausible one; nor does a curve whose
+            // shape shows no reaction (a slow drift of a few per cent of its baseline) or that stays within its
+            // own noise. The saturation estimate scales a curve by its own largest reading, so a flat curve looks
+            // saturated and would skip the test for no reaction below.
             const double* own = &fluor[i * M];
             if (CurveScreen::Fault(own, M) != CurveScreen::TFault::None || CurveScreen::ShowsNoReaction(own, M) ||
                 RiseWithinNoise(fx.data(), fraw.data(), M)) {
