@@ -1,9 +1,11 @@
 // libCrossPoint12.so: the crossing point of every amplification curve of a run. CpFinder_Interface decides per
 // sample whether a crossing point is computed (the finder CPFinder on that sample's column), fixed (early and
-// late curves) or left undefined (negative calls), replaces a result outside the run's cycles by the fast
+// late curves) or left undefined (negative calls, and curves whose readings cannot be analysed or whose shape
+// shows no reaction), replaces a result outside the run's cycles by the fast
 // estimate FastCp, and clamps the results to cycles 5 .. M - 5 with a flag. The finder and the spline method
 // are the detection routines' crossing-point builds, compiled once with them.
 
+#include "algorithms/common/CurveScreen.h"
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "algorithms/scancore1/detection/WellWorkers.h"
 #include "platform/mx/mclVersion.h"
@@ -125,6 +127,7 @@ TInterfaceResult Interface(mxArray* const* in) {
         struct TFound {
             double CP = 0;
             bool Placed = false;
+            bool NoPoint = false; // readings that cannot be analysed, or a shape without reaction
             std::string ErrMsg, Trapped;
         };
         std::vector<TFound> finder(found.size());
@@ -136,6 +139,8 @@ TInterfaceResult Interface(mxArray* const* in) {
                                           fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
             TFinderResult f = CPFinder(cyc, flu, M, 1, cycleM, 1);
             TFound& to = finder[k];
+            to.NoPoint = CurveScreen::Fault(flu.data(), M) != CurveScreen::TFault::None ||
+                         CurveScreen::ShowsNoReaction(flu.data(), M);
             to.Placed = !f.Empty && !f.CP.empty();
             if (to.Placed) to.CP = f.CP[0];
             to.ErrMsg = std::move(f.ErrMsg);
@@ -161,7 +166,11 @@ TInterfaceResult Interface(mxArray* const* in) {
                 // A finder that placed nothing (its data checks failed) leaves this sample undefined; the later
                 // samples keep their own places.
                 r.CP[j] = f.Placed ? f.CP : NaN();
-                if (r.CP[j] < minC || r.CP[j] > maxC) {
+                // A curve that cannot be analysed, or shows no reaction, keeps no crossing point: the fast
+                // estimate would give it a plausible one.
+                if (f.NoPoint) {
+                    r.CP[j] = NaN();
+                } else if (r.CP[j] < minC || r.CP[j] > maxC) {
                     const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
                                                   fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
                     const std::vector<double> fast = FastCp(flu);

@@ -1,6 +1,8 @@
 // libQuantCurveCheck1.so: lists the amplification curves of a run that cannot be analysed, each with a numbered
-// reason (empty readings, unequal sizes, a flat curve, missing readings, too few cycles).
+// reason (empty readings, unequal sizes, a flat curve, missing readings, too few cycles, and readings that cannot
+// be analysed: not a number, infinite, a spike, a clipped top, a fall through the run).
 
+#include "algorithms/common/CurveScreen.h"
 #include "algorithms/curvecheck/CurveCheckDriver.h"
 #include "platform/mx/mclVersion.h"
 
@@ -26,7 +28,7 @@ void StopValidate() {
 
 // ---- module of the per-curve check
 TConst NoText, EmptyCycles, EmptyFluors, Unequal, Flat, MissingData, TooShort, SampleFailed, FlatLimit, MaxStep,
-    MaxGapCount, MinReadings;
+    MaxGapCount, MinReadings, NotANumber, Infinite, Spike, Saturated, Falling;
 void StartSample() {
     NoText.Make(mxCreateString(""));
     EmptyCycles.Make(mxCreateString("Empty Cycles Array"));
@@ -40,8 +42,18 @@ void StartSample() {
     MaxStep.Make(mlfScalar(2));
     MaxGapCount.Make(mlfScalar(1));
     MinReadings.Make(mlfScalar(11));
+    NotANumber.Make(mxCreateString("Fluorescence reading is not a number"));
+    Infinite.Make(mxCreateString("Fluorescence reading is infinite"));
+    Spike.Make(mxCreateString("Fluorescence has a spike"));
+    Saturated.Make(mxCreateString("Fluorescence is saturated"));
+    Falling.Make(mxCreateString("Fluorescence falls through the run"));
 }
 void StopSample() {
+    Falling.Drop();
+    Saturated.Drop();
+    Spike.Drop();
+    Infinite.Drop();
+    NotANumber.Drop();
     MinReadings.Drop();
     MaxGapCount.Drop();
     MaxStep.Drop();
@@ -78,6 +90,17 @@ template <class CyclesOf> double Tests(const TColumns& f, CyclesOf cyclesOf, dou
                 [&](double n) { return n > maxGaps; }))
         return text = &MissingData, 7;
     if (length < Num(MinReadings)) return text = &TooShort, 8;
+    // The readings of each curve on their own: the first fault of the first curve that has one.
+    for (mwSize j = 0; j < f.Count; ++j) {
+        switch (CurveScreen::Fault(f.P + j * f.Length, f.Length)) {
+        case CurveScreen::TFault::None: break;
+        case CurveScreen::TFault::NotANumber: return text = &NotANumber, 9;
+        case CurveScreen::TFault::Infinite: return text = &Infinite, 10;
+        case CurveScreen::TFault::Spike: return text = &Spike, 11;
+        case CurveScreen::TFault::Saturated: return text = &Saturated, 12;
+        case CurveScreen::TFault::Falling: return text = &Falling, 13;
+        }
+    }
     return 0;
 }
 

@@ -760,11 +760,8 @@ const char* const ClassifyIn[] = {"FlorX", "BaseX", "FlorY", "BaseY", "StdClass"
 const char* const ClassifyOut[] = {"Call", "Score", "ErrMsg"};
 const TRoutine Classify{Library, "EPDataClassify", 1, 7, 3, ClassifyOut, ClassifyBody, ClassifyIn};
 
-void ClassifyBody(int, mxArray** out, mxArray* const* in) {
-    mxArray* florXIn = Input(Classify, in, 0);
-    mxArray* florYIn = Input(Classify, in, 2);
-    TVec x = Doubles(florXIn), y = Doubles(florYIn);
-    if (x.size() != y.size()) mlfError("Matrix dimensions must agree.");
+// The calls of the samples given: normalised together, the negative cutoff and the class lines found from them.
+TCalls ClassifyReadings(TVec x, TVec y, mxArray* chemistryIn) {
     const double minX = Least(x), minY = Least(y);
     if (!x.empty()) {
         for (double& v : x)
@@ -791,11 +788,41 @@ void ClassifyBody(int, mxArray** out, mxArray* const* in) {
     thetaArray = mlfAtan(ratioArray);
     const TVec theta = Doubles(thetaArray);
     const double cutoff = FindNegCutoff(rArray);
-    const double chemistry = ScalarOf(Input(Classify, in, 6));
+    const double chemistry = ScalarOf(chemistryIn);
     TVar lines;
     lines = LinesArray(FindModes(theta, r, cutoff, Largest(x), Largest(y), chemistry));
     const double unknownCutoff = chemistry > 0 ? 0.54 : 0.6;
-    TCalls calls = ClassFromLine(lines, florX, florY, cutoff, rArray, 1, unknownCutoff);
+    return ClassFromLine(lines, florX, florY, cutoff, rArray, 1, unknownCutoff);
+}
+
+void ClassifyBody(int, mxArray** out, mxArray* const* in) {
+    mxArray* florXIn = Input(Classify, in, 0);
+    mxArray* florYIn = Input(Classify, in, 2);
+    const TVec x = Doubles(florXIn), y = Doubles(florYIn);
+    if (x.size() != y.size()) mlfError("Matrix dimensions must agree.");
+    // A sample without a reading of either colour (not a number, infinite) cannot be placed: it is left out of
+    // the normalisation and the search for the classes, which the others then get as without it on the plate,
+    // and is undetermined itself (call and score 0).
+    std::vector<std::size_t> readable;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (std::isfinite(x[k]) && std::isfinite(y[k])) readable.push_back(k);
+    TCalls calls;
+    if (readable.size() == x.size()) {
+        calls = ClassifyReadings(x, y, Input(Classify, in, 6));
+    } else {
+        TVec xs, ys;
+        for (std::size_t k : readable) {
+            xs.push_back(x[k]);
+            ys.push_back(y[k]);
+        }
+        const TCalls some = ClassifyReadings(xs, ys, Input(Classify, in, 6));
+        calls.Call.assign(x.size(), 0.0);
+        calls.Score.assign(x.size(), 0.0);
+        for (std::size_t j = 0; j < readable.size() && j < some.Call.size(); ++j) {
+            calls.Call[readable[j]] = some.Call[j];
+            calls.Score[readable[j]] = some.Score[j];
+        }
+    }
     TVar callArray;
     callArray = NewColumn(calls.Call);
     const TCheck check = CheckStandards(callArray, Input(Classify, in, 4), Input(Classify, in, 5));

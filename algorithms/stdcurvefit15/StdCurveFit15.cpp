@@ -26,7 +26,7 @@ const char Library[] = "StdCurveFit15";
 
 // ---- module constants: the entry's and the fit's (the native stub has none)
 TConst IfFitErrorPreset, IfCode, IfContext;
-TConst FitErrorPreset, SingleSpan, ZeroCoefficient, LinkStep, NativeTolerance;
+TConst FitErrorPreset, SingleSpan, ZeroCoefficient, LinkStep, NativeTolerance, TwoConcentrations;
 
 void StartInterface() {
     // A failed call and a single concentration report the same fit error on every run.
@@ -45,8 +45,10 @@ void StartFit() {
     ZeroCoefficient.Make(mlfScalar(2.220446049250313e-16));
     LinkStep.Make(mlfScalar(1e-05));
     NativeTolerance.Make(mlfScalar(1));
+    TwoConcentrations.Make(mxCreateString("At least two standard concentrations are required"));
 }
 void StopFit() {
+    TwoConcentrations.Drop();
     NativeTolerance.Drop();
     LinkStep.Drop();
     ZeroCoefficient.Drop();
@@ -142,6 +144,22 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
             logStd = Doubles(Input(Fit, in, 1));
         }
 
+        // A standard without a crossing point (its curve could not be placed) or without a concentration says
+        // nothing about the line: it is left out, so that it cannot make every result undefined.
+        if (cpStd.size() == logStd.size()) {
+            std::vector<double> cps, logs;
+            for (std::size_t k = 0; k < cpStd.size(); ++k) {
+                const double lc = logStd[k];
+                if (!std::isfinite(cpStd[k]) || !std::isfinite(lc)) continue;
+                cps.push_back(cpStd[k]);
+                logs.push_back(lc);
+            }
+            if (cps.size() != cpStd.size()) {
+                cpStd = std::move(cps);
+                logStd = std::move(logs);
+            }
+        }
+
         mxArray* cpInRun = Input(Fit, in, 3);
         TVar medCpInRun;
         if (!mxIsEmpty(cpInRun)) medCpInRun = mlfMedian(cpInRun);
@@ -160,12 +178,14 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
             cpDev[i] = Deviation(replicates);
         }
 
-        // One concentration: every sample gets it; no line, no shift.
+        // One concentration: every sample gets it; no line, no shift, and the text says why (a slope and an
+        // efficiency of 0 are no results).
         if (!logStd.empty() && Least(logStd) + Num(SingleSpan) > Largest(logStd)) {
             const double only = Median(logStd);
             Set(out[1], Zeros(outDims));
             std::vector<double> same(cpOut.size(), only);
             Set(out[0], NewArray(outDims, same));
+            Set(out[6], mxCreateString(Text(TwoConcentrations).c_str()));
             mclLeaveTryContext(token);
             return;
         }

@@ -324,6 +324,38 @@ void TCCCalculator::AddWarnErrorData(ICCResults* results, ICCOutputImpl* output)
     }
 }
 
+namespace {
+
+// The positions of the active channels among all channels of the list, in list order; empty when the list does not
+// number the cube's channels (its length differs from theirs).
+std::vector<std::size_t> ActiveChannelsOf(IChannelList* channels, std::size_t cubeChannels) {
+    std::vector<std::size_t> active;
+    Rtl::Intf<IEMList> all = channels ? Rtl::Supports<IEMList>(channels) : nullptr;
+    if (!all || static_cast<std::size_t>(all->GetCount()) != cubeChannels) return {};
+    for (std::int32_t k = 0; k < all->GetCount(); ++k)
+        if (Rtl::Intf<IChannel> c = channels->GetChannelItems(k); c && c->GetActive())
+            active.push_back(static_cast<std::size_t>(k));
+    return active;
+}
+
+// The cube ([sample][acquisition][channel]) with the given channels only, in their order.
+void KeepChannels(TFloatCube& cube, const std::vector<std::size_t>& keep) {
+    for (auto& sample : cube) {
+        std::vector<std::vector<double>> rows;
+        rows.reserve(sample.size());
+        for (const auto& reading : sample) {
+            std::vector<double> kept;
+            kept.reserve(keep.size());
+            for (std::size_t k : keep)
+                if (k < reading.size()) kept.push_back(reading[k]);
+            rows.push_back(std::move(kept));
+        }
+        sample = rows;
+    }
+}
+
+} // namespace
+
 TtcStringArray TCCCalculator::DyeNamesOf(IChannelList* channels) {
     TtcStringArray names;
     const std::int32_t n = channels ? channels->GetActiveCount() : 0;
@@ -367,6 +399,16 @@ void TSmoothedDataCalculator::BeforeCalculate(ICalcInput* input) {
         pickedFluor.push_back(fluor[row]);
         pickedTemp.push_back(temp[row]);
         FFoundSamples.push_back(*at);
+    }
+    // The dye names and the dominant channels count the active channels alone: the readings of an inactive
+    // channel (the store keeps every channel of the format) are left out with it.
+    if (!pickedFluor.empty() && !pickedFluor[0].empty()) {
+        const std::vector<std::size_t> active =
+            ActiveChannelsOf(in->GetChannelList().get(), pickedFluor[0][0].size());
+        if (!active.empty() && active.size() < pickedFluor[0][0].size()) {
+            KeepChannels(pickedFluor, active);
+            KeepChannels(pickedTemp, active);
+        }
     }
     FFluorescence = SwapCube(pickedFluor);
     FTemperature = SwapCube(pickedTemp);

@@ -1,9 +1,12 @@
 // libAmpDetector13.so loaded by file name: the amplification entry's weight rows by instrument and bias (groups
 // 1 to 3, rows 1 to 9, a bias moving the row out of the table or to a fraction), the unnumbered texts, certainty
-// and flags, Early kept when a later sample fails, and no columns.
+// and flags, Early kept when a later sample fails, and no columns; one broken well of a public plate of 384
+// changes no other well's outputs in either mode and is left undecided and uncertain; low-noise flat controls are
+// negative alone and on the plate; runs of 3 and 5 cycles get the user's text and no call.
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -166,9 +169,9 @@ TEST_F(AmpDetector13, FailuresAndUnknownKeysGiveTheLibrarysTexts) {
     EXPECT_EQ(none.ErrMsg, "");
 }
 
-TEST_F(AmpDetector13, AFailingSampleKeepsTheEarlyFlagsOfThoseBefore) {
-    // A rise right at the start (Early 1), then a curve holding a NaN, on which the first-generation detector
-    // fails.
+TEST_F(AmpDetector13, ASampleThatCannotBeJudgedIsUndecidedAlone) {
+    // A rise right at the start (Early 1), then a curve holding a NaN: the second is left undecided and
+    // uncertain, without a text; the first keeps what it gets alone.
     static const double rise[] = {0.0376, 0.0685, 0.1243, 0.2122, 0.3382, 0.4924, 0.6478, 0.7782, 0.8682,
                                   0.9270, 0.9600, 0.9784, 0.9885, 0.9936, 0.9977, 0.9977, 0.9997, 1.0002,
                                   0.9994, 1.0006, 0.9990, 1.0005, 0.9999, 1.0002, 1.0003, 0.9994, 1.0010,
@@ -177,19 +180,124 @@ TEST_F(AmpDetector13, AFailingSampleKeepsTheEarlyFlagsOfThoseBefore) {
     const TVecD j = Jitter(45, 5);
     TVecD run;
     for (std::size_t i = 0; i < 45; ++i) run.push_back(500 + 2000 * rise[i] + 0.2 * j[i]);
+    const TOut alone = Pcr(run, 45, "TN 1.2", 0, false);
     TVecD bad(45, 100.0);
     bad[10] = std::nan("");
     run.insert(run.end(), bad.begin(), bad.end());
-    const TOut o = Pcr(run, 45, "TN 1.2", 0, false);
-    EXPECT_EQ(o.ErrMsg.rfind("Matlab error in PCR_Detector ", 0), 0u) << o.ErrMsg;
-    EXPECT_EQ(o.Early, (TVecD{1, 0}));
-    EXPECT_EQ(o.Call, (TVecD{0, 0}));
-    EXPECT_EQ(o.SampleFlag, (TVecD{1, 1}));
+    for (bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high confidence" : "high sensitivity");
+        const TOut o = Pcr(run, 45, "TN 1.2", 0, high);
+        EXPECT_EQ(o.ErrMsg, "");
+        if (!high) {
+            EXPECT_EQ(o.Early, (TVecD{1, 0}));
+            EXPECT_EQ(o.Call, (TVecD{alone.Call[0], 0}));
+            EXPECT_EQ(o.SampleFlag, (TVecD{alone.SampleFlag[0], 1}));
+        }
+        EXPECT_EQ(o.Call[1], 0);
+        EXPECT_EQ(o.SampleFlag[1], 1);
+    }
     // An unwritable debug file fails before any sample: Early the presets.
     TnTest::TempFolder tmp;
     const TOut w = Pcr(run, 45, "PELTO", 0, false, (tmp.Path() / "no" / "such" / "folder.mat").string());
     EXPECT_EQ(w.ErrMsg.rfind("Matlab error in PCR_Detector ", 0), 0u) << w.ErrMsg;
     EXPECT_EQ(w.Early, (TVecD{0, 0}));
+}
+
+// Every other well's outputs bit for bit as on the clean plate.
+void ExpectOthersUnchanged(const TOut& clean, const TOut& broken, std::size_t well, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(broken.Call.size(), clean.Call.size());
+    std::size_t changed = 0;
+    for (std::size_t w = 0; w < clean.Call.size(); ++w) {
+        if (w == well) continue;
+        if (!TnTest::SameBits(broken.Call[w], clean.Call[w]) ||
+            !TnTest::SameBits(broken.CallScore[w], clean.CallScore[w]) ||
+            !TnTest::SameBits(broken.Early[w], clean.Early[w]) ||
+            !TnTest::SameBits(broken.Certainty[w], clean.Certainty[w]) ||
+            !TnTest::SameBits(broken.SampleFlag[w], clean.SampleFlag[w]))
+            ++changed;
+    }
+    EXPECT_EQ(changed, 0u);
+}
+
+// One well of a public plate of 384 broken at a time, in each way, in both modes: the plate call succeeds without
+// a text, every other well's call, score, Early, certainty and flag are those of the clean plate, and the broken
+// well is left undecided and uncertain (call 0, flag 1).
+TEST_F(AmpDetector13, OneBrokenWellChangesNoOtherAndIsLeftUncertain) {
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    ASSERT_EQ(plate.Curves.size(), 384u);
+    const std::size_t m = plate.Curves[0].size();
+    for (bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high confidence" : "high sensitivity");
+        const TOut clean = Pcr(TnTest::ByColumns(plate.Curves), m, "TN 1.2", 0, high);
+        ASSERT_EQ(clean.ErrMsg, "");
+        for (std::size_t w = 0; w < plate.Curves.size(); ++w) ASSERT_EQ(clean.Call[w], 1) << plate.Wells[w];
+        for (TnTest::TBreak b : TnTest::AllBreaks())
+            for (std::size_t well : TnTest::WellsToBreak(plate.Curves.size())) {
+                const std::string what = TnTest::BreakName(b) + " in " + plate.Wells[well];
+                std::vector<std::vector<double>> curves = plate.Curves;
+                curves[well] = TnTest::Broken(curves[well], b);
+                const TOut o = Pcr(TnTest::ByColumns(curves), m, "TN 1.2", 0, high);
+                EXPECT_EQ(o.ErrMsg, "") << what;
+                ExpectOthersUnchanged(clean, o, well, what);
+                ASSERT_EQ(o.Call.size(), plate.Curves.size());
+                EXPECT_EQ(o.Call[well], 0) << what;
+                EXPECT_EQ(o.SampleFlag[well], 1) << what;
+                EXPECT_EQ(o.Certainty[well], 0) << what;
+            }
+    }
+}
+
+// Flat negative controls as real ones read (a 5,000-unit baseline drifting 120 to 230 units, straight, slowly
+// starting, creeping, in a slow S or as a square root, or falling 150, with noise of 2 to 6 units) are negative
+// in both modes, alone and among the public plate's wells, whose calls they leave as they were; with a spike
+// they are undecided and uncertain, never positive.
+TEST_F(AmpDetector13, LowNoiseFlatControlsAreNegativeAloneAndOnThePlate) {
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    const std::size_t m = plate.Curves[0].size();
+    std::vector<std::vector<double>> controls;
+    unsigned seed = 1;
+    for (double noise : {2.0, 4.0, 6.0})
+        for (int course = 0; course < 5; ++course)
+            for (double drift : {120.0, 230.0, -150.0}) controls.push_back(TnTest::FlatDrift(m, drift, course, noise, seed++));
+    for (bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high confidence" : "high sensitivity");
+        const TOut clean = Pcr(TnTest::ByColumns(plate.Curves), m, "TN 1.2", 0, high);
+        std::vector<std::vector<double>> with = plate.Curves;
+        with.insert(with.end(), controls.begin(), controls.end());
+        const TOut o = Pcr(TnTest::ByColumns(with), m, "TN 1.2", 0, high);
+        EXPECT_EQ(o.ErrMsg, "");
+        ASSERT_EQ(o.Call.size(), with.size());
+        for (std::size_t w = 0; w < plate.Curves.size(); ++w)
+            EXPECT_TRUE(TnTest::SameBits(o.Call[w], clean.Call[w]) && TnTest::SameBits(o.SampleFlag[w], clean.SampleFlag[w]))
+                << plate.Wells[w];
+        for (std::size_t k = 0; k < controls.size(); ++k) {
+            EXPECT_EQ(o.Call[plate.Curves.size() + k], -1) << "control " << k;
+            EXPECT_EQ(o.SampleFlag[plate.Curves.size() + k], 0) << "control " << k;
+            const TOut alone = Pcr(controls[k], m, "TN 1.2", 0, high);
+            EXPECT_EQ(alone.Call, TVecD{-1}) << "control " << k;
+            // With a spike it is no positive: undecided and uncertain.
+            const TOut spiked = Pcr(TnTest::Broken(controls[k], TnTest::TBreak::Spike), m, "TN 1.2", 0, high);
+            EXPECT_EQ(spiked.Call, TVecD{0}) << "control " << k;
+            EXPECT_EQ(spiked.SampleFlag, TVecD{1}) << "control " << k;
+        }
+    }
+}
+
+// A plate of 3 or 5 cycles (the public plate's first readings): no curve is called, every one is uncertain, and
+// the text is the user's, in both modes.
+TEST_F(AmpDetector13, ShortPlatesGetTheUsersTextAndNoCall) {
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    for (std::size_t m : {3u, 5u, 10u})
+        for (bool high : {false, true}) {
+            SCOPED_TRACE(std::to_string(m) + (high ? " cycles, high confidence" : " cycles, high sensitivity"));
+            TVecD run;
+            for (const auto& c : plate.Curves) run.insert(run.end(), c.begin(), c.begin() + static_cast<long>(m));
+            const TOut o = Pcr(run, m, "TN 1.2", 0, high);
+            EXPECT_EQ(o.ErrMsg, "At least 11 cycles of data are required");
+            EXPECT_EQ(o.Call, TVecD(plate.Curves.size(), 0.0));
+            EXPECT_EQ(o.SampleFlag, TVecD(plate.Curves.size(), 1.0));
+        }
 }
 
 } // namespace AmpDetector13Tests

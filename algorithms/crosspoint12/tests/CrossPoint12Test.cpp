@@ -2,10 +2,15 @@
 // (early, late, negative and unknown flags, the inclusive clamps at 5 and M - 5, no samples, a short call or
 // early vector, a finder that places nothing), the finder's data checks and its one-curve results, the spline
 // method and the fast estimate against GNU Octave's transcriptions (tests/data/crosspoint_reference.txt), curves
-// that cannot be placed, and the public amplification plates through both libraries of the analysis.
+// that cannot be placed, and the public amplification plates through both libraries of the analysis; one broken
+// well of a public plate of 384 changes no other well's crossing point (the plate finders of this library and of
+// the melt-analysis library, and the entry after the detector) and gets none itself; low-noise flat controls get
+// none, alone or on the plate, and every well gets the same point alone as on its plate (a spike the plate
+// finders take out of its curve).
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TempFolder.h"
@@ -582,6 +587,163 @@ TEST_F(CrossPoint12, FlatControlIsNegativeAloneAndWithItsPlate) {
         EXPECT_TRUE(std::isnan(o.CP[s]));
         EXPECT_EQ(o.Flag[s], 0);
         for (std::size_t w = 0; w < s; ++w) EXPECT_EQ(o.CP[w], plateEntry.CP[w]) << plate.Wells[w];
+    }
+}
+
+} // namespace CrossPoint12Tests
+
+namespace CrossPoint12Tests {
+
+using TPlateFinder = mxArray* (*)(mxArray**, mxArray*, mxArray*);
+
+// The plate finders: this library's and the melt-analysis library's, on cycles 1 .. m of every well.
+struct TPlateFinders {
+    mutable TnTest::TAlgorithmLibrary Melt{"ScanCore1"};
+    std::pair<TVecD, std::string> Run(TnTest::TAlgorithmLibrary& lib, const char* entry, const TVecD& all,
+                                      std::size_t m) const {
+        const std::size_t s = all.size() / m;
+        mxArray* err = nullptr;
+        mxArray* cycle = Matrix(m, s, Repeat(Cycles(m), s));
+        mxArray* fluor = Matrix(m, s, all);
+        mxArray* cp = lib.Get<TPlateFinder>(entry)(&err, cycle, fluor);
+        std::pair<TVecD, std::string> r{Values(cp), Text(err)};
+        for (mxArray* a : {cp, err, cycle, fluor}) mxDestroyArray(a);
+        return r;
+    }
+};
+
+// The detector's calls and Early of a plate (high-confidence mode, as the analysis's default).
+std::pair<TVecD, TVecD> DetectorCalls(TnTest::TAlgorithmLibrary& amp, const TVecD& all, std::size_t m) {
+    const std::size_t s = all.size() / m;
+    mxArray *score = nullptr, *e = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+    mxArray* ins[7] = {Column(Cycles(m)), Matrix(m, s, all), mxCreateString("TN 1.2"), mlfScalar(0),
+                       mlfScalar(384), mlfScalar(1), mxCreateString("")};
+    mxArray* cl = amp.Get<TPcr>("mlfPCRDetector_Interface")(&score, &e, &cert, &flag, &err, ins[0], ins[1], ins[2],
+                                                            ins[3], ins[4], ins[5], ins[6]);
+    std::pair<TVecD, TVecD> r{Values(cl), Values(e)};
+    for (mxArray* a : {cl, score, e, cert, flag, err}) mxDestroyArray(a);
+    for (mxArray* a : ins) mxDestroyArray(a);
+    return r;
+}
+
+std::size_t ChangedOthers(const TVecD& clean, const TVecD& broken, std::size_t well) {
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < clean.size(); ++w)
+        if (w != well && (w >= broken.size() || !TnTest::SameBits(clean[w], broken[w]))) ++n;
+    return n;
+}
+
+// One well of a public plate of 384 broken at a time, in each way: both plate finders and the entry (with the
+// detector's calls of the broken plate) succeed without a text, give every other well the bits of the clean
+// plate, and give the broken well no crossing point (0 from the finders, undefined from the entry); a spike the
+// finders take out, so that the well keeps its own point there.
+TEST_F(CrossPoint12, OneBrokenWellChangesNoOtherCrossingPointAndGetsNone) {
+    TnTest::TAlgorithmLibrary amp("AmpDetector13");
+    const TPlateFinders finders;
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    ASSERT_EQ(plate.Curves.size(), 384u);
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    const TVecD all = TnTest::ByColumns(plate.Curves);
+    const auto [cleanOwn, ownText] = finders.Run(*Lib, "mlfCPFinder", all, m);
+    const auto [cleanMelt, meltText] = finders.Run(finders.Melt, "mlfCPFinder2", all, m);
+    ASSERT_EQ(ownText, "");
+    ASSERT_EQ(meltText, "");
+    const auto [call, early] = DetectorCalls(amp, all, m);
+    const TIfOut cleanEntry = Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, all), Row(call), Row(early));
+    ASSERT_EQ(cleanEntry.ErrMsg, "");
+    for (std::size_t w = 0; w < s; ++w) ASSERT_GT(cleanOwn[w], 10) << plate.Wells[w];
+    for (TnTest::TBreak b : TnTest::AllBreaks())
+        for (std::size_t well : TnTest::WellsToBreak(s)) {
+            SCOPED_TRACE(TnTest::BreakName(b) + " in " + plate.Wells[well]);
+            std::vector<std::vector<double>> curves = plate.Curves;
+            curves[well] = TnTest::Broken(curves[well], b);
+            const TVecD broken = TnTest::ByColumns(curves);
+            for (int lib = 0; lib < 2; ++lib) {
+                const auto [cp, text] = lib == 0 ? finders.Run(*Lib, "mlfCPFinder", broken, m)
+                                                 : finders.Run(finders.Melt, "mlfCPFinder2", broken, m);
+                SCOPED_TRACE(lib == 0 ? "CPFinder" : "CPFinder2");
+                EXPECT_EQ(text, "");
+                ASSERT_EQ(cp.size(), s);
+                EXPECT_EQ(ChangedOthers(lib == 0 ? cleanOwn : cleanMelt, cp, well), 0u);
+                // The finders take an isolated spike out of its curve (the entry and the detector still mark
+                // the well): the point is the one the curve has without it.
+                if (b == TnTest::TBreak::Spike || b == TnTest::TBreak::Huge)
+                    EXPECT_NEAR(cp[well], cleanOwn[well], 0.25);
+                else
+                    EXPECT_EQ(cp[well], 0);
+            }
+            const auto [bc, be] = DetectorCalls(amp, broken, m);
+            const TIfOut o = Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, broken), Row(bc), Row(be));
+            EXPECT_EQ(o.ErrMsg, "");
+            ASSERT_EQ(o.CP.size(), s);
+            EXPECT_EQ(ChangedOthers(cleanEntry.CP, o.CP, well), 0u);
+            EXPECT_EQ(ChangedOthers(cleanEntry.Flag, o.Flag, well), 0u);
+            EXPECT_TRUE(std::isnan(o.CP[well])) << o.CP[well];
+            EXPECT_EQ(o.Flag[well], 0);
+            // Handed to the entry as undecided, the broken well still gets no plausible point.
+            TVecD undecided = call;
+            undecided[well] = 0;
+            const TIfOut u =
+                Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, broken), Row(undecided), Row(early));
+            EXPECT_TRUE(std::isnan(u.CP[well])) << u.CP[well];
+        }
+}
+
+// Low-noise flat controls (a 5,000-unit baseline drifting 120 to 230 units along five courses, or falling 150,
+// with noise of 2 to 6 units) get no crossing point from either plate finder, alone or among the public plate's
+// wells, whose points they leave as they were; and every public well gets the same point alone as on its plate.
+TEST_F(CrossPoint12, LowNoiseFlatControlsGetNoCrossingPointAloneOrOnThePlate) {
+    const TPlateFinders finders;
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    std::vector<std::vector<double>> controls;
+    unsigned seed = 100;
+    for (double noise : {2.0, 4.0, 6.0})
+        for (int course = 0; course < 5; ++course)
+            for (double drift : {120.0, 230.0, -150.0}) controls.push_back(TnTest::FlatDrift(m, drift, course, noise, seed++));
+    std::vector<std::vector<double>> with = plate.Curves;
+    with.insert(with.end(), controls.begin(), controls.end());
+    for (int lib = 0; lib < 2; ++lib) {
+        TnTest::TAlgorithmLibrary& l = lib == 0 ? *Lib : finders.Melt;
+        const char* entry = lib == 0 ? "mlfCPFinder" : "mlfCPFinder2";
+        SCOPED_TRACE(entry);
+        const auto [clean, cleanText] = finders.Run(l, entry, TnTest::ByColumns(plate.Curves), m);
+        const auto [cp, text] = finders.Run(l, entry, TnTest::ByColumns(with), m);
+        EXPECT_EQ(text, "");
+        ASSERT_EQ(cp.size(), with.size());
+        EXPECT_EQ(ChangedOthers(clean, TVecD(cp.begin(), cp.begin() + static_cast<long>(s)), s), 0u);
+        for (std::size_t k = 0; k < controls.size(); ++k) {
+            EXPECT_EQ(cp[s + k], 0) << "control " << k;
+            EXPECT_EQ(finders.Run(l, entry, controls[k], m).first, TVecD{0}) << "control " << k;
+            const TVecD spiked = TnTest::Broken(controls[k], TnTest::TBreak::Spike);
+            EXPECT_EQ(finders.Run(l, entry, spiked, m).first, TVecD{0}) << "spiked control " << k;
+        }
+        for (std::size_t w = 0; w < s; ++w)
+            EXPECT_TRUE(TnTest::SameBits(finders.Run(l, entry, plate.Curves[w], m).first.at(0), clean[w]))
+                << plate.Wells[w];
+    }
+}
+
+// A plate of 3, 5 or 10 cycles: both plate finders and the entry answer with the user's text and place nothing.
+TEST_F(CrossPoint12, ShortPlatesGetTheUsersTextAndNoCrossingPoint) {
+    const TPlateFinders finders;
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    const std::size_t s = plate.Curves.size();
+    for (std::size_t m : {3u, 5u, 10u}) {
+        SCOPED_TRACE(std::to_string(m) + " cycles");
+        TVecD run;
+        for (const auto& c : plate.Curves) run.insert(run.end(), c.begin(), c.begin() + static_cast<long>(m));
+        for (int lib = 0; lib < 2; ++lib) {
+            const auto [cp, text] = lib == 0 ? finders.Run(*Lib, "mlfCPFinder", run, m)
+                                             : finders.Run(finders.Melt, "mlfCPFinder2", run, m);
+            EXPECT_EQ(text, "At least 11 cycles of data are required");
+            EXPECT_TRUE(cp.empty());
+        }
+        const TIfOut o = Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, run), Row(TVecD(s, 1.0)),
+                                   Row(TVecD(s, 0.0)));
+        EXPECT_EQ(o.ErrMsg, "At least 11 cycles of data are required");
+        ASSERT_EQ(o.CP.size(), s);
+        for (std::size_t w = 0; w < s; ++w) EXPECT_TRUE(std::isnan(o.CP[w])) << plate.Wells[w] << " " << o.CP[w];
     }
 }
 

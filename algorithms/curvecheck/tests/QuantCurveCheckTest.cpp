@@ -1,8 +1,10 @@
 // libQuantCurveCheck1.so loaded by file name: start, stop and start again; null output pointers; the feval
 // entries' count texts; every code of the per-curve check on its edge cases; the driver's order of findings and
-// its own failure; the public amplification plates (none flagged) and a copy with two readings missing in a row.
+// its own failure; the public amplification plates (none flagged) and a copy with two readings missing in a row;
+// one broken well of a public plate of 384 listed alone with its reason.
 
 #include "algorithms/curvecheck/tests/CurveCheckTestAids.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
 
@@ -56,6 +58,31 @@ TEST_F(QuantCurveCheck, EveryCodeOnItsEdgeCase) {
         {"eleven readings pass", Steps(11), Rising(11), 0, ""},
         {"below the flat limit", Steps(12), [] { std::vector<double> v(12, 1.0); v[3] += 2e-13; return v; }(), 5,
          "Fluorescence is constant"},
+        {"a reading not a number", Steps(12), [] { auto v = Rising(12); v[5] = NAN; return v; }(), 9,
+         "Fluorescence reading is not a number"},
+        {"too short before not a number", Steps(10), [] { auto v = Rising(10); v[5] = NAN; return v; }(), 8,
+         "At least 11 cycles of data are required"},
+        {"an infinite reading", Steps(12), [] { auto v = Rising(12); v[5] = -INFINITY; return v; }(), 10,
+         "Fluorescence reading is infinite"},
+        {"a spike", Steps(40), [] { auto v = Rising(40); v[20] += 1000; return v; }(), 11, "Fluorescence has a spike"},
+        {"a dip", Steps(40), [] { auto v = Rising(40); v[20] -= 1000; return v; }(), 11, "Fluorescence has a spike"},
+        {"a spike at the last reading", Steps(40), [] { auto v = Rising(40); v[39] += 2000; return v; }(), 11,
+         "Fluorescence has a spike"},
+        {"a step of 5 % is no spike", Steps(40), [] { auto v = Rising(40); v[20] += 0.04 * v[20]; return v; }(), 0, ""},
+        {"a clipped top", Steps(40), [] { auto v = Rising(40); for (double& x : v) x = std::min(x, 3000.0); return v; }(),
+         12, "Fluorescence is saturated"},
+        {"a plateau whose largest reading recurs apart passes", Steps(40),
+         [] {
+             std::vector<double> v(40);
+             for (std::size_t i = 0; i < 40; ++i)
+                 v[i] = i < 20 ? 100 + 145 * static_cast<double>(i) : (i % 2 ? 3000.0 : 2999.0);
+             return v;
+         }(),
+         0, ""},
+        {"three equal top readings pass", Steps(40),
+         [] { auto v = Rising(40); for (std::size_t i = 37; i < 40; ++i) v[i] = v[36] + 1; return v; }(), 0, ""},
+        {"falling", Steps(40), [] { auto v = Rising(40); for (double& x : v) x = -x; return v; }(), 13,
+         "Fluorescence falls through the run"},
     };
     for (const auto& c : cases) {
         const auto r = One(c.Cycles, c.Fluors);
@@ -261,6 +288,40 @@ TEST_F(QuantCurveCheck, PublicPlatesPassAndGapsAreFlagged) {
         const auto r = One(cycles, fluors);
         EXPECT_EQ(r.first, 6) << name;
     }
+}
+
+// One well of a public plate of 384 broken at a time, in each way: the check lists that well alone (its index,
+// counted from 1) with the reason, and no other.
+TEST_F(QuantCurveCheck, OneBrokenWellIsListedAloneWithItsReason) {
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    ASSERT_EQ(plate.Curves.size(), 384u);
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    std::vector<double> cycles;
+    for (std::size_t w = 0; w < s; ++w)
+        for (std::size_t i = 0; i < m; ++i) cycles.push_back(static_cast<double>(i + 1));
+    EXPECT_TRUE(Run(Matrix(m, s, cycles), Matrix(m, s, TnTest::ByColumns(plate.Curves))).Index.empty());
+    const auto reason = [](TnTest::TBreak b) -> std::pair<double, std::string> {
+        switch (b) {
+        case TnTest::TBreak::NotANumber:
+        case TnTest::TBreak::ShortRun: return {9, "Fluorescence reading is not a number"};
+        case TnTest::TBreak::Infinite: return {10, "Fluorescence reading is infinite"};
+        case TnTest::TBreak::Huge:
+        case TnTest::TBreak::Spike: return {11, "Fluorescence has a spike"};
+        case TnTest::TBreak::Saturated: return {12, "Fluorescence is saturated"};
+        case TnTest::TBreak::Falling: return {13, "Fluorescence falls through the run"};
+        }
+        return {0, ""};
+    };
+    for (TnTest::TBreak b : TnTest::AllBreaks())
+        for (std::size_t well : TnTest::WellsToBreak(s)) {
+            SCOPED_TRACE(TnTest::BreakName(b) + " in " + plate.Wells[well]);
+            std::vector<std::vector<double>> curves = plate.Curves;
+            curves[well] = TnTest::Broken(curves[well], b);
+            const TFindings f = Run(Matrix(m, s, cycles), Matrix(m, s, TnTest::ByColumns(curves)));
+            ASSERT_EQ(f.Index, std::vector<double>{static_cast<double>(well + 1)});
+            EXPECT_EQ(f.Codes, std::vector<double>{reason(b).first});
+            EXPECT_EQ(f.Texts, std::vector<std::string>{reason(b).second});
+        }
 }
 
 } // namespace QuantCurveCheckTests

@@ -7,6 +7,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/GenotypeRuns.h"
 #include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/Raises.h"
@@ -1026,6 +1027,78 @@ TEST_F(EndpointGeno1, LineSearchBonusAndSeparationCases) {
             Local("EPFindModes", "FindLines", 1, {a.Row(grid), a.Column(sweep), a.Matrix(3, 4, sr), a.Num(20)})[0]);
         EXPECT_EQ(lines, c.Lines);
     }
+}
+
+// A two-colour end-point run made of the public plate of 384: well w of the plate reads, in each colour, a
+// background of 300 and its own rise (last reading less first, relative to its plate's median rise) at the
+// share its class gives (w mod 4: 1 the first colour, 2 both at 70 %, 3 the second colour, 4 neither), with its
+// own noise (its second reading less its first) on the colours that do not rise.
+TRun PublicEndpointRun(const char* testFile) {
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(testFile);
+    TRun run;
+    for (std::size_t p = 0; p < 4; ++p) {
+        std::vector<double> rises;
+        for (std::size_t w = 96 * p; w < 96 * (p + 1); ++w) rises.push_back(plate.Curves[w].back() - plate.Curves[w].front());
+        std::nth_element(rises.begin(), rises.begin() + 48, rises.end());
+        const double median = rises[48];
+        for (std::size_t w = 96 * p; w < 96 * (p + 1); ++w) {
+            const auto& c = plate.Curves[w];
+            const double rise = 6000 * (c.back() - c.front()) / median, noise = 20 * (c[1] - c[0]) / median;
+            const int cls = static_cast<int>(w % 4) + 1;
+            const double x = cls == 1 ? 1.0 : cls == 2 ? 0.7 : 0.0, y = cls == 3 ? 1.0 : cls == 2 ? 0.7 : 0.0;
+            run.X.push_back(300 + x * rise + (x == 0 ? noise : 0));
+            run.Y.push_back(300 + y * rise + (y == 0 ? -noise : 0));
+            run.Truth.push_back(cls);
+        }
+    }
+    return run;
+}
+
+// One well of the run broken at a time (a reading of either colour that is not a number or infinite, or a run
+// that stopped before its end reading): the entry answers without a text, the broken well is undetermined (call 0,
+// score 0), and every other well gets the bits it gets when the broken well is not on the plate at all.
+TEST_F(EndpointGeno1, OneWellWithoutReadingsIsUndeterminedAndChangesNoOther) {
+    const TRun run = PublicEndpointRun(__FILE__);
+    const std::size_t K = run.X.size();
+    const TGenotype clean = GenotypeRun(run, 0);
+    ASSERT_EQ(clean.ErrMsg, "");
+    ASSERT_EQ(clean.Call.size(), K);
+    std::size_t right = 0;
+    for (std::size_t k = 0; k < K; ++k) right += clean.Call[k] == run.Truth[k] ? 1 : 0;
+    EXPECT_GE(right, K * 9 / 10);
+    struct TBreakCase {
+        const char* Name;
+        bool InX;
+        double Value;
+    };
+    const TBreakCase breaks[] = {{"NaN reading of the first colour", true, std::nan("")},
+                                 {"infinite reading of the second colour", false, INFINITY},
+                                 {"short run (no end reading)", true, std::nan("")},
+                                 {"minus infinite reading", true, -INFINITY}};
+    for (const TBreakCase& b : breaks)
+        for (std::size_t well : TnTest::WellsToBreak(K)) {
+            SCOPED_TRACE(std::string(b.Name) + " in well " + std::to_string(well));
+            TRun broken = run;
+            (b.InX ? broken.X : broken.Y)[well] = b.Value;
+            const TGenotype g = GenotypeRun(broken, 0);
+            EXPECT_EQ(g.ErrMsg, "");
+            ASSERT_EQ(g.Call.size(), K);
+            EXPECT_EQ(g.Call[well], 0);
+            EXPECT_EQ(g.Score[well], 0);
+            TRun without = run;
+            without.X.erase(without.X.begin() + static_cast<long>(well));
+            without.Y.erase(without.Y.begin() + static_cast<long>(well));
+            without.Truth.erase(without.Truth.begin() + static_cast<long>(well));
+            const TGenotype w = GenotypeRun(without, 0);
+            ASSERT_EQ(w.Call.size(), K - 1);
+            std::size_t changed = 0;
+            for (std::size_t k = 0, j = 0; k < K; ++k) {
+                if (k == well) continue;
+                if (!TnTest::SameBits(g.Call[k], w.Call[j]) || !TnTest::SameBits(g.Score[k], w.Score[j])) ++changed;
+                ++j;
+            }
+            EXPECT_EQ(changed, 0u);
+        }
 }
 
 } // namespace EndpointGeno1Tests

@@ -103,7 +103,10 @@ TCalls Detector(const TVec& weights, const TMat& fluor);
 // table.
 int ScoreWeights(const std::string& machine, double bias, TVec& weights);
 // The amplification entry's work: the weight row, either detector, certainty and flags, and the numbered
-// texts (6201 for an unknown key; 6200 with the run time's message for any error, Early as it stood).
+// texts (6201 for an unknown key; 6200 with the run time's message for any error, Early as it stood). Each curve
+// is screened on its own first (screenCurves): unsound readings leave it undecided and uncertain, a shape without
+// reaction makes it negative, and a run of fewer than 11 cycles gets the user's text; a curve the one-by-one
+// detector fails on is left undecided alone.
 // beforeWork runs first inside the trap (the entry's debug file).
 // The entry's texts: an unknown key, a trapped failure (followed by Separator and the run time's message). A
 // library carrying the routines may define its own PcrTexts; the numbered texts are the default.
@@ -118,7 +121,7 @@ struct TPcrResult {
     std::string ErrMsg;
 };
 TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double bias, bool highConfidence,
-                          const std::function<void()>& beforeWork = {});
+                          const std::function<void()>& beforeWork = {}, bool screenCurves = true);
 struct TMeltCalls {
     TVec NegFlag, NegDist, NegScore;
 };

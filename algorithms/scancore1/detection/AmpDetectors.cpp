@@ -4,6 +4,7 @@
 // boundary test and a weighted feature score), the weight rows per instrument, and the melt-curve presence
 // detector.
 
+#include "algorithms/common/CurveScreen.h"
 #include "algorithms/scancore1/detection/AmpDetection.h"
 #include "algorithms/scancore1/detection/WellWorkers.h"
 
@@ -568,7 +569,7 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
             for (std::size_t i = 0; i < half; ++i)
                 f(i, j) += lo;
         }
-        const TPcrResult calls = PCRDetectorRun(f, "TN 1.2", -1, false);
+        const TPcrResult calls = PCRDetectorRun(f, "TN 1.2", -1, false, {}, false);
         for (std::size_t j = 0; j < nonNeg.size(); ++j)
             if (calls.Call[j] < 1) r.NegFlag[nonNeg[j]] = 1;
     }
@@ -581,9 +582,11 @@ extern const TPcrTexts PcrTexts __attribute__((weak)) = {"Error 6201: Unknown in
                                                          "Error 6200: Matlab Error occured in PCR_Detector", "\r\n"};
 
 TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double bias, bool highConfidence,
-                          const std::function<void()>& beforeWork) {
+                          const std::function<void()>& beforeWork, bool screenCurves) {
+    // Fewer readings than the shortest run the detectors judge: the user's words, every curve undecided.
+    constexpr std::size_t MinCycles = 11;
     TPcrResult r;
-    const std::size_t S = fluor.S;
+    const std::size_t S = fluor.S, M = fluor.M;
     bool started = false;
     const bool ok = Trapped([&] {
         mlfWarningState("off");
@@ -599,17 +602,47 @@ TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double 
             r.ErrMsg = PcrTexts.Unknown;
             return;
         }
+        if (screenCurves && S > 0 && M < MinCycles) {
+            r.ErrMsg = "At least 11 cycles of data are required";
+            return;
+        }
+        // Each curve is screened on its own first. Readings that cannot be judged (not a number, infinite, a
+        // spike, a clipped top, a fall through the run) leave the curve undecided and uncertain; a curve whose
+        // shape shows no reaction is negative. Neither goes to the detectors, which see the other curves as they
+        // would without them.
+        enum TScreened { Judged, Unsound, NoReaction };
+        std::vector<TScreened> screened(S, Judged);
+        std::vector<std::size_t> judged;
+        for (std::size_t j = 0; j < S; ++j) {
+            const double* f = fluor.Col(j);
+            if (!screenCurves)
+                judged.push_back(j);
+            else if (CurveScreen::Fault(f, M) != CurveScreen::TFault::None)
+                screened[j] = Unsound;
+            else if (CurveScreen::ShowsNoReaction(f, M))
+                screened[j] = NoReaction;
+            else
+                judged.push_back(j);
+        }
         if (highConfidence) {
-            TCalls c = Detector2(fluor);
-            r.Call = c.Call;
-            r.CallScore = c.CallScore;
-            r.Early = c.Early;
+            TMat some(M, judged.size());
+            for (std::size_t q = 0; q < judged.size(); ++q)
+                std::copy(fluor.Col(judged[q]), fluor.Col(judged[q]) + M, some.Col(q));
+            TCalls c = Detector2(some);
+            for (std::size_t q = 0; q < judged.size(); ++q) {
+                r.Call[judged[q]] = c.Call[q];
+                r.CallScore[judged[q]] = c.CallScore[q];
+                r.Early[judged[q]] = c.Early[q];
+            }
             r.ErrMsg = c.ErrMsg;
         } else {
-            for (std::size_t j = 0; j < S; ++j) {
-                TMat one(fluor.M, 1);
-                std::copy(fluor.Col(j), fluor.Col(j) + fluor.M, one.Col(0));
-                const TCalls c = Detector(weights, one);
+            // One curve at a time, each in its own trap: a curve the detector fails on is that curve's
+            // (undecided and uncertain), never the plate's.
+            for (std::size_t j : judged) {
+                TMat one(M, 1);
+                std::copy(fluor.Col(j), fluor.Col(j) + M, one.Col(0));
+                TCalls c;
+                if (!Trapped([&] { c = Detector(weights, one); })) continue;
                 r.Call[j] = c.Call[0];
                 r.CallScore[j] = c.CallScore[0];
                 r.Early[j] = c.Early[0];
@@ -617,6 +650,10 @@ TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double 
             }
         }
         for (std::size_t j = 0; j < S; ++j) {
+            if (screened[j] == NoReaction) {
+                r.Call[j] = -1;
+                r.CallScore[j] = -5;
+            }
             r.Certainty[j] = std::fabs(r.CallScore[j] / 5);
             r.SampleFlag[j] = r.Call[j] == 0 ? 1 : 0;
         }

@@ -3,8 +3,11 @@
 // parabola through the second derivative's peak and, when they disagree, a second spline estimate started at the
 // parabola's answer are joined; curves still rising at the end get a fixed point near it, curves without a
 // usable reaction 0; a final check recomputes points that lie after the raw maximum. Every failure after the data
-// checks becomes the finder's text.
+// checks becomes the finder's text. Each well of a plate is found as if it were alone, after its own screen
+// (algorithms/common/CurveScreen.h): an isolated spike is taken out, unsound readings and shapes without reaction
+// get 0.
 
+#include "algorithms/common/CurveScreen.h"
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "algorithms/scancore1/detection/WellWorkers.h"
 
@@ -30,39 +33,91 @@ struct TBuild {
     bool AppendMessage;
 };
 
+// The rising-at-end point is the cycle of row M - 4 of the plate's first column: a well found on its own is given
+// its plate's (plateClamp).
 TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S,
-                   std::size_t cycleM, std::size_t cycleS) {
+                   std::size_t cycleM, std::size_t cycleS, const double* plateClamp = nullptr, bool repair = true) {
     TFinderResult r;
-    // The data checks, in order; the first that fails is the answer.
-    if (fluor.empty()) {
-        r.ErrMsg = "No Fluorescence data";
-        return r;
-    }
-    if (cycleM != M || cycleS != S) {
-        r.ErrMsg = "Cycle and Fluorescence data matrices must be identically sized";
-        return r;
-    }
-    std::size_t gaps = 0;
-    bool everyColumnSkipsTwo = S > 0 && M > 1;
-    for (std::size_t j = 0; j < S; ++j) {
-        double largest = -std::numeric_limits<double>::infinity();
-        bool any = false;
-        for (std::size_t i = 0; i + 1 < M; ++i) {
-            const double d = cycle[j * M + i + 1] - cycle[j * M + i];
-            if (d > 1) ++gaps;
-            if (!std::isnan(d)) {
-                largest = any ? std::max(largest, d) : d;
-                any = true;
-            }
+    // The data checks, in order; the first that fails is the answer (a well found on its own has passed its
+    // plate's).
+    if (!plateClamp) {
+        if (fluor.empty()) {
+            r.ErrMsg = "No Fluorescence data";
+            return r;
         }
-        if (!(any && largest > 2)) everyColumnSkipsTwo = false;
+        if (cycleM != M || cycleS != S) {
+            r.ErrMsg = "Cycle and Fluorescence data matrices must be identically sized";
+            return r;
+        }
+        std::size_t gaps = 0;
+        bool everyColumnSkipsTwo = S > 0 && M > 1;
+        for (std::size_t j = 0; j < S; ++j) {
+            double largest = -std::numeric_limits<double>::infinity();
+            bool any = false;
+            for (std::size_t i = 0; i + 1 < M; ++i) {
+                const double d = cycle[j * M + i + 1] - cycle[j * M + i];
+                if (d > 1) ++gaps;
+                if (!std::isnan(d)) {
+                    largest = any ? std::max(largest, d) : d;
+                    any = true;
+                }
+            }
+            if (!(any && largest > 2)) everyColumnSkipsTwo = false;
+        }
+        if (gaps > 1 || everyColumnSkipsTwo) {
+            r.ErrMsg = "Too much missing fluorescence acquisition data";
+            return r;
+        }
+        if (M < 11) {
+            r.ErrMsg = "At least 11 cycles of data are required";
+            return r;
+        }
     }
-    if (gaps > 1 || everyColumnSkipsTwo) {
-        r.ErrMsg = "Too much missing fluorescence acquisition data";
-        return r;
+    // An isolated spike is taken out of its curve (the reading takes its neighbours' course) before anything
+    // reads the curve: the crossing point is the one the curve would have without it.
+    TVec repaired;
+    if (repair && !fluor.empty() && fluor.size() == M * S) {
+        for (std::size_t j = 0; j < S; ++j) {
+            TVec col(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
+                     fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
+            if (!CurveScreen::RepairSpikes(col.data(), M)) continue;
+            if (repaired.empty()) repaired = fluor;
+            std::copy(col.begin(), col.end(), repaired.begin() + static_cast<std::ptrdiff_t>(j * M));
+        }
     }
-    if (M < 11) {
-        r.ErrMsg = "At least 11 cycles of data are required";
+    if (!repaired.empty()) return Find(build, cycle, repaired, M, S, cycleM, cycleS, plateClamp, false);
+    // Each well is found on its own, as if it were alone: a well's readings (a NaN, an infinite or huge reading)
+    // then never reach the estimates of another, and a well's failure is its own. The first failure in well order
+    // is the finder's text; the failing well has no crossing point.
+    if (S > 1) {
+        const double clamp = cycle[M - static_cast<std::size_t>(WindowSize2) - 1];
+        std::vector<TFinderResult> wells(S);
+        ForEachWell(S, [&](std::size_t j) {
+            const TVec c(cycle.begin() + static_cast<std::ptrdiff_t>(j * M),
+                         cycle.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
+            const TVec f(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
+                         fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
+            wells[j] = Find(build, c, f, M, 1, M, 1, &clamp, false);
+        });
+        r.CP.assign(S, 0.0);
+        r.Status.assign(S, TVec{cpsUnknown});
+        r.Empty = false;
+        for (std::size_t j = 0; j < S; ++j) {
+            TFinderResult& w = wells[j];
+            if (!w.Trapped.empty() || w.Empty || w.CP.empty()) {
+                if (r.ErrMsg.empty()) r.ErrMsg = w.ErrMsg;
+                if (r.Trapped.empty()) r.Trapped = w.Trapped;
+                continue;
+            }
+            r.CP[j] = w.CP[0];
+            r.Status[j] = w.Status[0];
+        }
+        // The last failure trapped is this thread's last error, as when the wells are taken in turn.
+        for (std::size_t j = S; j-- > 0;)
+            if (!wells[j].Trapped.empty()) {
+                NoteTrappedError(wells[j].Trapped);
+                break;
+            }
         return r;
     }
     const int token = mclEnterTryContext();
@@ -94,7 +149,7 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         std::vector<TVec>& status = r.Status;
         status.assign(S, TVec{cpsUnknown});
         if (!scaled) ScaleSample(fluor, M, S, saturation, sn);
-        const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
+        const double clamp = plateClamp ? *plateClamp : p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
         // Each sample on its own: the wells may be shared among threads.
         const auto sample = [&](std::size_t i) {
             const bool saturated = saturation[i] < 0;
@@ -102,10 +157,14 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             const double* f1y = &p.F1y[i * M];
             const double* f2y = &p.F2y[i * M];
             const TVec fx(&p.Fx[i * M], &p.Fx[i * M] + M), fraw(&p.Fraw[i * M], &p.Fraw[i * M] + M);
-            // The saturation estimate scales each curve by the plate's largest one, so a lone flat curve looks
-            // saturated and would skip the test for no reaction: a curve within its own noise is negative here,
-            // alone or with its plate.
-            if (RiseWithinNoise(fx.data(), fraw.data(), M)) {
+            // Readings that cannot be analysed (not a number, infinite, spikes side by side, a clipped top, a
+            // fall through the run) give no crossing point rather than a plausible one; nor does a curve whose
+            // shape shows no reaction (a slow drift of a few per cent of its baseline) or that stays within its
+            // own noise. The saturation estimate scales a curve by its own largest reading, so a flat curve looks
+            // saturated and would skip the test for no reaction below.
+            const double* own = &fluor[i * M];
+            if (CurveScreen::Fault(own, M) != CurveScreen::TFault::None || CurveScreen::ShowsNoReaction(own, M) ||
+                RiseWithinNoise(fx.data(), fraw.data(), M)) {
                 status[i] = {cpsNegative};
                 return;
             }

@@ -6,6 +6,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -206,7 +207,8 @@ TEST_F(StdCurveFit15, StraightLineWindowSingleConcentrationAndShiftAgreeWithOcta
         const std::vector<double> before = Values(cpStd);
         const TResult r = Run(cpStd, FromRef(n + "_LogConcStdIn"), cpOut, FromRef(n + "_CpInRun"),
                               FromRef(n + "_LogConcInRun"), FromRef(n + "_Method"));
-        EXPECT_EQ(r.ErrMsg(), "");
+        // One concentration gives no line: the outputs as before, with the text that says so.
+        EXPECT_EQ(r.ErrMsg(), n == "single" ? "At least two standard concentrations are required" : "");
         ExpectRef(r.LogConcOut, n + "_LogConcOut");
         ExpectRef(r.Efficiency(), n + "_Efficiency");
         ExpectRef(r.Out[1], n + "_FitError");
@@ -606,6 +608,103 @@ TEST_F(StdCurveFit15, ReplicateSpreadOverNMinusOneAndAStrictMissDecideThePath) {
             EXPECT_EQ(mxGetNumberOfElements(r.Efficiency()), 1u);
         }
     }
+}
+
+// The public plate of 384 as five ten-fold steps of 76 wells (the first 12 of each the standards, the others
+// samples), placed by the crossing-point entry, one well broken at a time in each way. The broken well has no
+// crossing point. A broken sample gets no concentration (and no range flag), every other output keeps its bits;
+// a broken standard is left out of the line: the outputs are those of the clean plate without that standard.
+TEST_F(StdCurveFit15, OneBrokenWellChangesNoOtherResultAndGetsNoConcentration) {
+    const TnTest::TPlateCurves plate = TnTest::PublicPlate384(__FILE__);
+    constexpr std::size_t Steps = 5, PerStep = 76, Standards = 12;
+    const std::vector<std::vector<double>> series = TnTest::DilutionSeries(plate, Steps, PerStep);
+    const std::size_t m = series[0].size(), s = series.size();
+    ASSERT_EQ(s, Steps * PerStep);
+    TnTest::TAlgorithmLibrary crossing("CrossPoint12");
+    using TFinder = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+    const auto place = [&](const std::vector<std::vector<double>>& curves) {
+        std::vector<double> cycles;
+        for (std::size_t j = 0; j < s; ++j)
+            for (std::size_t c = 1; c <= m; ++c) cycles.push_back(static_cast<double>(c));
+        const std::vector<double> fluor = TnTest::ByColumns(curves);
+        mxArray *flag = nullptr, *err = nullptr;
+        mxArray* cycleA = mxCreateDoubleMatrix(m, s, mxREAL);
+        mxArray* fluorA = mxCreateDoubleMatrix(m, s, mxREAL);
+        std::memcpy(mxGetPr(cycleA), cycles.data(), cycles.size() * sizeof(double));
+        std::memcpy(mxGetPr(fluorA), fluor.data(), fluor.size() * sizeof(double));
+        mxArray* cpA = crossing.Get<TFinder>("mlfCpFinder_Interface")(
+            &flag, &err, cycleA, fluorA, Column(std::vector<double>(s, 1.0)), Column(std::vector<double>(s, 0.0)),
+            mlfScalar(384), mxCreateString(""));
+        EXPECT_EQ(Text(err), "");
+        const std::vector<double> cp = Values(cpA);
+        for (mxArray* a : {cpA, flag, err}) mxDestroyArray(a);
+        return cp;
+    };
+    struct TCurve {
+        std::vector<double> LogConc, Efficiency, Flag;
+        double FitError, LinkConc, Slope, YIntercept;
+        std::string ErrMsg;
+    };
+    // The standard curve of the placed wells, leaving out well `without` (none when s).
+    const auto curve = [&](const std::vector<double>& cp, std::size_t without) {
+        std::vector<double> cpStd, logStd, cpOut;
+        for (std::size_t j = 0; j < s; ++j) {
+            if (j == without) continue;
+            if (j % PerStep < Standards) {
+                cpStd.push_back(cp[j]);
+                logStd.push_back(-static_cast<double>(j / PerStep));
+            } else {
+                cpOut.push_back(cp[j]);
+            }
+        }
+        TResult r = Run(Column(cpStd), Column(logStd), Column(cpOut), mclCreateEmptyArray(), mclCreateEmptyArray(),
+                        mlfScalar(2));
+        TCurve c{Values(r.LogConcOut), Values(r.Efficiency()), Values(r.SampleFlag()), r.FitError(), r.LinkConc(),
+                 r.Slope(), r.YIntercept(), r.ErrMsg()};
+        mxDestroyArray(r.LogConcOut);
+        for (mxArray* a : r.Out) mxDestroyArray(a);
+        return c;
+    };
+    const auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+    };
+    const std::vector<double> cleanCp = place(series);
+    const TCurve clean = curve(cleanCp, s);
+    ASSERT_EQ(clean.ErrMsg, "");
+    ASSERT_LT(clean.Slope, -2); // the four plates' own levels bend it a little off the ideal -3.32
+    for (TnTest::TBreak b : TnTest::AllBreaks())
+        for (std::size_t well : TnTest::WellsToBreak(s)) {
+            const bool standard = well % PerStep < Standards;
+            SCOPED_TRACE(TnTest::BreakName(b) + " in " + (standard ? "standard " : "sample ") + std::to_string(well));
+            std::vector<std::vector<double>> curves = series;
+            curves[well] = TnTest::Broken(curves[well], b);
+            const std::vector<double> cp = place(curves);
+            ASSERT_EQ(cp.size(), s);
+            EXPECT_TRUE(std::isnan(cp[well])) << cp[well];
+            const TCurve got = curve(cp, s);
+            EXPECT_EQ(got.ErrMsg, "");
+            // What the curve must be: the clean plate's, or for a standard the clean plate's without it.
+            const TCurve want = standard ? curve(cleanCp, well) : clean;
+            EXPECT_TRUE(TnTest::SameBits(got.Slope, want.Slope) && TnTest::SameBits(got.YIntercept, want.YIntercept) &&
+                        TnTest::SameBits(got.FitError, want.FitError) && TnTest::SameBits(got.LinkConc, want.LinkConc));
+            if (standard) {
+                EXPECT_TRUE(sameBits(got.LogConc, want.LogConc));
+                EXPECT_TRUE(sameBits(got.Flag, want.Flag));
+                continue;
+            }
+            // The samples before the broken one.
+            std::size_t index = 0;
+            for (std::size_t j = 0; j < well; ++j) index += j % PerStep < Standards ? 0 : 1;
+            ASSERT_EQ(got.LogConc.size(), clean.LogConc.size());
+            EXPECT_TRUE(std::isnan(got.LogConc[index]));
+            EXPECT_EQ(got.Flag[index], 0);
+            std::size_t changed = 0;
+            for (std::size_t k = 0; k < clean.LogConc.size(); ++k)
+                if (k != index && (!TnTest::SameBits(got.LogConc[k], clean.LogConc[k]) ||
+                                   !TnTest::SameBits(got.Flag[k], clean.Flag[k])))
+                    ++changed;
+            EXPECT_EQ(changed, 0u);
+        }
 }
 
 } // namespace StdCurveFit15Tests

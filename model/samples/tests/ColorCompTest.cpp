@@ -21,6 +21,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/TestData.h"
 
@@ -463,6 +464,134 @@ TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorMakesADataSetOfTheCa
         EXPECT_EQ(data.DyeNames[c], ChannelList->GetActiveItems(c)->GetWaveLengthsDescription());
     }
     EXPECT_DOUBLE_EQ(data.Fluorescence[7][1 + 1][2], Water(2, Temp(7)) + Crosstalk(2, 1, Temp(7)));
+}
+
+// An inactive channel: its readings (the store keeps every channel of the format) are left out with it, so that
+// the dominant channels and the dye names, which count the active channels, meet the readings of those channels.
+TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorLeavesAnInactiveChannelOut) {
+    for (std::int32_t inactive = 0; inactive < Channels; ++inactive) {
+        SCOPED_TRACE("inactive channel " + std::to_string(inactive));
+        ChannelList->SetActiveChannelsAsString("[470-530, 530-580, 580-640]");
+        ChannelList->GetChannelItems(inactive)->SetActive(false);
+        ASSERT_EQ(ChannelList->GetActiveCount(), Channels - 1);
+        std::vector<std::int32_t> active;
+        for (std::int32_t c = 0; c < Channels; ++c)
+            if (c != inactive) active.push_back(c);
+        // Two water samples, then two of the dye of each active channel.
+        std::vector<std::vector<double>> amounts(2, std::vector<double>(Channels, 0.0));
+        TPositions included = {0, 1}, dominant = {0, 0};
+        for (std::size_t j = 0; j < active.size(); ++j)
+            for (int i = 0; i < 2; ++i) {
+                std::vector<double> one(Channels, 0.0);
+                one[static_cast<std::size_t>(active[j])] = 1;
+                amounts.push_back(one);
+                included.push_back(static_cast<std::int32_t>(amounts.size()) - 1);
+                dominant.push_back(static_cast<std::int32_t>(j) + 1);
+            }
+        Samples(static_cast<int>(amounts.size()));
+        Intf<IAcquisitionStore> store = Store(amounts, 1);
+        Intf<ICalculator> calc = CreateCalculator("PreCompCalculator");
+        TCCSmoothedDataRec data;
+        EXPECT_EQ(ErrorOf([&] {
+                      Intf<ICalcOutput> out = calc->Calculate(SmoothInput(calc.get(), store.get(), included, dominant).get());
+                      data = Rtl::As<ICCSmoothedDataOutput>(out)->GetSmoothedData();
+                  }),
+                  0);
+        ASSERT_EQ(data.DyeNames.Length(), Channels - 1);
+        ASSERT_EQ(data.Fluorescence.Length(), 10);
+        ASSERT_EQ(data.Fluorescence[7].Length(), Channels);
+        ASSERT_EQ(data.Fluorescence[7][0].Length(), Channels - 1);
+        for (std::size_t j = 0; j < active.size(); ++j) {
+            EXPECT_EQ(data.DyeNames[static_cast<std::int32_t>(j)], DyeNames[active[j]]);
+            EXPECT_TRUE(data.CanCompensate[static_cast<std::int32_t>(j)]);
+            // Dye j read in active channel k: the readings of that channel.
+            for (std::size_t k = 0; k < active.size(); ++k)
+                EXPECT_DOUBLE_EQ(data.Fluorescence[7][1 + static_cast<std::int32_t>(j)][static_cast<std::int32_t>(k)],
+                                 Water(active[k], Temp(7)) + Crosstalk(active[k], active[j], Temp(7)));
+        }
+    }
+}
+
+// One sample of a run broken at a time (a reading that is not a number, infinite or huge, in the middle of its
+// acquisitions; the first, a middle and the last sample): the compensation of every other sample keeps its bits,
+// and the broken sample's output item names its fault.
+TEST_F(ColorCompCalculatorTest, OneBrokenSampleChangesNoOtherCompensationAndIsNamed) {
+    const TCCSmoothedDataRec data = MakeDataSet();
+    auto* set = Rtl::New<TDataSet>();
+    Intf<ICCSmoothedData> keepSet(static_cast<ICCSmoothedData*>(set));
+    set->Data = data;
+    auto* cc = Rtl::New<TRunCC>();
+    Intf<IColorCompensation> keepCC(static_cast<IColorCompensation*>(cc));
+    cc->Set = keepSet;
+    std::vector<std::vector<double>> amounts;
+    for (int k = 0; k < 12; ++k)
+        amounts.push_back({0.25 * (k % 4), 0.5 * (k % 3), 0.1 * k});
+    Samples(static_cast<int>(amounts.size()));
+    const auto compensate = [&](Intf<IAcquisitionStore> store, std::vector<std::string>* errors) {
+        Intf<ICalculator> calc = NewCompensateCalculator();
+        Intf<ICalcOutput> out = calc->Calculate(CompensateInput(calc.get(), store.get(), cc, 1).get());
+        if (errors) {
+            Intf<ICCOutput> items = Rtl::As<ICCOutput>(out);
+            for (std::int32_t i = 0; i < items->GetCount(); ++i) errors->push_back(items->GetData(i)->GetError());
+        }
+        return Rtl::As<ICompensateOutput>(out)->GetCompensatedFluor();
+    };
+    const TFloatCube clean = compensate(Store(amounts, 1), nullptr);
+    ASSERT_EQ(clean.size(), amounts.size());
+    struct TBreak {
+        const char* Name;
+        double Value;
+        const char* Error;
+    };
+    const TBreak breaks[] = {{"NaN", std::nan(""), "Fluorescence reading is not a number"},
+                             {"Inf", INFINITY, "Fluorescence reading is infinite"},
+                             {"1e9", 1e9, ""}};
+    for (const TBreak& b : breaks)
+        for (std::size_t smp : {std::size_t{0}, amounts.size() / 2, amounts.size() - 1}) {
+            SCOPED_TRACE(std::string(b.Name) + " in sample " + std::to_string(smp));
+            Intf<IAcquisitionStore> store = Rtl::As<IAcquisitionStore>(Service->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+            store->Initialize(static_cast<std::int32_t>(amounts.size()), Channels);
+            // The clean readings, then the one reading broken: cycle 5, channel 1 of the sample.
+            Store(amounts, 1, 10, store);
+            TFloatCube fluor, temp;
+            TSampleNoArray nos;
+            store->GetFluorTemp(1, Subset()->GetMasterList().get(), fluor, temp, nos, -1);
+            ASSERT_EQ(fluor.size(), amounts.size());
+            Intf<IAcquisitionStore> broken = Rtl::As<IAcquisitionStore>(Service->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+            broken->Initialize(static_cast<std::int32_t>(amounts.size()), Channels);
+            for (std::int32_t a = 0; a < 10; ++a) {
+                TCycle* cycle = Rtl::New<TCycle>();
+                cycle->ProgramNo = 1;
+                cycle->CycleNo = static_cast<std::uint32_t>(a + 1);
+                for (std::size_t s2 = 0; s2 < amounts.size(); ++s2)
+                    for (std::int32_t c = 0; c < Channels; ++c) {
+                        auto* r = Rtl::New<TFloatFloAcquisition>();
+                        r->SampleNo = static_cast<std::uint32_t>(s2);
+                        r->Channel = static_cast<std::uint32_t>(c);
+                        r->Temperature = temp[s2][static_cast<std::size_t>(a)][static_cast<std::size_t>(c)];
+                        r->Time = static_cast<std::uint32_t>(1000 + a);
+                        r->Fluor = s2 == smp && a == 5 && c == 1 ? b.Value
+                                                                 : fluor[s2][static_cast<std::size_t>(a)][static_cast<std::size_t>(c)];
+                        cycle->AddAcquisition(r);
+                    }
+                broken->AddCycle(cycle, false);
+            }
+            std::vector<std::string> errors;
+            TFloatCube got;
+            EXPECT_EQ(ErrorOf([&] { got = compensate(broken, &errors); }), 0);
+            ASSERT_EQ(got.size(), clean.size());
+            std::size_t changed = 0;
+            for (std::size_t s2 = 0; s2 < clean.size(); ++s2) {
+                if (s2 == smp) continue;
+                for (std::size_t a = 0; a < clean[s2].size(); ++a)
+                    for (std::size_t d = 0; d < clean[s2][a].size(); ++d)
+                        if (!TnTest::SameBits(got[s2][a][d], clean[s2][a][d])) ++changed;
+            }
+            EXPECT_EQ(changed, 0u);
+            ASSERT_EQ(errors.size(), amounts.size());
+            for (std::size_t s2 = 0; s2 < errors.size(); ++s2)
+                EXPECT_EQ(errors[s2], s2 == smp ? b.Error : "") << "sample " << s2;
+        }
 }
 
 TEST_F(ColorCompCalculatorTest, EveryFoundSampleGetsOneOutputItem) {

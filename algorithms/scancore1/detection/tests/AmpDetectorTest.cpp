@@ -4,6 +4,7 @@
 // fit with their edge cases and count texts; every value against GNU Octave's transcription
 // (tests/data/amp_detection_reference.txt); real public curves and synthetic negatives.
 
+#include "algorithms/common/CurveScreen.h"
 #include "algorithms/scancore1/detection/AmpDetection.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
@@ -738,7 +739,17 @@ TEST_F(AmpDetector, BothDetectorsAgreeWithOctave) {
             got.push_back(Values(score)[k]);
             got.push_back(Values(early)[k]);
         }
-        ExpectClose(got, RefValues(std::string(set) + "detector2"), 0, curves + " Detector2");
+        // A curve whose shape shows no reaction (a rise of a few per cent of its baseline, without a sharp bend)
+        // is refused by the finder as the detector asks it for a crossing point: the same negative call, now
+        // decided there (score -5).
+        TVecD want = RefValues(std::string(set) + "detector2");
+        for (std::size_t k = 0; k < r.Dims[1]; ++k) {
+            const TVecD curve = RefColumn(curves, k);
+            if (!CurveScreen::ShowsNoReaction(curve.data(), curve.size()) || want[3 * k + 1] == -5) continue;
+            EXPECT_EQ(want[3 * k], -1) << curves << " sample " << k + 1;
+            want[3 * k + 1] = -5;
+        }
+        ExpectClose(got, want, 0, curves + " Detector2");
         for (mxArray* a : {call, score, early, err})
             mxDestroyArray(a);
         // The first-generation detector one curve at a time, as the entry runs it.
@@ -1034,23 +1045,23 @@ TEST_F(AmpDetector, EntryPicksWeightRowsByInstrumentAndBias) {
 }
 
 TEST_F(AmpDetector, EntryFailuresKeepEarlyAndTheDebugFileHoldsTheInputs) {
-    // The first sample rises at the start (Early 1); the second holds a NaN and fails: 6200, Early kept.
+    // The first sample rises at the start (Early 1); the second holds a NaN: it alone is left undecided and
+    // uncertain, without a text, and the first keeps what it gets alone.
     TVecD run = EarlyRise();
     for (std::size_t i = 0; i < 45; ++i)
         run[i] = 500 + 2000 * run[i] + 0.2 * Jitter(45, 5)[i];
+    const TPcrOut alone = Pcr(TVecD(run.begin(), run.begin() + 45), 45, "TN 1.2", 0, false);
     TVecD bad(45, 100.0);
     bad[10] = NaNv;
     run.insert(run.end(), bad.begin(), bad.end());
     TnTest::TempFolder tmp;
     const std::string file = (tmp.Path() / "debug.mat").string();
     const TPcrOut o = Pcr(run, 45, "TN 1.2", 0, false, file);
-    EXPECT_EQ(
-        o.ErrMsg,
-        "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function or variable 'FixedFluor'.");
+    EXPECT_EQ(o.ErrMsg, "");
     EXPECT_EQ(o.Early, (TVecD{1, 0}));
-    EXPECT_EQ(o.Call, (TVecD{0, 0}));
-    EXPECT_EQ(o.SampleFlag, (TVecD{1, 1}));
-    // The seven inputs under their names, also after the failure.
+    EXPECT_EQ(o.Call, (TVecD{alone.Call[0], 0}));
+    EXPECT_EQ(o.SampleFlag, (TVecD{alone.SampleFlag[0], 1}));
+    // The seven inputs under their names.
     for (const char* name :
          {"Cycle", "Fluor", "MachineType", "Bias", "MaxPossibleSamples", "HighConfidence", "DebugFileName"}) {
         mxArray* v = mlfLoadVariable(file.c_str(), name);
@@ -1098,9 +1109,14 @@ TEST_F(AmpDetector, DegenerateRunsEndInTheEntrysOutputs) {
             EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg == "At least 11 cycles of data are required" ||
                         o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0)
                 << o.ErrMsg;
-            if (std::string(c.Name) == "NaN" && !high) {
-                EXPECT_EQ(o.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function "
-                                    "or variable 'FixedFluor'.");
+            // A reading that is not a number leaves the curve undecided and uncertain, in either mode.
+            if (std::string(c.Name) == "NaN") {
+                EXPECT_EQ(o.ErrMsg, "");
+                EXPECT_EQ(o.Call[0], 0);
+            }
+            // Fewer than 11 cycles: the user's text in either mode.
+            if (c.M < 11) {
+                EXPECT_EQ(o.ErrMsg, "At least 11 cycles of data are required");
             }
             if (std::string(c.Name) == "constant" || std::string(c.Name) == "zeros") {
                 EXPECT_EQ(o.Call[0], -1);

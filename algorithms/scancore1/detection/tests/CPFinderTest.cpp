@@ -849,7 +849,9 @@ TEST_F(CPFinder, EachStatusKeepsOrDropsItsCrossingPoint) {
     };
     const TFinderResult plate = run("plate_curves"), dilution = run("dilution_curves");
     std::vector<double> early;
-    for (double c : Cycles(40)) early.push_back(Amp(c, -5, 0.95)); // its second derivative peaks before the data
+    // Its second derivative peaks before the data; on a baseline near zero, so that its rise is no small share of
+    // it (on a high baseline the same few per cent show no reaction at all).
+    for (double c : Cycles(40)) early.push_back(Amp(c, -5, 0.95, 3000, -2900));
     const TFinderResult none = CPFinder2(Cycles(40), early, 40, 1, 40, 1);
     struct TCase {
         const char* What;
