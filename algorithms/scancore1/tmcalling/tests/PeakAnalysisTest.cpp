@@ -712,6 +712,39 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
     }
 }
 
+// Every public well (SYBR Green, one clear melting peak each) is called positive with that peak among its peaks
+// under the six-peak settings as under the two-peak ones: the six-peak search asks for more candidate peaks than
+// these curves hold. Within half a degree of the raw curve's peak with two peaks; with six, a few wells of the
+// coarser plate (half-degree steps) have their main melt split over three peaks, one within 0.8 degree.
+TEST_F(PeakAnalysis, SixPeakSettingsFindTheMainPeakOfEveryPublicWell) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const TnTest::TMeltColumns plate =
+            TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        for (const auto& [peaks, chem] : {std::pair{6.0, "SYBR"}, {2.0, "SYBR"}}) {
+            SCOPED_TRACE(std::string(name) + ", " + chem + ", " + std::to_string(peaks) + " peaks");
+            mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+            mxArray* res = entry(&num, &callOut, &err, grid, F, D, N, Row(TVec(k, 0.0)), mlfScalar(peaks),
+                                 mxCreateString(chem), mlfScalar(384), mxCreateString(""));
+            ASSERT_EQ(Text(err), "");
+            for (std::size_t s = 0; s < k; ++s) {
+                EXPECT_EQ(mxGetPr(callOut)[s], 0) << "well " << s + 1;
+                const auto n = static_cast<std::size_t>(mxGetPr(num)[s]);
+                ASSERT_GE(n, 1u) << "well " << s + 1;
+                const double* r = mxGetPr(res) + 30 * s;
+                const double raw = RawPeak(plate.Temps, plate.Wells[s]);
+                double nearest = HUGE_VAL;
+                for (std::size_t c = 0; c < n; ++c) nearest = std::min(nearest, std::fabs(r[5 * c] - raw));
+                EXPECT_LE(nearest, peaks == 2 ? 0.5 : 0.8) << "well " << s + 1;
+            }
+        }
+    }
+}
+
 // The same values to the last bit (NaN included).
 bool SameBits(const TVec& a, const TVec& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
