@@ -7,6 +7,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
@@ -815,6 +816,86 @@ TEST_F(ScanNormalize1, SmoothedPublicMeltsNormaliseEveryWell) {
                 EXPECT_NEAR(high / highN, 0, 0.05) << "well " << s.Wells.Wells[k];
             }
         }
+}
+
+// One well of a public plate broken at a time (a NaN or an infinite value, NaN only, a spike; the first, one in
+// the middle, the last) in the smoothed curves the normalisation takes, with windows chosen (automatic mode) and
+// with the clean plate's windows given: nothing is thrown, the windows and every other well's call and
+// normalised curves are the clean run's to the last bit, and the broken well is called negative with zero
+// curves (a spike: its own curve, whatever it makes of it).
+TEST_F(ScanNormalize1, OneBrokenWellChangesNoOtherWell) {
+    using TSmoother2 = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*);
+    TnTest::TAlgorithmLibrary denoise("MeltDenoiseVer2");
+    const auto smoother = denoise.Get<TSmoother2>("mlfMeltSmoother2");
+    for (const auto& [name, from] : {std::pair<std::string, double>{"C316.melt.hr.tsv", 0.0},
+                                     {"C317.melt.hr.tsv", 70.0},
+                                     {"VIMCFX96_meltcurve.tsv", 0.0}}) {
+        TnTest::TMeltCurves s = TnTest::ReadMeltCurves(TnTest::PublicDataPath(__FILE__, "public-curves/" + name));
+        const auto first = static_cast<std::ptrdiff_t>(
+            std::find_if(s.T.begin(), s.T.end(), [&](double t) { return t >= from; }) - s.T.begin());
+        s.T.erase(s.T.begin(), s.T.begin() + first);
+        TVec all, temps;
+        for (auto& c : s.Wells.Curves) {
+            c.erase(c.begin(), c.begin() + first);
+            all.insert(all.end(), c.begin(), c.end());
+            temps.insert(temps.end(), s.T.begin(), s.T.end());
+        }
+        const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
+        TEntryIn in;
+        {
+            TArrays a;
+            mxArray *F = nullptr, *D = nullptr, *N = nullptr, *E = nullptr;
+            mxArray* g = smoother(&F, &D, &N, &E, a.Matrix(M, K, temps), a.Matrix(M, K, all), mlfScalar(512),
+                                  mlfScalar(1), mxCreateString(""));
+            in.Temps = Values(g);
+            in.F = Values(F);
+            in.D = Values(D);
+            in.Noise = Values(N);
+            for (mxArray* x : {g, F, D, N, E}) mxDestroyArray(x);
+        }
+        in.M = 512;
+        in.K = K;
+        in.Call.assign(K, 0);
+        const TEntryOut autoClean = Entry(in);
+        ASSERT_EQ(autoClean.Err, "") << name;
+        for (const bool automatic : {true, false}) {
+            TEntryIn base = in;
+            if (!automatic) base.Limits = autoClean.TL;
+            const TEntryOut clean = automatic ? autoClean : Entry(base);
+            ASSERT_EQ(clean.Err, "") << name;
+            const std::size_t rows = clean.Rows;
+            for (const TnTest::TBreak& b : TnTest::Breaks())
+                for (const std::size_t w : TnTest::WellsToBreak(K)) {
+                    SCOPED_TRACE(name + (automatic ? ", automatic" : ", given windows") + ", well " +
+                                 std::to_string(w + 1) + " with " + b.Name);
+                    TEntryIn broken = base;
+                    broken.F = TnTest::WithBrokenColumn(base.F, 512, w, b.Kind);
+                    broken.D = TnTest::WithBrokenColumn(base.D, 512, w, b.Kind);
+                    TEntryOut r;
+                    EXPECT_NO_THROW(r = Entry(broken));
+                    ASSERT_EQ(r.Err, "");
+                    EXPECT_EQ(r.TL, clean.TL);
+                    ASSERT_EQ(r.Rows, rows);
+                    ASSERT_EQ(r.Call.size(), K);
+                    for (std::size_t k = 0; k < K; ++k) {
+                        if (k == w) continue;
+                        EXPECT_EQ(r.Call[k], clean.Call[k]) << "well " << k + 1;
+                        EXPECT_TRUE(TnTest::SameColumn(r.NF, clean.NF, rows, k)) << "well " << k + 1;
+                        EXPECT_TRUE(TnTest::SameColumn(r.NDF, clean.NDF, rows, k)) << "well " << k + 1;
+                    }
+                    if (b.Kind == TnTest::EBreak::Spike) {
+                        // Chosen windows: the spike is no melt curve; given ones: the well's own curve.
+                        if (automatic) EXPECT_EQ(r.Call[w], -1);
+                        continue;
+                    }
+                    EXPECT_EQ(r.Call[w], -1);
+                    EXPECT_TRUE(std::all_of(r.NF.begin() + static_cast<std::ptrdiff_t>(rows * w),
+                                            r.NF.begin() + static_cast<std::ptrdiff_t>(rows * (w + 1)),
+                                            [](double v) { return v == 0; }));
+                }
+        }
+    }
 }
 
 } // namespace ScanNormalize1Tests
