@@ -898,4 +898,26 @@ TEST_F(ScanNormalize1, OneBrokenWellChangesNoOtherWell) {
     }
 }
 
+// A run of one, three or twelve readings (a public plate cut short) normalises nothing: an error or the warning
+// that every sample is negative, and no curves.
+TEST_F(ScanNormalize1, ShortRunsNormaliseNothing) {
+    const TnTest::TMeltCurves s =
+        TnTest::ReadMeltCurves(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
+    for (const std::ptrdiff_t n : {1, 3, 12}) {
+        SCOPED_TRACE(std::to_string(n) + " readings");
+        TEntryIn in;
+        in.Temps = TVec(s.T.begin() + 100, s.T.begin() + 100 + n);
+        in.M = static_cast<std::size_t>(n);
+        in.K = s.Wells.Curves.size();
+        for (const TVec& c : s.Wells.Curves) in.F.insert(in.F.end(), c.begin() + 100, c.begin() + 100 + n);
+        in.D.assign(in.F.size(), 0.0);
+        in.Noise.assign(in.K, 0.001);
+        in.Call.assign(in.K, 0);
+        const TEntryOut o = Entry(in);
+        EXPECT_TRUE(o.Err.rfind("Error 6004: ", 0) == 0 || o.Err.rfind("Warning 6003: ", 0) == 0) << o.Err;
+        EXPECT_EQ(o.Rows, 0u);
+        EXPECT_TRUE(o.NF.empty());
+    }
+}
+
 } // namespace ScanNormalize1Tests

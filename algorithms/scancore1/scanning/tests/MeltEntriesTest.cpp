@@ -1228,4 +1228,34 @@ TEST_F(MeltEntries, OneBrokenWellChangesNoOtherWell) {
     }
 }
 
+// A run of one, three or twelve readings (a public plate cut short) is an error of the genotyping and of the
+// scanning, with no rows: never groups of wells.
+TEST_F(MeltEntries, ShortRunsAreAnErrorNotGroups) {
+    const TnTest::TMeltColumns plate =
+        TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
+    const std::size_t wells = plate.Wells.size();
+    for (const std::ptrdiff_t n : {1, 3, 12}) {
+        SCOPED_TRACE(std::to_string(n) + " readings");
+        TVec T(plate.Temps.begin() + 100, plate.Temps.begin() + 100 + n);
+        std::vector<TVec> curves;
+        for (const TVec& w : plate.Wells) curves.emplace_back(w.begin() + 100, w.begin() + 100 + n);
+        TTypeArgs t;
+        t.T = T;
+        t.Curves = curves;
+        t.Noise = TVec(wells, 0.001);
+        t.Call = TVec(wells, 1);
+        const TTyped g = Type(t);
+        EXPECT_EQ(g.Err.rfind("Error 6350: Matlab Error occured in Genotyping\r\n", 0), 0u) << g.Err;
+        EXPECT_TRUE(g.Info.empty());
+        TScanArgs s;
+        s.T = T;
+        s.Curves = curves;
+        s.Call = TVec(wells, 1);
+        s.Range = {T.front(), T.back()};
+        const TScanned r = Scan(s);
+        EXPECT_EQ(r.Err.rfind("Error 6435: Matlab Error occured in Scanning Grouping\r\n", 0), 0u) << r.Err;
+        EXPECT_TRUE(r.Info.empty());
+    }
+}
+
 } // namespace MeltEntriesTests
