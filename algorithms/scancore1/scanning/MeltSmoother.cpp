@@ -235,6 +235,10 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
                                      values.data());
             const double* v = values.data();
             std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
+            // Outside the span of the curve's own readings (its readings stop short of the grid's ends, as when
+            // its last ones are missing) the spline would only extrapolate: no value there.
+            for (std::size_t i = 0; i < NumPoints; ++i)
+                if (grid[i] < x.front() || grid[i] > x.back()) smoothed[i + NumPoints * k] = NaN();
             resampled.resize(Mt);
             for (std::size_t i = 0; i < Mt; ++i)
                 resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);

@@ -931,11 +931,11 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
 }
 
 // One well of a public plate broken at a time (a NaN or an infinite reading, NaN only, a spike; the first, one in
-// the middle, the last), through this library's smoother and the melt smoother library's at both of its stored
-// settings: nothing is thrown, the grid and every other well's curve, derivative and noise are the clean run's to
-// the last bit. The broken well: a missing or infinite reading is left out of its spline (finite curve, noise
-// measured on the other readings), NaN only gives NaN throughout (noise NaN), a spike a noise far above its
-// clean one.
+// the middle, the last; and one whose readings stop short), through this library's smoother and the melt smoother
+// library's at both of its stored settings: nothing is thrown, the grid and every other well's curve, derivative
+// and noise are the clean run's to the last bit. The broken well: a missing or infinite reading is left out of its
+// spline (finite curve, noise measured on the other readings), NaN only gives NaN throughout (noise NaN), a spike
+// a noise far above its clean one, readings that stop short no value beyond the last.
 TEST_F(ScanCore1, SmoothersGiveEveryOtherWellItsCleanCurveBesideABrokenOne) {
     using TSmoother2 = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
                                     mxArray*);
@@ -1020,6 +1020,22 @@ TEST_F(ScanCore1, SmoothersGiveEveryOtherWellItsCleanCurveBesideABrokenOne) {
                         break;
                     }
                 }
+            // A well whose readings stop a third of the way: its curve up to its last reading, no value beyond
+            // (no extrapolation); the grid and the others as they were.
+            for (const std::size_t w : TnTest::WellsToBreak(k)) {
+                SCOPED_TRACE(std::string(name) + ", smoother " + std::to_string(way) + ", well " +
+                             std::to_string(w + 1) + " stopping short");
+                std::vector<double> cut = all;
+                for (mwSize i = m / 3; i < m; ++i) cut[m * w + i] = std::nan("");
+                const TOut r = smooth(way, plate.Temps, cut, m, k);
+                ASSERT_EQ(r.Err, "");
+                ASSERT_TRUE(TnTest::SameBits(r.T.data(), clean.T.data(), n));
+                for (std::size_t s = 0; s < k; ++s)
+                    if (s != w) EXPECT_TRUE(TnTest::SameColumn(r.F, clean.F, n, s)) << "well " << s + 1;
+                const double last = plate.Temps[m / 3 - 1];
+                for (std::size_t i = 0; i < n; ++i)
+                    EXPECT_EQ(std::isnan(r.F[n * w + i]), r.T[i] > last) << "at " << r.T[i];
+            }
         }
     }
 }
