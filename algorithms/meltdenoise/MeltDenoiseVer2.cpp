@@ -3,12 +3,14 @@
 // smoothing level and a debug file name, and returns the common temperature grid, the smoothed curves, their
 // derivatives and a noise figure per sample, or an error text as its fifth output. The smoothing is the
 // melt-analysis library's own smoother (compiled once and carried here), run with the requested grid size and
-// the spline parameter 1 - 0.1 x sensitivity.
+// the spline parameter 1 - 0.1 x sensitivity. Missing readings are left out of a sample's curve; a sample with too
+// few readings comes back as NaN, the others as they would be without it.
 
 #include "algorithms/common/CalibFrame.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "platform/mx/mclVersion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,7 +50,11 @@ int WholeScalar(const mxArray* a, const char* name, int lo, int hi) {
     return static_cast<int>(v);
 }
 
-void CheckCurves(const mxArray* temps, const mxArray* fluors) {
+// Which samples can be smoothed: those with at least MinPoints readings at a temperature above zero (zero pads a
+// shorter sample) whose temperature and fluorescence are finite numbers. Any error text fails the whole plate for
+// the caller, so a sample that cannot be smoothed is no error: it comes back as NaN (curves, derivatives and
+// noise) while the others come out as they would without it.
+std::vector<bool> CheckCurves(const mxArray* temps, const mxArray* fluors) {
     if (!temps || !fluors || !mxIsDouble(temps) || !mxIsDouble(fluors) || mxGetNumberOfDimensions(temps) != 2 ||
         mxGetNumberOfDimensions(fluors) != 2)
         throw EBadInput{"Temperatures and fluorescence must be real matrices"};
@@ -57,21 +63,39 @@ void CheckCurves(const mxArray* temps, const mxArray* fluors) {
     if (mxGetN(temps) == 0) throw EBadInput{"There are no samples to smooth"};
     if (mxGetM(temps) < static_cast<std::size_t>(MinPoints))
         throw EBadInput{"Each sample needs at least " + std::to_string(MinPoints) + " readings"};
-    for (const mxArray* a : {temps, fluors}) {
-        const double* p = mxGetPr(a);
-        for (std::size_t i = 0, n = mxGetNumberOfElements(a); i < n; ++i)
-            if (std::isnan(p[i])) throw EBadInput{"Temperatures and fluorescence must not hold NaN"};
-    }
-    // A sample's readings at temperatures above zero (zero pads a shorter sample) must be enough for a curve.
-    const std::size_t m = mxGetM(temps);
-    for (std::size_t k = 0; k < mxGetN(temps); ++k) {
+    const std::size_t m = mxGetM(temps), n = mxGetN(temps);
+    const double *t = mxGetPr(temps), *f = mxGetPr(fluors);
+    std::vector<bool> usable(n, false);
+    bool any = false;
+    for (std::size_t k = 0; k < n; ++k) {
         std::size_t used = 0;
-        for (std::size_t i = 0; i < m; ++i)
-            if (mxGetPr(temps)[i + m * k] > 0) ++used;
-        if (used < static_cast<std::size_t>(MinPoints))
-            throw EBadInput{"Sample " + std::to_string(k + 1) + " has fewer than " + std::to_string(MinPoints) +
-                            " readings"};
+        for (std::size_t i = 0; i < m; ++i) {
+            const double ti = t[i + m * k], fi = f[i + m * k];
+            if (ti > 0 && std::isfinite(ti) && std::isfinite(fi)) ++used;
+        }
+        usable[k] = used >= static_cast<std::size_t>(MinPoints);
+        any = any || usable[k];
     }
+    if (!any) throw EBadInput{"No sample has " + std::to_string(MinPoints) + " readings"};
+    return usable;
+}
+
+// The readings with every sample that cannot be smoothed made missing (NaN temperatures and fluorescence), or
+// none when every sample can.
+struct TPrepared {
+    TVar Temps, Fluors;
+};
+void WithoutUnusable(const mxArray* temps, const mxArray* fluors, const std::vector<bool>& usable, TPrepared& p) {
+    if (std::find(usable.begin(), usable.end(), false) == usable.end()) return;
+    p.Temps = mxDuplicateArray(temps);
+    p.Fluors = mxDuplicateArray(fluors);
+    const std::size_t m = mxGetM(temps);
+    for (std::size_t k = 0; k < usable.size(); ++k)
+        if (!usable[k])
+            for (std::size_t i = 0; i < m; ++i) {
+                mxGetPr(p.Temps.A)[i + m * k] = std::nan("");
+                mxGetPr(p.Fluors.A)[i + m * k] = std::nan("");
+            }
 }
 
 std::string DebugFileName(const mxArray* a) {
@@ -87,14 +111,17 @@ void Body(int, mxArray** out, mxArray* const* in) {
     std::string error, debugFile;
     std::vector<mxArray*> outputs;
     try {
-        CheckCurves(in[0], in[1]);
+        const std::vector<bool> usable = CheckCurves(in[0], in[1]);
         const int numPoints = WholeScalar(in[2], "NumPoints", MinPoints, MaxPoints);
         const int sensitivity = WholeScalar(in[3], "Sensitivity", 0, MaxSensitivity);
         debugFile = DebugFileName(in[4]);
+        TPrepared prepared;
+        WithoutUnusable(in[0], in[1], usable, prepared);
         const int token = mclEnterTryContext();
         try {
-            ScanCore::Smoother::Smooth(in[0], in[1], static_cast<std::size_t>(numPoints), 0.1 * sensitivity,
-                                       outputs);
+            ScanCore::Smoother::Smooth(prepared.Temps.A ? prepared.Temps.A : in[0],
+                                       prepared.Fluors.A ? prepared.Fluors.A : in[1],
+                                       static_cast<std::size_t>(numPoints), 0.1 * sensitivity, outputs);
             mclLeaveTryContext(token);
         } catch (const Mx::ERunTime&) {
             mclCatchTryContext(token);

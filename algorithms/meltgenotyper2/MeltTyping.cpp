@@ -286,7 +286,16 @@ TTyping MeltTyper(const TVec& temps, const Cl::TMatrix& florsIn, const TVec& cal
     TTyping t;
     const bool ok = Protected([&] {
         TVec negs, nonNegs;
-        for (std::size_t s = 0; s < call.size(); ++s) (call[s] == 1 ? negs : nonNegs).push_back(static_cast<double>(s + 1));
+        // A curve holding a value that is not a number is compared with no other: negative, as called so, before
+        // the grouping looks at the plate, so that the others are grouped as they would be without it.
+        const auto unreadable = [&](std::size_t s) {
+            if (s >= florsIn.N) return false;
+            for (std::size_t r = 0; r < florsIn.M; ++r)
+                if (!std::isfinite(florsIn(r, s))) return true;
+            return false;
+        };
+        for (std::size_t s = 0; s < call.size(); ++s)
+            (call[s] == 1 || unreadable(s) ? negs : nonNegs).push_back(static_cast<double>(s + 1));
         Cl::TMatrix flors = Columns(florsIn, nonNegs);
         const std::size_t M = flors.M, K = flors.N;
         const TPreset& preset = PresetOf(sensitivity);

@@ -480,6 +480,46 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
                     }
             }
         }
+        // The grid reaches only a degree or so around the peak range: where a melt ends later than that, the
+        // winner's high window still lies on the melt of some samples, and where the pre-melt baseline falls
+        // steeply (it then also puts the range's low end early) its line meets the high window's inside the
+        // span. Those samples' baselines cross and they would be set aside though they melt like the others.
+        // Other windows are then tried, half a degree apart, one degree wide: the high window from the winner's
+        // upwards, the low window anywhere from the axis' start to three degrees below the high window. The pair
+        // that sets aside the fewest samples wins, the objective deciding between equals. A winner that sets
+        // none aside stays as it is.
+        {
+            const TNormalized w = NormalizeFluors(r.TempLimits, temps, fluors);
+            std::size_t fewest = ZeroColumns(w.Fluors).size();
+            if (w.Err.empty() && fewest > 0) {
+                const double step = halfDegree, width = oneDegree, lastPoint = static_cast<double>(M);
+                const double lowFrom = Nearest(temps, r.TempLimits[1]), highFrom = Nearest(temps, r.TempLimits[2]);
+                std::optional<double> bestScore;
+                (void)lowFrom;
+                for (double k = highFrom; k + width <= lastPoint - oneDegree && fewest > 0; k += step)
+                    for (double j = oneDegree + 1 + width; j <= k - threeDegree; j += step) {
+                        const TVec tryLimits = Pick(temps, {j - width, j, k, k + width});
+                        const TNormalized s = NormalizeFluors(tryLimits, temps, fluors);
+                        if (!s.Err.empty()) continue;
+                        const std::vector<std::size_t> zero = ZeroColumns(s.Fluors);
+                        if (zero.size() > fewest) continue;
+                        std::vector<std::size_t> kept;
+                        for (std::size_t c = 0, z = 0; c < s.Fluors.S; ++c)
+                            if (z < zero.size() && zero[z] == c)
+                                ++z;
+                            else
+                                kept.push_back(c);
+                        const std::optional<double> score =
+                            FitObjective(Columns(s.Fluors, kept), Differences(Columns(s.Fluors, kept), dT));
+                        if (!score) continue;
+                        if (zero.size() < fewest || !bestScore || *score < *bestScore) {
+                            fewest = zero.size();
+                            bestScore = score;
+                            r.TempLimits = tryLimits;
+                        }
+                    }
+            }
+        }
         // Stage 4: the winner once more; samples it cannot normalise are set aside.
         const TNormalized w = NormalizeFluors(r.TempLimits, temps, fluors);
         r.Err = w.Err;

@@ -1,14 +1,17 @@
 // libScanNormalize1.so: the gene-scanning normalisation. ScanningNorm_Interface takes the melt curves of a
 // run and normalises every taking-part sample between two temperature windows (100 in the low window, 0 in
 // the high one), with given windows or windows it chooses; the melt-curve presence call and the noise filter
-// decide which samples take part. The detection routines and the noise filter are compiled once with the
+// decide which samples take part; a sample whose curves hold values that are not numbers takes no part (it is
+// negative and changes nothing of the others'). The detection routines and the noise filter are compiled once with the
 // melt-analysis library and carried here as they are.
 
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scannormalize1/ScanNormalize.h"
 #include "platform/mx/mclVersion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,25 @@ const char* const SnOut[] = {"NormalizedTempsOut",
                              "Call",
                              "ErrMsg"};
 
+// The samples (of K) whose columns of the given matrices (those given; the derivatives always) and whose noise
+// (when given) are finite numbers throughout. A matrix with fewer columns says nothing of the samples beyond.
+std::vector<std::size_t> FiniteSamples(std::initializer_list<const TMat*> curves, const TMat& derivatives,
+                                       const TVec& noise, std::size_t K) {
+    std::vector<std::size_t> r;
+    const auto finite = [](const TMat& m, std::size_t k) {
+        if (k >= m.S) return true;
+        const double* c = m.Col(k);
+        return std::all_of(c, c + m.M, [](double v) { return std::isfinite(v); });
+    };
+    for (std::size_t k = 0; k < K; ++k) {
+        bool ok = (k >= noise.size() || std::isfinite(noise[k])) && finite(derivatives, k);
+        for (const TMat* m : curves)
+            if (m) ok = ok && finite(*m, k);
+        if (ok) r.push_back(k);
+    }
+    return r;
+}
+
 std::string Coded(const char* err1, const char* err2, const std::string& third) {
     return std::string(err1) + err2 + "\r\n" + third;
 }
@@ -198,10 +220,22 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
                 const std::vector<std::size_t> ndx = Indices(temps, [](double v) { return v >= 70; });
                 const std::vector<std::size_t> nndx = Indices(sTemps, [](double v) { return v >= 70; });
                 mxArray* noise = Input(Sn, in, 6);
+                // A sample whose curves or noise hold a value that is not a number is negative and takes no part
+                // in the presence call, the noise filter or the window search, which look at all samples together:
+                // the others come out as they would without it.
+                const std::vector<std::size_t> usable =
+                    FiniteSamples({&flors, &sFlors, nullptr}, MatOf(Input(Sn, in, 5)), Doubles(noise), K);
+                const bool all = usable.size() == K;
+                for (std::size_t k = 0, u = 0; k < K; ++k)
+                    if (u < usable.size() && usable[u] == k)
+                        ++u;
+                    else
+                        calls[k] = -1;
                 // The presence call (the detector's own trap: any failure gives no flags).
                 TVec negFlag;
                 {
-                    const TMat real = Rows(flors, ndx), smooth = Rows(sFlors, nndx);
+                    const TMat real = Rows(all ? flors : Columns(flors, usable), ndx),
+                               smooth = Rows(all ? sFlors : Columns(sFlors, usable), nndx);
                     const int t = mclEnterTryContext();
                     try {
                         negFlag = Detection::MeltCurveDetector(real, smooth,
@@ -216,10 +250,21 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
                 for (double& v : negFlag)
                     if (v == 1) v = -1;
                 TVar flagged;
-                flagged = mlfSNRNegativeFilter(Input(Sn, in, 4), noise, NewRow(negFlag));
+                if (all) {
+                    flagged = mlfSNRNegativeFilter(Input(Sn, in, 4), noise, NewRow(negFlag));
+                } else {
+                    const TVec noiseV = Doubles(noise);
+                    TVec usableNoise;
+                    for (std::size_t k : usable)
+                        if (k < noiseV.size()) usableNoise.push_back(noiseV[k]);
+                    flagged = mlfSNRNegativeFilter(ArrayOf(Columns(sFlors, usable)),
+                                                   IsColumnArray(noise) ? NewColumn(usableNoise) : NewRow(usableNoise),
+                                                   NewRow(negFlag));
+                }
                 const TVec filtered = Doubles(flagged);
-                for (std::size_t i = 0; i < filtered.size(); ++i)
-                    if (filtered[i] == -1) {
+                for (std::size_t j = 0; j < filtered.size(); ++j)
+                    if (filtered[j] == -1) {
+                        const std::size_t i = all ? j : j < usable.size() ? usable[j] : K + j - usable.size();
                         if (i >= calls.size()) calls.resize(i + 1, 0.0);
                         calls[i] = -1;
                     }
@@ -252,11 +297,22 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
                     return;
                 }
             } else {
-                Input(Sn, in, 4);
+                const TMat sFlors = MatOf(Input(Sn, in, 4));
                 smoothTemps = Input(Sn, in, 3);
                 limits = NewColumn(tl);
                 call = mxDuplicateArray(Input(Sn, in, 7));
                 calls = Doubles(call);
+                // A sample whose curve holds a value that is not a number is not normalised: negative.
+                const std::vector<std::size_t> usable =
+                    FiniteSamples({&sFlors, nullptr, nullptr}, MatOf(Input(Sn, in, 5)), {}, sFlors.S);
+                if (usable.size() < sFlors.S) {
+                    for (std::size_t k = 0, u = 0; k < sFlors.S && k < calls.size(); ++k)
+                        if (u < usable.size() && usable[u] == k)
+                            ++u;
+                        else
+                            calls[k] = -1;
+                    call = mxIsDouble(call.A) && mxGetM(call.A) > 1 ? NewColumn(calls) : NewRow(calls);
+                }
             }
             const TMat sFlors = MatOf(Input(Sn, in, 4));
             const std::vector<std::size_t> nonNeg = Indices(calls, [](double v) { return v > -1; });

@@ -128,8 +128,6 @@ TEST_F(MeltDenoiseVer2, ZeroPaddedShorterSampleIsSmoothedOnItsOwnReadings) {
 
 TEST_F(MeltDenoiseVer2, BadInputGivesAnErrorTextAndEmptyResults) {
     const TVec t5 = {60, 61, 62, 63, 64}, f5 = {5, 4, 3, 2, 1};
-    TVec withNan = f5;
-    withNan[2] = std::nan("");
     struct TCase {
         const char* Name;
         mxArray* T;
@@ -140,9 +138,10 @@ TEST_F(MeltDenoiseVer2, BadInputGivesAnErrorTextAndEmptyResults) {
     const TCase cases[] = {
         {"rows differ", A.Matrix(5, 1, t5), A.Matrix(4, 1, {5, 4, 3, 2}), 128, 2, "same size"},
         {"columns differ", A.Matrix(5, 1, t5), A.Matrix(5, 2, {5, 4, 3, 2, 1, 5, 4, 3, 2, 1}), 128, 2, "same size"},
-        {"NaN reading", A.Matrix(5, 1, t5), A.Matrix(5, 1, withNan), 128, 2, "NaN"},
         {"three readings", A.Matrix(3, 1, {60, 61, 62}), A.Matrix(3, 1, {3, 2, 1}), 128, 2, "at least 4"},
-        {"three used readings", A.Matrix(5, 1, {60, 61, 62, 0, 0}), A.Matrix(5, 1, f5), 128, 2, "fewer than 4"},
+        {"three used readings", A.Matrix(5, 1, {60, 61, 62, 0, 0}), A.Matrix(5, 1, f5), 128, 2, "No sample has 4"},
+        {"three numbers, one NaN, one infinite", A.Matrix(5, 1, t5), A.Matrix(5, 1, {5, std::nan(""), 3, INFINITY, 1}),
+         128, 2, "No sample has 4"},
         {"no samples", A.Matrix(5, 0, {}), A.Matrix(5, 0, {}), 128, 2, "no samples"},
         {"text temperatures", A.Text("hot"), A.Matrix(5, 1, f5), 128, 2, "real matrices"},
         {"three grid points", A.Matrix(5, 1, t5), A.Matrix(5, 1, f5), 3, 2, "NumPoints"},

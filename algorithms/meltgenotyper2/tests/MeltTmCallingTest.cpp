@@ -7,6 +7,7 @@
 #include "algorithms/meltgenotyper2/TransitionRows.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TempFolder.h"
@@ -938,6 +939,73 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
         EXPECT_EQ(Values(hom), TVec{t.StdSet[0]});
         EXPECT_EQ(Values(homIndex).size(), k);
         EXPECT_TRUE(Values(hetIndex).empty());
+    }
+}
+
+// One well of a public plate (smoothed by the melt-analysis library) broken at a time: a NaN or an infinite value,
+// NaN only, a spike; the first, one in the middle, the last; SYBR Green with two peaks on every plate, six peaks
+// of the normal chemistry on C317. Nothing is thrown and no error text comes back; a curve holding a value that is
+// no number is negative without peaks. Every other well keeps its call, and its results to the last bit, unless
+// the broken well's absence made the grouping choose another standard for its group: its members are then fitted
+// from that one's Tm values, and their tallest peak stays within half a degree (the small peaks that six-peak
+// fits lay into C317's sloping background move further, and may come and go).
+TEST_F(MeltTmCalling, OneBrokenWellChangesNoOtherWell) {
+    TnTest::TAlgorithmLibrary scanCore("ScanCore1");
+    const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const TnTest::TMeltColumns plate =
+            TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        const TVec g = Values(grid), fs = Values(F), noise = Values(N);
+        std::vector<TVec> curves;
+        for (std::size_t w = 0; w < k; ++w)
+            curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w),
+                                fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+        std::vector<std::pair<double, const char*>> modes = {{2, "SYBR"}};
+        if (std::string(name) == "C317.melt.hr.tsv") modes.push_back({6, "Normal"});
+        for (const auto& [peaks, chem] : modes) {
+            const TCall clean = CallTms(g, curves, noise, TVec(k, 0.0), peaks, chem);
+            ASSERT_EQ(clean.ErrMsg, "") << name;
+            std::size_t moved = 0;
+            const auto tallest = [](const TCall& c, std::size_t s) {
+                std::size_t best = 0;
+                for (std::size_t p = 1; p < static_cast<std::size_t>(c.NumMelts[s]); ++p)
+                    if (c.Results[30 * s + 5 * p + 3] > c.Results[30 * s + 5 * best + 3]) best = p;
+                return c.Results[30 * s + 5 * best];
+            };
+            for (const TnTest::TBreak& b : TnTest::Breaks())
+                for (const std::size_t w : TnTest::WellsToBreak(k)) {
+                    SCOPED_TRACE(std::string(name) + ", " + chem + " " + std::to_string(peaks) + ", well " +
+                                 std::to_string(w + 1) + " with " + b.Name);
+                    std::vector<TVec> broken = curves;
+                    broken[w] = TnTest::BrokenCurve(curves[w], b.Kind);
+                    TCall r;
+                    EXPECT_NO_THROW(r = CallTms(g, broken, noise, TVec(k, 0.0), peaks, chem));
+                    EXPECT_EQ(r.ErrMsg, "");
+                    ASSERT_EQ(r.Results.size(), clean.Results.size());
+                    ASSERT_EQ(r.CallOut.size(), k);
+                    bool anyMoved = false;
+                    for (std::size_t s = 0; s < k; ++s) {
+                        if (s == w) continue;
+                        EXPECT_EQ(r.CallOut[s], clean.CallOut[s]) << "well " << s + 1;
+                        if (r.NumMelts[s] == clean.NumMelts[s] && TnTest::SameBits(&r.Results[30 * s], &clean.Results[30 * s], 30))
+                            continue;
+                        anyMoved = true;
+                        ASSERT_GT(r.NumMelts[s], 0) << "well " << s + 1;
+                        EXPECT_NEAR(tallest(r, s), tallest(clean, s), 0.5) << "well " << s + 1;
+                    }
+                    moved += anyMoved ? 1 : 0;
+                    if (b.Kind == TnTest::EBreak::Spike) continue; // a curve like another: its answer is its own
+                    EXPECT_EQ(r.NumMelts[w], 0);
+                    EXPECT_EQ(r.CallOut[w], 1);
+                    EXPECT_TRUE(std::all_of(r.Results.begin() + static_cast<std::ptrdiff_t>(30 * w),
+                                            r.Results.begin() + static_cast<std::ptrdiff_t>(30 * (w + 1)),
+                                            [](double v) { return v == 0; }));
+                }
+            RecordProperty(std::string(name) + "." + chem + ".cases_moving_others", static_cast<int>(moved));
+        }
     }
 }
 

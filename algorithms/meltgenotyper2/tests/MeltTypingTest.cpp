@@ -4,6 +4,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TestData.h"
 
@@ -767,6 +768,43 @@ TEST_F(MeltTypingPublic, ReplicatesFormOneGroupAndAreCalledPresent) {
         const TPresence p = Presence(judged.Grid, judged.Curves, normal);
         ASSERT_EQ(p.Flag.size(), 96u) << name;
         for (std::size_t w = 0; w < 96; ++w) EXPECT_EQ(p.Flag[w], 0) << name << " well " << w;
+    }
+}
+
+// One well of a public plate broken at a time (a NaN or an infinite value, NaN only, a spike; the first, one in
+// the middle, the last): nothing is thrown, no error text; a curve holding a value that is no number is negative
+// (-3) before the grouping, a spiked one a group of its own, and every other well's row is the clean run's to the
+// last bit, with the clean run's representative.
+TEST_F(MeltTypingPublic, OneBrokenWellChangesNoOtherWell) {
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const TPublicMelts m = ReadPublicMelts(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        const TVec range = {m.Grid.front(), m.Grid.back()};
+        const std::size_t k = m.Curves.size();
+        const TTyped clean = Type(m.Grid, m.Curves, TVec(k, 0.0), range, 0.7, 0, 3);
+        ASSERT_EQ(clean.ErrMsg, "") << name;
+        ASSERT_EQ(clean.S, k);
+        for (const TnTest::TBreak& b : TnTest::Breaks())
+            for (const std::size_t w : TnTest::WellsToBreak(k)) {
+                SCOPED_TRACE(std::string(name) + ", well " + std::to_string(w + 1) + " with " + b.Name);
+                std::vector<TVec> curves = m.Curves;
+                curves[w] = TnTest::BrokenCurve(m.Curves[w], b.Kind);
+                TTyped r;
+                EXPECT_NO_THROW(r = Type(m.Grid, curves, TVec(k, 0.0), range, 0.7, 0, 3));
+                EXPECT_EQ(r.ErrMsg, "");
+                ASSERT_EQ(r.S, k);
+                for (std::size_t s = 0; s < k; ++s) {
+                    if (s == w) continue;
+                    const double was[3] = {clean.Group(s), clean.Score(s), clean.Resolution(s)},
+                                 is[3] = {r.Group(s), r.Score(s), r.Resolution(s)};
+                    EXPECT_TRUE(TnTest::SameBits(was, is, 3)) << "well " << s + 1;
+                }
+                ASSERT_FALSE(r.StdSet.empty());
+                EXPECT_EQ(r.StdSet[0], clean.StdSet[0]);
+                if (b.Kind == TnTest::EBreak::Spike)
+                    EXPECT_GE(r.Group(w), 2);
+                else
+                    EXPECT_EQ(r.Group(w), -3);
+            }
     }
 }
 

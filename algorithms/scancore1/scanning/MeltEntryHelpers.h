@@ -60,6 +60,23 @@ using Clustering::TVec;
     mlfError("Index exceeds matrix dimensions.");
 }
 
+// A sample whose curve (or noise, when given) holds a value that is not a finite number cannot be compared with
+// any other: its call becomes negative (-1) before anything looks at the plate as a whole, so that the others
+// come out as they would without it. True when any call changed.
+inline bool CallUnreadableNegative(TVec& call, const TMatrix& flors, const TVec* noise = nullptr) {
+    bool changed = false;
+    for (std::size_t k = 0; k < call.size() && k < flors.N; ++k) {
+        if (call[k] == -1) continue;
+        bool finite = !noise || k >= noise->size() || std::isfinite((*noise)[k]);
+        for (std::size_t i = 0; i < flors.M && finite; ++i) finite = std::isfinite(flors(i, k));
+        if (!finite) {
+            call[k] = -1;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // The 0-based position of the 1-based index k among n elements.
 inline std::size_t Ix(double k, std::size_t n) {
     if (!(k >= 1) || k != std::floor(k)) mlfError("Subscript indices must either be real positive integers or logicals.");

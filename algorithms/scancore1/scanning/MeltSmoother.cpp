@@ -2,7 +2,8 @@
 // smooth curves on one grid of 128 temperatures 0.1 degree inside the narrowest common span, with their
 // derivatives and a noise figure per curve (the misfit of the smoothing spline to the curve scaled to 0..1).
 // It never fails towards its caller: any error writes its variables to "MeltSmootherErrorData.mat" in the run
-// time's dump folder and gives four empty outputs.
+// time's dump folder and gives four empty outputs. A curve that cannot be smoothed (fewer than two readings) is
+// no error while another can be: it comes back as NaN and leaves the others as they would be without it.
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -48,16 +49,43 @@ struct TVariables {
     TMatrixVar& operator[](const std::string& name) { return Vars[name]; }
 };
 
-// The smallest and the largest of n values, NaN ignored (all NaN: NaN), as the run time's min and max give them.
+// The smallest and the largest of n values, NaN ignored (all NaN: NaN), as the run time's min and max give them;
+// an infinite reading is a broken one and is ignored as well (it would make every scaled value of its curve NaN).
 std::pair<double, double> MinMax(const double* p, std::size_t n) {
     double lo = NaN(), hi = NaN();
     for (std::size_t i = 0; i < n; ++i) {
         const double x = p[i];
-        if (std::isnan(x)) continue;
+        if (!std::isfinite(x)) continue;
         if (std::isnan(lo) || x < lo) lo = x;
         if (std::isnan(hi) || x > hi) hi = x;
     }
     return {lo, hi};
+}
+
+// A reading the spline takes: its temperature and its value are finite numbers (a missing temperature is NaN).
+bool Reading(double t, double f) {
+    return std::isfinite(t) && std::isfinite(f);
+}
+
+// Which of the K curves have two readings at distinct temperatures. Empty (every curve taken as it is) when the
+// sizes do not match, which the loop below reports, or when no curve has them, which the spline then reports.
+std::vector<bool> SmoothableCurves(const std::vector<double>& temps, std::size_t cols, const double* flors,
+                                   std::size_t Mt, std::size_t M, std::size_t K) {
+    if (Mt != M || cols < K) return {};
+    std::vector<bool> usable(K, false);
+    bool any = false;
+    for (std::size_t k = 0; k < K; ++k) {
+        double first = NaN();
+        for (std::size_t i = 0; i < M && !usable[k]; ++i) {
+            const double t = temps[Mt * k + i];
+            if (!Reading(t, flors[M * k + i])) continue;
+            if (std::isnan(first)) first = t;
+            else if (t != first) usable[k] = true;
+        }
+        any = any || usable[k];
+    }
+    if (!any) return {};
+    return usable;
 }
 
 void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs, const std::size_t NumPoints,
@@ -97,8 +125,16 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
     const std::vector<double>& temps = tempsVar.V;
     const std::size_t cols = tempsVar.N;
     if (cols == 0 || Mt == 0) mlfError("MeltSmoother: no temperatures.");
+    std::vector<double> florsOwn;
+    if (!florsRaw) florsOwn = Doubles(florsIn);
+    const double* flors = florsRaw ? mxGetPr(florsIn) : florsOwn.data();
+    // A curve without two readings at distinct temperatures cannot be smoothed: it gets NaN in all its outputs and
+    // takes no part in the grid, so that the other curves come out as they would without it. Only when no curve
+    // can be smoothed does the call fail.
+    const std::vector<bool> usable = SmoothableCurves(temps, cols, flors, Mt, M, K);
     double tMin = NaN(), tMax = NaN();
     for (std::size_t k = 0; k < cols; ++k) {
+        if (k < usable.size() && !usable[k]) continue;
         const auto [lo, hi] = MinMax(&temps[Mt * k], Mt);
         if (!std::isnan(lo) && (std::isnan(tMin) || lo > tMin)) tMin = lo;
         if (!std::isnan(hi) && (std::isnan(tMax) || hi < tMax)) tMax = hi;
@@ -113,9 +149,6 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
     for (std::size_t i = 0; i < NumPoints; ++i)
         grid[i] = tMin + static_cast<double>(i) * dT;
     var["SmoothedTemps"].Column(grid);
-    std::vector<double> florsOwn;
-    if (!florsRaw) florsOwn = Doubles(florsIn);
-    const double* flors = florsRaw ? mxGetPr(florsIn) : florsOwn.data();
     std::vector<double> shifted(M * K), shift(K), scale(K);
     for (std::size_t k = 0; k < K; ++k) {
         const auto [lo, hi] = MinMax(&flors[M * k], M);
@@ -155,6 +188,11 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
             curve = static_cast<double>(k + 1);
             if (k >= cols) mlfError("Index exceeds matrix dimensions.");
             if (Mt != M) mlfError("csaps: the data sites and the values differ in length.");
+            if (k < usable.size() && !usable[k]) {
+                std::fill_n(smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k), NumPoints, NaN());
+                noise[k] = NaN();
+                continue;
+            }
             const double* column = &temps[Mt * k];
             const double* F = &flors[M * k];
             // The distinct temperatures, ascending, each with the reading at its last occurrence (NaN are all
@@ -171,12 +209,17 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
                 if (j + 1 < Mt && column[order[j + 1]] == column[at])
                     continue; // a later reading of the same temperature
                 // The spline skips readings whose temperature or value is missing.
-                if (std::isnan(column[at]) || std::isnan(F[at])) continue;
+                if (!Reading(column[at], F[at])) continue;
                 x.push_back(column[at]);
                 y.push_back(F[at]);
             }
             dataSet = true;
             // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
+            if (x.size() < 2 && !usable.empty()) { // only repeated temperatures whose last reading is missing
+                std::fill_n(smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k), NumPoints, NaN());
+                noise[k] = NaN();
+                continue;
+            }
             if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
             const auto [lo, hi] = MinMax(y.data(), y.size());
             if (hi == lo) { // a flat curve
@@ -192,6 +235,10 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
                                      values.data());
             const double* v = values.data();
             std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
+            // Outside the span of the curve's own readings (its readings stop short of the grid's ends, as when
+            // its last ones are missing) the spline would only extrapolate: no value there.
+            for (std::size_t i = 0; i < NumPoints; ++i)
+                if (grid[i] < x.front() || grid[i] > x.back()) smoothed[i + NumPoints * k] = NaN();
             resampled.resize(Mt);
             for (std::size_t i = 0; i < Mt; ++i)
                 resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
@@ -201,7 +248,7 @@ void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& output
             const double* sh = &shiftedV[M * k];
             for (std::size_t i = 0; i < M; ++i) {
                 const double d = resampled[i] - sh[i];
-                if (std::isnan(d)) continue;
+                if (!std::isfinite(d)) continue;
                 const double a = std::fabs(d);
                 if (a > big) {
                     sum = sum * (big / a) * (big / a) + 1;

@@ -2,7 +2,8 @@
 // chosen (automatically from the curves' offsets, or as given), the curves (and any standards) are normalised in
 // it and clustered; every sample is scored against the representatives; preset 1 splits the groups by their
 // melting peaks and regroups the multi-peak ones; groups are mapped onto the standards when standards are given,
-// and otherwise renumbered by size. One row per sample comes back, with scores truncated to two decimals.
+// and otherwise renumbered by size. One row per sample comes back, with scores truncated to two decimals. A
+// sample whose curve or noise holds a value that is not a number is negative before any of it.
 
 #include "algorithms/scancore1/scanning/GroupOrder.h"
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
@@ -299,6 +300,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const TMatrix florsIn = Clustering::Of(florsInA);
         const TVec noiseIn = Doubles(noiseInA);
         TVec call = Doubles(callA);
+        const bool unreadable = CallUnreadableNegative(call, florsIn, &noiseIn);
         TVec negs = PositionsOf(call, -1), weakPos = PositionsOf(call, 0), pos = PositionsOf(call, 1);
         TMatrix flors = PickColumns(florsIn, pos);
         TVec noise = PickValues(noiseIn, pos);
@@ -316,7 +318,27 @@ void Body(int, mxArray** out, mxArray* const* in) {
         double maxGroups = preset->MaxGroups;
         if (K > 0) {
             TVar newCall;
-            CallByName("SNRNegativeFilter", {&newCall}, {florsInA, noiseInA, callA});
+            if (!unreadable) {
+                CallByName("SNRNegativeFilter", {&newCall}, {florsInA, noiseInA, callA});
+            } else {
+                // The noise filter looks at every sample's noise against the others': the readable ones only.
+                const TVec given = Doubles(callA);
+                TVec readable;
+                for (std::size_t k = 0; k < florsIn.N; ++k)
+                    if (k >= call.size() || call[k] != -1 || given[k] == -1) readable.push_back(static_cast<double>(k + 1));
+                TVar f, n, c;
+                const TMatrix rf = PickColumns(florsIn, readable);
+                f = NewMatrix(rf.M, rf.N, rf.V);
+                n = NewColumn(PickValues(noiseIn, readable));
+                c = NewColumn(PickValues(call, readable));
+                TVar part;
+                CallByName("SNRNegativeFilter", {&part}, {f, n, c});
+                TVec all = call;
+                const TVec got = Doubles(part);
+                for (std::size_t j = 0; j < got.size() && j < readable.size(); ++j)
+                    all[static_cast<std::size_t>(readable[j]) - 1] = got[j];
+                newCall = NewMatrix(mxGetM(callA), mxGetN(callA), all);
+            }
             call = Doubles(newCall);
             negs = PositionsOf(call, -1);
             weakPos = PositionsOf(call, 0);

@@ -2,7 +2,8 @@
 // plate's representative; the entry scores every positive curve against it, leaves curves just under the
 // threshold ungrouped, sorts the others (the variants) into sub-groups with the melt-genotyping entry, maps the
 // groups onto internal standards when the user gives some (the standard-results step), and otherwise orders the
-// sub-groups by size, letting a sub-group larger than the main group take its place.
+// sub-groups by size, letting a sub-group larger than the main group take its place. A curve holding a value that
+// is not a number is negative before any of it.
 
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningOrder.h"
@@ -361,7 +362,8 @@ void EntryBody(int, mxArray** out, mxArray* const* in) {
         mxArray* tempsA = Input(Entry, in, 0);
         const TVec temps = Doubles(tempsA);
         const TMatrix florsIn = Clustering::Of(Input(Entry, in, 1));
-        const TVec call = Doubles(Input(Entry, in, 2));
+        TVec call = Doubles(Input(Entry, in, 2));
+        CallUnreadableNegative(call, florsIn);
         const TVec negs = PositionsOf(call, -1), weakPos = PositionsOf(call, 0), pos = PositionsOf(call, 1);
         TMatrix flors = PickColumns(florsIn, pos);
         const std::size_t K = flors.N, M = flors.M;

@@ -2,11 +2,13 @@
 // and stop, the two entry forms with their argument-count texts, absent inputs, borrowed inputs; the noise
 // filter, the temperature offsets and crossings against GNU Octave's transcription
 // (tests/data/scanning_reference.txt) and their edge cases; the melt smoother on real, repeated-temperature
-// and degenerate curves and its dump.
+// and degenerate curves and its dump; both melt smoothers (this library's and the melt smoother library's) on
+// public plates with one well broken at a time.
 
 #include "algorithms/common/CalibFrame.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -926,6 +928,154 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
         RecordProperty(std::string(c.File) + ".grid_step", std::to_string(step));
         RecordProperty(std::string(c.File) + ".negative_wells", std::to_string(negatives));
     }
+}
+
+// One well of a public plate broken at a time (a NaN or an infinite reading, NaN only, a spike; the first, one in
+// the middle, the last; and one whose readings stop short), through this library's smoother and the melt smoother
+// library's at both of its stored settings: nothing is thrown, the grid and every other well's curve, derivative
+// and noise are the clean run's to the last bit. The broken well: a missing or infinite reading is left out of its
+// spline (finite curve, noise measured on the other readings), NaN only gives NaN throughout (noise NaN), a spike
+// a noise far above its clean one, readings that stop short no value beyond the last.
+TEST_F(ScanCore1, SmoothersGiveEveryOtherWellItsCleanCurveBesideABrokenOne) {
+    using TSmoother2 = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*);
+    TnTest::TAlgorithmLibrary denoise("MeltDenoiseVer2");
+    const auto own = Entry<TSmoother>("mlfMeltSmoother");
+    const auto second = denoise.Get<TSmoother2>("mlfMeltSmoother2");
+    struct TOut {
+        std::vector<double> T, F, D, N;
+        std::string Err;
+    };
+    // Way 0: this library's; 1 and 2: the melt smoother library's at 128 points, level 2, and 512 points, level 1
+    // (temperatures one column per sample, as its binding gives them).
+    const auto smooth = [&](int way, const std::vector<double>& temps, const std::vector<double>& all, mwSize m,
+                            mwSize k) {
+        TOut o;
+        const auto call = [&] {
+            mxArray *F = nullptr, *D = nullptr, *N = nullptr, *E = nullptr;
+            mxArray* T = nullptr;
+            if (way == 0) {
+                T = own(&F, &D, &N, Matrix(m, 1, temps), Matrix(m, k, all));
+            } else {
+                std::vector<double> wide;
+                for (mwSize w = 0; w < k; ++w) wide.insert(wide.end(), temps.begin(), temps.end());
+                T = second(&F, &D, &N, &E, Matrix(m, k, wide), Matrix(m, k, all), mlfScalar(way == 1 ? 128 : 512),
+                           mlfScalar(way == 1 ? 2 : 1), mxCreateString(""));
+                char* t = mxArrayToString(E);
+                o.Err = t ? t : "";
+                mxFree(t);
+            }
+            o = {Values(T), Values(F), Values(D), Values(N), o.Err};
+        };
+        EXPECT_NO_THROW(call());
+        return o;
+    };
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const TPlate plate = ReadPlate(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        const mwSize m = plate.Temps.size(), k = plate.Wells.size();
+        std::vector<double> all;
+        for (const auto& w : plate.Wells) all.insert(all.end(), w.begin(), w.end());
+        for (int way : {0, 1, 2}) {
+            const TOut clean = smooth(way, plate.Temps, all, m, k);
+            ASSERT_EQ(clean.Err, "");
+            const std::size_t n = clean.T.size();
+            ASSERT_EQ(clean.F.size(), n * k);
+            for (const TnTest::TBreak& b : TnTest::Breaks())
+                for (const std::size_t w : TnTest::WellsToBreak(k)) {
+                    SCOPED_TRACE(std::string(name) + ", smoother " + std::to_string(way) + ", well " +
+                                 std::to_string(w + 1) + " with " + b.Name);
+                    const TOut r = smooth(way, plate.Temps, TnTest::WithBrokenColumn(all, m, w, b.Kind), m, k);
+                    ASSERT_EQ(r.Err, "");
+                    ASSERT_TRUE(TnTest::SameBits(r.T.data(), clean.T.data(), n)) << "the grid moved";
+                    ASSERT_EQ(r.F.size(), clean.F.size());
+                    ASSERT_EQ(r.N.size(), clean.N.size());
+                    for (std::size_t s = 0; s < k; ++s) {
+                        if (s == w) continue;
+                        EXPECT_TRUE(TnTest::SameColumn(r.F, clean.F, n, s)) << "curve of well " << s + 1;
+                        EXPECT_TRUE(TnTest::SameColumn(r.D, clean.D, n, s)) << "derivative of well " << s + 1;
+                        EXPECT_TRUE(TnTest::SameBits(&r.N[s], &clean.N[s], 1)) << "noise of well " << s + 1;
+                    }
+                    const auto finite = [&](const std::vector<double>& v) {
+                        return std::all_of(v.begin() + static_cast<std::ptrdiff_t>(n * w),
+                                           v.begin() + static_cast<std::ptrdiff_t>(n * (w + 1)),
+                                           [](double x) { return std::isfinite(x); });
+                    };
+                    const auto allNaN = [&](const std::vector<double>& v) {
+                        return std::all_of(v.begin() + static_cast<std::ptrdiff_t>(n * w),
+                                           v.begin() + static_cast<std::ptrdiff_t>(n * (w + 1)),
+                                           [](double x) { return std::isnan(x); });
+                    };
+                    switch (b.Kind) {
+                    case TnTest::EBreak::NaNReading:
+                    case TnTest::EBreak::InfReading:
+                        EXPECT_TRUE(finite(r.F) && finite(r.D));
+                        EXPECT_TRUE(std::isfinite(r.N[w]));
+                        break;
+                    case TnTest::EBreak::AllNaN:
+                        EXPECT_TRUE(allNaN(r.F) && allNaN(r.D));
+                        EXPECT_TRUE(std::isnan(r.N[w]));
+                        break;
+                    case TnTest::EBreak::Spike:
+                        EXPECT_GT(r.N[w], 5 * clean.N[w]);
+                        break;
+                    }
+                }
+            // A well whose readings stop a third of the way: its curve up to its last reading, no value beyond
+            // (no extrapolation); the grid and the others as they were.
+            for (const std::size_t w : TnTest::WellsToBreak(k)) {
+                SCOPED_TRACE(std::string(name) + ", smoother " + std::to_string(way) + ", well " +
+                             std::to_string(w + 1) + " stopping short");
+                std::vector<double> cut = all;
+                for (mwSize i = m / 3; i < m; ++i) cut[m * w + i] = std::nan("");
+                const TOut r = smooth(way, plate.Temps, cut, m, k);
+                ASSERT_EQ(r.Err, "");
+                ASSERT_TRUE(TnTest::SameBits(r.T.data(), clean.T.data(), n));
+                for (std::size_t s = 0; s < k; ++s)
+                    if (s != w) EXPECT_TRUE(TnTest::SameColumn(r.F, clean.F, n, s)) << "well " << s + 1;
+                const double last = plate.Temps[m / 3 - 1];
+                for (std::size_t i = 0; i < n; ++i)
+                    EXPECT_EQ(std::isnan(r.F[n * w + i]), r.T[i] > last) << "at " << r.T[i];
+            }
+        }
+    }
+}
+
+// Too few readings for a curve at all: this library's smoother fails as it always has (empty outputs, the dump),
+// the melt smoother library's names the lack; a plate whose every well is NaN is no plate of curves either.
+TEST_F(ScanCore1, SmoothersRefuseAPlateWithoutACurve) {
+    using TSmoother2 = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*);
+    TnTest::TempFolder folder;
+    const std::string old = mclGetDumpFolder();
+    mclSetDumpFolder(folder.Path().c_str());
+    TnTest::TAlgorithmLibrary denoise("MeltDenoiseVer2");
+    const auto own = Entry<TSmoother>("mlfMeltSmoother");
+    const auto second = denoise.Get<TSmoother2>("mlfMeltSmoother2");
+    const double nan = std::nan("");
+    struct TCase {
+        const char* Name;
+        mwSize M;
+        std::vector<double> T, F; // two wells
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {"one reading", 1, {70, 70}, {5, 6}, "at least 4"},
+        {"NaN throughout", 5, {60, 61, 62, 63, 64, 60, 61, 62, 63, 64}, std::vector<double>(10, nan), "No sample has 4"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr, *E = nullptr;
+        mxArray* g = own(&F, &D, &N, Matrix(c.M, 2, c.T), Matrix(c.M, 2, c.F));
+        for (mxArray* o : {g, F, D, N}) EXPECT_TRUE(mxIsEmpty(o));
+        F = D = N = nullptr;
+        g = second(&F, &D, &N, &E, Matrix(c.M, 2, c.T), Matrix(c.M, 2, c.F), mlfScalar(128), mlfScalar(2),
+                   mxCreateString(""));
+        for (mxArray* o : {g, F, D, N}) EXPECT_TRUE(mxIsEmpty(o));
+        char* t = mxArrayToString(E);
+        EXPECT_NE(std::string(t ? t : "").find(c.Says), std::string::npos) << (t ? t : "");
+        mxFree(t);
+    }
+    mclSetDumpFolder(old.c_str());
 }
 
 } // namespace ScanCore1Tests

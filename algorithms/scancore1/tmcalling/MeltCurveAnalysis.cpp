@@ -152,6 +152,14 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const double stopP = Field(P, "Stop");
         TVar guessesA, areasA, findFailed;
         Call("VKTFindMelt", {&guessesA, &areasA, &findFailed}, {scaleA, mlfScalar(stopP), mlfScalar(sybrP)});
+        // A curve with fewer candidate peaks than the search asks for (one more than the six of the six-peak
+        // settings) still has the ones it has: the search is asked for one peak fewer at a time, down to two, and
+        // the fits then stop at that many peaks. A curve whose first search succeeds is analysed as before.
+        double found = stopP;
+        for (double fewer = stopP - 1; mlfTobool(findFailed) && fewer >= 2; fewer -= 1) {
+            Call("VKTFindMelt", {&guessesA, &areasA, &findFailed}, {scaleA, mlfScalar(fewer), mlfScalar(sybrP)});
+            found = fewer;
+        }
         // Too few candidate peaks for the search (a flat, smooth or broken curve): every start position is 0
         // and no fit could start from one. The sample has no melting peak; it is not an error of the
         // analysis, which would cost every other sample of the run its result.
@@ -170,7 +178,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         TVec fbest = fluors, fback;
         bool refit = false, finalFit = true, threshold = true, outOfRange = false, haveBest = false, capped = false;
         int finalKount = 0, swap = 1, combined = 0, fits = 0;
-        double least = 100, bestFit = 0, N = 0, stop = stopP;
+        double least = 100, bestFit = 0, N = 0, stop = found;
         TPeaks save;
         TVec saveFbest, saveFback;
         const auto [tLow, tHigh] = MinMax(temps);

@@ -3,7 +3,8 @@
 // full and every member refitted around the standard's Tm values; samples without a group (or whose refit
 // found nothing, or whose group's standard has no signal or could not be analysed) are analysed alone; a
 // sample left without a peak is called negative. A sample whose own analysis fails has no peak and the run
-// goes on: the error text names it.
+// goes on: the error text names it. So does a sample whose curve holds values that are not numbers: it is
+// negative and takes no part in what the plate's samples decide together.
 
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
@@ -147,16 +148,52 @@ void Body(int, mxArray** out, mxArray* const* in) {
             for (auto& ch : c) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
             if (mxIsChar(chemistryIn) && mxGetM(chemistryIn) <= 1 && c == "simple") chemistry = mxCreateString("Normal");
         }
-        if (S > 0) {
-            TVec newCall(call.size());
-            for (std::size_t i = 0; i < call.size(); ++i)
-                newCall[i] = call[i] == 1 ? -1 : call[i] == 0 ? 1 : call[i] == 2 ? 0 : call[i];
+        // Calls without curves would come back as they went in, every one of them positive: a plate whose melt
+        // data could not be smoothed is no plate of positives.
+        if (call.size() > S)
+            mlfError(S == 0 ? "There are no melt curves to call: the melt data gave none."
+                            : ("There are melt curves of " + std::to_string(S) + " samples for the calls of " +
+                               std::to_string(call.size()) + " samples.")
+                                  .c_str());
+        // A sample whose curve, derivative or noise holds a value that is not a finite number cannot be analysed:
+        // it is negative and takes no part in the steps that look at the whole plate (so that every other sample
+        // comes out as it would without it). The error text names it, unless its curve is NaN throughout: a well
+        // without readings has no melt, and is no fault.
+        std::vector<std::size_t> usableCols, unusable, broken;
+        for (std::size_t s = 0; s < S; ++s) {
+            bool finite = s >= noise.size() || std::isfinite(noise[s]), none = true;
+            for (std::size_t r = 0; r < M; ++r) {
+                finite = finite && std::isfinite(fluorsInV[r + M * s]) && std::isfinite(dFluorsInV[r + M * s]);
+                none = none && std::isnan(fluorsInV[r + M * s]);
+            }
+            (finite ? usableCols : unusable).push_back(s);
+            if (!finite && !none) broken.push_back(s);
+        }
+        for (std::size_t s : unusable)
+            if (s < call.size()) call[s] = 1;
+        // The plate of the samples that can be analysed (the input itself when that is every sample).
+        TVar usableF, usableD;
+        if (!unusable.empty()) {
+            usableF = Columns(fluorsInV, M, usableCols);
+            usableD = Columns(dFluorsInV, M, usableCols);
+        }
+        if (!usableCols.empty()) {
+            const bool all = unusable.empty();
+            TVec newCall, usableNoise;
+            for (std::size_t i = 0; i < call.size(); ++i) {
+                if (!all && !std::binary_search(usableCols.begin(), usableCols.end(), i)) continue;
+                newCall.push_back(call[i] == 1 ? -1 : call[i] == 0 ? 1 : call[i] == 2 ? 0 : call[i]);
+                if (i < noise.size()) usableNoise.push_back(noise[i]);
+            }
             TVar filtered;
             // The noise values as a column, one per sample, whatever shape they came in.
-            Call("SNRNegativeFilter", {&filtered}, {fluorsIn, NewColumn(noise), NewColumn(newCall)});
+            Call("SNRNegativeFilter", {&filtered},
+                 {all ? fluorsIn : usableF.A, NewColumn(all ? noise : usableNoise), NewColumn(newCall)});
             const TVec f = Doubles(filtered);
-            for (std::size_t i = 0; i < call.size() && i < f.size(); ++i)
-                call[i] = f[i] == 0 ? 2 : f[i] == 1 ? 0 : f[i] == -1 ? 1 : f[i];
+            for (std::size_t j = 0; j < f.size(); ++j) {
+                const std::size_t i = all ? j : j < usableCols.size() ? usableCols[j] : S + j - usableCols.size();
+                if (i < call.size()) call[i] = f[j] == 0 ? 2 : f[j] == 1 ? 0 : f[j] == -1 ? 1 : f[j];
+            }
         }
         std::vector<std::size_t> nonNegs;
         for (std::size_t s = 0; s < S; ++s)
@@ -170,8 +207,9 @@ void Body(int, mxArray** out, mxArray* const* in) {
                     if (temps.size() < 2 || temps.size() != M) mlfError("Index exceeds matrix dimensions.");
                     const double dT = temps[1] - temps[0];
                     TVar low, high;
-                    Call("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, plate(fluorsIn, fluorsInPlace, fluors), plate(dFluorsIn, dFluorsInPlace, dFluors), mlfScalar(0)});
-                    Call("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, plate(fluorsIn, fluorsInPlace, fluors), plate(dFluorsIn, dFluorsInPlace, dFluors), mlfScalar(0)});
+                    const bool all = unusable.empty();
+                    Call("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, all ? plate(fluorsIn, fluorsInPlace, fluors) : usableF.A, all ? plate(dFluorsIn, dFluorsInPlace, dFluors) : usableD.A, mlfScalar(0)});
+                    Call("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, all ? plate(fluorsIn, fluorsInPlace, fluors) : usableF.A, all ? plate(dFluorsIn, dFluorsInPlace, dFluors) : usableD.A, mlfScalar(0)});
                     TVec range = {Num(low) + temps[0], temps.back() - Num(high)};
                     const auto nearest = [&](double t) {
                         double k = 0, best = HUGE_VAL;
@@ -381,6 +419,12 @@ void Body(int, mxArray** out, mxArray* const* in) {
             if (numMelts[s] == 0) call[s] = 1;
         numMeltsA = NewRow(numMelts);
         callOutA = NewMatrix(1, call.size(), call);
+        if (!broken.empty()) {
+            if (failed.empty())
+                failure = "Error 6154: Matlab Error occured in Tm Calling\r\nits melt curve holds readings that are "
+                          "not numbers.";
+            failed.insert(failed.end(), broken.begin(), broken.end());
+        }
         if (!failed.empty())
             errMsg =
                 mxCreateString(SampleFailure(failure, failed[0], {failed.begin() + 1, failed.end()}).c_str());

@@ -7,6 +7,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
@@ -695,15 +696,14 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
 TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
     // The search takes every allowed derivative maximum above 71 degrees: on C317 and the vimentin set the
     // falling pre-melt baseline itself reaches 35 % of some wells' melting peak, so the peak range starts at
-    // the first retained row above 71 degrees there, and on C317 two wells whose high window still falls
-    // steeply get crossing baselines and are set aside. C316 meets every criterion.
+    // the first retained row above 71 degrees there. No well is set aside. C316 meets every criterion.
     struct TSet {
         const char* File;
         std::size_t MaxSetAside;
         bool LowEndAtPeaks;
         double PointTolerance; // 0: no pointwise check
     };
-    for (const TSet& set : {TSet{"C316.melt.hr.tsv", 0, true, 5}, TSet{"C317.melt.hr.tsv", 2, false, 0},
+    for (const TSet& set : {TSet{"C316.melt.hr.tsv", 0, true, 5}, TSet{"C317.melt.hr.tsv", 0, false, 10},
                             TSet{"VIMCFX96_meltcurve.tsv", 0, false, 10}}) {
         const std::string name = set.File;
         const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/" + name);
@@ -761,6 +761,162 @@ TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
             EXPECT_NEAR(lowSum / lowN, 100, 5) << name << " well " << k;
             EXPECT_NEAR(highSum / highN, 0, 5) << name << " well " << k;
         }
+    }
+}
+
+// The public melts as the scanning analysis hands them over: smoothed by the melt smoother library (512 points
+// at level 1, and 128 at level 2), C317 from 70 degrees. Every well normalises: none set aside, each normalised
+// curve near 1 over the low window and near 0 over the high one. (The search's grid alone leaves a high window
+// on the end of the melt on the vimentin set and a low one on C317's steep pre-melt baseline: their baselines
+// cross and 58 and 1 wells were set aside.)
+TEST_F(ScanNormalize1, SmoothedPublicMeltsNormaliseEveryWell) {
+    using TSmoother2 = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*);
+    TnTest::TAlgorithmLibrary denoise("MeltDenoiseVer2");
+    const auto smoother = denoise.Get<TSmoother2>("mlfMeltSmoother2");
+    for (const auto& [name, from] : {std::pair<std::string, double>{"C316.melt.hr.tsv", 0.0},
+                                     {"C317.melt.hr.tsv", 70.0},
+                                     {"VIMCFX96_meltcurve.tsv", 0.0}})
+        for (const double points : {512.0, 128.0}) {
+            SCOPED_TRACE(name + ", " + std::to_string(points) + " points");
+            TnTest::TMeltCurves s = TnTest::ReadMeltCurves(TnTest::PublicDataPath(__FILE__, "public-curves/" + name));
+            const auto first = static_cast<std::ptrdiff_t>(
+                std::find_if(s.T.begin(), s.T.end(), [&](double t) { return t >= from; }) - s.T.begin());
+            s.T.erase(s.T.begin(), s.T.begin() + first);
+            TVec all, temps;
+            for (auto& c : s.Wells.Curves) {
+                c.erase(c.begin(), c.begin() + first);
+                all.insert(all.end(), c.begin(), c.end());
+                temps.insert(temps.end(), s.T.begin(), s.T.end());
+            }
+            const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
+            TArrays a;
+            mxArray *F = nullptr, *D = nullptr, *N = nullptr, *E = nullptr;
+            mxArray* g = smoother(&F, &D, &N, &E, a.Matrix(M, K, temps), a.Matrix(M, K, all), mlfScalar(points),
+                                  mlfScalar(points == 512 ? 1 : 2), mxCreateString(""));
+            ASSERT_EQ(Text(E), "");
+            const TVec grid = Values(g), f = Values(F);
+            const auto rows = static_cast<std::size_t>(points);
+            const TAutoOut w = Auto(grid, rows, K, f, Values(D));
+            for (mxArray* x : {g, F, D, N, E}) mxDestroyArray(x);
+            ASSERT_EQ(w.Err, "");
+            ASSERT_EQ(w.Negs.size(), K);
+            for (std::size_t k = 0; k < K; ++k) EXPECT_EQ(w.Negs[k], 0) << "well " << s.Wells.Wells[k];
+            ASSERT_EQ(w.TL.size(), 4u);
+            const TNormOut n = Normalize(w.TL, grid, rows, K, f);
+            ASSERT_EQ(n.Err, "");
+            for (std::size_t k = 0; k < K; ++k) {
+                double low = 0, lowN = 0, high = 0, highN = 0;
+                for (std::size_t i = 0; i < n.Rows; ++i) {
+                    const double t = n.T[i], v = n.F[i + k * n.Rows];
+                    if (t >= w.TL[0] && t <= w.TL[1]) low += v, lowN += 1;
+                    if (t >= w.TL[2] && t <= w.TL[3]) high += v, highN += 1;
+                }
+                EXPECT_NEAR(low / lowN, 1, 0.05) << "well " << s.Wells.Wells[k];
+                EXPECT_NEAR(high / highN, 0, 0.05) << "well " << s.Wells.Wells[k];
+            }
+        }
+}
+
+// One well of a public plate broken at a time (a NaN or an infinite value, NaN only, a spike; the first, one in
+// the middle, the last) in the smoothed curves the normalisation takes, with windows chosen (automatic mode) and
+// with the clean plate's windows given: nothing is thrown, the windows and every other well's call and
+// normalised curves are the clean run's to the last bit, and the broken well is called negative with zero
+// curves (a spike: its own curve, whatever it makes of it).
+TEST_F(ScanNormalize1, OneBrokenWellChangesNoOtherWell) {
+    using TSmoother2 = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                    mxArray*);
+    TnTest::TAlgorithmLibrary denoise("MeltDenoiseVer2");
+    const auto smoother = denoise.Get<TSmoother2>("mlfMeltSmoother2");
+    for (const auto& [name, from] : {std::pair<std::string, double>{"C316.melt.hr.tsv", 0.0},
+                                     {"C317.melt.hr.tsv", 70.0},
+                                     {"VIMCFX96_meltcurve.tsv", 0.0}}) {
+        TnTest::TMeltCurves s = TnTest::ReadMeltCurves(TnTest::PublicDataPath(__FILE__, "public-curves/" + name));
+        const auto first = static_cast<std::ptrdiff_t>(
+            std::find_if(s.T.begin(), s.T.end(), [&](double t) { return t >= from; }) - s.T.begin());
+        s.T.erase(s.T.begin(), s.T.begin() + first);
+        TVec all, temps;
+        for (auto& c : s.Wells.Curves) {
+            c.erase(c.begin(), c.begin() + first);
+            all.insert(all.end(), c.begin(), c.end());
+            temps.insert(temps.end(), s.T.begin(), s.T.end());
+        }
+        const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
+        TEntryIn in;
+        {
+            TArrays a;
+            mxArray *F = nullptr, *D = nullptr, *N = nullptr, *E = nullptr;
+            mxArray* g = smoother(&F, &D, &N, &E, a.Matrix(M, K, temps), a.Matrix(M, K, all), mlfScalar(512),
+                                  mlfScalar(1), mxCreateString(""));
+            in.Temps = Values(g);
+            in.F = Values(F);
+            in.D = Values(D);
+            in.Noise = Values(N);
+            for (mxArray* x : {g, F, D, N, E}) mxDestroyArray(x);
+        }
+        in.M = 512;
+        in.K = K;
+        in.Call.assign(K, 0);
+        const TEntryOut autoClean = Entry(in);
+        ASSERT_EQ(autoClean.Err, "") << name;
+        for (const bool automatic : {true, false}) {
+            TEntryIn base = in;
+            if (!automatic) base.Limits = autoClean.TL;
+            const TEntryOut clean = automatic ? autoClean : Entry(base);
+            ASSERT_EQ(clean.Err, "") << name;
+            const std::size_t rows = clean.Rows;
+            for (const TnTest::TBreak& b : TnTest::Breaks())
+                for (const std::size_t w : TnTest::WellsToBreak(K)) {
+                    SCOPED_TRACE(name + (automatic ? ", automatic" : ", given windows") + ", well " +
+                                 std::to_string(w + 1) + " with " + b.Name);
+                    TEntryIn broken = base;
+                    broken.F = TnTest::WithBrokenColumn(base.F, 512, w, b.Kind);
+                    broken.D = TnTest::WithBrokenColumn(base.D, 512, w, b.Kind);
+                    TEntryOut r;
+                    EXPECT_NO_THROW(r = Entry(broken));
+                    ASSERT_EQ(r.Err, "");
+                    EXPECT_EQ(r.TL, clean.TL);
+                    ASSERT_EQ(r.Rows, rows);
+                    ASSERT_EQ(r.Call.size(), K);
+                    for (std::size_t k = 0; k < K; ++k) {
+                        if (k == w) continue;
+                        EXPECT_EQ(r.Call[k], clean.Call[k]) << "well " << k + 1;
+                        EXPECT_TRUE(TnTest::SameColumn(r.NF, clean.NF, rows, k)) << "well " << k + 1;
+                        EXPECT_TRUE(TnTest::SameColumn(r.NDF, clean.NDF, rows, k)) << "well " << k + 1;
+                    }
+                    if (b.Kind == TnTest::EBreak::Spike) {
+                        // Chosen windows: the spike is no melt curve; given ones: the well's own curve.
+                        if (automatic) EXPECT_EQ(r.Call[w], -1);
+                        continue;
+                    }
+                    EXPECT_EQ(r.Call[w], -1);
+                    EXPECT_TRUE(std::all_of(r.NF.begin() + static_cast<std::ptrdiff_t>(rows * w),
+                                            r.NF.begin() + static_cast<std::ptrdiff_t>(rows * (w + 1)),
+                                            [](double v) { return v == 0; }));
+                }
+        }
+    }
+}
+
+// A run of one, three or twelve readings (a public plate cut short) normalises nothing: an error or the warning
+// that every sample is negative, and no curves.
+TEST_F(ScanNormalize1, ShortRunsNormaliseNothing) {
+    const TnTest::TMeltCurves s =
+        TnTest::ReadMeltCurves(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
+    for (const std::ptrdiff_t n : {1, 3, 12}) {
+        SCOPED_TRACE(std::to_string(n) + " readings");
+        TEntryIn in;
+        in.Temps = TVec(s.T.begin() + 100, s.T.begin() + 100 + n);
+        in.M = static_cast<std::size_t>(n);
+        in.K = s.Wells.Curves.size();
+        for (const TVec& c : s.Wells.Curves) in.F.insert(in.F.end(), c.begin() + 100, c.begin() + 100 + n);
+        in.D.assign(in.F.size(), 0.0);
+        in.Noise.assign(in.K, 0.001);
+        in.Call.assign(in.K, 0);
+        const TEntryOut o = Entry(in);
+        EXPECT_TRUE(o.Err.rfind("Error 6004: ", 0) == 0 || o.Err.rfind("Warning 6003: ", 0) == 0) << o.Err;
+        EXPECT_EQ(o.Rows, 0u);
+        EXPECT_TRUE(o.NF.empty());
     }
 }
 

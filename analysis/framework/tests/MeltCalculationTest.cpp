@@ -525,10 +525,17 @@ TEST_F(MeltSmootherBindingTest, TheMeltSmootherLibrarySmoothsAndReportsBadInput)
     const auto lowest = std::min_element(d.begin(), d.end()) - d.begin();
     EXPECT_NEAR(grid[static_cast<std::int32_t>(lowest)], 78, 0.3);
     EXPECT_FALSE(a->GetVersion().empty());
+    // A NaN reading is left out of its sample's curve and changes nothing of the other sample's.
+    const std::vector<double> second = RowOf(a->GetSmoothFluors(), 1);
     f1[3] = std::nan("");
     a->SetFluors(MatrixOf({f1, f2}));
+    ASSERT_TRUE(a->Calculate()) << a->GetErrorMessage();
+    EXPECT_EQ(RowOf(a->GetSmoothFluors(), 1), second);
+    for (double v : RowOf(a->GetSmoothFluors(), 0)) EXPECT_TRUE(std::isfinite(v));
+    // No sample with readings enough: the library's text, and the last results kept.
+    a->SetFluors(MatrixOf({std::vector<double>(60, std::nan("")), std::vector<double>(60, std::nan(""))}));
     EXPECT_FALSE(a->Calculate());
-    EXPECT_NE(a->GetErrorMessage().find("NaN"), std::string::npos) << a->GetErrorMessage();
+    EXPECT_NE(a->GetErrorMessage().find("No sample has 4 readings"), std::string::npos) << a->GetErrorMessage();
     EXPECT_EQ(a->GetSmoothTemps().Length(), 128); // kept
 }
 

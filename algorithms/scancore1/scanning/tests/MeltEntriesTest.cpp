@@ -9,6 +9,7 @@
 #include "algorithms/scancore1/scanning/ScanningPresets.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -1127,4 +1128,134 @@ TEST_F(MeltEntries, PublicMeltCurvesTiledToAFullPlate) {
         EXPECT_GE(main, 340) << "groups " << ::testing::PrintToString(r.NGroups);
     }
 }
+
+// One well of a public plate (smoothed by this library) broken at a time: a NaN or an infinite value, NaN only, a
+// spike; the first, one in the middle, the last. Through the melt genotyping (this library's and the genotyping
+// library's copy) and the scanning: nothing is thrown, no error text; a curve holding a value that is no number
+// is negative (-3) before the plate is looked at, and every other well's row is the clean run's to the last bit.
+// A spike makes the well a variant of its own (group 2 or more); in the scanning, a variant group of another well
+// may then take the next number (the variants are numbered by size): its row is the same but for those numbers.
+// The genotyping picks its representatives from the whole plate: where the broken well's absence or spike makes
+// it pick another one, the wells keep their groups and their scores move by at most 0.02. Both with the window
+// chosen from the curves and with the clean run's window given.
+TEST_F(MeltEntries, OneBrokenWellChangesNoOtherWell) {
+    TnTest::TAlgorithmLibrary genotyper("MeltGenotyper2");
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const TMeltTyper typers[] = {Entry<TMeltTyper>("mlfMeltTyper_Interface2"),
+                                 genotyper.Get<TMeltTyper>("mlfMeltTyper_Interface2")};
+    const auto scanning = Entry<TScanning>("mlfScanning_Interface");
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const TnTest::TMeltColumns plate =
+            TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        const std::size_t wells = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Cols(plate.Temps.size(), 1, plate.Temps),
+                                 Cols(plate.Temps.size(), wells, plate.AllByColumns()));
+        const TVec T = Values(grid), noise = Values(N);
+        const std::size_t M = T.size();
+        std::vector<TVec> clean;
+        for (std::size_t w = 0; w < wells; ++w) clean.push_back(ColumnOf(F, w));
+        struct TOut {
+            TVec Info;
+            std::string Err;
+            TVec Std, Window;
+        };
+        // Way 0 and 1: the genotyping of either library (window chosen, or the given one), 2: the scanning.
+        TVec window = {0, 0};
+        const auto run = [&](int way, const std::vector<TVec>& curves) {
+            TOut o;
+            const auto call = [&] {
+                mxArray *a = nullptr, *b = nullptr, *c = nullptr, *e = nullptr;
+                mxArray* info = way < 2
+                                    ? typers[way](&a, &b, &c, &e, Col(T), Cols(M, wells, Join(curves)), Col(noise),
+                                                  Col(TVec(wells, 1)), E(), E(), E(), E(), Row(window), S(0.7), S(0.1),
+                                                  S(20), S(384), mxCreateString(""))
+                                    : scanning(&a, &b, &e, Col(T), Cols(M, wells, Join(curves)), Col(TVec(wells, 1)),
+                                               E(), E(), E(), E(), Row({T.front() + 5, T.back() - 5}), S(201), S(0.7),
+                                               S(0.1), S(0), S(0.2), S(384), mxCreateString(""));
+                o = {Values(info), Text(e), Values(b), way < 2 ? Values(c) : TVec{}};
+            };
+            EXPECT_NO_THROW(call());
+            return o;
+        };
+        std::size_t standardsMoved = 0;
+        for (int way : {0, 1, 2, 3, 4}) {
+            window = {0, 0};
+            if (way >= 3) window = run(way - 3, clean).Window;
+            if (way >= 3) way -= 3;
+            const TOut base = run(way, clean);
+            ASSERT_EQ(base.Err, "") << name << " " << way;
+            ASSERT_EQ(base.Info.size() % wells, 0u);
+            const std::size_t cols = base.Info.size() / wells;
+            const auto at = [&](const TVec& info, std::size_t r, std::size_t c) { return info[r + wells * c]; };
+            for (const TnTest::TBreak& b : TnTest::Breaks())
+                for (const std::size_t w : TnTest::WellsToBreak(wells)) {
+                    SCOPED_TRACE(std::string(name) + (way == 2 ? ", scanning" : ", genotyping ") +
+                                 (way == 2 ? "" : std::to_string(way)) + ", well " + std::to_string(w + 1) + " with " +
+                                 b.Name);
+                    std::vector<TVec> curves = clean;
+                    curves[w] = TnTest::BrokenCurve(clean[w], b.Kind);
+                    const TOut r = run(way, curves);
+                    EXPECT_EQ(r.Err, "");
+                    ASSERT_EQ(r.Info.size(), base.Info.size());
+                    // The plate's representatives: when the broken well's absence (or its spike) makes the
+                    // clustering choose another one, the wells of its group are scored against that one.
+                    const bool otherStandard = r.Std != base.Std;
+                    standardsMoved += otherStandard ? 1 : 0;
+                    for (std::size_t k = 0; k < wells; ++k) {
+                        if (k == w) continue;
+                        bool same = true, renumbered = true, rescored = true;
+                        for (std::size_t c = 0; c < cols; ++c) {
+                            const double was = at(base.Info, k, c), is = at(r.Info, k, c);
+                            if (TnTest::SameBits(&was, &is, 1)) continue;
+                            same = false;
+                            // The group numbers of a variant (columns 1 and 3) moving on as variants do.
+                            renumbered = renumbered && (c == 0 || c == 2) && was > 1 && is > 1;
+                            rescored = rescored && way < 2 && c > 0 && std::fabs(was - is) <= 0.02;
+                        }
+                        if (same) continue;
+                        EXPECT_TRUE((way == 2 && b.Kind == TnTest::EBreak::Spike && renumbered) ||
+                                    (otherStandard && rescored))
+                            << "well " << k + 1;
+                    }
+                    if (b.Kind == TnTest::EBreak::Spike)
+                        EXPECT_GE(at(r.Info, w, 0), 2);
+                    else
+                        EXPECT_EQ(at(r.Info, w, 0), -3);
+                }
+        }
+        RecordProperty(std::string(name) + ".representatives_moved", std::to_string(standardsMoved));
+    }
+}
+
+// A run of one, three or twelve readings (a public plate cut short) is an error of the genotyping and of the
+// scanning, with no rows: never groups of wells.
+TEST_F(MeltEntries, ShortRunsAreAnErrorNotGroups) {
+    const TnTest::TMeltColumns plate =
+        TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
+    const std::size_t wells = plate.Wells.size();
+    for (const std::ptrdiff_t n : {1, 3, 12}) {
+        SCOPED_TRACE(std::to_string(n) + " readings");
+        TVec T(plate.Temps.begin() + 100, plate.Temps.begin() + 100 + n);
+        std::vector<TVec> curves;
+        for (const TVec& w : plate.Wells) curves.emplace_back(w.begin() + 100, w.begin() + 100 + n);
+        TTypeArgs t;
+        t.T = T;
+        t.Curves = curves;
+        t.Noise = TVec(wells, 0.001);
+        t.Call = TVec(wells, 1);
+        const TTyped g = Type(t);
+        EXPECT_EQ(g.Err.rfind("Error 6350: Matlab Error occured in Genotyping\r\n", 0), 0u) << g.Err;
+        EXPECT_TRUE(g.Info.empty());
+        TScanArgs s;
+        s.T = T;
+        s.Curves = curves;
+        s.Call = TVec(wells, 1);
+        s.Range = {T.front(), T.back()};
+        const TScanned r = Scan(s);
+        EXPECT_EQ(r.Err.rfind("Error 6435: Matlab Error occured in Scanning Grouping\r\n", 0), 0u) << r.Err;
+        EXPECT_TRUE(r.Info.empty());
+    }
+}
+
 } // namespace MeltEntriesTests

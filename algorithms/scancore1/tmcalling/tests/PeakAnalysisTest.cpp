@@ -6,6 +6,7 @@
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/OneCore.h"
+#include "platform/testsupport/BrokenMeltWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -711,6 +712,39 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
     }
 }
 
+// Every public well (SYBR Green, one clear melting peak each) is called positive with that peak among its peaks
+// under the six-peak settings as under the two-peak ones: the six-peak search asks for more candidate peaks than
+// these curves hold. Within half a degree of the raw curve's peak with two peaks; with six, a few wells of the
+// coarser plate (half-degree steps) have their main melt split over three peaks, one within 0.8 degree.
+TEST_F(PeakAnalysis, SixPeakSettingsFindTheMainPeakOfEveryPublicWell) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const TnTest::TMeltColumns plate =
+            TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        for (const auto& [peaks, chem] : {std::pair{6.0, "SYBR"}, {2.0, "SYBR"}}) {
+            SCOPED_TRACE(std::string(name) + ", " + chem + ", " + std::to_string(peaks) + " peaks");
+            mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+            mxArray* res = entry(&num, &callOut, &err, grid, F, D, N, Row(TVec(k, 0.0)), mlfScalar(peaks),
+                                 mxCreateString(chem), mlfScalar(384), mxCreateString(""));
+            ASSERT_EQ(Text(err), "");
+            for (std::size_t s = 0; s < k; ++s) {
+                EXPECT_EQ(mxGetPr(callOut)[s], 0) << "well " << s + 1;
+                const auto n = static_cast<std::size_t>(mxGetPr(num)[s]);
+                ASSERT_GE(n, 1u) << "well " << s + 1;
+                const double* r = mxGetPr(res) + 30 * s;
+                const double raw = RawPeak(plate.Temps, plate.Wells[s]);
+                double nearest = HUGE_VAL;
+                for (std::size_t c = 0; c < n; ++c) nearest = std::min(nearest, std::fabs(r[5 * c] - raw));
+                EXPECT_LE(nearest, peaks == 2 ? 0.5 : 0.8) << "well " << s + 1;
+            }
+        }
+    }
+}
+
 // The same values to the last bit (NaN included).
 bool SameBits(const TVec& a, const TVec& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
@@ -985,6 +1019,127 @@ TEST_F(PeakAnalysis, AFolderWithoutTheMinimiserGivesTheAccessText) {
             std::_Exit(fitOk && analysisOk && entryOk ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace PeakAnalysisTests
+
+namespace PeakAnalysisTests {
+
+// One well of a public plate broken at a time (a NaN or an infinite value, NaN only, a spike in the raw readings
+// before smoothing), the first, one in the middle and the last, in both chemistries, through the library's Tm
+// calling and the Tm-calling library's: nothing is thrown, a curve holding a value that is no number comes back
+// negative without peaks and the text names it (a curve of NaN only is an empty well: negative, no text); every other well keeps its call and its number of peaks, and
+// its results to the last bit unless the broken well led its group (its members are then refitted around
+// another standard: within half a degree).
+TEST_F(PeakAnalysis, OneBrokenWellChangesNoOtherWell) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    TnTest::TAlgorithmLibrary caller("TmCaller1");
+    std::size_t cases = 0, moved = 0;
+    for (const TEntry entry : {Entry<TEntry>("mlfTmCalling_Interface"), caller.Get<TEntry>("mlfTmCalling_Interface")})
+        for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+            const TnTest::TMeltColumns plate =
+                TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+            const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+            mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+            mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+            const TVec f = Values(F), d = Values(D), n = Values(N);
+            for (const char* chem : {"SYBR", "Normal"}) {
+                const auto run = [&](const TVec& fs, const TVec& ds, const TVec& ns) {
+                    mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+                    TPlateResult r;
+                    const auto call = [&] {
+                        mxArray* res = entry(&num, &callOut, &err, grid, Matrix(128, k, fs), Matrix(128, k, ds), Row(ns),
+                                             Row(TVec(k, 0.0)), mlfScalar(2), mxCreateString(chem), mlfScalar(384),
+                                             mxCreateString(""));
+                        r = {Values(res), Values(num), Values(callOut), Dims(res), Text(err)};
+                    };
+                    EXPECT_NO_THROW(call());
+                    return r;
+                };
+                const TPlateResult clean = run(f, d, n);
+                ASSERT_EQ(clean.ErrMsg, "") << name << " " << chem;
+                for (const TnTest::TBreak& b : TnTest::Breaks())
+                    for (const std::size_t w : TnTest::WellsToBreak(k)) {
+                        SCOPED_TRACE(std::string(name) + " " + chem + ", well " + std::to_string(w + 1) + " with " + b.Name);
+                        TVec bf = f, bd = d, bn = n;
+                        if (b.Kind == TnTest::EBreak::Spike) { // in the raw readings: the well smoothed on its own
+                            TVec raw = plate.AllByColumns();
+                            raw = TnTest::WithBrokenColumn(raw, m, w, b.Kind);
+                            mxArray *F2 = nullptr, *D2 = nullptr, *N2 = nullptr;
+                            smoother(&F2, &D2, &N2, Column(plate.Temps), Matrix(m, k, raw));
+                            bf = Values(F2);
+                            bd = Values(D2);
+                            bn = Values(N2);
+                        } else {
+                            bf = TnTest::WithBrokenColumn(f, 128, w, b.Kind);
+                            bd = TnTest::WithBrokenColumn(d, 128, w, b.Kind);
+                        }
+                        const TPlateResult r = run(bf, bd, bn);
+                        ASSERT_EQ(r.Results.size(), clean.Results.size()) << r.ErrMsg;
+                        ASSERT_EQ(r.CallOut.size(), k);
+                        ++cases;
+                        bool anyMoved = false;
+                        for (std::size_t s = 0; s < k; ++s) {
+                            if (s == w) continue;
+                            EXPECT_EQ(r.CallOut[s], clean.CallOut[s]) << "well " << s + 1;
+                            EXPECT_EQ(r.NumMelts[s], clean.NumMelts[s]) << "well " << s + 1;
+                            if (TnTest::SameColumn(r.Results, clean.Results, 30, s)) continue;
+                            anyMoved = true;
+                            for (std::size_t c = 0; c < static_cast<std::size_t>(clean.NumMelts[s]); ++c)
+                                EXPECT_NEAR(r.Results[30 * s + 5 * c], clean.Results[30 * s + 5 * c], 0.5) << "well " << s + 1;
+                        }
+                        moved += anyMoved ? 1 : 0;
+                        if (b.Kind == TnTest::EBreak::Spike) {
+                            // Smoothed, the spike is a curve like another: the well is analysed, and its answer
+                            // is its own.
+                            EXPECT_TRUE(r.ErrMsg.empty()) << r.ErrMsg;
+                            continue;
+                        }
+                        EXPECT_EQ(r.CallOut[w], 1);
+                        EXPECT_EQ(r.NumMelts[w], 0);
+                        EXPECT_TRUE(std::all_of(r.Results.begin() + static_cast<std::ptrdiff_t>(30 * w),
+                                                r.Results.begin() + static_cast<std::ptrdiff_t>(30 * (w + 1)),
+                                                [](double v) { return v == 0; }));
+                        if (b.Kind == TnTest::EBreak::AllNaN) // a well without readings: no melt, and no fault
+                            EXPECT_EQ(r.ErrMsg, "");
+                        else
+                            EXPECT_EQ(r.ErrMsg, "Error 6154: Matlab Error occured in Tm Calling\r\nSample " +
+                                                    std::to_string(w + 1) +
+                                                    ": its melt curve holds readings that are not numbers.");
+                    }
+            }
+        }
+    // Only a broken well that led its group moves other wells' Tms: the last well of two of the plates.
+    EXPECT_LE(moved, cases / 6);
+    RecordProperty("moved", std::to_string(moved) + " of " + std::to_string(cases));
+    std::printf("moved %zu of %zu\n", moved, cases);
+}
+
+// Calls without melt curves (a smoothing that gave nothing, as for a plate of one reading) are an error, not
+// calls that come back as they went in.
+TEST_F(PeakAnalysis, CallsWithoutCurvesAreAnErrorNotPositives) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    const TnTest::TMeltColumns plate =
+        TnTest::ReadMeltColumns(TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv"));
+    const std::size_t k = plate.Wells.size();
+    TVec one;
+    for (const TVec& w : plate.Wells) one.push_back(w[0]);
+    mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+    mxArray* grid = smoother(&F, &D, &N, Column({plate.Temps[0]}), Matrix(1, k, one));
+    ASSERT_TRUE(mxIsEmpty(grid)); // one reading makes no curve
+    mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+    mxArray* res = entry(&num, &callOut, &err, grid, F, D, N, Row(TVec(k, 0.0)), mlfScalar(2), mxCreateString("SYBR"),
+                         mlfScalar(384), mxCreateString(""));
+    EXPECT_EQ(Text(err), "Error 6150: Matlab Error occured in Tm Calling\r\nThere are no melt curves to call: the melt "
+                         "data gave none.");
+    EXPECT_TRUE(mxIsEmpty(res) && mxIsEmpty(num) && mxIsEmpty(callOut));
+    // Fewer curves than calls: the calls beyond them would come back untouched.
+    const TVec T = Grid();
+    const TPlateResult r = RunPlate(entry, T, {Curve({{78, 1.0, 1.0}}, T, 1, 0.0005)}, {0.0005}, {0, 0, 0}, 2, "Normal");
+    EXPECT_EQ(r.ErrMsg, "Error 6150: Matlab Error occured in Tm Calling\r\nThere are melt curves of 1 samples for the "
+                        "calls of 3 samples.");
+    EXPECT_TRUE(r.CallOut.empty());
 }
 
 } // namespace PeakAnalysisTests

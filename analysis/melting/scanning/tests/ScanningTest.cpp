@@ -1143,11 +1143,10 @@ TEST_F(ScanLibraryTest, TheSyntheticPlateFallsIntoItsTwoGenotypesWithAStandardEa
     }
 }
 
-TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsAndC316EveryWellPositiveWithItsReplicatesInOneGroup) {
+TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsEveryWellPositiveAndC316ItsReplicatesInOneGroup) {
     int plates = 0;
     // C317 is read from 70 degrees, where a melt program over its transition reads it: from 50 its long flat start
-    // reads as background. What the library's window search makes of C317 and VIMCFX96 (it sets wells aside as
-    // negative there) is its own; C316 must come through whole.
+    // reads as background. Every well of the three sets is called positive; C316's replicates fall into one group.
     for (const auto& [name, from] : {std::pair<const char*, double>{"C316.melt.hr.tsv", 0.0},
                                      {"C317.melt.hr.tsv", 70.0},
                                      {"VIMCFX96_meltcurve.tsv", 0.0}}) {
@@ -1171,12 +1170,12 @@ TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsAndC316EveryWellPositiveWi
         EXPECT_LT(windows[3], set.T.back());
         ASSERT_EQ(c.Normalized->GetCount(), K);
         ASSERT_EQ(c.Grouped->GetCount(), K);
+        // Every well of every set normalises.
+        for (std::int32_t p = 0; p < K; ++p)
+            EXPECT_EQ(c.Normalized->GetNormalizedData(p)->GetCall(), mdcPositive) << set.Wells.Wells[static_cast<std::size_t>(p)];
         if (std::string(name) != "C316.melt.hr.tsv") continue;
         std::set<std::int32_t> groups;
-        for (std::int32_t p = 0; p < K; ++p) {
-            EXPECT_EQ(c.Normalized->GetNormalizedData(p)->GetCall(), mdcPositive) << set.Wells.Wells[static_cast<std::size_t>(p)];
-            groups.insert(c.Grouped->GetScanningData(p)->GetGroup());
-        }
+        for (std::int32_t p = 0; p < K; ++p) groups.insert(c.Grouped->GetScanningData(p)->GetGroup());
         EXPECT_EQ(groups.size(), 1u);
         EXPECT_EQ(c.Grouped->GetNumGroups(), 1);
     }
