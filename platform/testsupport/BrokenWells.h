@@ -107,4 +107,57 @@ inline std::vector<double> FlatDrift(std::size_t m, double drift, int course, do
 // Whether two values are the same bits.
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The melt curves' breaks: a NaN or an infinite reading, a well of NaN only, a spike ten times the curve's range.
+enum class EMeltBreak { NaNReading, InfReading, AllNaN, Spike };
+
+struct TMeltBreak {
+    EMeltBreak Kind;
+    const char* Name;
+};
+
+inline const std::vector<TMeltBreak>& MeltBreaks() {
+    static const std::vector<TMeltBreak> all = {{EMeltBreak::NaNReading, "a NaN reading"},
+                                            {EMeltBreak::InfReading, "an infinite reading"},
+                                            {EMeltBreak::AllNaN, "NaN only"},
+                                            {EMeltBreak::Spike, "a spike"}};
+    return all;
+}
+
+// One curve broken: the NaN at its middle reading, the infinite reading a third of the way in, the spike at its
+// middle reading, ten times the curve's range above it.
+inline std::vector<double> BrokenCurve(std::vector<double> c, EMeltBreak kind) {
+    if (c.empty()) return c;
+    const std::size_t mid = c.size() / 2;
+    switch (kind) {
+    case EMeltBreak::NaNReading: c[mid] = std::numeric_limits<double>::quiet_NaN(); break;
+    case EMeltBreak::InfReading: c[c.size() / 3] = std::numeric_limits<double>::infinity(); break;
+    case EMeltBreak::AllNaN: std::fill(c.begin(), c.end(), std::numeric_limits<double>::quiet_NaN()); break;
+    case EMeltBreak::Spike: {
+        const auto [lo, hi] = std::minmax_element(c.begin(), c.end());
+        c[mid] += 10 * (*hi - *lo);
+        break;
+    }
+    }
+    return c;
+}
+
+// Columns of m values each, laid one after the other: column w broken.
+inline std::vector<double> WithBrokenColumn(std::vector<double> all, std::size_t m, std::size_t w, EMeltBreak kind) {
+    const std::vector<double> col(all.begin() + static_cast<std::ptrdiff_t>(m * w),
+                                  all.begin() + static_cast<std::ptrdiff_t>(m * (w + 1)));
+    const std::vector<double> broken = BrokenCurve(col, kind);
+    std::copy(broken.begin(), broken.end(), all.begin() + static_cast<std::ptrdiff_t>(m * w));
+    return all;
+}
+
+// The same values to the last bit (NaN included).
+inline bool SameBits(const double* a, const double* b, std::size_t n) {
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// Column w (of m values) of two matrices laid out by columns, to the last bit.
+inline bool SameColumn(const std::vector<double>& a, const std::vector<double>& b, std::size_t m, std::size_t w) {
+    return a.size() >= m * (w + 1) && b.size() >= m * (w + 1) && SameBits(a.data() + m * w, b.data() + m * w, m);
+}
+
 } // namespace TnTest

@@ -7,7 +7,7 @@
 #include "algorithms/meltgenotyper2/TransitionRows.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
-#include "platform/testsupport/BrokenMeltWells.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TempFolder.h"
@@ -975,7 +975,7 @@ TEST_F(MeltTmCalling, OneBrokenWellChangesNoOtherWell) {
                     if (c.Results[30 * s + 5 * p + 3] > c.Results[30 * s + 5 * best + 3]) best = p;
                 return c.Results[30 * s + 5 * best];
             };
-            for (const TnTest::TBreak& b : TnTest::Breaks())
+            for (const TnTest::TMeltBreak& b : TnTest::MeltBreaks())
                 for (const std::size_t w : TnTest::WellsToBreak(k)) {
                     SCOPED_TRACE(std::string(name) + ", " + chem + " " + std::to_string(peaks) + ", well " +
                                  std::to_string(w + 1) + " with " + b.Name);
@@ -997,7 +997,7 @@ TEST_F(MeltTmCalling, OneBrokenWellChangesNoOtherWell) {
                         EXPECT_NEAR(tallest(r, s), tallest(clean, s), 0.5) << "well " << s + 1;
                     }
                     moved += anyMoved ? 1 : 0;
-                    if (b.Kind == TnTest::EBreak::Spike) continue; // a curve like another: its answer is its own
+                    if (b.Kind == TnTest::EMeltBreak::Spike) continue; // a curve like another: its answer is its own
                     EXPECT_EQ(r.NumMelts[w], 0);
                     EXPECT_EQ(r.CallOut[w], 1);
                     EXPECT_TRUE(std::all_of(r.Results.begin() + static_cast<std::ptrdiff_t>(30 * w),

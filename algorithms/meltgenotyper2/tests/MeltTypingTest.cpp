@@ -4,7 +4,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
-#include "platform/testsupport/BrokenMeltWells.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TestData.h"
 
@@ -783,7 +783,7 @@ TEST_F(MeltTypingPublic, OneBrokenWellChangesNoOtherWell) {
         const TTyped clean = Type(m.Grid, m.Curves, TVec(k, 0.0), range, 0.7, 0, 3);
         ASSERT_EQ(clean.ErrMsg, "") << name;
         ASSERT_EQ(clean.S, k);
-        for (const TnTest::TBreak& b : TnTest::Breaks())
+        for (const TnTest::TMeltBreak& b : TnTest::MeltBreaks())
             for (const std::size_t w : TnTest::WellsToBreak(k)) {
                 SCOPED_TRACE(std::string(name) + ", well " + std::to_string(w + 1) + " with " + b.Name);
                 std::vector<TVec> curves = m.Curves;
@@ -800,7 +800,7 @@ TEST_F(MeltTypingPublic, OneBrokenWellChangesNoOtherWell) {
                 }
                 ASSERT_FALSE(r.StdSet.empty());
                 EXPECT_EQ(r.StdSet[0], clean.StdSet[0]);
-                if (b.Kind == TnTest::EBreak::Spike)
+                if (b.Kind == TnTest::EMeltBreak::Spike)
                     EXPECT_GE(r.Group(w), 2);
                 else
                     EXPECT_EQ(r.Group(w), -3);

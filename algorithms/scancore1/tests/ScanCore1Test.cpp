@@ -8,7 +8,7 @@
 #include "algorithms/common/CalibFrame.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
-#include "platform/testsupport/BrokenMeltWells.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -980,7 +980,7 @@ TEST_F(ScanCore1, SmoothersGiveEveryOtherWellItsCleanCurveBesideABrokenOne) {
             ASSERT_EQ(clean.Err, "");
             const std::size_t n = clean.T.size();
             ASSERT_EQ(clean.F.size(), n * k);
-            for (const TnTest::TBreak& b : TnTest::Breaks())
+            for (const TnTest::TMeltBreak& b : TnTest::MeltBreaks())
                 for (const std::size_t w : TnTest::WellsToBreak(k)) {
                     SCOPED_TRACE(std::string(name) + ", smoother " + std::to_string(way) + ", well " +
                                  std::to_string(w + 1) + " with " + b.Name);
@@ -1006,16 +1006,16 @@ TEST_F(ScanCore1, SmoothersGiveEveryOtherWellItsCleanCurveBesideABrokenOne) {
                                            [](double x) { return std::isnan(x); });
                     };
                     switch (b.Kind) {
-                    case TnTest::EBreak::NaNReading:
-                    case TnTest::EBreak::InfReading:
+                    case TnTest::EMeltBreak::NaNReading:
+                    case TnTest::EMeltBreak::InfReading:
                         EXPECT_TRUE(finite(r.F) && finite(r.D));
                         EXPECT_TRUE(std::isfinite(r.N[w]));
                         break;
-                    case TnTest::EBreak::AllNaN:
+                    case TnTest::EMeltBreak::AllNaN:
                         EXPECT_TRUE(allNaN(r.F) && allNaN(r.D));
                         EXPECT_TRUE(std::isnan(r.N[w]));
                         break;
-                    case TnTest::EBreak::Spike:
+                    case TnTest::EMeltBreak::Spike:
                         EXPECT_GT(r.N[w], 5 * clean.N[w]);
                         break;
                     }

@@ -7,7 +7,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
-#include "platform/testsupport/BrokenMeltWells.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
@@ -865,7 +865,7 @@ TEST_F(ScanNormalize1, OneBrokenWellChangesNoOtherWell) {
             const TEntryOut clean = automatic ? autoClean : Entry(base);
             ASSERT_EQ(clean.Err, "") << name;
             const std::size_t rows = clean.Rows;
-            for (const TnTest::TBreak& b : TnTest::Breaks())
+            for (const TnTest::TMeltBreak& b : TnTest::MeltBreaks())
                 for (const std::size_t w : TnTest::WellsToBreak(K)) {
                     SCOPED_TRACE(name + (automatic ? ", automatic" : ", given windows") + ", well " +
                                  std::to_string(w + 1) + " with " + b.Name);
@@ -884,7 +884,7 @@ TEST_F(ScanNormalize1, OneBrokenWellChangesNoOtherWell) {
                         EXPECT_TRUE(TnTest::SameColumn(r.NF, clean.NF, rows, k)) << "well " << k + 1;
                         EXPECT_TRUE(TnTest::SameColumn(r.NDF, clean.NDF, rows, k)) << "well " << k + 1;
                     }
-                    if (b.Kind == TnTest::EBreak::Spike) {
+                    if (b.Kind == TnTest::EMeltBreak::Spike) {
                         // Chosen windows: the spike is no melt curve; given ones: the well's own curve.
                         if (automatic) EXPECT_EQ(r.Call[w], -1);
                         continue;

@@ -9,7 +9,7 @@
 #include "algorithms/scancore1/scanning/ScanningPresets.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
-#include "platform/testsupport/BrokenMeltWells.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -1188,7 +1188,7 @@ TEST_F(MeltEntries, OneBrokenWellChangesNoOtherWell) {
             ASSERT_EQ(base.Info.size() % wells, 0u);
             const std::size_t cols = base.Info.size() / wells;
             const auto at = [&](const TVec& info, std::size_t r, std::size_t c) { return info[r + wells * c]; };
-            for (const TnTest::TBreak& b : TnTest::Breaks())
+            for (const TnTest::TMeltBreak& b : TnTest::MeltBreaks())
                 for (const std::size_t w : TnTest::WellsToBreak(wells)) {
                     SCOPED_TRACE(std::string(name) + (way == 2 ? ", scanning" : ", genotyping ") +
                                  (way == 2 ? "" : std::to_string(way)) + ", well " + std::to_string(w + 1) + " with " +
@@ -1214,11 +1214,11 @@ TEST_F(MeltEntries, OneBrokenWellChangesNoOtherWell) {
                             rescored = rescored && way < 2 && c > 0 && std::fabs(was - is) <= 0.02;
                         }
                         if (same) continue;
-                        EXPECT_TRUE((way == 2 && b.Kind == TnTest::EBreak::Spike && renumbered) ||
+                        EXPECT_TRUE((way == 2 && b.Kind == TnTest::EMeltBreak::Spike && renumbered) ||
                                     (otherStandard && rescored))
                             << "well " << k + 1;
                     }
-                    if (b.Kind == TnTest::EBreak::Spike)
+                    if (b.Kind == TnTest::EMeltBreak::Spike)
                         EXPECT_GE(at(r.Info, w, 0), 2);
                     else
                         EXPECT_EQ(at(r.Info, w, 0), -3);

@@ -6,7 +6,7 @@
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/OneCore.h"
-#include "platform/testsupport/BrokenMeltWells.h"
+#include "platform/testsupport/BrokenWells.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -1058,11 +1058,11 @@ TEST_F(PeakAnalysis, OneBrokenWellChangesNoOtherWell) {
                 };
                 const TPlateResult clean = run(f, d, n);
                 ASSERT_EQ(clean.ErrMsg, "") << name << " " << chem;
-                for (const TnTest::TBreak& b : TnTest::Breaks())
+                for (const TnTest::TMeltBreak& b : TnTest::MeltBreaks())
                     for (const std::size_t w : TnTest::WellsToBreak(k)) {
                         SCOPED_TRACE(std::string(name) + " " + chem + ", well " + std::to_string(w + 1) + " with " + b.Name);
                         TVec bf = f, bd = d, bn = n;
-                        if (b.Kind == TnTest::EBreak::Spike) { // in the raw readings: the well smoothed on its own
+                        if (b.Kind == TnTest::EMeltBreak::Spike) { // in the raw readings: the well smoothed on its own
                             TVec raw = plate.AllByColumns();
                             raw = TnTest::WithBrokenColumn(raw, m, w, b.Kind);
                             mxArray *F2 = nullptr, *D2 = nullptr, *N2 = nullptr;
@@ -1089,7 +1089,7 @@ TEST_F(PeakAnalysis, OneBrokenWellChangesNoOtherWell) {
                                 EXPECT_NEAR(r.Results[30 * s + 5 * c], clean.Results[30 * s + 5 * c], 0.5) << "well " << s + 1;
                         }
                         moved += anyMoved ? 1 : 0;
-                        if (b.Kind == TnTest::EBreak::Spike) {
+                        if (b.Kind == TnTest::EMeltBreak::Spike) {
                             // Smoothed, the spike is a curve like another: the well is analysed, and its answer
                             // is its own.
                             EXPECT_TRUE(r.ErrMsg.empty()) << r.ErrMsg;
@@ -1100,7 +1100,7 @@ TEST_F(PeakAnalysis, OneBrokenWellChangesNoOtherWell) {
                         EXPECT_TRUE(std::all_of(r.Results.begin() + static_cast<std::ptrdiff_t>(30 * w),
                                                 r.Results.begin() + static_cast<std::ptrdiff_t>(30 * (w + 1)),
                                                 [](double v) { return v == 0; }));
-                        if (b.Kind == TnTest::EBreak::AllNaN) // a well without readings: no melt, and no fault
+                        if (b.Kind == TnTest::EMeltBreak::AllNaN) // a well without readings: no melt, and no fault
                             EXPECT_EQ(r.ErrMsg, "");
                         else
                             EXPECT_EQ(r.ErrMsg, "Error 6154: Matlab Error occured in Tm Calling\r\nSample " +
