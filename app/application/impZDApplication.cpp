@@ -730,16 +730,36 @@ void TEMApplication::StopActivityWatch() {
 }
 
 void TEMApplication::HandleQAASArticles(IPubArticle* article) {
+    const std::string name = article->GetName();
+    // A refused login names no context: every one is this program's, from its window or its unattended session.
+    if (name == "ART_QAAS_LOGIN_FAILURE") {
+        LogLoginFailure(article);
+        return;
+    }
     Intf<BaseRuntime::IQAASLoginArticle> login =
         Rtl::Supports<BaseRuntime::IQAASLoginArticle>(Intf<IPubArticle>(article));
     if (!login) return;
     Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
     if (!mgr || !mgr->LoginContextSame(login->GetLoginContext().get())) return;
     TZDNavApplication::HandleQAASArticles(article);
-    const std::string name = article->GetName();
     if (name == "ART_QAAS_LOGIN") {
         LoginPrepared();
+    } else if (name == "ART_QAAS_AFTER_LOGIN") {
+        // The security manager has made the stored user the active one by now.
+        Intf<BaseStore::ISecurityMgr> security = GetSecurityMgr();
+        Intf<BaseStore::IEMUser> user = security ? security->GetActiveUser() : nullptr;
+        FLoggedInAs = user ? user->GetLoginName() : std::string();
+        FLoginRecorded = true;
+        if (Intf<BaseRuntime::INelkoEventLog> log = EventLog())
+            log->Add(BaseRuntime::atInformation, "Application",
+                     FLoggedInAs.empty() ? std::string("Logged in") : "Logged in as " + FLoggedInAs, "Login", 0);
     } else if (name == "ART_QAAS_LOGOUT") {
+        // A login refused after its authentication logs the context out again: no session ends there.
+        if (Intf<BaseRuntime::INelkoEventLog> log = FLoginRecorded ? EventLog() : nullptr)
+            log->Add(BaseRuntime::atInformation, "Application",
+                     FLoggedInAs.empty() ? std::string("Logged out") : "Logged out (" + FLoggedInAs + ")", "Login", 0);
+        FLoggedInAs.clear();
+        FLoginRecorded = false;
         StopActivityWatch();
         FReportSettings = nullptr;
         if (Intf<BaseViews::IEMReportService> service = BaseViews::intZDReport::FindReportService())
@@ -747,6 +767,27 @@ void TEMApplication::HandleQAASArticles(IPubArticle* article) {
     } else if (name == "ART_QAAS_BEFORE_LOGOUT") {
         if (Core::isMainThread()) Core::processSent();
     }
+}
+
+void TEMApplication::LogLoginFailure(IPubArticle* article) {
+    Intf<BaseRuntime::IQAASLoginFailureArticle> failure =
+        Rtl::Supports<BaseRuntime::IQAASLoginFailureArticle>(Intf<IPubArticle>(article));
+    Intf<BaseRuntime::INelkoEventLog> log = EventLog();
+    if (!failure || !log) return;
+    // The authenticators' messages name the login name and the reason, never the password.
+    std::string reason;
+    if (std::exception_ptr error = failure->GetException()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const BaseRuntime::EQALoginCancelled&) {
+            return; // the person closed the dialog: no attempt was made
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+        }
+    }
+    log->Add(BaseRuntime::atWarning, "Application", reason.empty() ? std::string("Login failed") : "Login failed: " + reason,
+             "Login", 0);
 }
 
 void TEMApplication::LoginPrepared() {

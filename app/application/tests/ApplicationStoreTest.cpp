@@ -855,6 +855,36 @@ TEST_F(ApplicationAutoOpen, TheLoginTakesTheAutoOpenPath) {
     EXPECT_EQ(App->GetAutoOpenPath(), "Data/Work");
 }
 
+TEST_F(ApplicationLogin, EveryLoginLogoutAndRefusedLoginReachesTheEventLog) {
+    Intf<BaseRuntime::INelkoEventLog> log(
+        static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("AppEvents")));
+    log->SetAutoSave(false);
+    log->SetUseInMemoryList(true);
+    Store.Framework.N.EventLog = log;
+    // The login records of the application: (alert type, description).
+    auto records = [&] {
+        std::vector<std::pair<BaseRuntime::TEventAlertType, std::string>> found;
+        for (int i = 0; i < log->GetCount(); ++i)
+            if (auto event = Rtl::Supports<BaseRuntime::INelkoAppEvent>(log->GetItems(i));
+                event && event->GetSource() == "Application" && event->GetCategory() == "Login")
+                found.emplace_back(event->GetAlertType(), event->GetDescription());
+        return found;
+    };
+    Store.LoginAs("admin");
+    ASSERT_TRUE(LoggedIn());
+    Logout();
+    // A login name the database does not know is refused: the refusal and its reason are recorded.
+    EXPECT_THROW(Store.LoginAs("nobody"), std::exception);
+    EXPECT_FALSE(LoggedIn());
+    const auto found = records();
+    Store.Framework.N.EventLog = nullptr;
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], std::make_pair(BaseRuntime::atInformation, std::string("Logged in as admin")));
+    EXPECT_EQ(found[1], std::make_pair(BaseRuntime::atInformation, std::string("Logged out (admin)")));
+    EXPECT_EQ(found[2].first, BaseRuntime::atWarning);
+    EXPECT_EQ(found[2].second.rfind("Login failed: No User name \"nobody\", unable to login.", 0), 0u) << found[2].second;
+}
+
 TEST_F(ApplicationLogin, AnIdleUserIsLoggedOutAfterTheTimeOfThePolicy) {
     Store.LoginAs("admin");
     Inactivity(true, 10);
