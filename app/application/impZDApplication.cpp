@@ -870,6 +870,7 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
     // What the person reads at the end: each finding and each failure, with the file it came from.
     std::vector<std::string> told;
     bool noted = false;
+    std::size_t imported = 0;
     Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler();
     for (const std::string& file : fileNames) {
         const std::string shortName = std::filesystem::path(file).filename().string();
@@ -891,11 +892,14 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
                     told.push_back(shortName + ": " + messages.Strings(m));
                 }
                 if (messages.Count() > 0) noted = true;
-                if (consistent) OpenObject(root.get());
-                else if (messages.Count() > 0) {
-                    Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(root);
-                    told.push_back(shortName + ": \"" + (named ? named->GetName() : std::string()) +
-                                   "\" was imported but not opened: it did not pass its checks.");
+                ++imported;
+                Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(root);
+                const std::string name = named ? named->GetName() : std::string();
+                if (consistent) {
+                    OpenObject(root.get());
+                    told.push_back(shortName + ": \"" + name + "\" was imported and opened.");
+                } else if (messages.Count() > 0) {
+                    told.push_back(shortName + ": \"" + name + "\" was imported but not opened: it did not pass its checks.");
                 }
             }
         } catch (const BaseRuntime::ENelkoException& e) {
@@ -908,8 +912,11 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
             noted = true;
         }
     }
-    if (!noted) return;
-    const std::string summary = "Message generated during import. See the Messages for detailed information.";
+    // An import that went well is said so too: what was imported, and that it is open now.
+    if (!noted && imported == 0) return;
+    const std::string summary = noted ? std::string("Message generated during import. See the Messages for detailed information.")
+                                      : "The import is done: " + std::to_string(imported) +
+                                            (imported == 1 ? " object was imported." : " objects were imported.");
     if (ShowImportMessages) ShowImportMessages(summary, told);
     else if (ShowMessage) ShowMessage(summary, true);
 }
