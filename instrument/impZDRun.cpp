@@ -1960,6 +1960,13 @@ void TEMRun::PrepareInstrument(intZDInstrument::TRunPrepareForType prepareFor) {
         FReservation = FInstrument->Reserve(GetName());
     }
     try {
+        // The instrument's tray holds as many samples as the experiment: the operation log's entry of the run
+        // counts them.
+        if (Intf<intZDInstrument::IEMSampleContainer> container = FInstrument->GetSampleContainer()) {
+            Intf<IExperimentDataSource> data = FExperiment ? Rtl::Supports<IExperimentDataSource>(FExperiment) : nullptr;
+            Intf<IEMList> samples = data ? data->GetSamples() : nullptr;
+            container->SetSampleCount(samples ? samples->GetCount() : 0);
+        }
         CheckPersistenceConnected();
         SaveSelectedInstrument();
         FRunPersistenceMgr->LockObject(PersistenceCapable(FInstrument.get()).get(), lmWrite);

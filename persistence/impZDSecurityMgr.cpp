@@ -11,6 +11,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/sys/TextCase.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <sys/stat.h>
@@ -403,23 +404,26 @@ TUniqueUserError TSecurityMgr::isUniqueUser(IEMUser* user, std::string& message)
 
 std::string TSecurityMgr::FallbackAdminPassword() {
     return impZDSecurityMgr::MachineSecret(impZDSecurityMgr::FallbackPasswordKey,
-                                           impZDSecurityMgr::FallbackPasswordValue, 6, false);
+                                           impZDSecurityMgr::FallbackPasswordValue);
 }
 
-std::string impZDSecurityMgr::MachineSecret(const char* key, const char* value, std::size_t length, bool mixed) {
+std::string impZDSecurityMgr::MachineSecret(const char* key, const char* value) {
     Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
     std::string secret;
     if (store.OpenKeyReadOnly(key) && store.ValueExists(value)) secret = store.ReadString(value);
     store.CloseKey();
     if (!secret.empty()) return secret;
-    std::vector<unsigned char> bytes(length);
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        throw ESecurityMgr("Unable to make an administrator password.", 1700, NelkoES_Warning);
-    static constexpr std::string_view Classes[] = {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-                                                   "0123456789"};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::string_view from = Classes[mixed ? i % 3 : 0];
-        secret += from[bytes[i] % from.size()];
+    // Every character drawn evenly from the alphabet: a byte outside the largest multiple of its size is drawn
+    // again, so that no character is likelier than another.
+    static constexpr std::string_view Alphabet = SecretAlphabet;
+    constexpr unsigned Limit = 256u - 256u % Alphabet.size();
+    while (secret.size() < SecretLength) {
+        unsigned char bytes[32];
+        if (RAND_bytes(bytes, static_cast<int>(sizeof bytes)) != 1)
+            throw ESecurityMgr("Unable to make an administrator password.", 1700, NelkoES_Warning);
+        for (unsigned char byte : bytes)
+            if (byte < Limit && secret.size() < SecretLength) secret += Alphabet[byte % Alphabet.size()];
+        OPENSSL_cleanse(bytes, sizeof bytes);
     }
     const std::string file = Settings::StoreFileName(Settings::TRootKey::LocalMachine);
     bool kept = false;

@@ -214,11 +214,15 @@ namespace impZDSecurityMgr {
 // Where the fallback administrator password of a new database is kept: the machine scope of the settings store.
 inline constexpr const char* FallbackPasswordKey = "\\Software\\Thermion7\\SecurityMgr";
 inline constexpr const char* FallbackPasswordValue = "FallbackAdminPassword";
-// A secret of this installation kept at that value of the machine scope: read when there, else made at random
-// (length characters: lower-case letters only, or, mixed, lower-case letters, capitals and digits in turn) and
-// stored where only the owner may read it. A secret that cannot be kept is never handed out (nobody could learn
-// it): that raises ESecurityMgr naming the settings file.
-std::string MachineSecret(const char* key, const char* value, std::size_t length, bool mixed);
+// The generated secrets of an installation: SecretLength characters, each drawn evenly from SecretAlphabet
+// (about 119 bits).
+inline constexpr std::size_t SecretLength = 20;
+inline constexpr const char* SecretAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// A secret of this installation kept at that value of the machine scope: read when there (a secret made
+// earlier stays, whatever its form), else made at random as above and stored where only the owner may read it. A
+// secret that cannot be kept is never handed out (nobody could learn it): that raises ESecurityMgr naming the
+// settings file.
+std::string MachineSecret(const char* key, const char* value);
 } // namespace impZDSecurityMgr
 
 } // namespace BaseStore

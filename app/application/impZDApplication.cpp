@@ -730,16 +730,36 @@ void TEMApplication::StopActivityWatch() {
 }
 
 void TEMApplication::HandleQAASArticles(IPubArticle* article) {
+    const std::string name = article->GetName();
+    // A refused login names no context: every one is this program's, from its window or its unattended session.
+    if (name == "ART_QAAS_LOGIN_FAILURE") {
+        LogLoginFailure(article);
+        return;
+    }
     Intf<BaseRuntime::IQAASLoginArticle> login =
         Rtl::Supports<BaseRuntime::IQAASLoginArticle>(Intf<IPubArticle>(article));
     if (!login) return;
     Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
     if (!mgr || !mgr->LoginContextSame(login->GetLoginContext().get())) return;
     TZDNavApplication::HandleQAASArticles(article);
-    const std::string name = article->GetName();
     if (name == "ART_QAAS_LOGIN") {
         LoginPrepared();
+    } else if (name == "ART_QAAS_AFTER_LOGIN") {
+        // The security manager has made the stored user the active one by now.
+        Intf<BaseStore::ISecurityMgr> security = GetSecurityMgr();
+        Intf<BaseStore::IEMUser> user = security ? security->GetActiveUser() : nullptr;
+        FLoggedInAs = user ? user->GetLoginName() : std::string();
+        FLoginRecorded = true;
+        if (Intf<BaseRuntime::INelkoEventLog> log = EventLog())
+            log->Add(BaseRuntime::atInformation, "Application",
+                     FLoggedInAs.empty() ? std::string("Logged in") : "Logged in as " + FLoggedInAs, "Login", 0);
     } else if (name == "ART_QAAS_LOGOUT") {
+        // A login refused after its authentication logs the context out again: no session ends there.
+        if (Intf<BaseRuntime::INelkoEventLog> log = FLoginRecorded ? EventLog() : nullptr)
+            log->Add(BaseRuntime::atInformation, "Application",
+                     FLoggedInAs.empty() ? std::string("Logged out") : "Logged out (" + FLoggedInAs + ")", "Login", 0);
+        FLoggedInAs.clear();
+        FLoginRecorded = false;
         StopActivityWatch();
         FReportSettings = nullptr;
         if (Intf<BaseViews::IEMReportService> service = BaseViews::intZDReport::FindReportService())
@@ -747,6 +767,27 @@ void TEMApplication::HandleQAASArticles(IPubArticle* article) {
     } else if (name == "ART_QAAS_BEFORE_LOGOUT") {
         if (Core::isMainThread()) Core::processSent();
     }
+}
+
+void TEMApplication::LogLoginFailure(IPubArticle* article) {
+    Intf<BaseRuntime::IQAASLoginFailureArticle> failure =
+        Rtl::Supports<BaseRuntime::IQAASLoginFailureArticle>(Intf<IPubArticle>(article));
+    Intf<BaseRuntime::INelkoEventLog> log = EventLog();
+    if (!failure || !log) return;
+    // The authenticators' messages name the login name and the reason, never the password.
+    std::string reason;
+    if (std::exception_ptr error = failure->GetException()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const BaseRuntime::EQALoginCancelled&) {
+            return; // the person closed the dialog: no attempt was made
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+        }
+    }
+    log->Add(BaseRuntime::atWarning, "Application", reason.empty() ? std::string("Login failed") : "Login failed: " + reason,
+             "Login", 0);
 }
 
 void TEMApplication::LoginPrepared() {
@@ -829,6 +870,7 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
     // What the person reads at the end: each finding and each failure, with the file it came from.
     std::vector<std::string> told;
     bool noted = false;
+    std::size_t imported = 0;
     Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler();
     for (const std::string& file : fileNames) {
         const std::string shortName = std::filesystem::path(file).filename().string();
@@ -850,11 +892,14 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
                     told.push_back(shortName + ": " + messages.Strings(m));
                 }
                 if (messages.Count() > 0) noted = true;
-                if (consistent) OpenObject(root.get());
-                else if (messages.Count() > 0) {
-                    Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(root);
-                    told.push_back(shortName + ": \"" + (named ? named->GetName() : std::string()) +
-                                   "\" was imported but not opened: it did not pass its checks.");
+                ++imported;
+                Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(root);
+                const std::string name = named ? named->GetName() : std::string();
+                if (consistent) {
+                    OpenObject(root.get());
+                    told.push_back(shortName + ": \"" + name + "\" was imported and opened.");
+                } else if (messages.Count() > 0) {
+                    told.push_back(shortName + ": \"" + name + "\" was imported but not opened: it did not pass its checks.");
                 }
             }
         } catch (const BaseRuntime::ENelkoException& e) {
@@ -867,8 +912,11 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
             noted = true;
         }
     }
-    if (!noted) return;
-    const std::string summary = "Message generated during import. See the Messages for detailed information.";
+    // An import that went well is said so too: what was imported, and that it is open now.
+    if (!noted && imported == 0) return;
+    const std::string summary = noted ? std::string("Message generated during import. See the Messages for detailed information.")
+                                      : "The import is done: " + std::to_string(imported) +
+                                            (imported == 1 ? " object was imported." : " objects were imported.");
     if (ShowImportMessages) ShowImportMessages(summary, told);
     else if (ShowMessage) ShowMessage(summary, true);
 }

@@ -437,9 +437,14 @@ private:
     Rtl::Intf<BaseRuntime::IQblDispatcherThread> FDispatcher;
     bool FAppSubscribed = false;
     void LoginPrepared();
+    // A refused login goes into the event log with its reason.
+    void LogLoginFailure(BaseRuntime::IPubArticle* article);
     void StartActivityWatch();
     void StopActivityWatch();
     Rtl::Intf<Rtl::IInterface> FReportSettings;
+    // The login name of the session's user, for the event log's logout record.
+    std::string FLoggedInAs;
+    bool FLoginRecorded = false;
     std::string FAutoOpenPath;
     Core::TTimerId FActivityTimer = 0;
     std::shared_ptr<void> FActivityWatch;

@@ -63,9 +63,11 @@ private:
     Intf<IEMTreeNode> FStart, FSelected;
 };
 
-void LogLine(const std::string& line) {
+// A line of the unattended session on the error stream, and in the event log unless the application records it
+// there itself (the logins and logouts, of the window and of this session alike).
+void LogLine(const std::string& line, bool toEventLog = true) {
     try {
-        if (BaseRuntime::NelkoInstalled())
+        if (toEventLog && BaseRuntime::NelkoInstalled())
             if (Intf<BaseRuntime::INelkoEventLog> log = BaseRuntime::Nelko()->GetEventLog())
                 log->Add(BaseRuntime::atInformation, "KORAL_GUI", line, "Session", 0);
     } catch (const std::exception&) {
@@ -209,7 +211,7 @@ std::vector<std::string> TZDGUIService::RunUnattendedSession() {
     context->Login();
     context->SetLoginHandler(nullptr);
     if (!context->GetLoggedIn()) throw BaseViews::EEMApplication("The login was refused.", 0, BaseRuntime::NelkoES_Warning);
-    LogLine("Logged in as " + user);
+    LogLine("Logged in as " + user, false);
     std::vector<std::string> names;
     if (Intf<BaseViews::IViTreeNode> root = FApp->GetRoot())
         for (std::int32_t i = 0; i < root->GetChildCount(); ++i) {
@@ -223,12 +225,12 @@ std::vector<std::string> TZDGUIService::RunUnattendedSession() {
             work(FApp.get());
         } catch (...) {
             context->Logout();
-            LogLine("Logged out");
+            LogLine("Logged out", false);
             throw;
         }
     }
     context->Logout();
-    LogLine("Logged out");
+    LogLine("Logged out", false);
     return names;
 }
 

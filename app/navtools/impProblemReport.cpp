@@ -1,6 +1,7 @@
 #include "app/navtools/impProblemReport.h"
 
 #include "app/navtools/fBaseProblemReport.h"
+#include "foundation/base/objects/QblForms.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/logs/intNelkoLogService.h"
 #include "foundation/util/system/tcGUI.h"
@@ -301,7 +302,14 @@ std::string TProblemReportService::DesktopFolder() {
 }
 
 std::string TProblemReportService::ProposedFileName(Rtl::TDateTime when) {
-    return (fs::path(DesktopFolder()) / (ReportStamp(when) + ".ipr")).string();
+    // A folder that is there: many a machine has no desktop folder, and a home folder may be missing too.
+    std::error_code error;
+    std::string folder = DesktopFolder();
+    if (!fs::is_directory(folder, error)) {
+        const char* home = std::getenv("HOME");
+        folder = home && *home && fs::is_directory(home, error) ? std::string(home) : TempFolder();
+    }
+    return (fs::path(folder) / (ReportStamp(when) + ".ipr")).string();
 }
 
 std::string TProblemReportService::TempFolder() {
@@ -324,15 +332,16 @@ std::string TProblemReportService::MakeCollectionFolder(const std::string& stamp
 
 // ---- Writing
 
-void TProblemReportService::WriteObject(Rtl::IInterface* object, const std::string& folder) {
+std::string TProblemReportService::WriteObject(Rtl::IInterface* object, const std::string& folder) {
     Intf<Rtl::IInterface> o(object);
-    if (!o || !Rtl::Supports<BaseStore::IBasePersistenceCapable>(o)) return;
+    if (!o || !Rtl::Supports<BaseStore::IBasePersistenceCapable>(o)) return {};
     if (!FRegistry) Fail("The problem report cannot write objects: no import/export registry is loaded.");
     // Objects of the same name each keep their own file (the folder is flat).
     const std::string base = folder + "/" + FRegistry->ObjectNameToFileName(NameOf(object));
     std::string file = base + ".kxo";
     for (int n = 2; fs::exists(file); ++n) file = base + " (" + std::to_string(n) + ").kxo";
     FRegistry->ExportFile(file, object, ObjectExporter);
+    return file;
 }
 
 void TProblemReportService::WriteCollection(const TProblemReportContent& content, const std::string& folder) {
@@ -344,7 +353,14 @@ void TProblemReportService::WriteCollection(const TProblemReportContent& content
     }
 }
 
-void TProblemReportService::WriteArchive(const std::string& zipFile, const std::string& folder, bool replace) {
+void TProblemReportService::WriteArchive(const std::string& zipFile, const std::string& folder, bool replace,
+                                         const std::string& chosen) {
+    // Its messages name the file the person chose (the archive takes that name once it is whole).
+    const std::string shown = chosen.empty() ? zipFile : chosen;
+    const auto fail = [&](const std::string& reason) {
+        Fail("The problem report " + shown + " cannot be written: " + reason +
+               (shown != zipFile ? " (while writing " + zipFile + ")." : "."));
+    };
     int error = 0;
     zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | (replace ? ZIP_TRUNCATE : ZIP_EXCL), &error);
     if (!archive) {
@@ -352,7 +368,7 @@ void TProblemReportService::WriteArchive(const std::string& zipFile, const std::
         zip_error_init_with_code(&details, error);
         const std::string text = zip_error_strerror(&details);
         zip_error_fini(&details);
-        Fail("The problem report " + zipFile + " cannot be written: " + text);
+        fail(text);
     }
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -367,14 +383,14 @@ void TProblemReportService::WriteArchive(const std::string& zipFile, const std::
             if (source) zip_source_free(source);
             const std::string text = zip_strerror(archive);
             zip_discard(archive);
-            Fail("The problem report " + zipFile + " cannot be written: " + text);
+            fail(text);
         }
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
     }
     if (zip_close(archive) != 0) {
         const std::string text = zip_strerror(archive);
         zip_discard(archive);
-        Fail("The problem report " + zipFile + " cannot be written: " + text);
+        fail(text);
     }
 }
 
@@ -418,14 +434,32 @@ void TProblemReportService::Execute(BaseViews::IEMTreeNode* node) {
     for (const std::string& file : content.Files) information->Add(fs::path(file).filename().string());
     form->SetInformation(information.get());
 
-    if (FormShowing) FormShowing(form);
-    if (form->ShowModal() != TfrmBaseProblemReport::mrOk) return;
-    WriteObject(Intf<Rtl::IInterface>(form->NotesDocument()).get(), folder);
-    const std::string chosen = form->GetFilename();
-    if (chosen.empty()) Fail("No file name was given for the problem report.");
-    const std::string zipFile = fs::path(chosen).replace_extension(".zip").string();
-    WriteArchive(zipFile, folder, zipFile == chosen);
-    if (zipFile != chosen) RenameKeeping(zipFile, chosen);
+    using namespace BaseRuntime::QblForms;
+    // A report that cannot be written is said so, and the form comes back with what was typed into it: another
+    // name can be chosen, or the report given up with Cancel.
+    for (;;) {
+        if (FormShowing) FormShowing(form);
+        if (form->ShowModal() != TfrmBaseProblemReport::mrOk) return;
+        const std::string chosen = form->GetFilename();
+        std::string problem, notesFile;
+        try {
+            if (chosen.empty()) Fail("No file name was given for the problem report.");
+            notesFile = WriteObject(Intf<Rtl::IInterface>(form->NotesDocument()).get(), folder);
+            const std::string zipFile = fs::path(chosen).replace_extension(".zip").string();
+            WriteArchive(zipFile, folder, zipFile == chosen, chosen);
+            if (zipFile != chosen && !RenameKeeping(zipFile, chosen))
+                FormHost().MessageDialog("A file named " + chosen + " exists already: the problem report was saved as " +
+                                             zipFile + ".",
+                                         TMsgDlgType::Information, mbOK, -1, -1, nullptr);
+            return;
+        } catch (const Rtl::Exception& e) {
+            problem = e.what();
+        }
+        // The next attempt writes the notes afresh.
+        std::error_code error;
+        if (!notesFile.empty()) fs::remove(notesFile, error);
+        FormHost().MessageDialog(problem, TMsgDlgType::Error, mbOK, -1, -1, nullptr);
+    }
 }
 
 namespace {

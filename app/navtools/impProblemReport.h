@@ -89,7 +89,8 @@ public:
 
     // "ProbRpt_" + the time formatted "dd-MMM-yyyy_hhnnss".
     static std::string ReportStamp(Rtl::TDateTime when);
-    // The user's desktop folder (XDG's) + the stamp + ".ipr".
+    // The user's desktop folder (XDG's) + the stamp + ".ipr"; without a desktop folder the home folder, without
+    // that the temporary folder.
     static std::string ProposedFileName(Rtl::TDateTime when);
     static std::string DesktopFolder();
     // The system temporary folder (TMPDIR, else /tmp), without a trailing separator.
@@ -104,13 +105,16 @@ public:
     // Files below the folder (with subfolders) ending in ".xsl" (any case), in name order.
     static std::vector<std::string> FindStyleSheets(const std::string& folder);
     // Writes the collection folder's files into the ZIP file (entries: the full path without the leading
-    // separator); replaces the file only when replace is set, else fails when it exists.
-    static void WriteArchive(const std::string& zipFile, const std::string& folder, bool replace);
+    // separator); replaces the file only when replace is set, else fails when it exists. Its errors name the
+    // chosen file (the name the archive takes afterwards) when one is given.
+    static void WriteArchive(const std::string& zipFile, const std::string& folder, bool replace,
+                             const std::string& chosen = {});
     // The chosen name's ".zip" file renamed to the chosen name; a file of that name is kept (false).
     static bool RenameKeeping(const std::string& from, const std::string& to);
     // Writes the gathered objects and copies the gathered files into the folder.
     void WriteCollection(const TProblemReportContent& content, const std::string& folder);
-    void WriteObject(Rtl::IInterface* object, const std::string& folder);
+    // The file written; empty for an object that is not persistence-capable.
+    std::string WriteObject(Rtl::IInterface* object, const std::string& folder);
 
     // Told of the form before it is shown modally (tests, automation answer it from there).
     static inline std::function<void(Rtl::TObject* form)> FormShowing;

@@ -18,7 +18,7 @@ std::string TVKTSecurity::AdminPassword() {
             // An unreadable scope is passed over; the reason would name the setting, not the value.
         }
     }
-    return BaseStore::impZDSecurityMgr::MachineSecret(AdminPasswordKey, AdminPasswordValue, 12, true);
+    return BaseStore::impZDSecurityMgr::MachineSecret(AdminPasswordKey, AdminPasswordValue);
 }
 
 void TVKTSecurity::HandleAdminPasswordNeeded(BaseStore::IAdminPasswordArticle* article) {

@@ -71,6 +71,26 @@ long Percent(std::uint64_t available, std::uint64_t total) {
 
 namespace fMain {
 
+const char* const UsageText =
+    "usage: Vantor4 [-headless] [-f CONFIGURATION-FILE | CONFIGURATION-FILE]\n"
+    "\n"
+    "The object server: serves the operation software over TCP from its Firebird database, as its configuration\n"
+    "file says. Without a file named, it reads Vantor4.conf in the working folder.\n"
+    "With a display it shows its window and tray icon; without one, or with -headless, it writes its log and\n"
+    "status lines to the error stream. SIGTERM or Ctrl+C stops it: the connections end and the database is\n"
+    "closed.\n"
+    "\n"
+    "  -f FILE     the configuration file to use\n"
+    "  -headless   no window, even where there is a display\n"
+    "  --help      this text\n";
+
+bool IsHelpRequest(const std::vector<std::string>& parameters) {
+    for (const std::string& p : parameters)
+        for (const char* form : {"--help", "-help", "/help", "-h", "/h", "-?", "/?"})
+            if (Sys::AnsiSameText(p, form)) return true;
+    return false;
+}
+
 std::vector<std::string> WithoutHeadlessSwitch(const std::vector<std::string>& parameters, bool& headless) {
     headless = false;
     std::vector<std::string> result;

@@ -32,8 +32,9 @@ inline constexpr int RefusalBalloonTimeoutMs = 30000;
 inline constexpr int StatusIntervalMs = 1000;
 inline constexpr int CopyAttempts = 3;
 inline constexpr int CopyRetryWaitMs = 3000;
-inline constexpr const char* BackupFilter = "Vantor Database (*.ib)|*.ib";
-inline constexpr const char* BackupDefaultExtension = "IB";
+// The store's database files are Firebird's ".fdb".
+inline constexpr const char* BackupFilter = "Vantor Database (*.fdb)|*.fdb";
+inline constexpr const char* BackupDefaultExtension = "fdb";
 // The user's settings key of the program and its value that shows the development menus.
 inline constexpr const char* SettingsKey = "\\Software\\OrvaneTech\\Vantor4";
 inline constexpr const char* IsDevelopmentValue = "IsDevelopment";
@@ -41,6 +42,12 @@ inline constexpr const char* IsDevelopmentValue = "IsDevelopment";
 // The switch that makes the program run without windows even where there is a display. It is taken out of the
 // parameters before the configuration switch and the single-parameter rule look at them.
 inline constexpr const char* HeadlessSwitch = "headless";
+
+// The program's usage text, for "--help" (also "-help", "-h", "-?", "/?", any case).
+extern const char* const UsageText;
+// Whether the parameters ask for the usage text (then the program prints it and ends with status 0, starting
+// nothing).
+bool IsHelpRequest(const std::vector<std::string>& parameters);
 
 // The configuration files to try, in order: the file after the switch "-f" ("/f", any case) among the parameters
 // before the last one (the first such switch counts); the single parameter when there is exactly one;

@@ -26,7 +26,10 @@ const char* TfrmMainHeadless::RowName(TStatusRow row) {
 // The log pane's lines as they are; the emphasised ones as they would stand out.
 void TfrmMainHeadless::AppendLog(const std::string& line, bool bold) { Write(bold ? "*" + line : line); }
 
+// A line cannot be redrawn: the placeholders that stand in the window until the configuration is read would
+// stay in the output as if they were the state, so only known values are written.
 void TfrmMainHeadless::SetStatusRow(TStatusRow row, const std::string& text) {
+    if (text == fMain::Unconfigured || text == fMain::UnconfiguredShort) return;
     Write(std::string("[status] ") + RowName(row) + " = " + text);
 }
 

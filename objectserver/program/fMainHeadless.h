@@ -1,7 +1,7 @@
 #pragma once
 // The server window's view without a display: what the window would show is written as lines to a stream (the
-// error stream by default), every question is answered with its default (no, cancel), and the end of the program
-// is a request to the application object.
+// error stream by default; a status row once its value is known), every question is answered with its default
+// (no, cancel), and the end of the program is a request to the application object.
 
 #include "objectserver/program/fMain.h"
 

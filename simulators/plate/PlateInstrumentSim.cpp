@@ -1712,9 +1712,14 @@ int main(int argc, char** argv) {
     gBoard = &board;
     gSupport = &support;
     if (gOpt.Control) {
-        // The run's instrument has used its lamp: counter i holds 100 i + 7.
-        if (gOpt.Run)
+        // The run's instrument has used its lamp: counter i holds 100 i + 7, except the lamp's intensities
+        // (17 at its exchange, 18 now), which stand well above the minimum that counter 19 holds: the
+        // demonstration instrument has a good lamp.
+        if (gOpt.Run) {
             for (int i = 0; i < 25; ++i) gCounters[i] = 100 * i + 7;
+            gCounters[17] = 3000;
+            gCounters[18] = 2850;
+        }
         for (const auto& [n, v] : gOpt.Counters) gCounters[n] = v;
         if (gOpt.Run && !gOpt.Buffered.empty()) StartEarlierRun();
         // The application the board holds (and starts with, unless --boot-only).

@@ -855,6 +855,36 @@ TEST_F(ApplicationAutoOpen, TheLoginTakesTheAutoOpenPath) {
     EXPECT_EQ(App->GetAutoOpenPath(), "Data/Work");
 }
 
+TEST_F(ApplicationLogin, EveryLoginLogoutAndRefusedLoginReachesTheEventLog) {
+    Intf<BaseRuntime::INelkoEventLog> log(
+        static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("AppEvents")));
+    log->SetAutoSave(false);
+    log->SetUseInMemoryList(true);
+    Store.Framework.N.EventLog = log;
+    // The login records of the application: (alert type, description).
+    auto records = [&] {
+        std::vector<std::pair<BaseRuntime::TEventAlertType, std::string>> found;
+        for (int i = 0; i < log->GetCount(); ++i)
+            if (auto event = Rtl::Supports<BaseRuntime::INelkoAppEvent>(log->GetItems(i));
+                event && event->GetSource() == "Application" && event->GetCategory() == "Login")
+                found.emplace_back(event->GetAlertType(), event->GetDescription());
+        return found;
+    };
+    Store.LoginAs("admin");
+    ASSERT_TRUE(LoggedIn());
+    Logout();
+    // A login name the database does not know is refused: the refusal and its reason are recorded.
+    EXPECT_THROW(Store.LoginAs("nobody"), std::exception);
+    EXPECT_FALSE(LoggedIn());
+    const auto found = records();
+    Store.Framework.N.EventLog = nullptr;
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], std::make_pair(BaseRuntime::atInformation, std::string("Logged in as admin")));
+    EXPECT_EQ(found[1], std::make_pair(BaseRuntime::atInformation, std::string("Logged out (admin)")));
+    EXPECT_EQ(found[2].first, BaseRuntime::atWarning);
+    EXPECT_EQ(found[2].second.rfind("Login failed: No User name \"nobody\", unable to login.", 0), 0u) << found[2].second;
+}
+
 TEST_F(ApplicationLogin, AnIdleUserIsLoggedOutAfterTheTimeOfThePolicy) {
     Store.LoginAs("admin");
     Inactivity(true, 10);
@@ -1336,6 +1366,8 @@ TEST_F(ApplicationImport, TheImportsMessagesGoWholeToTheMessageViewUnderTheSumma
     const std::string failing = Write("failing.apptest", "fail\n");
     const std::string foreign = Write("foreign.apptest", "foreign\n");
     const std::string clean = Write("clean.apptest", "Clean one\n");
+    const std::string last = Write("last.apptest", "Last one\n");
+    const std::string empty = Write("empty.apptest", "");
     std::vector<std::pair<std::string, std::vector<std::string>>> views;
     App->ShowImportMessages = [&](const std::string& summary, const std::vector<std::string>& lines) {
         views.push_back({summary, lines});
@@ -1346,10 +1378,14 @@ TEST_F(ApplicationImport, TheImportsMessagesGoWholeToTheMessageViewUnderTheSumma
     };
     const TCase cases[] = {
         {{mixed, failing, foreign},
-         {"mixed.apptest: finding in with finding", "mixed.apptest: broken broken one",
+         {"mixed.apptest: \"Plain one\" was imported and opened.", "mixed.apptest: finding in with finding",
+          "mixed.apptest: \"with finding\" was imported and opened.", "mixed.apptest: broken broken one",
           "mixed.apptest: \"broken one\" was imported but not opened: it did not pass its checks.",
           "failing.apptest: not imported: unreadable import file", "foreign.apptest: not imported: foreign import file"}},
-        {{clean}, {}},
+        // An import that went well is said so too.
+        {{clean, last}, {"clean.apptest: \"Clean one\" was imported and opened.", "last.apptest: \"Last one\" was imported and opened."}},
+        // A file that yields nothing has its own box, and nothing else is shown.
+        {{empty}, {}},
     };
     for (const TCase& c : cases) {
         views.clear();
@@ -1361,7 +1397,9 @@ TEST_F(ApplicationImport, TheImportsMessagesGoWholeToTheMessageViewUnderTheSumma
             continue;
         }
         ASSERT_EQ(views.size(), 1u);
-        EXPECT_EQ(views[0].first, "Message generated during import. See the Messages for detailed information.");
+        EXPECT_EQ(views[0].first, c.files.size() == 2 ? std::string("The import is done: 2 objects were imported.")
+                                                       : std::string("Message generated during import. See the Messages "
+                                                                     "for detailed information."));
         EXPECT_EQ(views[0].second, c.lines);
     }
 }

@@ -7,6 +7,7 @@
 #include "app/navtools/fBaseProblemReport.h"
 #include "app/navtools/impProblemReport.h"
 #include "app/navtools/impZDImpExpNavTool.h"
+#include "foundation/base/objects/QblForms.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
@@ -393,8 +394,22 @@ TEST_F(NavTools, ExportNeedsTheGUIServiceAnExporterAndAnExportableObject) {
 
 // ---- Problem reports
 
+// The boxes the tool shows, kept instead of shown; each is answered with OK.
+class TRecordedBoxes : public BaseRuntime::QblForms::THeadlessFormHost {
+public:
+    TRecordedBoxes() : THeadlessFormHost([](const std::string&) {}) {}
+    BaseRuntime::QblForms::TModalResult MessageDialog(const std::string& message, BaseRuntime::QblForms::TMsgDlgType type,
+                                                      BaseRuntime::QblForms::TMsgDlgButtons, int, int, bool*) override {
+        Shown.emplace_back(type, message);
+        return BaseRuntime::QblForms::mrOk;
+    }
+    std::vector<std::pair<BaseRuntime::QblForms::TMsgDlgType, std::string>> Shown;
+};
+
 class ProblemReports : public NavTools {
 protected:
+    TRecordedBoxes Boxes;
+    BaseRuntime::QblForms::TFormHostRegistration BoxesRegistration{&Boxes};
     std::string SavedTmp;
     bool HadTmp = false;
     void SetUp() override {
@@ -491,10 +506,73 @@ TEST_F(ProblemReports, CancelWritesNothingAndAnExistingFileIsKept) {
     std::getline(in, text);
     EXPECT_EQ(text, "the user's own file");
     EXPECT_EQ(ZipEntries(Files.File("out/kept.zip")).size(), 5u);
+    // ... which the person is told.
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].first, BaseRuntime::QblForms::TMsgDlgType::Information);
+    EXPECT_EQ(Boxes.Shown[0].second, "A file named " + target + " exists already: the problem report was saved as " +
+                                         Files.File("out/kept.zip") + ".");
     // A chosen ".zip" name is written as it is.
     Run(DocNode.get(), Files.File("out/direct.zip"), true);
     EXPECT_EQ(ZipEntries(Files.File("out/direct.zip")).size(), 5u);
     EXPECT_TRUE(TmpIsEmpty());
+    EXPECT_EQ(Boxes.Shown.size(), 1u);
+}
+
+TEST_F(ProblemReports, AReportThatCannotBeWrittenIsSaidSoAndTheFormComesBackWithItsNotes) {
+    const std::string missing = Files.File("no-such-folder/report.ipr");
+    const std::string target = Files.File("out/report.ipr");
+    fs::create_directories(Files.File("out"));
+    std::vector<std::string> names, notes;
+    TProblemReportService::FormShowing = [&](Rtl::TObject* object) {
+        auto* form = dynamic_cast<TfrmProblemReport*>(object);
+        ASSERT_TRUE(form);
+        names.push_back(form->GetFilename());
+        notes.push_back(form->NotesText());
+        if (names.size() == 1) {
+            form->SetFilename(missing);
+            form->SetNotesText("The run stopped at cycle 12.");
+        } else {
+            form->SetFilename(target);
+        }
+        QTimer::singleShot(0, [form] { form->btnOK->Click(); });
+    };
+    Reports->Execute(DocNode.get());
+    // The first name cannot be written: the box names it as the field does, and the form is back with the notes.
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].first, BaseRuntime::QblForms::TMsgDlgType::Error);
+    EXPECT_EQ(Boxes.Shown[0].second.rfind("The problem report " + missing + " cannot be written: ", 0), 0u)
+        << Boxes.Shown[0].second;
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], missing);
+    EXPECT_EQ(notes[1], "The run stopped at cycle 12.");
+    // The second is: the archive holds the notes once.
+    ASSERT_TRUE(fs::exists(target));
+    std::size_t notesFiles = 0;
+    for (const std::string& entry : ZipEntries(target)) notesFiles += entry.find("User notes") != std::string::npos;
+    EXPECT_EQ(notesFiles, 1u);
+    EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(ProblemReports, TheProposedFolderIsOneThatIsThere) {
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    const Rtl::TDateTime when = Rtl::EncodeDate(2008, 3, 5) + Rtl::EncodeTime(14, 25, 1, 0);
+    ::setenv("XDG_CONFIG_HOME", Files.File("config").c_str(), 1);
+    ::setenv("HOME", Files.File("home").c_str(), 1);
+    // No home folder: the temporary folder.
+    const std::string noHome = TProblemReportService::ProposedFileName(when);
+    fs::create_directories(Files.File("home"));
+    // A home folder without a desktop: the home folder.
+    const std::string noDesktop = TProblemReportService::ProposedFileName(when);
+    fs::create_directories(Files.File("home/Desktop"));
+    const std::string desktop = TProblemReportService::ProposedFileName(when);
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(noHome, Files.File("tmp/ProbRpt_05-Mar-2008_142501.ipr"));
+    EXPECT_EQ(noDesktop, Files.File("home/ProbRpt_05-Mar-2008_142501.ipr"));
+    EXPECT_EQ(desktop, Files.File("home/Desktop/ProbRpt_05-Mar-2008_142501.ipr"));
 }
 
 TEST_F(ProblemReports, AFormThatFailsEndsTheToolAndTheCollectionFolderGoes) {

@@ -1469,9 +1469,11 @@ TEST(PlateNet, ForwardedOperationsReachTheInstrument) {
     std::int32_t h = 0, c = 0, h2 = 0, c2 = 0;
     bench.Device->RequestLampCounters(h, c, h2, c2);
     EXPECT_EQ(h, 207 / 60);
-    EXPECT_EQ(c, 1807);
+    // The demonstration instrument's lamp is in range: its intensity above the minimum.
+    EXPECT_EQ(c, 2850);
     EXPECT_EQ(h2, 2407 / 60);
     EXPECT_EQ(c2, 1907);
+    EXPECT_GT(c, c2);
     bench.Device->ResetLampCounters(h, c);
     EXPECT_EQ(bench.Journal("EXERUN 113 "), 1u); // service state
     EXPECT_EQ(bench.Journal("EXERUN 1000 "), 1u);

@@ -955,7 +955,7 @@ TEST_F(PlateFamilyModel, SecurityServiceRightsPerRoleAndTheAdministratorPassword
     const std::string second = password();
     EXPECT_NE(first, second);
     for (const std::string& made : {first, second}) {
-        EXPECT_EQ(made.size(), 12u);
+        EXPECT_EQ(made.size(), 20u);
         EXPECT_EQ(made.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos);
     }
     EXPECT_EQ(password(), second);

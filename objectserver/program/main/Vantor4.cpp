@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@ extern "C" void OnInterrupt(int) { ::kill(::getpid(), SIGTERM); }
 int main(int argc, char** argv) {
     std::vector<std::string> parameters;
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    if (Vantor4::fMain::IsHelpRequest(parameters)) {
+        std::fputs(Vantor4::fMain::UsageText, stdout);
+        return 0;
+    }
     bool headless = false;
     parameters = Vantor4::fMain::WithoutHeadlessSwitch(parameters, headless);
     headless = headless || !AppHostQt::HasDisplay();

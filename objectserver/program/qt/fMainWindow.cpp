@@ -310,12 +310,17 @@ void TfrmMainWindow::Terminate() {
 }
 
 void TfrmMainWindow::ShowFromTray() {
+    // The tray may have come or gone since the window was last shown.
+    if (isVisible()) Action("actHide")->setEnabled(TrayAvailable());
     show();
     raise();
     activateWindow();
 }
 
-void TfrmMainWindow::HideToTray() { hide(); }
+// Without a tray a hidden window could not be shown again: it stays.
+void TfrmMainWindow::HideToTray() {
+    if (TrayAvailable()) hide();
+}
 
 void TfrmMainWindow::closeEvent(QCloseEvent* event) {
     if (FTerminating) {
@@ -334,7 +339,8 @@ void TfrmMainWindow::closeEvent(QCloseEvent* event) {
 
 void TfrmMainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
+    // Minimised, the window goes to the tray; without a tray it stays minimised, where the desktop shows it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayAvailable())
         QTimer::singleShot(0, this, [this] {
             setWindowState(windowState() & ~Qt::WindowMinimized);
             HideToTray();
@@ -344,7 +350,7 @@ void TfrmMainWindow::changeEvent(QEvent* event) {
 void TfrmMainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     setWindowTitle(fMain::Caption);
-    Action("actHide")->setEnabled(true);
+    Action("actHide")->setEnabled(TrayAvailable());
     Action("actShow")->setEnabled(false);
     if (FLogic) FLogic->Shown();
 }

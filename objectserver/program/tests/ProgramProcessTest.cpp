@@ -243,6 +243,9 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
         EXPECT_NE(err.find(" Attempting to use configuration file \"server.conf\"."), std::string::npos);
         EXPECT_NE(err.find(" Created a new database for the configuration."), std::string::npos);
         EXPECT_NE(err.find("[status] Port = " + std::to_string(Port)), std::string::npos);
+        EXPECT_NE(err.find("[status] Path = data/store.fdb"), std::string::npos) << err;
+        // Written lines stay: a placeholder written before the configuration is read would read as the state.
+        EXPECT_EQ(err.find("unconfigured"), std::string::npos) << err;
         EXPECT_NE(err.find("[status bar] Vantor 4 is running."), std::string::npos);
         EXPECT_EQ(FilePermissions(Temp.File("data")), 0700u);
         EXPECT_EQ(FilePermissions(database), 0600u);
@@ -361,6 +364,21 @@ TEST_F(ProgramProcess, BackupFromTheMenuThenTheSignalEndsTheProgramWithTheDataba
         store->EntityFactory()->Fetch(entity, id, error);
         ASSERT_TRUE(entity) << file << ": " << StoreTest::Message(error);
         EXPECT_EQ(entity->Text(), "written before the backup") << file;
+    }
+}
+
+TEST_F(ProgramProcess, AskedForHelpItPrintsItsUsageAndStartsNothing) {
+    // A configuration the program would otherwise use stands in the working folder.
+    fs::copy_file(Temp.File("server.conf"), Temp.File("Vantor4.conf"));
+    for (const char* form : {"--help", "-h", "-?", "/?", "-HELP"}) {
+        SCOPED_TRACE(form);
+        TServer server(Temp, "help", {form});
+        EXPECT_EQ(server.Stop(0), 0) << server.Err();
+        const std::string out = TnTest::ReadFile(Temp.File("help.out"));
+        EXPECT_EQ(out.rfind("usage: Vantor4 [-headless] [-f CONFIGURATION-FILE | CONFIGURATION-FILE]\n", 0), 0u) << out;
+        EXPECT_NE(out.find("  -headless "), std::string::npos) << out;
+        EXPECT_EQ(server.Err(), "");
+        EXPECT_FALSE(fs::exists(Temp.File("data/store.fdb")));
     }
 }
 

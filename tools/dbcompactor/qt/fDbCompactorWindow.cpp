@@ -39,7 +39,7 @@ QPushButton* PushButtonFor(QAction* action, QWidget* parent) {
 } // namespace
 
 TfrmMain::TfrmMain() : FTool(std::make_unique<TDbCompactor>(*this)) {
-    setWindowTitle("Compact Interbase Database File");
+    setWindowTitle("Compact Firebird Database File");
     setMinimumSize(280, 260);
 
     // A tool button shows its action's icon text, which Qt derives from the text without a trailing "...": the
@@ -69,7 +69,7 @@ TfrmMain::TfrmMain() : FTool(std::make_unique<TDbCompactor>(*this)) {
     row(0, "Database File to Compact", ebDBFile, actChooseDBFile);
     row(2, "Backup File Directory", ebBackupDir, actChooseBackupDirectory);
     row(4, "Temporary Working Directory", ebTempDir, actChooseTempDirectory);
-    labPassword = new QLabel("If you changed the Interbase SYSDBA password, enter the new password here.", central);
+    labPassword = new QLabel("If you changed the Firebird SYSDBA password, enter the new password here.", central);
     labPassword->setWordWrap(true);
     ebPassword = new QLineEdit(central);
     ebPassword->setEchoMode(QLineEdit::Password);
@@ -249,7 +249,7 @@ void TfrmMain::Compact() {
 void TfrmMain::ChooseDBFile() {
     if (FOpenFolder.isEmpty()) FOpenFolder = QFileInfo(Q(FTool->DatabaseFile())).absolutePath();
     QFileDialog dialog(this, "Choose Database to Compact", FOpenFolder,
-                       "Vantor Database File (*.ib *.fdb);;Interbase File (*gdb)");
+                       "Vantor Database File (*.fdb *.ib);;Firebird File (*.gdb)");
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (!FTool->DatabaseFile().empty()) dialog.selectFile(QFileInfo(Q(FTool->DatabaseFile())).fileName());

@@ -7,6 +7,7 @@
 #include "platform/rtl/Packages.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sys/CommandLine.h"
+#include "platform/testsupport/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +406,105 @@ TEST_F(DbCompactorTest, ADatabaseTheObjectServerHoldsIsRefused) {
     EXPECT_EQ(std::string::npos, child.Output.find("password")) << child.Output;
     EXPECT_FALSE(Present(Bak()));
     EXPECT_FALSE(Present(Old()));
+}
+
+// ---- The program on its command line, where no display is
+
+class DbCompactorProgramTest : public DbCompactorTest {
+protected:
+    void SetUp() override {
+        DbCompactorTest::SetUp();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_DIRS"}) {
+            const char* value = std::getenv(name);
+            if (value) Saved.emplace_back(name, value);
+            ::unsetenv(name);
+        }
+        // The machine settings (the default database) stay in the test's folder.
+        ::setenv("XDG_CONFIG_DIRS", Temp.File("machine").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_CONFIG_DIRS");
+        for (const auto& [name, value] : Saved) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    // The program's exit status, output and error; -1 when it did not end within a minute.
+    TChildResult Run(const std::vector<std::string>& args, std::string& error) {
+        std::vector<std::string> argv{Rtl::ProgramFolder() + "/DbCompactor"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        TnTest::TProcess program(argv, Temp.File("program.out"), Temp.File("program.err"));
+        TChildResult result;
+        result.Status = program.Wait(60000);
+        result.Output = program.Out();
+        error = program.Err();
+        return result;
+    }
+    std::vector<std::pair<std::string, std::string>> Saved;
+};
+
+TEST_F(DbCompactorProgramTest, HelpPrintsTheUsageAndEndsWithoutAWindow) {
+    for (const char* form : {"--help", "-h", "-?", "/?", "-HELP"}) {
+        SCOPED_TRACE(form);
+        std::string error;
+        const TChildResult help = Run({form}, error);
+        EXPECT_EQ(0, help.Status) << error;
+        EXPECT_EQ(0u, help.Output.rfind("usage: DbCompactor [-f DATABASE]", 0)) << help.Output;
+        EXPECT_NE(std::string::npos, help.Output.find("  -batch ")) << help.Output;
+        EXPECT_NE(std::string::npos, help.Output.find("  -y ")) << help.Output;
+        EXPECT_EQ("", error);
+    }
+}
+
+TEST_F(DbCompactorProgramTest, WithoutADisplayTheWindowIsRefusedWithAHint) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-r", "-f", Database}}) {
+        SCOPED_TRACE(args.size());
+        std::string error;
+        const TChildResult run = Run(args, error);
+        EXPECT_EQ(2, run.Status) << error;
+        EXPECT_NE(std::string::npos, error.find("no display")) << error;
+        EXPECT_NE(std::string::npos, error.find("-batch")) << error;
+    }
+    EXPECT_FALSE(Present(Bak()));
+    ExpectWholeDatabase("refused");
+}
+
+TEST_F(DbCompactorProgramTest, BatchCompactsWithoutAskingAnything) {
+    std::string error;
+    const TChildResult run =
+        Run({"-batch", "-y", "-f", Database, "-b", Temp.File("bak"), "-t", Temp.File("tmp")}, error);
+    EXPECT_EQ(0, run.Status) << run.Output << error;
+    EXPECT_NE(std::string::npos, run.Output.find(M6)) << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find(L6)) << run.Output;
+    EXPECT_EQ("", error);
+    ExpectNoLeftovers();
+    ExpectWholeDatabase("after the batch run");
+    Rtl::Intf<ItcDatabase> db = StoreTest::NewConnection(Database);
+    db->SetConnected(true);
+    EXPECT_EQ(0, StoreTest::Count(db.get(), "select * from archive where uuid starting with 'gone' or uuid = 'lost'"));
+}
+
+TEST_F(DbCompactorProgramTest, BatchDoesNothingWithoutTheConfirmationOrWithAWrongPath) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"-batch", "-f", Database, "-b", Temp.File("bak"), "-t", Temp.File("tmp")}, BackupFirst},
+        {{"-batch", "-y", "-f", Temp.File("db/none.fdb"), "-b", Temp.File("bak"), "-t", Temp.File("tmp")},
+         "must be a database file"},
+        {{"-batch", "-y", "-f", Database, "-b", Temp.File("no-folder"), "-t", Temp.File("tmp")}, "existing folders"},
+        {{"-batch", "-y", "-b", Temp.File("bak"), "-t", Temp.File("tmp")}, "No database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::string error;
+        const TChildResult run = Run(c.args, error);
+        EXPECT_EQ(2, run.Status) << run.Output << error;
+        EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+        EXPECT_FALSE(Present(Bak()));
+        EXPECT_EQ(GoneArchive, [&] {
+            Rtl::Intf<ItcDatabase> db = StoreTest::NewConnection(Database);
+            db->SetConnected(true);
+            return StoreTest::Count(db.get(), "select * from archive where uuid starting with 'gone' or uuid = 'lost'");
+        }());
+    }
 }
 
 // ---- Paths, switches and the enabled state

@@ -657,6 +657,14 @@ TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
     EXPECT_EQ(rig.Count(retEndProgram), 2u);
     EXPECT_GT(r->GetTemperatureLog()->GetCount(), 0);
     EXPECT_EQ(rig.Count(retAcquisition), static_cast<std::size_t>(r->GetTemperatureLog()->GetCount()));
+    // The run's entry of the operation log counts the experiment's samples.
+    Intf<IEMOperationLog> operations = rig.Entity->GetOperationLog();
+    ASSERT_TRUE(operations);
+    ASSERT_GT(operations->GetCount(), 0);
+    Intf<IEMList> samples = Rtl::As<IExperimentDataSource>(rig.Root)->GetSamples();
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(96, samples->GetCount());
+    EXPECT_EQ(96, operations->GetItems(operations->GetCount() - 1)->GetSamples());
 
     // Every cycle of the quantification and the melt's acquisitions, corrected as computed here.
     Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(r->GetAcquisitionStore());

@@ -52,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -965,8 +966,11 @@ TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) 
     Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
     ASSERT_TRUE(store.OpenKeyReadOnly(impZDSecurityMgr::FallbackPasswordKey));
     const std::string password = store.ReadString(impZDSecurityMgr::FallbackPasswordValue);
-    EXPECT_EQ(password.size(), 6u);
-    EXPECT_EQ(password.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+    // As strong as the installation's other generated secrets: twenty characters of letters of both cases and
+    // digits.
+    EXPECT_EQ(password.size(), 20u);
+    EXPECT_EQ(password.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+              std::string::npos);
     struct stat info {};
     ASSERT_EQ(::stat(Settings::StoreFileName(Settings::TRootKey::LocalMachine).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -975,6 +979,33 @@ TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) 
         Security()->GetActiveUser()->GetCredientialList()->GetCredential(IPasswordCredential::IID));
     ASSERT_TRUE(pw);
     EXPECT_TRUE(pw->IsUserPassword(password));
+}
+
+TEST_F(PersistenceMgr, AGeneratedSecretDrawsEveryCharacterFromTheWholeAlphabet) {
+    // A secret made earlier stays whatever its form: a database was made with it.
+    {
+        Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(store.OpenKey("\\Software\\Test\\Secrets", true));
+        store.WriteString("Old", "abcdef");
+    }
+    EXPECT_EQ(impZDSecurityMgr::MachineSecret("\\Software\\Test\\Secrets", "Old"), "abcdef");
+    // New ones: no character class keeps to positions of its own (each class turns up at every position over
+    // a few hundred secrets; a draw that missed one would happen about once in 10^15 runs).
+    std::set<char> firsts, lasts;
+    for (int i = 0; i < 300; ++i) {
+        const std::string secret = impZDSecurityMgr::MachineSecret("\\Software\\Test\\Secrets", "New");
+        ASSERT_EQ(secret.size(), 20u);
+        firsts.insert(secret.front());
+        lasts.insert(secret.back());
+        Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(store.OpenKey("\\Software\\Test\\Secrets", false));
+        ASSERT_TRUE(store.DeleteValue("New"));
+    }
+    for (const std::set<char>* seen : {&firsts, &lasts}) {
+        EXPECT_TRUE(std::any_of(seen->begin(), seen->end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+        EXPECT_TRUE(std::any_of(seen->begin(), seen->end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+        EXPECT_TRUE(std::any_of(seen->begin(), seen->end(), [](char c) { return c >= '0' && c <= '9'; }));
+    }
 }
 
 } // namespace PersistenceMgrTests

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace Vantor4;
 using ProgramTest::TFakeFactory;
@@ -162,6 +164,7 @@ TEST_F(MainWindow, ShowsWhatTheLogicTellsIt) {
     EXPECT_FALSE(factory.Last->Allow);
 
     // Shown, the status rows are refreshed; hidden, Show is offered again.
+    window.TrayAvailable = [] { return true; };
     window.ShowFromTray();
     EXPECT_FALSE(window.Action("actShow")->isEnabled());
     EXPECT_TRUE(window.Action("actHide")->isEnabled());
@@ -219,4 +222,59 @@ TEST_F(MainWindow, ConfigurationDialog) {
     EXPECT_EQ(error, "Error parsing configuration");
     EXPECT_EQ(dialog.Port()->value(), 20281);
     EXPECT_EQ(dialog.Database()->text(), "");
+}
+
+TEST_F(MainWindow, WithoutATrayTheWindowCannotBeHiddenAwayForGood) {
+    TfrmMainWindow window;
+    TFakeFactory factory;
+    TfrmMain form(window, {}, factory.Factory());
+    window.TrayAvailable = [] { return false; };
+    window.Attach(&form);
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        window.TrayAvailable = [tray] { return tray; };
+        window.ShowFromTray();
+        ASSERT_TRUE(window.isVisible());
+        EXPECT_EQ(window.Action("actHide")->isEnabled(), tray);
+        // View > Hide: only a tray could bring the window back.
+        window.Action("actHide")->trigger();
+        EXPECT_EQ(window.isVisible(), !tray);
+        window.ShowFromTray();
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+TEST_F(MainWindow, TheBackupDialogProposesTheDatabasesOwnKindOfFile) {
+    Write("store.fdb", "not really a database");
+    Write("Vantor4.conf", "<HalvernDaemon><command><tcpip><port>8085</port></tcpip></command><xdmInit version=\"2\">"
+                          "<dbType><ibx>store.fdb</ibx></dbType></xdmInit></HalvernDaemon>");
+    TfrmMainWindow window;
+    TFakeFactory factory;
+    TfrmMain form(window, {}, factory.Factory());
+    window.Attach(&form);
+    form.AfterConstruction();
+    ASSERT_TRUE(window.Action("actBackupDatabase")->isEnabled());
+    QStringList filters, selected;
+    QString suffix;
+    bool seen = false;
+    // The dialog is modal: it is read and cancelled from the event loop it runs.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        watch.stop();
+        seen = true;
+        filters = dialog->nameFilters();
+        suffix = dialog->defaultSuffix();
+        selected = dialog->selectedFiles();
+        dialog->reject();
+    });
+    watch.start(10);
+    window.Action("actBackupDatabase")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(filters, QStringList{"Vantor Database (*.fdb)"});
+    EXPECT_EQ(suffix, "fdb");
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_TRUE(selected.front().endsWith(".fdb")) << selected.front().toStdString();
+    EXPECT_TRUE(selected.front().contains("store-")) << selected.front().toStdString();
 }

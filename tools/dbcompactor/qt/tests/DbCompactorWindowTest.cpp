@@ -46,13 +46,13 @@ protected:
 };
 
 TEST_F(DbCompactorWindow, CaptionFieldsAndActions) {
-    EXPECT_EQ("Compact Interbase Database File", Window.windowTitle());
+    EXPECT_EQ("Compact Firebird Database File", Window.windowTitle());
     EXPECT_GE(Window.minimumWidth(), 280);
     EXPECT_GE(Window.minimumHeight(), 260);
     EXPECT_EQ(QLineEdit::Password, Window.ebPassword->echoMode());
     EXPECT_FALSE(Window.ebPassword->isVisibleTo(&Window));
     EXPECT_FALSE(Window.labPassword->isVisibleTo(&Window));
-    EXPECT_EQ("If you changed the Interbase SYSDBA password, enter the new password here.", Window.labPassword->text());
+    EXPECT_EQ("If you changed the Firebird SYSDBA password, enter the new password here.", Window.labPassword->text());
     EXPECT_EQ(QKeySequence("Ctrl+L"), Window.actShowLog->shortcut());
     EXPECT_EQ("Please Wait...", Window.frmEyeCandy->windowTitle());
     EXPECT_EQ("Execution Log", Window.frmShowLog->windowTitle());
