@@ -1,10 +1,12 @@
 // Replays a fuzz target's corpus without a fuzzer: every file named, and every file of every folder named (sorted
 // by name, not recursing), goes once through the target's entry, after its one-time setup if it has one. A fault
 // ends the process as it ends a fuzzing run; a corpus that cannot be read is a failure too, so that a moved folder
-// never passes quietly.
+// never passes quietly. The target's temporary files (a store, file sets) go to a folder of the replay's own,
+// removed when the process ends.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,12 +14,32 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string& PrivateTemp() {
+    static std::string folder;
+    return folder;
+}
+
+// Makes TMPDIR a fresh folder, removed at exit after whatever the target set up to run at exit (a store that
+// closes): handlers run in the reverse order of their registration, and this one comes first.
+void UsePrivateTemp() {
+    std::string pattern = (fs::temp_directory_path() / "fuzzreplay-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    PrivateTemp() = pattern;
+    ::setenv("TMPDIR", pattern.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(PrivateTemp(), ignored);
+    });
+}
 
 bool ReadFile(const fs::path& file, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(file, std::ios::binary);
@@ -54,6 +76,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    UsePrivateTemp();
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     // The empty input first, as a fuzzing run starts with it (at an address, as the fuzzer gives it).
     const std::uint8_t none = 0;
