@@ -9,9 +9,14 @@ if(TN_SANITIZE)
 endif()
 
 # Fuzz builds instrument every library for coverage, so the fuzzer sees the paths inside them; only the fuzz
-# executables link libFuzzer's own main.
+# executables link libFuzzer's own main. A sanitizer finding ends the run there: UndefinedBehaviorSanitizer would
+# otherwise report and go on, and the fuzzer would keep no input that shows it.
 if(TN_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  if(TN_SANITIZE)
+    add_compile_options(-fno-sanitize-recover=all)
+    add_link_options(-fno-sanitize-recover=all)
+  endif()
 endif()
 
 # lld links three to four times faster than the default linker, and a build links some two hundred libraries and

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -140,7 +141,8 @@ void ReadText(const std::string& text) {
 }
 
 void ReadLines(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = "/tmp/abt_sections_fuzz." + std::to_string(::getpid()) + ".abt";
+    static const std::string file =
+        (std::filesystem::temp_directory_path() / ("abt_sections_fuzz." + std::to_string(::getpid()) + ".abt")).string();
     if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
         std::fwrite(data, 1, size, out);
         std::fclose(out);

@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 using namespace BaseModelSupport;
 
@@ -34,9 +35,9 @@ void Expected(F&& f) {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/atf_data_fuzz.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        std::string pattern = (std::filesystem::temp_directory_path() / "atf_data_fuzz.XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        return made ? std::string(made) : std::filesystem::temp_directory_path().string();
     }();
     return folder;
 }

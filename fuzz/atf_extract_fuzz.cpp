@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -36,9 +37,9 @@ void Expected(F&& f) {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/atf_extract_fuzz.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        std::string pattern = (std::filesystem::temp_directory_path() / "atf_extract_fuzz.XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        return made ? std::string(made) : std::filesystem::temp_directory_path().string();
     }();
     return folder;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -71,9 +72,9 @@ void Expected(F&& f) {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/atf_import_fuzz.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        std::string pattern = (std::filesystem::temp_directory_path() / "atf_import_fuzz.XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        return made ? std::string(made) : std::filesystem::temp_directory_path().string();
     }();
     return folder;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -44,8 +45,8 @@ struct TFixture {
         anchor->SetPublicKey(Anchor.PublicKey);
         Rtl::As<ICertificateAnchors>(CertificateManager())->AddAnchor(anchor.get());
         anchor->Sign(anchor->GetCertificateID(), Anchor.PrivateKey);
-        char name[] = "/tmp/kit_file_fuzz-XXXXXX";
-        const int fd = ::mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "kit_file_fuzz-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
         if (fd >= 0) ::close(fd);
         File = name;
     }

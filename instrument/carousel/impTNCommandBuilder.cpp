@@ -305,7 +305,9 @@ Intf<ITNReturnProtocol> TMsgProtocolQueue::GetFirstProtocol(const TByteList& aCo
 
 void TTNProtocolMsgHandler::AfterConstruction() {
     FProtocolHandlers = Rtl::New<Rtl::TInterfaceList>();
-    FHandlersHolder = Intf<IInterface>(FProtocolHandlers->GetInterface<IInterface>());
+    // Held through its counted base: the list's class declares no interface of its own, so asking its tables for
+    // one finds nothing and the list would never be freed.
+    FHandlersHolder = static_cast<IInterface*>(FProtocolHandlers);
     auto makeQueue = [] { return Intf<IMsgProtocolQueue>(static_cast<IMsgProtocolQueue*>(Rtl::New<TMsgProtocolQueue>())); };
     FQueue = makeQueue();
     FUnhandledQueue = makeQueue();

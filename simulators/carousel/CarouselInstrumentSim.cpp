@@ -6,6 +6,8 @@
 #include <cmath>
 #include <deque>
 #include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <chrono>
@@ -106,7 +108,31 @@ char gPendingOn = 0; // 'S' or 'T'
     std::exit(code);
 }
 
+// With TN_FUZZ_SEEDS naming a folder, the first bytes the instrument sends are also kept there, as a seed of the
+// carousel frame reader's fuzz target (fuzz/seeds/make_corpus.py gathers them): one file per run, whose first byte
+// is the target's choice of piece size (4 bytes).
+void KeepSent(const unsigned char* p, std::size_t n) {
+    constexpr std::size_t Most = 4096;
+    static std::size_t kept = 0;
+    static const int fd = [] {
+        const char* root = std::getenv("TN_FUZZ_SEEDS");
+        if (!root || !*root) return -1;
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(root) / "carousel_frame";
+        std::filesystem::create_directories(folder, ec);
+        const std::string file = (folder / ("sim-" + std::to_string(::getpid()))).string();
+        const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const unsigned char piece = 3;
+        if (made >= 0 && ::write(made, &piece, 1) != 1) return -1;
+        return made;
+    }();
+    if (fd < 0 || kept >= Most) return;
+    n = std::min(n, Most - kept);
+    if (::write(fd, p, n) == ssize_t(n)) kept += n;
+}
+
 void WriteAll(const unsigned char* p, std::size_t n) {
+    KeepSent(p, n);
     while (n > 0) {
         ssize_t w = ::write(gFd, p, n);
         if (w < 0 && errno == EINTR) continue;

@@ -313,7 +313,10 @@ TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
                         for (std::size_t k = 0; k < length; ++k) to[k] = from[k];
                     }
                 } else {
-                    for (std::size_t k = 0; k < length; ++k) to[k] = n + k < back ? 0 : to[k - back];
+                    // The source starts in the zero-filled window ahead of the output and may run on into it.
+                    // Indexed from the buffer's start: the source's place lies before the buffer for the first
+                    // bytes, so an offset from `to` would be negative (and unsigned, it wraps).
+                    for (std::size_t k = 0; k < length; ++k) o[n + k] = n + k < back ? 0 : o[n + k - back];
                 }
                 n += length;
             }

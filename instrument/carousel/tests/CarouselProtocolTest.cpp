@@ -299,6 +299,19 @@ TEST_F(FrameReader, WaitForIdleEndsWhenAFrameNeverEnds) {
               "Did not expect to enter this method (TTNProtocolMsgHandler.GetRolledbackData)");
 }
 
+TEST_F(FrameReader, HoldsItsProtocolHandlersUntilRemovedOrGone) {
+    // The fixture's reference and the reader's list.
+    EXPECT_EQ(RecorderObject->RefCount(), 2);
+    Handler->RemoveProtocolHandler(Recorder.get());
+    EXPECT_EQ(RecorderObject->RefCount(), 1);
+    Handler->AddProtocolHandler(Recorder.get());
+    Handler->InsertProtocolHandler(Recorder.get(), 0);
+    EXPECT_EQ(RecorderObject->RefCount(), 3);
+    // A reader that goes frees its list, and the list lets the handlers go.
+    Handler = nullptr;
+    EXPECT_EQ(RecorderObject->RefCount(), 1);
+}
+
 // ---- Dispatch and receivers
 
 class Dispatching : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "foundation/util/numerics/tcData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -98,6 +99,8 @@ struct SetFixture {
         WriteText(Folder.File(name + ".ABT"), abt);
         WriteText(Folder.File(name + ".FLO"), FloText(rows));
         WriteText(Folder.File(name + ".TEM"), tem);
+        const std::string set = abt + '\0' + FloText(rows) + '\0' + tem;
+        for (const char* target : {"atf_data", "atf_extract", "atf_import"}) TnTest::KeepFuzzSeed(target, set);
         Data = CoatfData::CreateInstance();
         Data->ImportFile(Folder.File(name + ".flo"));
         ASSERT_TRUE(Data->GetIsValid()) << Data->GetErrorMessage();

@@ -15,6 +15,7 @@
 #include "model/samples/impExternalData.h"
 #include "model/samples/impZDColorComp.h"
 #include "model/samples/intMatLabService.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/TestData.h"
 
 #include <algorithm>
@@ -206,6 +207,7 @@ TEST_F(RelQuantExpTest, EmptyAndOversizedBlocks) {
     filled->GetSampleDataList()->Add(Service->CreateObject("RelQuantSampleData", nullptr, "y").get());
     uZDXML::XMLStringToObject(withBlock(""), filled->AsEMRoot(), nullptr, true, false, true);
     EXPECT_EQ(filled->GetSampleDataCount(), 0);
+    TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(4)) + xml);
     uZDXML::XMLStringToObject(xml, filled->AsEMRoot(), nullptr, true, false, true);
     EXPECT_EQ(filled->GetSampleDataCount(), 1);
 
@@ -646,6 +648,7 @@ protected:
         return text;
     }
     static void ReadTemplate(const std::string& xml, TRQGroupData* g) {
+        TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(6)) + xml);
         TemplateFiler()->LoadFromString(xml, Rtl::As<IQblStreamable>(Intf<IEMRoot>(g->AsEMRoot())).get(), nullptr);
     }
     // A template like the given one whose compensation id is the given text.
@@ -884,6 +887,7 @@ TEST_F(RelQuantGroupDataTest, TheFullFormFindsItsExperimentThroughTheFinder7198)
     finder->Copies = {first, second};
     TTestGroupData* back = NewGroup();
     const std::int32_t uses = second->GetUseCount();
+    TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(5)) + xml);
     uZDXML::XMLStringToObject(xml, back->AsEMRoot(), finder.get(), true, false, true);
     EXPECT_EQ(back->GetSampleExperiment().get(), static_cast<IRQExp*>(second));
     EXPECT_EQ(second->GetUseCount(), uses + 1);

@@ -6,6 +6,7 @@
 #include "foundation/framework/system/QblIntfStringlist.h"
 #include "model/impCompressable.h"
 #include "model/samples/intCalculator.h"
+#include "platform/testsupport/FuzzSeeds.h"
 
 namespace RelQuantTransferTests {
 
@@ -374,6 +375,7 @@ TEST_F(RelQuantSamplesTest, SampleStreamRoundTripAndItsTypeSetBounds) {
     const std::string xml = Xml(s.get());
     Intf<IEMRoot> back = Service->CreateObject(&TRQSample::StaticClass(), nullptr, "");
     Keep.push_back(back);
+    TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(1)) + xml);
     uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
     Intf<IRQSample> b = Rtl::As<IRQSample>(back);
     EXPECT_EQ(b->GetName(), "S9");

@@ -6,6 +6,7 @@
 #include "analysis/relquant/transfer/impZDRelQuantScAnalysis.h"
 #include "foundation/base/streams/QblXMLFiler.h"
 #include "foundation/util/numerics/tcData.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/TestData.h"
 
 #include <cmath>
@@ -127,6 +128,7 @@ TEST_F(RelQuantScTest, SampleSettersAnnounceAndStreamsLeaveResultsOutOfTemplates
 
     const std::string xml = Xml(s->AsEMRoot());
     auto* back = ObjectOf<TRQSCSample>(Make("RelQuantSample"));
+    TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(1)) + xml);
     uZDXML::XMLStringToObject(xml, back->AsEMRoot(), nullptr, true, false, true);
     EXPECT_DOUBLE_EQ(back->GetCP(), 21.25);
     EXPECT_EQ(back->GetCall(), pdcPositive);
@@ -314,6 +316,7 @@ TEST_F(RelQuantScTest, CurveStandardsKeepACurveOnlyWhileTheyAreCurves) {
     const std::string xml = Xml(standard->AsEMRoot());
     EXPECT_NE(xml.find("RQStandardStdCurve"), std::string::npos);
     TRQScStandard* back = Standard();
+    TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(3)) + xml);
     uZDXML::XMLStringToObject(xml, back->AsEMRoot(), nullptr, true, false, true);
     ASSERT_TRUE(back->GetStdCurve());
     EXPECT_DOUBLE_EQ(back->GetStdCurve()->GetEfficiency(), 1.9);

@@ -4,6 +4,7 @@
 
 #include "foundation/base/streams/QblXMLFiler.h"
 #include "foundation/testsupport/StreamFakes.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/TestData.h"
 
 #include <cmath>
@@ -162,6 +163,7 @@ TEST_F(RelQuantStandardTest, StandardStreamsItsTypeAsOneByteAndAssignsIt) {
     const std::string xml = Xml(standard->AsEMRoot());
     EXPECT_NE(xml.find("<prop name=\"RQStandardType\">2</prop>"), std::string::npos) << xml;
     auto* back = New<TCountingStandard>();
+    TnTest::KeepFuzzSeed("relquant_transfer", std::string(1, char(3)) + xml);
     uZDXML::XMLStringToObject(xml, back->AsEMRoot(), nullptr, true, false, true);
     EXPECT_EQ(back->GetStandardType(), rstCOF);
     auto* other = New<TCountingStandard>();

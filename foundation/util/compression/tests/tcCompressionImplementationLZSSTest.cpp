@@ -64,6 +64,46 @@ TEST(tcLZSS, OverlappingCopiesRepeatTheirSource) {
     EXPECT_EQ(ToBytes(out), Repeat('x', 19));
 }
 
+TEST(tcLZSS, MatchesThatStartAheadOfTheOutputReadZerosThenTheOutput) {
+    // Each match starts in the zero-filled window before the first byte written and runs on into the output.
+    struct Case {
+        const char* name;
+        Bytes encoded;
+        Bytes expanded;
+    };
+    auto periodic = [](Bytes period, std::size_t n) {
+        Bytes out;
+        while (out.size() < n) out.push_back(period[out.size() % period.size()]);
+        return out;
+    };
+    // 4090 literals, then 18 bytes from 4072, the slot 4096 places back: six zeros, then the first twelve bytes.
+    Bytes farEncoded;
+    Bytes farExpanded;
+    const Bytes literals = Noise(4090, 21);
+    for (std::size_t i = 0; i < literals.size(); i += 8) {
+        const std::size_t count = std::min<std::size_t>(8, literals.size() - i);
+        farEncoded.push_back(count == 8 ? 0xFF : static_cast<std::uint8_t>((1u << count) - 1));
+        farEncoded.insert(farEncoded.end(), literals.begin() + i, literals.begin() + i + count);
+    }
+    farEncoded.insert(farEncoded.end(), {0xE8, 0xFF}); // 4072 = FE8, length 18
+    farExpanded = literals;
+    farExpanded.insert(farExpanded.end(), 6, 0x00);
+    farExpanded.insert(farExpanded.end(), literals.begin(), literals.begin() + 12);
+    const Case cases[] = {
+        // 'A' at 4078, then 18 bytes from 4077: one zero, then every byte this match has just written.
+        {"one byte of the window", Hex("01 41 ED FF"), periodic({0x41, 0x00}, 19)},
+        // "AB" at 4078 and 4079, then 18 bytes from 4075: three zeros, then "AB" and those zeros over again.
+        {"three bytes of the window", Hex("03 41 42 EB FF"), periodic({0x41, 0x42, 0x00, 0x00, 0x00}, 20)},
+        {"the far end of the first window", farEncoded, farExpanded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes out = ToBytes(DecompressLZSS(c.encoded));
+        EXPECT_EQ(out, c.expanded);
+        EXPECT_TRUE(out == LZSSReference::Expand(c.encoded));
+    }
+}
+
 TEST(tcLZSS, ArbitraryBytesDecodeToWhatTheirItemsSay) {
     // Corrupt input is not detected: every byte sequence decodes to something, quietly.
     const Bytes junk = Noise(5000, 99);

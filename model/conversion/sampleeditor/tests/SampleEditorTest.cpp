@@ -21,6 +21,7 @@
 #include "model/samples/testsupport/SampleTable.h"
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
@@ -206,6 +207,7 @@ protected:
         xml.replace(at, 11, "version=\"" + std::to_string(version) + "\"");
     }
     Intf<IEMRoot> Read(const std::string& xml) {
+        TnTest::KeepFuzzSeed("sample_editor", std::string(1, '\0') + xml); // as the document of what it names
         return Rtl::As<IEMRoot>(BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true));
     }
     // A format of that many active channels, named "<excitation>-<emission>" by the channels' wavelengths.

@@ -30,6 +30,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variant.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -128,6 +129,7 @@ struct TSet {
         WriteText(Folder.File(name + ".ABT"), abt);
         WriteText(Folder.File(name + ".FLO"), FloText(rows));
         if (!tem.empty()) WriteText(Folder.File(name + ".TEM"), tem);
+        TnTest::KeepFuzzSeed("atf_import", abt + '\0' + FloText(rows) + '\0' + tem);
         return Folder.File(name + ".flo");
     }
 };

@@ -12,10 +12,13 @@
 #include "objectserver/testsupport/ConnectionDouble.h"
 #include "objectserver/shared/pirnUtil.h"
 #include "objectserver/testsupport/ObjectTestSupport.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -136,7 +139,27 @@ protected:
     }
     TcpiIFF_Command* Impl() { return static_cast<TcpiIFF_Command*>(Processor.get()); }
 
+    // A request as seeds: whole for the connection's chunk reader, and as the command target's pick of the command
+    // (its place in the table without the login, then the catalogue) and the request's body.
+    void KeepSeeds(ItcIFF* request) {
+        if (!std::getenv("TN_FUZZ_SEEDS") || !request || request->GetIsEmpty()) return;
+        const std::string bytes = request->GetChunk()->GetAsString();
+        TnTest::KeepFuzzSeed("hald_request", bytes);
+        std::vector<std::string> names;
+        for (const auto& [name, command] : Impl()->Table())
+            if (name != "LI  ") names.push_back(name);
+        names.push_back("CAT HALD");
+        const std::string name = request->GetHeader();
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end() || bytes.size() < 8) return;
+        std::uint32_t length = 0;
+        for (int i = 4; i < 8; ++i) length = (length << 8) | static_cast<std::uint8_t>(bytes[i]);
+        std::string body = bytes.substr(8, length);
+        if (name.size() > 4) body = body.substr(std::min<std::size_t>(4, body.size()));
+        TnTest::KeepFuzzSeed("hald_command", std::string(1, static_cast<char>(at - names.begin())) + body);
+    }
     Intf<ItcIFF> Ask(TChunkConnection& connection, ItcIFF* request) {
+        KeepSeeds(request);
         Intf<ItcIFF> reply;
         Processor->ProcessCommand(connection, request, reply);
         EXPECT_TRUE(reply);

@@ -1,6 +1,8 @@
 #pragma once
 // A languages folder of the tests, removed with the object, and a one-entry language file.
 
+#include "platform/testsupport/FuzzSeeds.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +31,7 @@ public:
     const std::string& Path() const { return FPath; }
     void Write(const std::string& name, const std::string& text) const {
         std::ofstream(FPath + name, std::ios::binary) << text;
+        TnTest::KeepFuzzSeed("language_file", text);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "service/workbench/scripting/ScriptEngine.h"
 
 #include "platform/rtl/Lists.h"
+#include "platform/testsupport/FuzzSeeds.h"
 #include "platform/testsupport/TempFolder.h"
 #include "service/workbench/commands/ControllerScripts.h"
 #include "service/workbench/commands/ModuleScripts.h"
@@ -24,6 +25,7 @@ struct TBadScript {
 
 // Load and run; the error the script gets (empty: none).
 std::string RunText(TScriptEngine& e, const std::string& src, TScriptPos* pos = nullptr) {
+    TnTest::KeepFuzzSeed("script", src);
     try {
         e.Load("Test", src);
         e.Run();
