@@ -133,11 +133,15 @@ public:
     // "Component Id: <id>, <command name>"
     std::string SectionName() const;
 
-    // The published properties from or to the command's Commands.ini section.
+    // The published properties from or to the command's Commands.ini section. A stored integer that is no 32-bit
+    // integer text ("abc", "4294967296") counts as outside its parameter's range (see LoadedTextNoInteger).
     void Load();
     void Save();
 
 protected:
+    // Load found a text that is no 32-bit integer for this integer property and left the adapter's 0 in it; a
+    // command whose parameter has a range takes the value as outside it. Called while the range check is off.
+    virtual void LoadedTextNoInteger(const Rtl::TPropInfo* prop);
     // The conversions of a component base class: the map of the type named (exact, case-sensitive).
     static std::int32_t ExplicitOrdByMaps(std::span<const TEnumMapEntry> maps, std::string_view typeName,
                                           std::int32_t ord);

@@ -884,6 +884,35 @@ TEST_F(Commands, LoadingTakesTheMinimumForWhatIsMissingOrOutsideAndKeepsUnchecke
         }
 }
 
+TEST_F(Commands, AStoredTextThatIsNoThirtyTwoBitIntegerCountsAsOutsideTheRange) {
+    // Bit_Nr takes -8..8 and 0 lies inside, so a value read as 0 would pass unseen; the generic command's
+    // QueueNr has no range and gets the adapter's 0, as for a missing value.
+    struct TCase {
+        const char* Text;
+        std::int32_t BitNr;
+        std::int32_t QueueNr;
+    };
+    const TCase cases[] = {
+        {"abc", -8, 0},        {"2.5", -8, 0},         {"4294967296", -8, 0}, {"2147483648", -8, 0},
+        {"-2147483649", -8, 0}, {"3x", -8, 0},          {"", 0, 0},            {" 7 ", 7, 7},
+        {"-8", -8, -8},        {"8", 8, 8},            {"9", -8, 9},          {"2147483647", -8, 2147483647},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.Text + "\"");
+        std::ofstream(Dir.File(kCommandsIni)) << "[Component Id: 2, SetLEDPortBit]\n_Version=0\nBit_Nr=" << c.Text
+                                              << "\n[Component Id: 2, Generic]\n_Version=0\nQueueNr=" << c.Text
+                                              << "\n";
+        Rtl::TOwned<TTableCmd> bit = Owned<TTableCmd>(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd(nullptr, 2, "SetLEDPortBit"));
+        bit->SetArg("Bit_Nr", 3);
+        bit->Load();
+        EXPECT_EQ(c.BitNr, bit->Arg("Bit_Nr"));
+        EXPECT_TRUE(bit->RangeCheck());
+        Rtl::TOwned<TExecuteGenericCmd> generic = Rtl::NewOwned<TExecuteGenericCmd>(nullptr, 2, "Generic");
+        generic->Load();
+        EXPECT_EQ(c.QueueNr, generic->QueueNr);
+    }
+}
+
 TEST_F(Commands, EnumerationsAndBooleansKeepTheirMemberNamesInCommandsIni) {
     auto create = [] {
         return Owned<TTableCmd>(CtrlBlockThermoCyclerCmd::CreateCtrlBlockThermoCyclerCmd(nullptr, 1, "ThermoBlockOn"));
