@@ -525,6 +525,27 @@ TEST_F(Commands, RepliesComeBySequenceIdWithTheirValuesDelaysFailuresAndTimeOuts
     EXPECT_TRUE(ran);
 }
 
+TEST_F(Commands, AWaitForAReplyOnTheMainThreadServesCallsOtherThreadsSendMeanwhile) {
+    Connect({"--rnd", "1 7 0 1500 5\\n255\\nhello"});
+    ASSERT_TRUE(Core::isMainThread());
+    Rtl::TOwned<TProbeCmd> cmd = Rtl::NewOwned<TProbeCmd>();
+    const std::int32_t seq = cmd->ExecuteCmd(7, "%d\n", {3}, true);
+    // The worker sends once the wait has run the pending calls, so its call can only be served by the wait.
+    std::atomic<bool> waiting{false}, returned{false}, sent{false};
+    bool servedWhileWaiting = false;
+    Core::post([&] { waiting = true; });
+    std::thread worker([&] {
+        if (WaitUntil([&] { return waiting.load(); })) Core::send([&] { servedWhileWaiting = !returned.load(); });
+        sent = true;
+    });
+    const std::string text = GetRespStr(seq, 5);
+    returned = true;
+    EXPECT_TRUE(Core::pumpUntil([&] { return sent.load(); }, 5000));
+    worker.join();
+    EXPECT_TRUE(servedWhileWaiting);
+    EXPECT_EQ(text.substr(0, 2 + std::to_string(seq).size()), "0\n" + std::to_string(seq));
+}
+
 TEST_F(Commands, AFailedSendIsRaisedAfterTheSaveAndNothingIsTraced) {
     Rtl::TOwned<TProbeCmd> cmd = Rtl::NewOwned<TProbeCmd>();
     cmd->SetQueue(6);
