@@ -193,8 +193,9 @@ void ExtractCommonResp(std::string& text, TExeRunRespRec& rec) {
 
 std::string GetRespStr(std::int32_t seqId, std::int32_t timeoutSeconds) {
     Rtl::Intf<IBasicIA> access = SharedAccess();
-    // The wait itself is bounded by the time-out; the main thread's pending calls run once before it.
-    if (Core::isMainThread()) Core::processPending();
+    // The wait itself is bounded by the time-out; the main thread's pending calls run once before it. Timers do not:
+    // a timer's handler that waits for a reply (the checks' periodic readings) would run again inside itself.
+    if (Core::isMainThread()) Core::processCalls();
     std::string reply;
     try {
         access->RecvExeRunMessage(kStartRnDCommand, seqId, reply, timeoutSeconds);

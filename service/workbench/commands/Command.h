@@ -162,7 +162,8 @@ inline constexpr const char* kCommandsIni = "Commands.ini";
 // raises "Command failed:\n<trace text>" for a result other than cerDone. Header lines that are missing leave
 // their fields as they were.
 void ExtractCommonResp(std::string& text, TExeRunRespRec& rec);
-// The reply text of the order; on the main thread pending calls run once before the wait. The access layer's
+// The reply text of the order; on the main thread pending calls (not timers) run once before the wait, and calls
+// other threads send are served during it. The access layer's
 // error ends in ". Command SeqId = <id>.".
 std::string GetRespStr(std::int32_t seqId, std::int32_t timeoutSeconds);
 

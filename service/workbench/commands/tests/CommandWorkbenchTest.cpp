@@ -521,8 +521,16 @@ TEST_F(Commands, RepliesComeBySequenceIdWithTheirValuesDelaysFailuresAndTimeOuts
     bool ran = false;
     Core::post([&] { ran = true; });
     ASSERT_TRUE(Core::isMainThread());
+    // A timer that is due does not run inside the wait: its own handler may be the one waiting.
+    int ticks = 0;
+    const Core::TTimerId timer = Core::startTimer(1, [&] { ++ticks; }, true);
+    while (Core::msUntilNextTimer() != 0) std::this_thread::yield();
     EXPECT_EQ("0\n" + std::to_string(ready) + "\n1\n1\n", GetRespStr(ready, 5));
     EXPECT_TRUE(ran);
+    EXPECT_EQ(0, ticks);
+    Core::processPending();
+    EXPECT_EQ(1, ticks);
+    Core::killTimer(timer);
 }
 
 TEST_F(Commands, AWaitForAReplyOnTheMainThreadServesCallsOtherThreadsSendMeanwhile) {
