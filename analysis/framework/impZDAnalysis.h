@@ -177,6 +177,8 @@ public:
     Rtl::Intf<BaseModel::IExperimentDataSource> GetExpData() override { return FExpData; }
     void SetExpData(BaseModel::IExperimentDataSource* data) override;
     BaseModel::IExperimentDataSource* ExpData() const { return FExpData; }
+    // Its own manager; an analysis not filed yet (new in a filed experiment) works through its experiment's.
+    Rtl::Intf<BaseModel::IPersistenceMgr> GetPersistenceMgr() override;
     void Initialize(Rtl::IInterface* setupInfo) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     virtual void SetCalcInputs(BaseModel::ICalcInput* input);
@@ -639,7 +641,6 @@ public:
     void BeforeApplyTemplate(IEMTemplate* aTemplate) override;
     bool CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
     void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
-    Rtl::Intf<BaseModel::IPersistenceMgr> GetPersistenceMgr() override;
     std::string GetInformation() override;
 
     void UseOutputData(std::int32_t index, BaseModel::IBaseOutputData* data);

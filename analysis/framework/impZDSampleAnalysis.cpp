@@ -345,13 +345,6 @@ std::string TSampleAnalysis::GetInformation() {
     return text;
 }
 
-Intf<IPersistenceMgr> TSampleAnalysis::GetPersistenceMgr() {
-    Intf<IPersistenceMgr> manager = TAcqAwareAnalysis::GetPersistenceMgr();
-    if (manager || !ExpData()) return manager;
-    Intf<IBasePersistenceCapable> stored = Rtl::Supports<IBasePersistenceCapable>(ExpData());
-    return stored ? stored->GetPersistenceMgr() : nullptr;
-}
-
 bool TSampleAnalysis::EquivalentTo(IIntfPersistent* other) {
     if (!TAcqAwareAnalysis::EquivalentTo(other)) return false;
     Intf<ISampleAnalysis> o = Rtl::Supports<ISampleAnalysis>(other);

@@ -63,6 +63,13 @@ void TDataAwareAnalysis::SetExpData(IExperimentDataSource* data) {
     ExpDataChanged();
 }
 
+Intf<IPersistenceMgr> TDataAwareAnalysis::GetPersistenceMgr() {
+    Intf<IPersistenceMgr> manager = TBaseAnalysis::GetPersistenceMgr();
+    if (manager || !ExpData()) return manager;
+    Intf<IBasePersistenceCapable> stored = Rtl::Supports<IBasePersistenceCapable>(ExpData());
+    return stored ? stored->GetPersistenceMgr() : nullptr;
+}
+
 void TDataAwareAnalysis::BeforeDestruction() {
     TBaseAnalysis::BeforeDestruction();
     SetExpData(nullptr);

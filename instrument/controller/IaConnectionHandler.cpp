@@ -95,8 +95,24 @@ void TIaCHThread::Sleep(int ms) {
 // ---- exe-run orders
 
 bool TIaExeRunOrder::WaitFor(int ms) {
+    // On the main thread the wait serves the calls other threads send to it, as every wait there does: a thread
+    // sending meanwhile (whose progress the reply may well need) is not held until the time-out has passed.
+    Core::detail::TMainWaitScope scope(FLock, FCond);
     std::unique_lock<std::mutex> lock(FLock);
-    const bool got = FCond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FSignalled; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool got = true;
+    while (!FSignalled) {
+        if (scope.Active() && Core::detail::SendsPending()) {
+            lock.unlock();
+            Core::processSent();
+            lock.lock();
+            continue;
+        }
+        if (FCond.wait_until(lock, deadline) == std::cv_status::timeout) {
+            got = FSignalled;
+            break;
+        }
+    }
     FSignalled = false;
     return got;
 }

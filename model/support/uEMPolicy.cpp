@@ -55,7 +55,10 @@ TExperimentTemplatePolicyRule::TExperimentTemplatePolicyRule()
                "IsIncluded",  "AcquisitionTable", "IsCalculated",    "StandardsList",      "GroupList",
                "TMData",      "RQExpList",      "RQGroupDataSamples", "StopState",         "name",
                "Notes",       "AppProperty",    "ConProperty",       "MaxPositionsToSeek", "CarouselConstMoved",
-               "ShoulderData", "AmountData",    "HeightData",        "WidthData"} {}
+               "ShoulderData", "AmountData",    "HeightData",        "WidthData",
+               // Whether a sample property holds its default is worked out from its value, and a sample's subset
+               // property from the experiment's subsets, which a template copy lacks: the values are compared.
+               "IsDefault"} {}
 
 std::string TExperimentTemplatePolicyRule::GetXMLpattern() {
     Intf<IEMRoot> obj = FTemplate ? FTemplate->GetTplObject() : nullptr;
@@ -177,6 +180,13 @@ Intf<Rtl::IInterface> TExperimentTemplatePolicyRule::PartOf(Rtl::IInterface* exp
     }
     if (Rtl::Supports<ISampleEditor>(tpl)) return source ? Intf<Rtl::IInterface>(source->GetSamples()) : nullptr;
     if (Rtl::Supports<ICoreAnalysisList>(tpl)) return Intf<Rtl::IInterface>(exp->GetAnalyses());
+    // The parts a kit takes templates of besides the run and the analyses: each is compared with the experiment's
+    // part that the template is applied to, so a sealed kit's experiment can conform at all.
+    if (Rtl::Supports<ISampleSubsetList>(tpl)) return source ? Intf<Rtl::IInterface>(source->GetSubsets()) : nullptr;
+    if (Rtl::Supports<IAnlsAndSampleInfo>(tpl))
+        return exp ? Intf<Rtl::IInterface>(exp->GetAnalysisAndSampleInfo()) : nullptr;
+    if (Rtl::Supports<IColorCompensationList>(tpl))
+        return source ? Intf<Rtl::IInterface>(source->GetColorCompensations()) : nullptr;
     if (auto analysis = Rtl::Supports<ICoreAnalysis>(tpl)) {
         const std::string cls(tpl->GetObject()->ClassName());
         auto named = Rtl::Supports<IEMNamedObject>(tpl);

@@ -222,8 +222,8 @@ void send(std::function<void()> call) {
     if (state.error) std::rethrow_exception(state.error);
 }
 
-bool processPending() {
-    RequireMainThread("processPending");
+bool processCalls() {
+    RequireMainThread("processCalls");
     TLoop& l = L();
     std::uint64_t last;
     {
@@ -243,6 +243,12 @@ bool processPending() {
         any = true;
         RunCall(call);
     }
+    return any;
+}
+
+bool processPending() {
+    RequireMainThread("processPending");
+    const bool any = processCalls();
     return RunDueTimers() || any;
 }
 

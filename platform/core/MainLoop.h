@@ -4,6 +4,8 @@
 //   send(fn)          run fn on the main thread and wait until it ran (at once when already on the main thread);
 //                     what fn raises is raised again in the sender
 //   processPending()  run every queued call and every due timer (the main thread's part of the bargain)
+//   processCalls()    run every queued call but no timer (for a wait inside a call or a timer's handler, where a
+//                     periodic timer would run again in its own handler)
 //   processSent()     run only the calls that senders are waiting for
 //   startTimer/killTimer, run()/quit(), pumpUntil() for tests.
 // Every wait of the kernel layer (Kernel.h) on the main thread runs sent calls while it waits, so a worker that
@@ -31,6 +33,7 @@ void send(std::function<void()> call);
 // Run on the main thread only (else Rtl::EThread). Both return whether anything ran. Calls queued while they
 // run wait for the next round, so a call that posts itself again does not keep them busy forever.
 bool processPending();
+bool processCalls();
 bool processSent();
 bool hasPending();
 

@@ -131,11 +131,15 @@ std::vector<std::string> StoredActiveChannels(const std::string& summaryXml) {
 // ---- TEndptGenoExtExpSetup
 
 namespace {
-// Opens the item one level in its view.
-void Expand(UiKit::TTreeNode* item) {
+UiKit::TTreeNode* NodeOfQtItem(QTreeWidgetItem* item) {
+    return item ? static_cast<UiKit::TTreeNode*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+QTreeWidgetItem* QtItemOf(UiKit::TTreeNode* item) {
     auto* tree = static_cast<QTreeWidget*>(item->TreeView()->Widget());
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).value<void*>() == item) (*it)->setExpanded(true);
+        if (NodeOfQtItem(*it) == item) return *it;
+    return nullptr;
 }
 } // namespace
 
@@ -165,6 +169,8 @@ TEndptGenoExtExpSetup::TEndptGenoExtExpSetup(Rtl::TComponent* owner) : BasePanes
     TreePane->SetAlign(UiKit::alClient);
     TreePane->SetVisible(false);
     auto* tree = static_cast<QTreeWidget*>(TreePane->Widget());
+    // A folder is read when the user opens it.
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this](QTreeWidgetItem* item) { Unfold(NodeOfQtItem(item)); });
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         auto* node = item ? static_cast<UiKit::TTreeNode*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
         if (node && TreePane->Selected() != node) TreePane->SetSelected(node);
@@ -187,6 +193,7 @@ void TEndptGenoExtExpSetup::ReleaseNavigator() {
     FNavigator = nullptr;
     FNavigatorRoot = nullptr;
     FShown.clear();
+    FRead.clear();
 }
 
 Intf<EndpointGenoModel::IEndptGenoSetup> TEndptGenoExtExpSetup::GetSetupInfo() {
@@ -215,29 +222,53 @@ void TEndptGenoExtExpSetup::Initialize() {
     FNavigator->SetOnPassQuery(BaseViews::TViTreeQueryEvent::Bind<&TEndptGenoExtExpSetup::HandlePassQuery>(this));
     FNavigator->SetAutoLoadChildren(true);
     FNavigator->SetLogNavigation(true);
-    FillTree(nullptr, root.get(), 0);
-    // The user starts at the home folder, opened one level, seen from the folder above it.
+    FillTree(nullptr, root.get());
+    // The user starts at the home folder, opened one level, seen from the folder above it. Only the folders on the
+    // way there are read; every other one is read when the user opens it.
     if (Intf<BaseViews::IEMTreeNode> home = FApplication->GetUserHome()) {
         FNavigator->MoveTo(home.get());
-        if (UiKit::TTreeNode* item = ItemOf(home.get())) Expand(item);
+        std::vector<BaseViews::IViTreeNode*> way;
+        for (BaseViews::IViTreeNode* n = home.get(); n && n != root.get();) {
+            way.push_back(n);
+            Intf<BaseViews::IViTreeNode> parent = n->GetParent();
+            n = parent.get();
+        }
+        for (auto at = way.rbegin(); at != way.rend(); ++at)
+            if (UiKit::TTreeNode* item = ItemOf(*at)) {
+                if (QTreeWidgetItem* shown = QtItemOf(item)) shown->setExpanded(true);
+                Unfold(item);
+            }
         TreePane->SetVisible(true);
         if (Intf<BaseViews::IViTreeNode> parent = home->GetParent()) FNavigator->MoveTo(parent.get());
     }
     TreePane->SetVisible(true);
 }
 
-void TEndptGenoExtExpSetup::FillTree(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node, int depth) {
-    // Folders are read on the way (the tree loads them from the store); deep trees stop at 12 levels.
-    if (depth > 12) return;
+void TEndptGenoExtExpSetup::FillTree(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node) {
     node->LoadChildren();
+    std::vector<UiKit::TTreeNode*> folders;
     for (std::int32_t i = 0; i < node->GetChildCount(); ++i) {
         Intf<BaseViews::IEMTreeNode> child = Rtl::Supports<BaseViews::IEMTreeNode>(node->GetChildren(i));
         if (!child || child->GetHidden() || !HandlePassQuery(FNavigator.get(), child.get())) continue;
         FShown.push_back(child);
+        FRead.push_back(!child->GetIsFolder());
         UiKit::TTreeNode* item = TreePane->AddChild(parent, child->GetName(),
                                                     reinterpret_cast<void*>(static_cast<std::intptr_t>(FShown.size())));
-        if (child->GetIsFolder()) FillTree(item, child.get(), depth + 1);
+        if (child->GetIsFolder()) folders.push_back(item);
     }
+    // A folder not read yet offers to be opened.
+    for (UiKit::TTreeNode* folder : folders)
+        if (QTreeWidgetItem* shown = QtItemOf(folder)) shown->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+void TEndptGenoExtExpSetup::Unfold(UiKit::TTreeNode* item) {
+    if (!item) return;
+    const auto index = static_cast<std::size_t>(reinterpret_cast<std::intptr_t>(item->Data()));
+    if (index < 1 || index > FShown.size() || FRead[index - 1]) return;
+    FRead[index - 1] = true;
+    FillTree(item, FShown[index - 1].get());
+    if (QTreeWidgetItem* shown = QtItemOf(item))
+        shown->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 Intf<BaseViews::IEMTreeNode> TEndptGenoExtExpSetup::NodeOf(UiKit::TTreeNode* item) {

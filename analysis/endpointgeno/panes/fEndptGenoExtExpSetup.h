@@ -102,13 +102,17 @@ public:
     UiKit::TCheckBox* cbUseColorComp = nullptr;
 
 private:
-    void FillTree(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node, int depth);
+    // Adds the shown children of the node below the item (at the top without one).
+    void FillTree(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node);
+    // Reads the folder of the item and shows its children, the first time it is opened.
+    void Unfold(UiKit::TTreeNode* item);
     void ReleaseNavigator();
     Rtl::Intf<BaseModel::IChannelList> FChannels;
     Rtl::Intf<BaseViews::IEMApplication> FApplication;
     Rtl::Intf<BaseViews::IViTreeNavigator> FNavigator;
     Rtl::Intf<BaseViews::IViTreeNode> FNavigatorRoot;
     std::vector<Rtl::Intf<BaseViews::IEMTreeNode>> FShown; // the nodes behind the tree's items
+    std::vector<bool> FRead;                               // per shown node: its children are in the tree
 };
 
 class TEndptGenoExtExpDlg : public BasePanes::TBaseModalDlg {

@@ -26,6 +26,16 @@ std::size_t Positives(const std::vector<double>& row, std::size_t count) {
         if (row[j] > 0.0) ++n;
     return n;
 }
+// The Tms of a refit row that belong to a fitted peak. Where the refit finds no peak the library hands back the
+// user's value with no area, and a value outside the measured temperatures has no peak on the curve; counting
+// either would show the user a melting temperature the sample does not have.
+std::size_t Fitted(const std::vector<double>& tms, const std::vector<double>& areas, std::size_t count, double low,
+                   double high) {
+    std::size_t n = 0;
+    for (std::size_t j = 0; j < count && j < tms.size(); ++j)
+        if (tms[j] > 0.0 && j < areas.size() && areas[j] > 0.0 && low <= tms[j] && tms[j] <= high) ++n;
+    return n;
+}
 } // namespace
 
 // ---- TTMEditingInput
@@ -129,7 +139,8 @@ void TTMEditingCalculator::DoCalculate(Intf<ICalcResults>& results) {
 
     auto* made = Rtl::New<MeltModel::TBaseTmResults>();
     results = Intf<ICalcResults>(static_cast<ICalcResults*>(static_cast<TSampleResults*>(made)));
-    made->SetAreas(TransposeMatrix(FromTc(algorithm->GetArea())));
+    const TTmMatrix areas = TransposeMatrix(FromTc(algorithm->GetArea()));
+    made->SetAreas(areas);
     made->SetHeights(TransposeMatrix(FromTc(algorithm->GetHeight())));
     TTmBoolMatrix shoulders = TransposeMatrix(FromTc(algorithm->GetShoulder()));
     if (!FUseShoulders)
@@ -140,9 +151,11 @@ void TTMEditingCalculator::DoCalculate(Intf<ICalcResults>& results) {
     const TtcIntegerArray numMelts = algorithm->GetNumMelts();
     made->SetNumMelts(std::vector<std::int32_t>(numMelts.begin(), numMelts.end()));
     made->SetWidths(TransposeMatrix(FromTc(algorithm->GetWidth())));
+    const double low = temps.empty() ? 0.0 : std::min(temps.front(), temps.back());
+    const double high = temps.empty() ? 0.0 : std::max(temps.front(), temps.back());
     for (std::size_t i = 0; i < tms.size() && i < FTmMatrix.size(); ++i) {
         const std::size_t count = std::min(tms[i].size(), FTmMatrix[i].size());
-        if (Positives(tms[i], count) != Positives(FTmMatrix[i], count))
+        if (Fitted(tms[i], RowOf(areas, i), count, low, high) != Positives(FTmMatrix[i], count))
             throw EManualTMError(NelkoFmt, "There is a different number of calculated tms than input tms in %s.DoCalculate",
                                  {std::string(ClassName())}, 7102, NelkoES_Warning);
     }

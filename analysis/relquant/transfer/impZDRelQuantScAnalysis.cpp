@@ -287,7 +287,13 @@ void TRQScStandard::SetInternal() { CreateInternalCurve(); }
 void TRQScStandard::ImportStdCurve(IStdCurve* curve) {
     BeforeImportStdCurve();
     FStdCurve = curve;
-    if (FStdCurve) FStdCurve->SetCurveType(ctExternal);
+    if (FStdCurve) {
+        // The side's concentrations only ever meet in ratios, so an imported curve needs no anchor standards, and
+        // the side has none of its own run to give it; without this the curve would report itself not valid.
+        FStdCurve->SetExtStdReqAnchor(false);
+        FStdCurve->SetCurveType(ctExternal);
+        FStdCurve->ClearAnchorStandards(true);
+    }
     AfterImportStdCurve();
 }
 

@@ -157,6 +157,36 @@ TEST_F(KitTest, CreateExperimentAppliesTheTemplatesAndSealedKitsGiveThePolicy) {
     EXPECT_EQ(sealedPolicy->GetRuleCount(), 5);
 }
 
+// A sealed kit's templates of the subsets, the sample information and the colour compensations each compare the
+// experiment's own part: an experiment made from the kit keeps to it until one of those parts is changed.
+TEST_F(KitTest, ASealedKitsExperimentKeepsToItsSubsetsSampleInformationAndCompensations) {
+    enum TChange { cNone, cSubset, cSampleCount };
+    auto made = [&](TChange change) {
+        Intf<IEMRoot> e = Model({});
+        auto* model = ObjectOf<TPolExperiment>(e);
+        model->GetAnalysisAndSampleInfo()->SetSampleInfoCount(4);
+        model->SampleSubsets()->AddNewItem("Standards", true, true, false)->AddSample(2, false);
+        Intf<IEMExperimentKitEx> kit = KitFrom(e, cctFixed);
+        kit->SetSealedKit(true);
+        // A new experiment has its instrument's wells before the templates come.
+        kit->SetOnNewExperiment([](IEMExperiment* x) { x->GetAnalysisAndSampleInfo()->SetSampleInfoCount(4); });
+        Intf<IEMExperiment> experiment = kit->CreateExperiment();
+        auto* x = ObjectOf<TPolExperiment>(Rtl::As<IEMRoot>(experiment));
+        // A subset the kit does not know is the experiment's own affair; the kit's subsets must stay as they are.
+        x->SampleSubsets()->AddNewItem("Later", true, true, false)->AddSample(1, false);
+        if (change == cSubset) Rtl::Supports<ISampleSubset>(Rtl::As<IEMList>(x->SampleSubsets())->ByObjectName("Standards"))->RemoveSample(2);
+        if (change == cSampleCount) x->GetAnalysisAndSampleInfo()->SetSampleInfoCount(5);
+        return experiment;
+    };
+    for (const auto& [change, valid] : {std::pair{cNone, true}, std::pair{cSubset, false}, std::pair{cSampleCount, false}}) {
+        Intf<IEMExperiment> experiment = made(change);
+        auto policy = Rtl::Supports<IExperimentTemplatePolicy>(experiment->GetPolicy());
+        ASSERT_TRUE(policy);
+        ASSERT_EQ(policy->GetRuleCount(), 4) << "Run, Subsets, SampleEditor, ColorCompensations";
+        EXPECT_EQ(policy->IsValid(Rtl::As<BaseRuntime::IQblStreamable>(experiment).get()), valid) << "change " << change;
+    }
+}
+
 TEST_F(KitTest, CreateAnalysesRemovesAFailingAnalysisAndListsIt) {
     Intf<IEMRoot> e = Model({"Good 1", "Bad", "Good 2"});
     AnalysisOf(e, 1)->FailWith = "No standards";

@@ -49,7 +49,8 @@ Intf<IDomItem> Parsed(const std::string& xml) {
 
 TEST(PolicyRuleTest, ThePatternTreeDropsIgnoredNamesInAnyCaseAndNamesListItems) {
     Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
-    EXPECT_EQ(rule->Ignored().size(), 24u);
+    EXPECT_EQ(rule->Ignored().size(), 25u);
+    EXPECT_EQ(rule->Ignored().count("isdefault"), 1u);
     const std::string xml =
         "<obj name=\"root\" class=\"X\">"
         "<prop name=\"uid\">1</prop><prop name=\"NAME\">n</prop><prop name=\"Kept\">7</prop>"
@@ -211,7 +212,9 @@ TEST_F(PolicyTest, TheTemplateKindChoosesThePartAndUnknownKindsFail) {
     };
     EXPECT_TRUE(check(Rtl::As<IEMRoot>(source->GetRun()).get()));               // its run
     EXPECT_TRUE(check(Rtl::As<IEMRoot>(Rtl::As<IEMExperiment>(model)->GetAnalyses()).get())); // analysis list
-    EXPECT_FALSE(check(Rtl::As<IEMRoot>(source->GetSubsets()).get()));          // no part for subsets
+    EXPECT_TRUE(check(Rtl::As<IEMRoot>(source->GetSubsets()).get()));           // its subsets
+    EXPECT_FALSE(check(Rtl::As<IEMRoot>(ObjectOf<TPolExperiment>(model)->SampleSubsets()->GetDefaultSubset()).get()))
+        << "a single subset is no part of its own";
     Intf<IEMRoot> a = AddAnalysis(model, "PolAnalysis", "A");
     EXPECT_FALSE(check(a.get())); // the experiment has no such analysis
     AddAnalysis(e, "PolAnalysis", "A");
@@ -260,6 +263,48 @@ TEST_F(PolicyTest, ProtocolProgramListAndExperimentTemplatesCompareTheirPart) {
         {kPrograms, cVolume, true},    {kPrograms, cHold, false},      {kPrograms, cCycles, true},
         {kExperiment, cNone, true},    {kExperiment, cName, true},     {kExperiment, cCycles, false},
         {kExperiment, cVolume, false}, {kExperiment, cHold, false},    {kExperiment, cSamples, false},
+    };
+    for (const TCase& c : cases) {
+        Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+        rule->SetTemplate(templateOf(c.Kind).get());
+        Intf<IEMRoot> e = make(c.Change);
+        EXPECT_EQ(rule->IsValid(Rtl::As<IQblStreamable>(e).get()), c.Valid) << "kind " << c.Kind << " change " << c.Change;
+    }
+}
+
+// The parts a kit takes templates of besides the run and the analyses: the subsets, the analysis and sample
+// information and the colour compensations each compare the experiment's own part.
+TEST_F(PolicyTest, SubsetSampleInformationAndCompensationTemplatesCompareTheirPart) {
+    enum TKind { kSubsets, kSampleInfo, kCompensations };
+    enum TChange { cNone, cSubset, cSampleCount, cCycles };
+    auto make = [&](TChange change) {
+        Intf<IEMRoot> e = NewExperiment("Model");
+        auto* x = ObjectOf<TPolExperiment>(e);
+        x->Run()->Cycles = change == cCycles ? 45 : 40;
+        x->GetAnalysisAndSampleInfo()->SetSampleInfoCount(change == cSampleCount ? 3 : 2);
+        Intf<ISampleSubset> standards = x->SampleSubsets()->AddNewItem("Standards", true, true, false);
+        standards->AddSample(change == cSubset ? 1 : 0, false);
+        return e;
+    };
+    Intf<IEMRoot> model = make(cNone);
+    auto* m = ObjectOf<TPolExperiment>(model);
+    auto templateOf = [&](TKind kind) {
+        switch (kind) {
+        case kSubsets: return TemplateOf(Rtl::As<IEMRoot>(m->GetSubsets()).get(), "Subsets");
+        case kSampleInfo: return TemplateOf(Rtl::As<IEMRoot>(m->GetAnalysisAndSampleInfo()).get(), "SampleEditor");
+        case kCompensations: break;
+        }
+        return TemplateOf(Rtl::As<IEMRoot>(m->GetColorCompensations()).get(), "ColorCompensations");
+    };
+    struct TCase {
+        TKind Kind;
+        TChange Change;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {kSubsets, cNone, true},          {kSubsets, cSubset, false},         {kSubsets, cCycles, true},
+        {kSampleInfo, cNone, true},       {kSampleInfo, cSampleCount, false}, {kSampleInfo, cSubset, true},
+        {kCompensations, cNone, true},    {kCompensations, cCycles, true},
     };
     for (const TCase& c : cases) {
         Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());

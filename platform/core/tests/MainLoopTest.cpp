@@ -39,6 +39,21 @@ TEST_F(MainLoop, PostedCallsRunInOrderWhenTheMainThreadProcessesThem) {
     EXPECT_FALSE(processPending());
 }
 
+TEST_F(MainLoop, ProcessingTheCallsLeavesADueTimerForTheLoop) {
+    int ticks = 0;
+    bool posted = false;
+    const TTimerId timer = startTimer(1, [&] { ++ticks; });
+    while (msUntilNextTimer() != 0) std::this_thread::yield();
+    post([&] { posted = true; });
+    EXPECT_TRUE(processCalls());
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(processCalls()) << "a due timer is no call";
+    EXPECT_TRUE(processPending());
+    EXPECT_EQ(ticks, 1);
+    killTimer(timer);
+}
+
 TEST_F(MainLoop, SendWaitsUntilTheMainThreadRanTheCall) {
     std::atomic<bool> returned{false};
     std::uint32_t ranOn = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
+#include "platform/rtl/SysUtils.h"
 #include "service/access/factory/InstrAccessFactory.h"
 #include "service/framework/settings/GenericSettingsAdapter.h"
 
@@ -136,12 +137,33 @@ void TCommand::Load() {
     FRangeCheck = false;
     try {
         adapter.Load(this);
+        // The adapter reads a text that is no 32-bit integer as 0, which may well lie inside a range; a hand-edited
+        // or damaged value must not become a plausible parameter, so such a value is treated as lying outside.
+        SettingsStore::TCXCustomIniFile* store = adapter.Storage();
+        const Rtl::TPropertyTable* table = Rtl::GetPropertyTable(ClassType());
+        if (table) {
+            store->OpenINIForRead();
+            try {
+                for (const Rtl::TPropInfo* prop : table->Items()) {
+                    if (!prop->Getter || !prop->Setter || prop->PropType->Kind != Rtl::tkInteger) continue;
+                    const std::string text = Rtl::Trim(store->ReadString(prop->Name, ""));
+                    std::int32_t value = 0;
+                    if (!text.empty() && !Rtl::TryStrToInt(text, value)) LoadedTextNoInteger(prop);
+                }
+            } catch (...) {
+                store->CloseINI();
+                throw;
+            }
+            store->CloseINI();
+        }
     } catch (...) {
         FRangeCheck = true;
         throw;
     }
     FRangeCheck = true;
 }
+
+void TCommand::LoadedTextNoInteger(const Rtl::TPropInfo*) {}
 
 // ---- the reply routines
 
@@ -171,8 +193,9 @@ void ExtractCommonResp(std::string& text, TExeRunRespRec& rec) {
 
 std::string GetRespStr(std::int32_t seqId, std::int32_t timeoutSeconds) {
     Rtl::Intf<IBasicIA> access = SharedAccess();
-    // The wait itself is bounded by the time-out; the main thread's pending calls run once before it.
-    if (Core::isMainThread()) Core::processPending();
+    // The wait itself is bounded by the time-out; the main thread's pending calls run once before it. Timers do not:
+    // a timer's handler that waits for a reply (the checks' periodic readings) would run again inside itself.
+    if (Core::isMainThread()) Core::processCalls();
     std::string reply;
     try {
         access->RecvExeRunMessage(kStartRnDCommand, seqId, reply, timeoutSeconds);

@@ -133,11 +133,15 @@ public:
     // "Component Id: <id>, <command name>"
     std::string SectionName() const;
 
-    // The published properties from or to the command's Commands.ini section.
+    // The published properties from or to the command's Commands.ini section. A stored integer that is no 32-bit
+    // integer text ("abc", "4294967296") counts as outside its parameter's range (see LoadedTextNoInteger).
     void Load();
     void Save();
 
 protected:
+    // Load found a text that is no 32-bit integer for this integer property and left the adapter's 0 in it; a
+    // command whose parameter has a range takes the value as outside it. Called while the range check is off.
+    virtual void LoadedTextNoInteger(const Rtl::TPropInfo* prop);
     // The conversions of a component base class: the map of the type named (exact, case-sensitive).
     static std::int32_t ExplicitOrdByMaps(std::span<const TEnumMapEntry> maps, std::string_view typeName,
                                           std::int32_t ord);
@@ -158,7 +162,8 @@ inline constexpr const char* kCommandsIni = "Commands.ini";
 // raises "Command failed:\n<trace text>" for a result other than cerDone. Header lines that are missing leave
 // their fields as they were.
 void ExtractCommonResp(std::string& text, TExeRunRespRec& rec);
-// The reply text of the order; on the main thread pending calls run once before the wait. The access layer's
+// The reply text of the order; on the main thread pending calls (not timers) run once before the wait, and calls
+// other threads send are served during it. The access layer's
 // error ends in ". Command SeqId = <id>.".
 std::string GetRespStr(std::int32_t seqId, std::int32_t timeoutSeconds);
 

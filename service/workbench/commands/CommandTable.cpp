@@ -201,6 +201,13 @@ void TTableCmd::Store(std::size_t index, std::int64_t value) {
     }
 }
 
+void TTableCmd::LoadedTextNoInteger(const Rtl::TPropInfo* prop) {
+    const std::vector<TArgDef>& args = Row().Args;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i].Name == prop->Name && args[i].Kind == TValueKind::Integer && args[i].Checked)
+            Store(i, std::int64_t(args[i].Max) + 1);
+}
+
 std::vector<Core::TFormatArg> TTableCmd::WireArgs() {
     std::vector<Core::TFormatArg> args;
     const TCmdDef& row = Row();

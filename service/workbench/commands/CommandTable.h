@@ -152,6 +152,10 @@ public:
     void Store(std::size_t index, std::int64_t value);
     std::int32_t Stored(std::size_t index) const { return FValues[index]; }
 
+protected:
+    // A checked integer argument gets its minimum, as any stored value outside its range does.
+    void LoadedTextNoInteger(const Rtl::TPropInfo* prop) override;
+
 private:
     std::vector<Core::TFormatArg> WireArgs();
     const TComponentCommands& FTable;

@@ -150,6 +150,7 @@ TEST_F(EndptGenoCUIService, ATemplateThatNeedsAnExternalExperimentGetsTheOneTheU
             TEndptGenoExtExpDlg* d = ShownDialog();
             if (!d) return;
             offered.clear();
+            EXPECT_TRUE(OpenFolders(Kit, d->pnlExtExpPane, "Data/Work"));
             for (UiKit::TTreeNode* item : d->pnlExtExpPane->TreePane->Nodes()) offered.push_back(item->Text());
             if (!choose) {
                 d->ClickCancel();

@@ -3,6 +3,7 @@
 // the application object whose navigator is bound to the store's folders, and filed plate experiments whose
 // default detection format measures the channels the test names.
 
+#include "analysis/endpointgeno/panes/fEndptGenoExtExpSetup.h"
 #include "analysis/endpointgeno/testsupport/EndptGenoKit.h"
 #include "app/application/impZDApplication.h"
 #include "app/application/impZDApplicationSvc.h"
@@ -15,10 +16,13 @@
 #include "model/samples/intMatLabService.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDFolders.h"
+#include "ui/shell/uZDTreeView.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/TestData.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <chrono>
@@ -164,5 +168,22 @@ public:
     Intf<BaseModel::IMatLabService> Bridge;
     std::vector<Intf<BaseStore::IEMRoot>> Experiments;
 };
+
+// Opens the folders of the path ("Data/Work") in the frame's tree one after the other, as the user does: a folder
+// not open yet is selected and the right arrow key pressed. False when a folder of the path is not shown.
+inline bool OpenFolders(TPanesStore& kit, EndpointGenoPanes::TEndptGenoExtExpSetup* frame, const std::string& path) {
+    auto* tree = static_cast<QTreeWidget*>(frame->TreePane->Widget());
+    for (std::size_t cut = 0; cut != std::string::npos;) {
+        cut = path.find('/', cut + 1);
+        Intf<BaseViews::IEMTreeNode> node = kit.Node(path.substr(0, cut));
+        if (!node || !frame->ItemOf(node.get())) return false;
+        frame->SelectNode(node.get());
+        if (tree->currentItem() && tree->currentItem()->isExpanded()) continue; // open already
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(tree, &press);
+        if (!tree->currentItem() || !tree->currentItem()->isExpanded()) return false;
+    }
+    return true;
+}
 
 } // namespace EndptGenoPanesKit

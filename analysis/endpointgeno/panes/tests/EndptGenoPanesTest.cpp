@@ -132,6 +132,7 @@ TEST_F(EndptGenoExtExp, TheTreeShowsFoldersAndTheExperimentsThatMeasuredEveryAct
     EXPECT_EQ(frame->cbUseColorComp->Caption(), "Use Color Compensation");
     EXPECT_FALSE(frame->cbUseColorComp->Checked());
     EXPECT_TRUE(frame->TreePane->Visible());
+    ASSERT_TRUE(OpenFolders(Kit, frame, "Data/Work"));
     std::vector<std::string> shown = Shown(frame);
     for (const char* name : {"Data", "Work", "Both alleles", "Three dyes"}) EXPECT_TRUE(Has(shown, name)) << name;
     // A channel stored as inactive was not measured.
@@ -143,14 +144,53 @@ TEST_F(EndptGenoExtExp, TheTreeShowsFoldersAndTheExperimentsThatMeasuredEveryAct
     // With a third active channel only the experiment that measured it stays.
     frame->InitializeChannels(TPanesStore::Channels({{483, 533}, {523, 568}, {465, 510}}).get());
     frame->Initialize();
+    ASSERT_TRUE(OpenFolders(Kit, frame, "Data/Work"));
     shown = Shown(frame);
     EXPECT_TRUE(Has(shown, "Three dyes"));
     EXPECT_FALSE(Has(shown, "Both alleles"));
     // No channels to match: every experiment with a summary.
     frame->InitializeChannels(nullptr);
     frame->Initialize();
+    ASSERT_TRUE(OpenFolders(Kit, frame, "Data/Work"));
     shown = Shown(frame);
     for (const char* name : {"Both alleles", "Allele X only", "Three dyes"}) EXPECT_TRUE(Has(shown, name)) << name;
+}
+
+TEST_F(EndptGenoExtExp, AFolderIsReadWhenItIsOpenedAndOnlyOnce) {
+    Kit.File("Data/Work", "Top baseline", {{483, 533}, {523, 568}});
+    ASSERT_TRUE(Kit.Store.Folder("Data/Work")->AddSubFolder("Deep", false, ""));
+    Kit.File("Data/Work/Deep", "Deep baseline", {{483, 533}, {523, 568}});
+    Intf<BaseViews::IEMTreeNode> deep = Kit.Node("Data/Work/Deep");
+    ASSERT_TRUE(deep);
+    TEndptGenoExtExpSetup* frame = NewFrame(TPanesStore::Channels({{483, 533}, {523, 568}}).get());
+    // Opening shows the top folders; nothing below a folder the user has not opened is taken into the tree.
+    std::vector<std::string> shown = Shown(frame);
+    EXPECT_TRUE(Has(shown, "Data"));
+    EXPECT_FALSE(Has(shown, "Work"));
+    EXPECT_FALSE(Has(shown, "Deep"));
+    EXPECT_FALSE(Has(shown, "Deep baseline"));
+    // A folder not read yet can be opened: its arrow shows.
+    auto* tree = static_cast<QTreeWidget*>(frame->TreePane->Widget());
+    QTreeWidgetItem* data = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == "Data") data = tree->topLevelItem(i);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->childCount(), 0);
+    EXPECT_EQ(data->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    ASSERT_TRUE(OpenFolders(Kit, frame, "Data/Work"));
+    shown = Shown(frame);
+    EXPECT_TRUE(Has(shown, "Top baseline"));
+    EXPECT_TRUE(Has(shown, "Deep"));
+    EXPECT_FALSE(Has(shown, "Deep baseline"));
+    ASSERT_TRUE(OpenFolders(Kit, frame, "Data/Work/Deep"));
+    UiKit::TTreeNode* item = frame->ItemOf(Kit.Node("Data/Work/Deep/Deep baseline").get());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Parent(), frame->ItemOf(deep.get()));
+    // Closed and opened again: read once, shown once.
+    const int count = frame->TreePane->NodeCount();
+    tree->currentItem()->setExpanded(false);
+    ASSERT_TRUE(OpenFolders(Kit, frame, "Data/Work/Deep"));
+    EXPECT_EQ(frame->TreePane->NodeCount(), count);
 }
 
 TEST_F(EndptGenoExtExp, OnlyAnExperimentLetsTheFrameCloseAndItBecomesTheSetupsExternalExperiment) {

@@ -168,6 +168,7 @@ TEST_F(EndptGenoSetupFrame, TheFirstOkWithAnExternalExperimentLeadsToTheExperime
     // The analysis measures 450-500 too, which the baseline lacks; a wider baseline is shown.
     Intf<BaseStore::IEMRoot> wide = Kit.File("Data/Work", "Wide baseline", {{450, 500}, {483, 533}, {523, 568}});
     frame->pnlExtExpPane->Initialize();
+    ASSERT_TRUE(OpenFolders(Kit, frame->pnlExtExpPane, "Data/Work"));
     EXPECT_FALSE(frame->pnlExtExpPane->ItemOf(Kit.Node("Data/Work/Baseline").get()));
     ASSERT_TRUE(frame->pnlExtExpPane->ItemOf(Kit.Node("Data/Work/Wide baseline").get()));
     // Nothing chosen: the page stays.

@@ -180,6 +180,33 @@ TEST_F(AnalysisStore, AChannelAnalysisIsFiledLoadedEqualAndOpensStoredExperiment
     EXPECT_TRUE(back->EquivalentTo(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(a->AsEMRoot())).get()));
 }
 
+TEST_F(AnalysisStore, AnAnalysisNotFiledYetWorksThroughItsFiledExperimentsManager) {
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Plate 13");
+    auto* e = ObjectOf<TKitExperiment>(root);
+    ASSERT_NE(e, nullptr);
+    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(12);
+    e->SetisInitialized(true);
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+    ASSERT_TRUE(e->GetIsPersistent());
+    // A program analysis and a sample analysis made after the experiment was filed, neither filed itself.
+    for (const char* id : {"AnlsKitProgramAnalysis", "AnlsKitChannelAnalysis"}) {
+        SCOPED_TRACE(id);
+        Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(id, nullptr, "");
+        auto* a = dynamic_cast<TAcqAwareAnalysis*>(made->GetObject());
+        ASSERT_NE(a, nullptr);
+        ASSERT_FALSE(a->GetIsPersistent());
+        EXPECT_FALSE(a->GetPersistenceMgr()) << "no experiment yet";
+        a->SetExpData(e);
+        EXPECT_EQ(a->GetPersistenceMgr().get(), Store.Mgr.get());
+        Intf<IEMExperiment> opened = a->LoadExperiment("Data/Work/Plate 13");
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(Rtl::As<IEMPersistent>(opened)->GetUID(), e->GetUID());
+        a->SetExpData(nullptr);
+    }
+}
+
 TEST_F(AnalysisStore, StoredMeltSmoothResultsServeTheSameRequestAfterLoadingWithoutSmoothingAgain) {
     // The melt smoother library through the matrix bridge, loaded as a package.
     ResetMathBridgeForTests();

@@ -415,6 +415,49 @@ TEST_F(TmCallTest, TheRefitsChecksShouldersEightValuesAndNoReuse) {
     EXPECT_EQ(Edit.Runs, runs);
 }
 
+TEST_F(TmCallTest, ARefitWithoutAPeakOrWithATmOutsideTheCurvesTemperaturesIsRefused) {
+    UseTestEditing();
+    TEMMeltPeakAnalysis* a = Calculated(3);
+    TChangeCounter changes(a->AsEMRoot());
+    const auto refused = [&](std::int32_t position, const std::vector<double>& tms) {
+        try {
+            a->TmsChanged({position}, tms);
+        } catch (const EManualTMError& x) {
+            return x.ErrorNo() == 7102;
+        }
+        return false;
+    };
+    // The curves' temperatures: the first refit shows them.
+    Edit.Tms = {{70}};
+    a->TmsChanged({0}, {70});
+    ASSERT_FALSE(Edit.Temps.empty());
+    const double low = Edit.Temps.front(), high = Edit.Temps.back();
+    ASSERT_LT(low, high);
+    // At both ends of the curve a Tm is taken; just beyond either it is none, although the refit answers it.
+    for (const double tm : {low, high}) {
+        Edit.Tms = {{tm}};
+        EXPECT_FALSE(refused(0, {tm})) << tm;
+        EXPECT_EQ(PeakSample(a, 0)->TmsUser()[0], tm);
+    }
+    const int announced = changes.Count("TmsUser");
+    for (const double tm : {low - 0.05, high + 0.05, 120.0}) {
+        Edit.Tms = {{tm}};
+        EXPECT_TRUE(refused(1, {tm})) << tm;
+    }
+    // A refit that fits no peak hands back the value without area: refused, in one of two peaks too.
+    Edit.NoPeaks = true;
+    Edit.Tms = {{70}};
+    EXPECT_TRUE(refused(1, {70}));
+    Edit.Tms = {{70, 75}};
+    EXPECT_TRUE(refused(1, {70, 75}));
+    Edit.NoPeaks = false;
+    EXPECT_FALSE(PeakSample(a, 1)->GetManualTms());
+    EXPECT_EQ(changes.Count("TmsUser"), announced);
+    // The same values with their peaks are taken.
+    EXPECT_FALSE(refused(1, {70, 75}));
+    EXPECT_TRUE(PeakSample(a, 1)->GetManualTms());
+}
+
 class TOpenEditingCalculator : public TTMEditingCalculator {
     TN_CLASS(TOpenEditingCalculator, TTMEditingCalculator)
 public:
@@ -476,6 +519,16 @@ TEST_F(TmCallTest, TheAnalysisCalculatesEditsByHandAndARecalculationDropsTheEdit
         first.push_back(s->GetAmounts()[0]);
     }
     EXPECT_FALSE(PeakSample(a, 1)->GetManualTms());
+    // A Tm beyond the melt's temperatures: the library answers it with no peak, which is refused.
+    const int taken = changes.Count("TmsUser");
+    try {
+        a->TmsChanged({1}, {120});
+        ADD_FAILURE() << "no exception";
+    } catch (const EManualTMError& x) {
+        EXPECT_EQ(x.ErrorNo(), 7102);
+    }
+    EXPECT_FALSE(PeakSample(a, 1)->GetManualTms());
+    EXPECT_EQ(changes.Count("TmsUser"), taken);
     // Another value refits again; the status stays one "*".
     a->TmsChanged({0}, {71.5});
     EXPECT_NEAR(PeakSample(a, 0)->TmsUser()[0], 71.5, 0.01);

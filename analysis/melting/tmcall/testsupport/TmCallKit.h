@@ -71,6 +71,8 @@ struct TEditScript {
     // Per sample column: the Tms it answers (page 1); pages 2-4 are 1 + peak, 10 + peak, 100 + peak.
     std::vector<std::vector<double>> Tms;
     double ShoulderIndicator = 0.0;
+    // The refit fits nothing: pages 2-5 hold 0 while page 1 keeps the Tms, as the library answers then.
+    bool NoPeaks = false;
     std::string Error;
     // Seen.
     std::vector<double> Temps;
@@ -132,7 +134,7 @@ protected:
             for (std::size_t s = 0; s < Edit.Tms.size(); ++s) {
                 const double tm = peak < static_cast<std::int32_t>(Edit.Tms[s].size()) ? Edit.Tms[s][peak] : 0.0;
                 const double values[5] = {tm, 1.0 + peak, 10.0 + peak, 100.0 + peak, Edit.ShoulderIndicator};
-                m[peak][static_cast<std::int32_t>(s)] = tm > 0 ? values[k] : 0.0;
+                m[peak][static_cast<std::int32_t>(s)] = tm > 0 && (k == 0 || !Edit.NoPeaks) ? values[k] : 0.0;
             }
         }
         return m;

@@ -1684,6 +1684,20 @@ TEST_F(RelQuantScPairingTest, CurveStandardsGiveConcentrationsOverConcentrations
     EXPECT_GT(t, 0.0);
     EXPECT_GT(r, 0.0);
     EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), t / r);
+    // The reference side's curve taken out and imported again, as another run's curve: valid without anchor
+    // standards, and the same concentrations (a curve with anchors would have moved them).
+    {
+        Intf<QuantModel::IStdCurve> external;
+        Reference->ExtractExternalCurve(external);
+        ASSERT_TRUE(external && external->GetIsValid());
+        Reference->ImportStandard(external.get());
+        ASSERT_TRUE(Reference->GetRQStandard()->GetIsExternalCurve());
+        EXPECT_TRUE(Reference->GetStandard()->GetStdCurve()->GetIsValid())
+            << QuantModel::StdCurveStateToString(Reference->GetStandard()->GetStdCurve()->GetState());
+        EXPECT_TRUE(Reference->GetRQStandard()->GetIsValid());
+        EXPECT_DOUBLE_EQ(Reference->GetStandard()->GetConcentration(21.25), r);
+        EXPECT_DOUBLE_EQ(p->CalculateConcentration(19.5, 21.25), t / r);
+    }
     // Several Cps of a curve in one calculation: the same concentrations in their order.
     auto* curve = dynamic_cast<TRQScStandard*>(Rtl::As<IEMRoot>(Target->GetStandard())->GetObject());
     const std::vector<double> some = curve->GetConcentrations({21.25, 19.5, 30});

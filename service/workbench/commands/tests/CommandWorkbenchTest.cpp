@@ -521,8 +521,37 @@ TEST_F(Commands, RepliesComeBySequenceIdWithTheirValuesDelaysFailuresAndTimeOuts
     bool ran = false;
     Core::post([&] { ran = true; });
     ASSERT_TRUE(Core::isMainThread());
+    // A timer that is due does not run inside the wait: its own handler may be the one waiting.
+    int ticks = 0;
+    const Core::TTimerId timer = Core::startTimer(1, [&] { ++ticks; }, true);
+    while (Core::msUntilNextTimer() != 0) std::this_thread::yield();
     EXPECT_EQ("0\n" + std::to_string(ready) + "\n1\n1\n", GetRespStr(ready, 5));
     EXPECT_TRUE(ran);
+    EXPECT_EQ(0, ticks);
+    Core::processPending();
+    EXPECT_EQ(1, ticks);
+    Core::killTimer(timer);
+}
+
+TEST_F(Commands, AWaitForAReplyOnTheMainThreadServesCallsOtherThreadsSendMeanwhile) {
+    Connect({"--rnd", "1 7 0 1500 5\\n255\\nhello"});
+    ASSERT_TRUE(Core::isMainThread());
+    Rtl::TOwned<TProbeCmd> cmd = Rtl::NewOwned<TProbeCmd>();
+    const std::int32_t seq = cmd->ExecuteCmd(7, "%d\n", {3}, true);
+    // The worker sends once the wait has run the pending calls, so its call can only be served by the wait.
+    std::atomic<bool> waiting{false}, returned{false}, sent{false};
+    bool servedWhileWaiting = false;
+    Core::post([&] { waiting = true; });
+    std::thread worker([&] {
+        if (WaitUntil([&] { return waiting.load(); })) Core::send([&] { servedWhileWaiting = !returned.load(); });
+        sent = true;
+    });
+    const std::string text = GetRespStr(seq, 5);
+    returned = true;
+    EXPECT_TRUE(Core::pumpUntil([&] { return sent.load(); }, 5000));
+    worker.join();
+    EXPECT_TRUE(servedWhileWaiting);
+    EXPECT_EQ(text.substr(0, 2 + std::to_string(seq).size()), "0\n" + std::to_string(seq));
 }
 
 TEST_F(Commands, AFailedSendIsRaisedAfterTheSaveAndNothingIsTraced) {
@@ -882,6 +911,35 @@ TEST_F(Commands, LoadingTakesTheMinimumForWhatIsMissingOrOutsideAndKeepsUnchecke
                 EXPECT_EQ(a.Checked ? a.Min : -1, stored->Arg(a.Name));
             }
         }
+}
+
+TEST_F(Commands, AStoredTextThatIsNoThirtyTwoBitIntegerCountsAsOutsideTheRange) {
+    // Bit_Nr takes -8..8 and 0 lies inside, so a value read as 0 would pass unseen; the generic command's
+    // QueueNr has no range and gets the adapter's 0, as for a missing value.
+    struct TCase {
+        const char* Text;
+        std::int32_t BitNr;
+        std::int32_t QueueNr;
+    };
+    const TCase cases[] = {
+        {"abc", -8, 0},        {"2.5", -8, 0},         {"4294967296", -8, 0}, {"2147483648", -8, 0},
+        {"-2147483649", -8, 0}, {"3x", -8, 0},          {"", 0, 0},            {" 7 ", 7, 7},
+        {"-8", -8, -8},        {"8", 8, 8},            {"9", -8, 9},          {"2147483647", -8, 2147483647},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.Text + "\"");
+        std::ofstream(Dir.File(kCommandsIni)) << "[Component Id: 2, SetLEDPortBit]\n_Version=0\nBit_Nr=" << c.Text
+                                              << "\n[Component Id: 2, Generic]\n_Version=0\nQueueNr=" << c.Text
+                                              << "\n";
+        Rtl::TOwned<TTableCmd> bit = Owned<TTableCmd>(CtrlDcMotorsCmd::CreateCtrlDcMotorsCmd(nullptr, 2, "SetLEDPortBit"));
+        bit->SetArg("Bit_Nr", 3);
+        bit->Load();
+        EXPECT_EQ(c.BitNr, bit->Arg("Bit_Nr"));
+        EXPECT_TRUE(bit->RangeCheck());
+        Rtl::TOwned<TExecuteGenericCmd> generic = Rtl::NewOwned<TExecuteGenericCmd>(nullptr, 2, "Generic");
+        generic->Load();
+        EXPECT_EQ(c.QueueNr, generic->QueueNr);
+    }
 }
 
 TEST_F(Commands, EnumerationsAndBooleansKeepTheirMemberNamesInCommandsIni) {
