@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -795,6 +796,20 @@ TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
     Shot(Window, "report-whole-page.png");
     pane->Button("100 %")->Click();
     Shot(Window, "report-100.png");
+    // "Print" clicked with no printer installed: the program says so and goes on.
+    std::vector<std::string> reported;
+    struct TCatcher {
+        std::vector<std::string>* Out;
+        void Handle(Rtl::TObject*, const std::exception_ptr& e) { Out->push_back(Rtl::TApplication::ExceptionMessage(e)); }
+    } catcher{&reported};
+    Rtl::Application()->OnException = Rtl::TExceptionEvent::Bind<&TCatcher::Handle>(&catcher);
+    auto* print = dynamic_cast<QAbstractButton*>(pane->Button("Print")->Widget());
+    ASSERT_NE(print, nullptr);
+    EXPECT_NO_THROW(print->click());
+    Rtl::Application()->OnException = Rtl::TExceptionEvent();
+    EXPECT_EQ(reported, std::vector<std::string>{"No printers installed; unable to print."});
+    EXPECT_EQ(Window->OpenPaneCount(), 1);
+    EXPECT_EQ(pane->CurrentPage(), 1);
     // The same report again: the same pane.
     EXPECT_EQ(Window->OpenObjectPane(report.model.get()), opened);
     // Exported to a PDF file chosen in the save dialog.

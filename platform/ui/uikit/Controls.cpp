@@ -742,7 +742,7 @@ public:
         FButton = new QToolButton(this);
         FButton->setAutoRaise(true);
         FButton->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(FButton, &QToolButton::clicked, this, [this] { FOwner->ClickButton(); });
+        QObject::connect(FButton, &QToolButton::clicked, this, [this] { HandleEvent(FOwner, [this] { FOwner->ClickButton(); }); });
     }
     QToolButton* Button() const { return FButton; }
 
@@ -875,7 +875,13 @@ void TSplitter::SetMaximized(bool value) {
 
 // ---- TListBox, TLabel
 
-QWidget* TListBox::CreateWidget() { return new QListWidget; }
+QWidget* TListBox::CreateWidget() {
+    auto* list = new QListWidget;
+    QObject::connect(list, &QListWidget::itemClicked, list, [this] {
+        if (OnClick) HandleEvent(this, [this] { OnClick(this); });
+    });
+    return list;
+}
 
 void TListBox::SetItems(const std::vector<std::string>& items) {
     auto* list = qobject_cast<QListWidget*>(Widget());
@@ -1186,5 +1192,14 @@ void ProcessIdle() {
 }
 
 int IdlePassCount() { return IdlePasses; }
+
+void HandleEvent(Rtl::TObject* sender, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        if (Rtl::TApplication* program = Rtl::Application())
+            program->HandleException(sender, std::current_exception());
+    }
+}
 
 } // namespace UiKit

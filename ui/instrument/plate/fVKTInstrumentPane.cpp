@@ -444,7 +444,12 @@ void TVKTInstrumentPane::ShowUnboundValues() {
         if (edit->Enabled()) edit->SetEnabled(false);
     Intf<IVKTInstrument> instrument = GetVKTInstrument();
     const std::string versions = instrument ? instrument->GetInstrumentVersionInfo() : std::string();
-    if (memoVersionInfo->Text() != versions) memoVersionInfo->SetText(versions);
+    // The memo keeps its lines with "\n" alone: compared with the instrument's "\r\n" lines the text always
+    // differed, and setting it again on every idle pass kept the event loop busy.
+    std::string shown;
+    for (char c : versions)
+        if (c != '\r') shown += c;
+    if (memoVersionInfo->Text() != shown) memoVersionInfo->SetText(shown);
     Rtl::Variant unused;
     InstrumentSourceGetCalcValue(PlateSensorProperty, unused);
 }
@@ -493,7 +498,15 @@ void TVKTInstrumentPane::aclMainUpdate(Rtl::TObject* sender) {
     edtInstrAddress->SetEnabled(connectable && !ReadOnly());
     btnLampReset->SetEnabled(FLampResetAllowed);
     if (instrument) UpdateSelfTestPage(instrument->GetConnected());
-    ShowUnboundValues();
+    // The idle update runs each time the event loop goes idle: the values shown outside the broker (the versions
+    // are read on connecting) are shown again only when the instrument or its state changed, or the loop would
+    // never rest while the window is open.
+    const int state = instrument ? static_cast<int>(instrument->GetState()) : -1;
+    if (instrument.get() != FUnboundShownFor || state != FUnboundShownState) {
+        FUnboundShownFor = instrument.get();
+        FUnboundShownState = state;
+        ShowUnboundValues();
+    }
 }
 
 // ---- Connecting: the connection test
@@ -768,7 +781,11 @@ void TVKTInstrumentPane::UpdateSelfTestPage(bool connected) {
 void TVKTInstrumentPane::btnPrintSelfTestClick() {
     if (memoSelfTest->Lines()->Count() == 0) btnGenerateSelfTestClick();
     const std::vector<std::string> printers = UiKit::Printers();
-    if (printers.empty()) return;
+    // The printers may have gone since the button was last enabled: the user learns why nothing is printed.
+    if (printers.empty()) {
+        ViewKit::CUIShowMessage("No printers installed; unable to print.");
+        return;
+    }
     Rtl::TOwned<UiKit::TPrintDialog> dialog = Rtl::NewOwned<UiKit::TPrintDialog>(nullptr);
     dialog->PrinterName = printers.front();
     if (!dialog->Execute()) return;

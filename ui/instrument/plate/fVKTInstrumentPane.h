@@ -186,6 +186,9 @@ private:
     bool FAutoSizeInfoColumns = true;
     bool FLampResetAllowed = false;
     bool FShowingSensor = false;
+    // What the idle update last showed the unbound values for (compared only, never used).
+    const void* FUnboundShownFor = nullptr;
+    int FUnboundShownState = -2;
 };
 
 } // namespace VKTPanes

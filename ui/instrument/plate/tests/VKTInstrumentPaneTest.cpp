@@ -18,6 +18,9 @@
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +220,30 @@ TEST_F(VKTInstrumentPane, TheConnectionTestLeavesATestedInstrumentDisconnectedWi
     EXPECT_EQ(Answers.Last(), "Test connection failed.");
     EXPECT_TRUE(Core::pumpUntil([&] { return tested->GetState() == isDisconnected; }, 10000));
     EXPECT_EQ(Answers.Lines.size(), 2u);
+}
+
+TEST_F(VKTInstrumentPane, TheIdleUpdateShowsTheUnboundValuesAgainOnlyWhenTheInstrumentsStateChanged) {
+    Intf<IEMInstrument> instrument = SimulatedInstrument("Plate idle", "SN-IDLE");
+    TVKTInstrumentPane* pane = Open(instrument.get());
+    UiKit::ProcessIdle();
+    // Left alone, the idle passes show nothing again (they run each time the event loop goes idle).
+    pane->memoVersionInfo->SetText("as left");
+    for (int i = 0; i < 3; ++i) UiKit::ProcessIdle();
+    EXPECT_EQ(pane->memoVersionInfo->Text(), "as left");
+    // Connected: the versions the instrument read are shown by the next idle pass.
+    pane->DevicePanes::TInstrumentPane::DoInstConnectExecute(pane);
+    ASSERT_TRUE(WaitConnected(instrument));
+    UiKit::ProcessIdle();
+    std::string versions = Rtl::As<IVKTInstrument>(instrument)->GetInstrumentVersionInfo();
+    EXPECT_NE(versions.find("Controllers:"), std::string::npos) << versions;
+    versions.erase(std::remove(versions.begin(), versions.end(), '\r'), versions.end());
+    EXPECT_EQ(pane->memoVersionInfo->Text(), versions);
+    // Shown again, the same versions leave the memo's document as it is.
+    auto* memo = dynamic_cast<QPlainTextEdit*>(pane->memoVersionInfo->Widget());
+    ASSERT_NE(memo, nullptr);
+    const int revision = memo->document()->revision();
+    pane->TransferFromObject();
+    EXPECT_EQ(memo->document()->revision(), revision);
 }
 
 TEST_F(VKTInstrumentPane, AnInstrumentThatNeverComesOnlineFailsTheTestAndIsLetGo) {
@@ -527,14 +554,18 @@ TEST_F(VKTInstrumentPane, TheSelfTestButtonsFollowTheConnectionTheReportAndThePr
     Printers.clear();
     pane->UpdateSelfTestPage(false);
     EXPECT_TRUE(pane->btnPrintSelfTest->Enabled());
-    // Without a printer "Print" does nothing, not even a dialog.
+    // Without a printer a click on "Print" opens no print dialog: a message says why nothing is printed.
     int dialogs = 0;
     UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
         ++dialogs;
         dialog->EndDialog(false);
     });
-    pane->btnPrintSelfTestClick();
+    Answers.Lines.clear();
+    auto* print = dynamic_cast<QAbstractButton*>(pane->btnPrintSelfTest->Widget());
+    ASSERT_NE(print, nullptr);
+    print->click();
     EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(Answers.Lines, std::vector<std::string>{"No printers installed; unable to print."});
 }
 
 TEST_F(VKTInstrumentPane, PrintAndSaveBuildTheReportFirstAndMakeOnePage) {
