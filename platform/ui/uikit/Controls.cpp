@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -605,7 +606,19 @@ QWidget* TForm::CreateWidget() {
 void TForm::Show() {
     FClosed = false;
     QWidget* w = Widget();
-    if (!w->isVisible()) PlaceOnScreen();
+    if (!w->isVisible()) {
+        PlaceOnScreen();
+        // A window that opens while a modal one is up belongs to that one (a message of a dialog's work); else
+        // to its owner's window. The window manager keeps it in front of that window: a message that opened
+        // behind the dialog it answers would leave the user waiting for nothing.
+        QWidget* above = QApplication::activeModalWidget();
+        if (!above || above == w || !above->isVisible()) above = OwnerWindow();
+        if (above && above != w) {
+            w->winId();
+            above->winId();
+            if (QWindow* window = w->windowHandle()) window->setTransientParent(above->windowHandle());
+        }
+    }
     w->show();
     w->activateWindow();
 }

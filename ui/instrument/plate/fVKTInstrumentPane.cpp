@@ -7,6 +7,7 @@
 #include "model/intDUDuvModel.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "platform/core/Format.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/Buttons.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/uikit/Memo.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/shell/impZDGUIBroker.h"
+#include "ui/shell/intZDCoreUI.h"
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/OSGUIBroker.h"
@@ -22,6 +24,7 @@
 #include "ui/viewkit/ViewKitControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -519,6 +522,45 @@ void TVKTInstrumentPane::actInstConnectExecute(Rtl::TObject*) {
     cycleConnectionState(true);
 }
 
+void TVKTInstrumentPane::WaitForConnection(IEMInstrument* instrument) {
+    const auto coming = [instrument] {
+        const TEMInstrumentState state = instrument->GetState();
+        return state == isConnecting || state == isOnline;
+    };
+    if (!coming()) return;
+    // An instrument that does not answer takes the whole minute: the user sees how far the wait is, and the
+    // windows are painted meanwhile (what the user types waits: the test runs on).
+    const std::int32_t limitMs = VKTModel::VKTClock::Ms(ConnectWaitMs);
+    const std::int32_t steps = ConnectWaitMs / 1000;
+    const std::int32_t stepMs = std::max(1, limitMs / steps);
+    Intf<BaseViews::IZTProgressDlg> progress = BaseViews::intZDCoreUI::CreateZTProgressDialog(this);
+    struct TFinish {
+        Intf<BaseViews::IZTProgressDlg>& Dialog;
+        ~TFinish() {
+            if (!Dialog) return;
+            try {
+                Dialog->Close();
+            } catch (...) {
+            }
+            Intf<Rtl::IInterface> plain(Dialog.get());
+            Dialog = nullptr;
+            BaseViews::intZDCoreUI::FreeInterface(plain);
+        }
+    } finish{progress};
+    if (progress) progress->Start("Testing the connection to " + GetInstrumentName() + "...", "Test Connection", steps);
+    for (std::int32_t step = 0; step < steps && coming(); ++step) {
+        Core::pumpUntil([&] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return !coming();
+        }, static_cast<std::uint32_t>(stepMs));
+        if (progress) progress->StepIt();
+    }
+    // Neither connected nor given up in time: the test failed.
+    if (coming())
+        throw DeviceModel::intXRL::EController(
+            Core::Format("The instrument did not connect within %d seconds.", {ConnectWaitMs / 1000}));
+}
+
 void TVKTInstrumentPane::cycleConnectionState(bool showResult) {
     Intf<IVKTInstrument> plate = GetVKTInstrument();
     Intf<IEMInstrument> instrument = GetInstrument();
@@ -545,8 +587,7 @@ void TVKTInstrumentPane::cycleConnectionState(bool showResult) {
     try {
         const bool wasDisconnected = instrument->GetState() == isDisconnected;
         DevicePanes::TInstrumentPane::actInstConnectExecute(this);
-        if (wasDisconnected && instrument->GetState() != isConnected)
-            plate->WaitForState({isConnecting, isOnline}, isConnected, VKTModel::VKTClock::Ms(ConnectWaitMs));
+        if (wasDisconnected && instrument->GetState() != isConnected) WaitForConnection(instrument.get());
         if (instrument->GetState() == isConnected) {
             DoInstConnectExecute(this);
             const TEMInstrumentState after = instrument->GetState();

@@ -19,6 +19,8 @@
 #include "ui/viewkit/CUIControls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -244,6 +246,37 @@ TEST_F(VKTInstrumentPane, TheIdleUpdateShowsTheUnboundValuesAgainOnlyWhenTheInst
     const int revision = memo->document()->revision();
     pane->TransferFromObject();
     EXPECT_EQ(memo->document()->revision(), revision);
+}
+
+TEST_F(VKTInstrumentPane, WhileTheConnectionTestWaitsAProgressWindowSaysSoAndTheResultFollows) {
+    // Nobody answers at its address: the test waits its minute, on the family clock here 3 seconds.
+    const std::int32_t percent = VKTModel::VKTClock::Percent();
+    VKTModel::VKTClock::SetPercent(5);
+    Intf<IEMInstrument> instrument =
+        NewInstrument("Plate mute", true, true, ControllerTestKit::LoopbackAddress(), "SN-MUTE");
+    TVKTInstrumentPane* pane = Open(instrument.get());
+    const auto progressWindow = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Test Connection") return w;
+        return nullptr;
+    };
+    std::string text;
+    int looks = 0;
+    const Core::TTimerId probe = Core::startTimer(20, [&] {
+        if (QWidget* w = progressWindow()) {
+            ++looks;
+            for (QLabel* label : w->findChildren<QLabel*>())
+                if (label->text().startsWith("Testing")) text = label->text().toStdString();
+        }
+    });
+    pane->actInstConnect->OnExecute(pane->actInstConnect);
+    Core::killTimer(probe);
+    VKTModel::VKTClock::SetPercent(percent);
+    EXPECT_GT(looks, 1) << "the progress window was on show while the test waited";
+    EXPECT_EQ(text, "Testing the connection to Plate mute...");
+    EXPECT_EQ(progressWindow(), nullptr) << "and it is gone with the result";
+    EXPECT_EQ(Answers.Lines, std::vector<std::string>{"Test connection failed."});
+    EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
 }
 
 TEST_F(VKTInstrumentPane, AnInstrumentThatNeverComesOnlineFailsTheTestAndIsLetGo) {
