@@ -48,6 +48,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +278,8 @@ protected:
     ModelTest::TStoreHarness Store;
     Intf<BaseAppViews::TEMApplication> App;
     TfrmMainWindow* Window = nullptr;
+    // The size the window asks for as it opens, before the screen has its say.
+    QSize AskedSize;
     std::vector<std::string> Services;
     std::string BackupFolder;
 
@@ -294,6 +297,7 @@ protected:
         App->Loaded();
         Window = Rtl::New<TfrmMainWindow>(nullptr);
         Window->SetApplication(App.get());
+        AskedSize = Window->Widget()->size();
         Window->Show();
     }
     void TearDown() override {
@@ -834,6 +838,21 @@ TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
     UiKit::SetDialogShownHook(previous);
     Window->ClosePanes();
     EXPECT_EQ(Window->OpenPaneCount(), 0);
+    ReportKit::SetPrinterListProvider(nullptr);
+}
+
+TEST_F(MainWindowStore, TheWindowOpensWideEnoughForTheNavigatorBesideAReportsWholeToolBar) {
+    ReportKit::SetPrinterListProvider([] { return std::vector<std::string>{}; });
+    ReportsTestSupport::TExperimentReport report(96, "Exp 2026-12-18", 2);
+    auto* pane = dynamic_cast<TReportPane*>(Window->OpenObjectPane(report.model.get()));
+    ASSERT_NE(pane, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* pdf = pane->Button("PDF...")->Widget();
+    QWidget* bar = pdf->parentWidget();
+    const int pageLabel = QFontMetrics(bar->font()).horizontalAdvance(QString::fromStdString(pane->PageText()));
+    const int besideTheBar = bar->mapTo(Window->Widget(), QPoint(0, 0)).x(); // the navigator and its splitter
+    EXPECT_GE(AskedSize.width(), besideTheBar + pdf->geometry().right() + 1 + pageLabel);
+    Window->ClosePanes();
     ReportKit::SetPrinterListProvider(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/uikit/Buttons.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "platform/ui/uikit/Memo.h"
+#include "model/support/intToolService.h"
 #include "ui/instrument/plate/fVKTInstrumentPane.h"
 #include "ui/instrument/testsupport/InstrumentPaneHarness.h"
 #include "ui/shell/uPaneFactory.h"
@@ -141,6 +142,41 @@ protected:
 };
 
 // ---- Form and factory
+
+namespace {
+TVKTInstrumentPane* PaneIn(Rtl::TComponent* owner) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        if (auto* pane = dynamic_cast<TVKTInstrumentPane*>(owner->Components(i))) return pane;
+        if (TVKTInstrumentPane* inner = PaneIn(owner->Components(i))) return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(VKTInstrumentPane, ManageInstrumentsAsksForRoomForTheWholeSettingsRowOfThePlatePane) {
+    NewInstrument("Plate wide", true, false);
+    // The form as the tools menu makes it.
+    Intf<BaseModelSupport::IToolService> tools =
+        Rtl::Supports<BaseModelSupport::IToolService>(Store.Framework.Load("KORAL_Instrument_CUI"));
+    ASSERT_TRUE(tools);
+    Intf<BaseModelSupport::ICommandList> commands = tools->GetCommands();
+    ASSERT_EQ(commands->GetCommand(0)->GetName(), "Instruments");
+    const auto controlOf = [](UiKit::TControl* c) { return reinterpret_cast<BaseModelSupport::TUiControl*>(c->Widget()); };
+    BaseModelSupport::TUiControl* made = commands->GetCommand(0)->GetFormFactory()(controlOf(Owner), controlOf(Owner));
+    auto* form = dynamic_cast<UiKit::TForm*>(UiKit::TControl::FromWidget(reinterpret_cast<QWidget*>(made)));
+    ASSERT_NE(form, nullptr);
+    const QSize asked = form->Widget()->size(); // before the screen has its say
+    form->Show();
+    QApplication::processEvents();
+    TVKTInstrumentPane* pane = PaneIn(form);
+    ASSERT_NE(pane, nullptr);
+    // Beside the connection and lamp groups the instrument settings show their plate types whole.
+    const int around = form->Widget()->width() - pane->grpInstrumentSettings->Width();
+    const int settings = 2 * pane->pnlPlateSensor->Left() + pane->pnlPlateSensor->Width();
+    EXPECT_GE(asked.width(), around + settings) << "around " << around;
+    form->Free();
+}
+
 
 TEST_F(VKTInstrumentPane, TheFactoryMakesItUnderItsKeyWithFourTabsTheErrorLogHidden) {
     EXPECT_TRUE(BaseViews::PaneFactory().HasPaneForObjectType("VKTInstrument"));
