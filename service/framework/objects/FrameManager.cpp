@@ -5,6 +5,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/settings/SettingsStore.h"
 
+#include <QFrame>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +20,28 @@ using AppFrameBase::IsBlank;
 using AppFrameBase::TreeEntryName;
 using UiKit::TPageControl;
 using UiKit::TTabSheet;
+
+namespace {
+
+// A page is laid out for the size it was designed at: in a smaller window its tab scrolls instead of cutting it.
+// The page stays the tab's control (the pages look for their tab); only its widget goes into the scroll area.
+void ScrollWhenSmaller(TTabSheet* tab, TFraCUIBase* frame, const QSize& designed) {
+    QWidget* host = tab->Widget();
+    QWidget* page = frame->Widget();
+    if (!host || !page || host->layout()) return;
+    auto* area = new QScrollArea(host);
+    area->setObjectName(QStringLiteral("FrameScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    frame->SetAlign(UiKit::alNone);
+    page->setMinimumSize(designed);
+    area->setWidget(page);
+}
+
+} // namespace
 
 namespace {
 
@@ -233,8 +258,10 @@ void TFrameManager::InitTab(TStartUpMode& mode, const std::string& name, const s
         mode = Rtl::SameText(value, "SumImmediately") ? SumImmediately : sumOnTabActivation;
     } else if (name == "Frame") {
         if (TFraCUIBase* frame = FFrameFactory.CreateFrame(mode, value)) {
+            const QSize designed(frame->Width(), frame->Height());
             frame->SetParent(tab);
             frame->SetAlign(UiKit::alClient);
+            ScrollWhenSmaller(tab, frame, designed);
             frame->OnError = OnError;
         } else if (OnError) {
             OnError(this, "Could not load UI Frame : %s", "", "FrameManager", {value});

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <fstream>
@@ -50,6 +52,13 @@ public:
     }
 };
 
+// A page designed larger than the window that shows it.
+class TBigPage : public TFraCUIBase {
+    TN_CLASS(TBigPage, TFraCUIBase)
+public:
+    explicit TBigPage(Rtl::TComponent* owner) : TFraCUIBase(owner) { SetBounds(0, 0, 900, 700); }
+};
+
 class TFailingPage : public TFraCUIBase {
     TN_CLASS(TFailingPage, TFraCUIBase)
 public:
@@ -61,10 +70,12 @@ struct TPageClasses {
     TPageClasses() {
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TProbePage>());
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TFailingPage>());
+        UiKit::RegisterComponentClass(UiKit::ComponentClass<TBigPage>());
     }
     ~TPageClasses() {
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TProbePage>());
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TFailingPage>());
+        UiKit::UnregisterComponentClass(UiKit::ComponentClass<TBigPage>());
     }
 };
 
@@ -370,4 +381,41 @@ TEST_F(FrameManagerTest, InitializeUserInterfaceBuildsPagesButtonsAndAlarmsWithT
     AppFrameBase::TAlarmMgr::FreeInstance();
     UiKit::TScreen::Instance().ForgetMainForm(&Main);
     Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+}
+
+TEST_F(FrameManagerTest, APageLargerThanItsTabScrollsInsteadOfBeingCutAndStaysTheTabsControl) {
+    std::ofstream(Temp.File("big.xml")) << R"(<?xml version="1.0"?>
+<DOM>
+  <PageControl Caption="Service" Name="PageService" Active="1">
+    <TabSheet Caption="Big" Name="tabBig" Active="1" Frame="TBigPage"/>
+  </PageControl>
+</DOM>
+)";
+    TFrameManager manager;
+    manager.SetParentCtrl(&Main);
+    manager.SetParent(Panel);
+    manager.LoadFile(Temp.File("big.xml"));
+    UiKit::TTabSheet* tab = manager.FindTab("tabBig");
+    ASSERT_NE(tab, nullptr);
+    auto* page = dynamic_cast<TBigPage*>(manager.GetActiveFrame(manager.MainPageControl()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Parent(), tab);
+    auto* area = tab->Widget()->findChild<QScrollArea*>("FrameScrollArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->widget(), page->Widget());
+    Main.SetClientSize(500, 400);
+    Main.Show();
+    QApplication::processEvents();
+    // Smaller than the page: scroll bars, and the page keeps its size.
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(page->Widget()->width(), 900);
+    EXPECT_GE(page->Widget()->height(), 700);
+    ViewsTest::Shot(Main, "frame-manager-scrolled");
+    // Larger: no scroll bars, and the page fills the tab.
+    Main.SetClientSize(1100, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page->Widget()->width(), area->viewport()->width());
 }
