@@ -52,11 +52,20 @@ public:
     }
 };
 
-// A page designed larger than the window that shows it.
+// A page with a control placed beyond the window that shows it, and one laid out by alignment.
 class TBigPage : public TFraCUIBase {
     TN_CLASS(TBigPage, TFraCUIBase)
 public:
-    explicit TBigPage(Rtl::TComponent* owner) : TFraCUIBase(owner) { SetBounds(0, 0, 900, 700); }
+    explicit TBigPage(Rtl::TComponent* owner) : TFraCUIBase(owner) {
+        SetBounds(0, 0, 1000, 800);
+        auto* placed = Rtl::New<UiKit::TPanel>(this);
+        placed->SetParent(this);
+        placed->SetBounds(600, 500, 300, 200);
+        auto* aligned = Rtl::New<UiKit::TPanel>(this);
+        aligned->SetParent(this);
+        aligned->SetHeight(40);
+        aligned->SetAlign(UiKit::alBottom);
+    }
 };
 
 class TFailingPage : public TFraCUIBase {
@@ -418,4 +427,27 @@ TEST_F(FrameManagerTest, APageLargerThanItsTabScrollsInsteadOfBeingCutAndStaysTh
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(page->Widget()->width(), area->viewport()->width());
+}
+
+TEST_F(FrameManagerTest, APageLaidOutByAlignmentAloneFollowsItsTabWithoutScrolling) {
+    std::ofstream(Temp.File("probe.xml")) << R"(<?xml version="1.0"?>
+<DOM>
+  <PageControl Caption="Service" Name="PageService" Active="1">
+    <TabSheet Caption="Probe" Name="tabProbe" Active="1" Frame="TProbePage"/>
+  </PageControl>
+</DOM>
+)";
+    TFrameManager manager;
+    manager.SetParentCtrl(&Main);
+    manager.SetParent(Panel);
+    manager.LoadFile(Temp.File("probe.xml"));
+    UiKit::TTabSheet* tab = manager.FindTab("tabProbe");
+    ASSERT_NE(tab, nullptr);
+    auto* area = tab->Widget()->findChild<QScrollArea*>("FrameScrollArea");
+    ASSERT_NE(area, nullptr);
+    Main.SetClientSize(300, 200);
+    Main.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
 }
