@@ -239,6 +239,8 @@ void TEMApplication::Shutdown() {
     TZDNavApplication::Shutdown();
     if (FAppSubscribed) Subscriptions(false);
     FreePools();
+    // The registry is unloaded after this service and expects to be its manager's alone by then.
+    FImpExpRegistry = nullptr;
 }
 
 void TEMApplication::SetExpProvider(BaseStore::IEMExpProvider* value) {

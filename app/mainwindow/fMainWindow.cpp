@@ -136,7 +136,8 @@ TfrmMainWindow::TfrmMainWindow(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     SetName("frmMainWindow");
     SetCaption("Thermion 7");
     UiKit::TScreen::Instance().SetMainForm(this);
-    SetClientSize(1000, 680);
+    // Wide enough for the navigator beside a report with its whole tool bar (its buttons and the page label).
+    SetClientSize(1200, 760);
     FToolBar = Rtl::New<UiKit::TPanel>(this);
     FToolBar->SetParent(this);
     FToolBar->SetHeight(34);

@@ -234,6 +234,7 @@ public:
         std::uint32_t ErrorNo;
         TNelkoExceptionSeverity Severity;
         std::string Message;
+        bool Silent = false; // logged only: no dialog
     };
     std::vector<TReport> Reports;
 
@@ -259,13 +260,13 @@ public:
     }
     void Lock() override {}
     void SaveCurrentExceptionInfo() override {}
-    void SilentError(std::uint32_t no, TNelkoExceptionSeverity sev, const std::string& msg, std::uint32_t t) override {
-        ErrorOccured(no, sev, msg, t);
+    void SilentError(std::uint32_t no, TNelkoExceptionSeverity sev, const std::string& msg, std::uint32_t) override {
+        Reports.push_back({no, sev, msg, true});
     }
-    void SilentException(std::uint32_t no, TNelkoExceptionSeverity sev, std::exception_ptr e, std::uint32_t t) override {
-        ExceptionOccured(no, sev, e, t);
+    void SilentException(std::uint32_t no, TNelkoExceptionSeverity sev, std::exception_ptr e, std::uint32_t) override {
+        Reports.push_back({no, sev, Rtl::TApplication::ExceptionMessage(e), true});
     }
-    void SilentException(std::exception_ptr e, std::uint32_t t) override { ExceptionOccured(1948, NelkoES_Unknown, e, t); }
+    void SilentException(std::exception_ptr e, std::uint32_t t) override { SilentException(1948, NelkoES_Unknown, e, t); }
     Rtl::Intf<IErrorTransaction> StartNormalTransaction(const std::string&) override { Unsupported("transactions"); }
     void StartCustomTransaction(IErrorTransaction*) override { Unsupported("transactions"); }
     void StopTransaction(IErrorTransaction*) override { Unsupported("transactions"); }

@@ -32,6 +32,12 @@ void TMultiReadExclusiveWriteSynchronizer::Drop(std::uint32_t me) {
         }
 }
 
+bool TMultiReadExclusiveWriteSynchronizer::OthersRead(std::uint32_t me) const {
+    for (const auto& [id, rec] : FThreads)
+        if (id != me && rec.reads > 0) return true;
+    return false;
+}
+
 // Under FLock: enters when no wait is needed.
 bool TMultiReadExclusiveWriteSynchronizer::TryBeginRead(std::uint32_t me) {
     TRec* rec = Find(me);
@@ -39,9 +45,11 @@ bool TMultiReadExclusiveWriteSynchronizer::TryBeginRead(std::uint32_t me) {
         ++rec->reads;
         return true;
     }
-    if (FWriter != 0 || FWaitingWriters != 0) return false;
+    // A thread that waits to write reads only from a call it serves meanwhile: the writers waiting beside it, itself
+    // among them, cannot go on before that call returns, so the read waits for nothing but another thread's write.
+    const bool waitsToWrite = rec && rec->waits > 0;
+    if (FWriter != 0 || (FWaitingWriters != 0 && !waitsToWrite)) return false;
     ++Own(me).reads;
-    ++FReaderThreads;
     return true;
 }
 
@@ -54,10 +62,7 @@ void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
     }
     detail::TMainWaitScope scope(FLock, FChanged);
     std::unique_lock<std::mutex> lk(FLock);
-    if (TryBeginRead(me)) return;
-    detail::WaitServing(FChanged, lk, scope, [&] { return FWriter == 0 && FWaitingWriters == 0; });
-    ++Own(me).reads;
-    ++FReaderThreads;
+    detail::WaitServing(FChanged, lk, scope, [&] { return TryBeginRead(me); });
 }
 
 void TMultiReadExclusiveWriteSynchronizer::EndRead() {
@@ -67,8 +72,7 @@ void TMultiReadExclusiveWriteSynchronizer::EndRead() {
     if (!rec || rec->reads == 0) throw Rtl::EThread("EndRead without BeginRead");
     if (--rec->reads > 0) return;
     if (FWriter != me) {
-        --FReaderThreads;
-        Drop(me);
+        if (rec->waits == 0) Drop(me);
         FChanged.notify_all();
     }
 }
@@ -83,16 +87,20 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
         return true;
     }
     const std::uint64_t seen = FWriteSeq;
-    if (rec.reads > 0) {
-        // Give up the reads while waiting, or two readers asking to write would wait for each other.
-        --FReaderThreads;
-        FChanged.notify_all();
-    }
+    // Give up the reads while waiting, or two readers asking to write would wait for each other; this wait keeps
+    // them and hands them back with the write.
+    const int givenUp = rec.reads;
+    rec.reads = 0;
+    ++rec.waits;
     ++FWaitingWriters;
-    detail::WaitServing(FChanged, lk, scope, [&] { return FWriter == 0 && FReaderThreads == 0; });
+    if (givenUp > 0) FChanged.notify_all();
+    detail::WaitServing(FChanged, lk, scope, [&] { return FWriter == 0 && !OthersRead(me); });
     --FWaitingWriters;
+    TRec& own = Own(me); // the table may have moved while the wait let go of FLock
+    --own.waits;
+    own.reads += givenUp;
+    own.writes = 1;
     FWriter = me;
-    Own(me).writes = 1;
     return FWriteSeq++ == seen;
 }
 
@@ -104,10 +112,8 @@ void TMultiReadExclusiveWriteSynchronizer::EndWrite() {
         throw Rtl::EThread("EndWrite by a thread that does not hold the write lock");
     if (--rec->writes > 0) return;
     FWriter = 0;
-    if (rec->reads > 0)
-        ++FReaderThreads; // still reading: the reads taken before or inside the write stay
-    else
-        Drop(me);
+    // The reads taken before or inside the write stay.
+    if (rec->reads == 0 && rec->waits == 0) Drop(me);
     FChanged.notify_all();
 }
 

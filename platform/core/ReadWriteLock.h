@@ -6,7 +6,10 @@
 //     other), gets them back with the write, and keeps them after EndWrite. BeginWrite then returns false when
 //     another writer got in first, because what the reader read may have changed.
 // New readers wait while a writer waits, so writers are not starved. On the main thread, waits keep running
-// the calls other threads send (MainLoop.h). Ending what a thread did not begin raises Rtl::EThread.
+// the calls other threads send (MainLoop.h); such a call may use the lock the main thread waits for. Its read then
+// waits only for another thread's write, never behind the main thread's own pending write, and its write queues
+// like any writer's: the thread that waits does not wait for itself. Ending what a thread did not begin raises
+// Rtl::EThread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -34,8 +37,9 @@ public:
 
 private:
     struct TRec {
-        int reads = 0;
+        int reads = 0;  // held now; the reads a thread gave up while it waits to write are kept by that wait
         int writes = 0;
+        int waits = 0;  // pending BeginWrite calls of the thread (more than one when a served call writes too)
     };
     // The calling thread's record, made when missing; valid until FLock is next let go.
     TRec& Own(std::uint32_t me);
@@ -44,6 +48,8 @@ private:
     const TRec* Find(std::uint32_t me) const;
     void Drop(std::uint32_t me);
     bool TryBeginRead(std::uint32_t me);
+    // Whether a thread other than me holds reads.
+    bool OthersRead(std::uint32_t me) const;
 
     mutable std::mutex FLock;
     std::condition_variable FChanged;
@@ -51,7 +57,6 @@ private:
     // map is kept, and it does not allocate for each outermost read.
     std::vector<std::pair<std::uint32_t, TRec>> FThreads;
     std::uint32_t FWriter = 0;
-    int FReaderThreads = 0; // threads holding reads, the writer not counted
     int FWaitingWriters = 0;
     std::uint64_t FWriteSeq = 0;
 };

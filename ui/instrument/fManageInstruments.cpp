@@ -254,7 +254,9 @@ void TManageInstrumentList::handleNameChangeEvent(Rtl::TObject* sender) {
 TfrmManageInstruments::TfrmManageInstruments(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     SetName("frmManageInstruments");
     SetCaption("Manage Instruments");
-    SetClientSize(760, 420);
+    // Room for a plate instrument's pane: its connection, lamp and instrument settings side by side, and its
+    // information columns under them.
+    SetClientSize(1080, 660);
 }
 
 void TfrmManageInstruments::AfterConstruction() {

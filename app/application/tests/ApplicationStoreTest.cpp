@@ -335,6 +335,16 @@ private:
     BaseRuntime::TMigratorShowModalEvent FShow;
 };
 
+TEST_F(ApplicationStore, AtItsShutdownTheApplicationLetsGoOfTheImportExportRegistry) {
+    // The registry is unloaded after the application; its manager checks that nobody else holds it then.
+    Intf<BaseRuntime::IService> registry = Rtl::Supports<BaseRuntime::IService>(App->GetImpExpRegistry());
+    ASSERT_TRUE(registry);
+    const std::int32_t held = registry->GetRefCount();
+    App->Shutdown();
+    EXPECT_EQ(registry->GetRefCount(), held - 1);
+    App = nullptr;
+}
+
 TEST_F(ApplicationStore, LoadedHooksTheBatchMigratorsAndFiltersInfoErrorsFromTheLogFile) {
     Intf<BaseRuntime::IImpExpRegistry> registry = App->GetImpExpRegistry();
     Intf<BaseRuntime::IObjectMigrator> exporter(static_cast<BaseRuntime::IObjectMigrator*>(Rtl::New<TAppTestMigrator>("BatchExport")));

@@ -45,8 +45,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,6 +278,8 @@ protected:
     ModelTest::TStoreHarness Store;
     Intf<BaseAppViews::TEMApplication> App;
     TfrmMainWindow* Window = nullptr;
+    // The size the window asks for as it opens, before the screen has its say.
+    QSize AskedSize;
     std::vector<std::string> Services;
     std::string BackupFolder;
 
@@ -293,6 +297,7 @@ protected:
         App->Loaded();
         Window = Rtl::New<TfrmMainWindow>(nullptr);
         Window->SetApplication(App.get());
+        AskedSize = Window->Widget()->size();
         Window->Show();
     }
     void TearDown() override {
@@ -795,6 +800,20 @@ TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
     Shot(Window, "report-whole-page.png");
     pane->Button("100 %")->Click();
     Shot(Window, "report-100.png");
+    // "Print" clicked with no printer installed: the program says so and goes on.
+    std::vector<std::string> reported;
+    struct TCatcher {
+        std::vector<std::string>* Out;
+        void Handle(Rtl::TObject*, const std::exception_ptr& e) { Out->push_back(Rtl::TApplication::ExceptionMessage(e)); }
+    } catcher{&reported};
+    Rtl::Application()->OnException = Rtl::TExceptionEvent::Bind<&TCatcher::Handle>(&catcher);
+    auto* print = dynamic_cast<QAbstractButton*>(pane->Button("Print")->Widget());
+    ASSERT_NE(print, nullptr);
+    EXPECT_NO_THROW(print->click());
+    Rtl::Application()->OnException = Rtl::TExceptionEvent();
+    EXPECT_EQ(reported, std::vector<std::string>{"No printers installed; unable to print."});
+    EXPECT_EQ(Window->OpenPaneCount(), 1);
+    EXPECT_EQ(pane->CurrentPage(), 1);
     // The same report again: the same pane.
     EXPECT_EQ(Window->OpenObjectPane(report.model.get()), opened);
     // Exported to a PDF file chosen in the save dialog.
@@ -819,6 +838,21 @@ TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
     UiKit::SetDialogShownHook(previous);
     Window->ClosePanes();
     EXPECT_EQ(Window->OpenPaneCount(), 0);
+    ReportKit::SetPrinterListProvider(nullptr);
+}
+
+TEST_F(MainWindowStore, TheWindowOpensWideEnoughForTheNavigatorBesideAReportsWholeToolBar) {
+    ReportKit::SetPrinterListProvider([] { return std::vector<std::string>{}; });
+    ReportsTestSupport::TExperimentReport report(96, "Exp 2026-12-18", 2);
+    auto* pane = dynamic_cast<TReportPane*>(Window->OpenObjectPane(report.model.get()));
+    ASSERT_NE(pane, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* pdf = pane->Button("PDF...")->Widget();
+    QWidget* bar = pdf->parentWidget();
+    const int pageLabel = QFontMetrics(bar->font()).horizontalAdvance(QString::fromStdString(pane->PageText()));
+    const int besideTheBar = bar->mapTo(Window->Widget(), QPoint(0, 0)).x(); // the navigator and its splitter
+    EXPECT_GE(AskedSize.width(), besideTheBar + pdf->geometry().right() + 1 + pageLabel);
+    Window->ClosePanes();
     ReportKit::SetPrinterListProvider(nullptr);
 }
 

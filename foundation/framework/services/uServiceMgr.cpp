@@ -327,9 +327,10 @@ bool TServiceManager::UnloadService(const std::string& name) {
     if (stillReferenced) {
         std::string text = Core::Format("ServiceManager.UnloadService: Service %s (%s class) RefCount should be 1 but is %d!",
                                         {service->GetServiceName(), service->GetVersionClassName(), count});
+        // A developer's check: it goes to the trace and the error log, never into a box a user has to close.
         Core::OutputDebugString(text);
         if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler())
-            handler->ErrorOccured(1361, NelkoES_Warning, text, 0);
+            handler->SilentError(1361, NelkoES_Warning, text, 0);
     }
     service = nullptr;
     // A package whose objects are still alive stays loaded: their code must stay there to run.

@@ -145,3 +145,59 @@ TEST(ReadWriteLock, TheMainThreadWaitingForTheLockServesTheWriter) {
     lock.EndRead();
     writer.join();
 }
+
+// While the main thread waits to write it runs the calls other threads send; such a call may read and write the
+// same lock. It waits for the other thread's write to end, never for the main thread's own pending write, and it
+// does not get in while the other thread still writes - also when the main thread held a read before it asked.
+TEST(ReadWriteLock, ACallServedWhileTheMainThreadWaitsToWriteUsesTheLockAfterTheOtherWriter) {
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "main thread reading first" : "main thread holding nothing");
+        TMultiReadExclusiveWriteSynchronizer lock;
+        std::atomic<bool> locked{false}, callStarted{false}, inCall{false}, inCallDuringWrite{false};
+        std::atomic<int> callReads{-1}, callWrites{-1};
+        std::thread writer([&] {
+            lock.BeginWrite();
+            locked = true;
+            while (!callStarted.load()) std::this_thread::yield();
+            Settle();
+            inCallDuringWrite = inCall.load();
+            lock.EndWrite();
+        });
+        while (!locked.load()) std::this_thread::yield();
+        std::thread notifier([&] {
+            send([&] {
+                callStarted = true;
+                lock.BeginRead();
+                inCall = true;
+                callReads = lock.ReadDepth();
+                lock.EndRead();
+                lock.BeginWrite();
+                callWrites = lock.WriteDepth();
+                lock.EndWrite();
+            });
+        });
+        if (readFirst) lock.BeginRead();
+        lock.BeginWrite(); // waited for itself before: the served call's read stood behind this pending write
+        EXPECT_TRUE(inCall.load());
+        EXPECT_FALSE(inCallDuringWrite.load());
+        EXPECT_EQ(callReads.load(), 1); // the reads the main thread gave up while it waits are not the call's
+        EXPECT_EQ(callWrites.load(), 1);
+        EXPECT_EQ(lock.WriteDepth(), 1);
+        EXPECT_EQ(lock.ReadDepth(), readFirst ? 1 : 0);
+        lock.EndWrite();
+        if (readFirst) lock.EndRead();
+        EXPECT_EQ(lock.ReadDepth(), 0);
+        notifier.join();
+        writer.join();
+
+        // Nothing is left behind: another thread writes at once.
+        std::atomic<bool> wrote{false};
+        std::thread later([&] {
+            lock.BeginWrite();
+            wrote = true;
+            lock.EndWrite();
+        });
+        later.join();
+        EXPECT_TRUE(wrote.load());
+    }
+}

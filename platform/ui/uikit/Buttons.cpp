@@ -241,7 +241,7 @@ QWidget* TBitBtn::CreateWidget() {
     MarkWidgetMade();
     auto* button = new TPaintedButton<QPushButton>(this, true);
     button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
+    QObject::connect(button, &QPushButton::clicked, button, [this] { HandleEvent(this, [this] { Click(); }); });
     return button;
 }
 
@@ -314,7 +314,7 @@ QWidget* TRadioButton::CreateWidget() {
     MarkWidgetMade();
     auto* button = new TPaintedButton<QRadioButton>(this, true, TFacePaint::OverPlatform);
     button->setAutoExclusive(true);
-    QObject::connect(button, &QRadioButton::clicked, button, [this] { Click(); });
+    QObject::connect(button, &QRadioButton::clicked, button, [this] { HandleEvent(this, [this] { Click(); }); });
     return button;
 }
 
@@ -405,7 +405,7 @@ QWidget* TCustomCheckBox::CreateWidget() {
     auto* box = new TPaintedButton<QCheckBox>(this, true);
     QObject::connect(box, &QCheckBox::clicked, box, [this] {
         Widget()->update();
-        Click();
+        HandleEvent(this, [this] { Click(); });
     });
     return box;
 }

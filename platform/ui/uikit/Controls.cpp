@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -605,7 +606,19 @@ QWidget* TForm::CreateWidget() {
 void TForm::Show() {
     FClosed = false;
     QWidget* w = Widget();
-    if (!w->isVisible()) PlaceOnScreen();
+    if (!w->isVisible()) {
+        PlaceOnScreen();
+        // A window that opens while a modal one is up belongs to that one (a message of a dialog's work); else
+        // to its owner's window. The window manager keeps it in front of that window: a message that opened
+        // behind the dialog it answers would leave the user waiting for nothing.
+        QWidget* above = QApplication::activeModalWidget();
+        if (!above || above == w || !above->isVisible()) above = OwnerWindow();
+        if (above && above != w) {
+            w->winId();
+            above->winId();
+            if (QWindow* window = w->windowHandle()) window->setTransientParent(above->windowHandle());
+        }
+    }
     w->show();
     w->activateWindow();
 }
@@ -742,7 +755,7 @@ public:
         FButton = new QToolButton(this);
         FButton->setAutoRaise(true);
         FButton->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(FButton, &QToolButton::clicked, this, [this] { FOwner->ClickButton(); });
+        QObject::connect(FButton, &QToolButton::clicked, this, [this] { HandleEvent(FOwner, [this] { FOwner->ClickButton(); }); });
     }
     QToolButton* Button() const { return FButton; }
 
@@ -875,7 +888,13 @@ void TSplitter::SetMaximized(bool value) {
 
 // ---- TListBox, TLabel
 
-QWidget* TListBox::CreateWidget() { return new QListWidget; }
+QWidget* TListBox::CreateWidget() {
+    auto* list = new QListWidget;
+    QObject::connect(list, &QListWidget::itemClicked, list, [this] {
+        if (OnClick) HandleEvent(this, [this] { OnClick(this); });
+    });
+    return list;
+}
 
 void TListBox::SetItems(const std::vector<std::string>& items) {
     auto* list = qobject_cast<QListWidget*>(Widget());
@@ -1186,5 +1205,14 @@ void ProcessIdle() {
 }
 
 int IdlePassCount() { return IdlePasses; }
+
+void HandleEvent(Rtl::TObject* sender, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        if (Rtl::TApplication* program = Rtl::Application())
+            program->HandleException(sender, std::current_exception());
+    }
+}
 
 } // namespace UiKit

@@ -343,6 +343,8 @@ public:
     // The chosen item, -1 when none.
     int ItemIndex();
     void SetItemIndex(int index);
+    // A click of the mouse on a line (after the line became the chosen one).
+    TNotifyEvent OnClick;
 
 protected:
     QWidget* CreateWidget() override;
@@ -525,6 +527,11 @@ public:
     void ExecuteTarget(Rtl::TObject* target) override;
     void UpdateTarget(Rtl::TObject* target) override;
 };
+
+// Runs an event handler that Qt calls (a click, a menu choice): nothing above Qt's event loop could take what the
+// handler raises, so it goes to the application's exception handler, which shows it as a message, and the program
+// goes on.
+void HandleEvent(Rtl::TObject* sender, const std::function<void()>& handler);
 
 // Runs the idle work of the program (action updates) once now; the event loop runs it each time it goes idle.
 void ProcessIdle();

@@ -155,7 +155,7 @@ TButton::TButton(Rtl::TComponent* owner) : TControl(owner) {
 }
 QWidget* TButton::CreateWidget() {
     auto* button = new QPushButton;
-    QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
+    QObject::connect(button, &QPushButton::clicked, button, [this] { HandleEvent(this, [this] { Click(); }); });
     return button;
 }
 void TButton::SetCaption(const std::string& value) {
@@ -182,7 +182,7 @@ QWidget* TSpeedButton::CreateWidget() {
     // The button's own state decides, not Qt's toggle.
     QObject::connect(button, &QToolButton::clicked, button, [this, button] {
         button->setChecked(FDown);
-        Click();
+        HandleEvent(this, [this] { Click(); });
     });
     return button;
 }

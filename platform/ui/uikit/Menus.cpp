@@ -90,7 +90,7 @@ void TPopupMenu::Popup(TControl* control, int x, int y) {
         action->setEnabled(item.Enabled);
         action->setCheckable(item.RadioItem || item.Checked);
         action->setChecked(item.Checked);
-        QObject::connect(action, &QAction::triggered, FMenu, [this, i] { Click(i); });
+        QObject::connect(action, &QAction::triggered, FMenu, [this, i] { HandleEvent(this, [this, i] { Click(i); }); });
     }
     QWidget* widget = control ? control->Widget() : nullptr;
     FMenu->popup(widget ? widget->mapToGlobal(QPoint(x, y)) : QPoint(x, y));

@@ -508,7 +508,7 @@ QWidget* TCustomListBox::CreateWidget() {
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemClicked, list, [this] {
-        if (OnClick) OnClick(this);
+        if (OnClick) HandleEvent(this, [this] { OnClick(this); });
     });
     return list;
 }

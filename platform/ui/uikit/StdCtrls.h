@@ -217,7 +217,6 @@ public:
     void SetListHeight(int height);
     int TopIndex();
     void SetTopIndex(int index);
-    TNotifyEvent OnClick;
 
 protected:
     QWidget* CreateWidget() override;

@@ -5,6 +5,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/settings/SettingsStore.h"
 
+#include <QFrame>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +20,63 @@ using AppFrameBase::IsBlank;
 using AppFrameBase::TreeEntryName;
 using UiKit::TPageControl;
 using UiKit::TTabSheet;
+
+namespace {
+
+// The room a control's children need: a placed child where it was put, and the children laid out by alignment
+// side by side as the alignment puts them (bars at the top and bottom over the columns at the sides and the
+// rest), each as large as its own children need.
+QSize NeededSize(UiKit::TWinControl* control) {
+    QSize placed(0, 0), client(0, 0);
+    int bars = 0, barsWidth = 0, columns = 0, columnsHeight = 0;
+    for (int i = 0; i < control->ControlCount(); ++i) {
+        UiKit::TControl* child = control->Controls(i);
+        if (!child) continue;
+        auto* container = dynamic_cast<UiKit::TWinControl*>(child);
+        const QSize inner = container ? NeededSize(container) : QSize(0, 0);
+        switch (child->Align()) {
+        case UiKit::alNone:
+            placed = placed.expandedTo(QSize(child->Left() + std::max(child->Width(), inner.width()),
+                                             child->Top() + std::max(child->Height(), inner.height())));
+            break;
+        case UiKit::alTop:
+        case UiKit::alBottom:
+            bars += child->Height();
+            barsWidth = std::max(barsWidth, inner.width());
+            break;
+        case UiKit::alLeft:
+        case UiKit::alRight:
+            columns += child->Width();
+            columnsHeight = std::max(columnsHeight, inner.height());
+            break;
+        default:
+            client = client.expandedTo(inner);
+            break;
+        }
+    }
+    const QSize aligned(std::max(barsWidth, columns + client.width()), bars + std::max(columnsHeight, client.height()));
+    return placed.expandedTo(aligned);
+}
+
+// A page whose placed controls need more room than its tab gives scrolls instead of being cut. The page stays the
+// tab's control (the pages look for their tab); only its widget goes into the scroll area.
+void ScrollWhenSmaller(TTabSheet* tab, TFraCUIBase* frame, const QSize& designed) {
+    QWidget* host = tab->Widget();
+    QWidget* page = frame->Widget();
+    if (!host || !page || host->layout()) return;
+    auto* area = new QScrollArea(host);
+    area->setObjectName(QStringLiteral("FrameScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    frame->SetAlign(UiKit::alNone);
+    page->setMinimumSize(designed);
+    area->setWidget(page);
+}
+
+} // namespace
 
 namespace {
 
@@ -233,8 +293,10 @@ void TFrameManager::InitTab(TStartUpMode& mode, const std::string& name, const s
         mode = Rtl::SameText(value, "SumImmediately") ? SumImmediately : sumOnTabActivation;
     } else if (name == "Frame") {
         if (TFraCUIBase* frame = FFrameFactory.CreateFrame(mode, value)) {
+            const QSize designed = NeededSize(frame);
             frame->SetParent(tab);
             frame->SetAlign(UiKit::alClient);
+            ScrollWhenSmaller(tab, frame, designed);
             frame->OnError = OnError;
         } else if (OnError) {
             OnError(this, "Could not load UI Frame : %s", "", "FrameManager", {value});

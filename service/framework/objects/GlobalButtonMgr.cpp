@@ -102,7 +102,21 @@ void TGlobalButtonMgrBO::DisableButtons() {
 }
 
 void TGlobalButtonMgrBO::FillUpEventHandlers(const std::vector<const Rtl::TPropInfo*>& properties, bool disableBack) {
-    if (properties.empty() || !FButtons) return;
+    if (!FButtons) return;
+    // A page without commands of its own leaves the program's buttons working: Exit must always end the program.
+    if (properties.empty()) {
+        for (const auto& [eventName, button] : *FButtons) {
+            if (!button) continue;
+            const std::string actionName = "act" + button->Name();
+            TGlobalEventMethod* method = FindMethod(actionName);
+            CXControls::TCXAction* action = FindAction(actionName);
+            const std::string trimmed = Rtl::Trim(eventName);
+            if (!method || !action || !IsGlobalEventName(trimmed)) continue;
+            method->Global = true;
+            EnableAction(action, !(trimmed == "OnBack" && disableBack));
+        }
+        return;
+    }
     for (const Rtl::TPropInfo* info : properties) {
         for (const auto& [eventName, button] : *FButtons) {
             if (!button) continue;

@@ -63,6 +63,7 @@ TCXTabStopsEditDlg::TCXTabStopsEditDlg(Rtl::TComponent* owner) : TCXModalForm(ow
     btnAdd->OnClick = [this](Rtl::TObject*) { btnAddClick(); };
     btnDelete->OnClick = [this](Rtl::TObject*) { btnDeleteClick(); };
     trkTabPos->OnChange = [this](Rtl::TObject*) { trkTabPosChange(); };
+    lbxTabs->OnClick = [this](Rtl::TObject*) { lbxTabsClick(); };
     FormCreate();
 }
 

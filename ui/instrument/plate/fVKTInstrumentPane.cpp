@@ -7,6 +7,7 @@
 #include "model/intDUDuvModel.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "platform/core/Format.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/Buttons.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/uikit/Memo.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/shell/impZDGUIBroker.h"
+#include "ui/shell/intZDCoreUI.h"
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 #include "ui/viewkit/OSGUIBroker.h"
@@ -22,6 +24,7 @@
 #include "ui/viewkit/ViewKitControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -444,7 +447,12 @@ void TVKTInstrumentPane::ShowUnboundValues() {
         if (edit->Enabled()) edit->SetEnabled(false);
     Intf<IVKTInstrument> instrument = GetVKTInstrument();
     const std::string versions = instrument ? instrument->GetInstrumentVersionInfo() : std::string();
-    if (memoVersionInfo->Text() != versions) memoVersionInfo->SetText(versions);
+    // The memo keeps its lines with "\n" alone: compared with the instrument's "\r\n" lines the text always
+    // differed, and setting it again on every idle pass kept the event loop busy.
+    std::string shown;
+    for (char c : versions)
+        if (c != '\r') shown += c;
+    if (memoVersionInfo->Text() != shown) memoVersionInfo->SetText(shown);
     Rtl::Variant unused;
     InstrumentSourceGetCalcValue(PlateSensorProperty, unused);
 }
@@ -493,7 +501,15 @@ void TVKTInstrumentPane::aclMainUpdate(Rtl::TObject* sender) {
     edtInstrAddress->SetEnabled(connectable && !ReadOnly());
     btnLampReset->SetEnabled(FLampResetAllowed);
     if (instrument) UpdateSelfTestPage(instrument->GetConnected());
-    ShowUnboundValues();
+    // The idle update runs each time the event loop goes idle: the values shown outside the broker (the versions
+    // are read on connecting) are shown again only when the instrument or its state changed, or the loop would
+    // never rest while the window is open.
+    const int state = instrument ? static_cast<int>(instrument->GetState()) : -1;
+    if (instrument.get() != FUnboundShownFor || state != FUnboundShownState) {
+        FUnboundShownFor = instrument.get();
+        FUnboundShownState = state;
+        ShowUnboundValues();
+    }
 }
 
 // ---- Connecting: the connection test
@@ -504,6 +520,45 @@ void TVKTInstrumentPane::DoInstConnectExecute(Rtl::TObject* sender) {
 
 void TVKTInstrumentPane::actInstConnectExecute(Rtl::TObject*) {
     cycleConnectionState(true);
+}
+
+void TVKTInstrumentPane::WaitForConnection(IEMInstrument* instrument) {
+    const auto coming = [instrument] {
+        const TEMInstrumentState state = instrument->GetState();
+        return state == isConnecting || state == isOnline;
+    };
+    if (!coming()) return;
+    // An instrument that does not answer takes the whole minute: the user sees how far the wait is, and the
+    // windows are painted meanwhile (what the user types waits: the test runs on).
+    const std::int32_t limitMs = VKTModel::VKTClock::Ms(ConnectWaitMs);
+    const std::int32_t steps = ConnectWaitMs / 1000;
+    const std::int32_t stepMs = std::max(1, limitMs / steps);
+    Intf<BaseViews::IZTProgressDlg> progress = BaseViews::intZDCoreUI::CreateZTProgressDialog(this);
+    struct TFinish {
+        Intf<BaseViews::IZTProgressDlg>& Dialog;
+        ~TFinish() {
+            if (!Dialog) return;
+            try {
+                Dialog->Close();
+            } catch (...) {
+            }
+            Intf<Rtl::IInterface> plain(Dialog.get());
+            Dialog = nullptr;
+            BaseViews::intZDCoreUI::FreeInterface(plain);
+        }
+    } finish{progress};
+    if (progress) progress->Start("Testing the connection to " + GetInstrumentName() + "...", "Test Connection", steps);
+    for (std::int32_t step = 0; step < steps && coming(); ++step) {
+        Core::pumpUntil([&] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return !coming();
+        }, static_cast<std::uint32_t>(stepMs));
+        if (progress) progress->StepIt();
+    }
+    // Neither connected nor given up in time: the test failed.
+    if (coming())
+        throw DeviceModel::intXRL::EController(
+            Core::Format("The instrument did not connect within %d seconds.", {ConnectWaitMs / 1000}));
 }
 
 void TVKTInstrumentPane::cycleConnectionState(bool showResult) {
@@ -532,8 +587,7 @@ void TVKTInstrumentPane::cycleConnectionState(bool showResult) {
     try {
         const bool wasDisconnected = instrument->GetState() == isDisconnected;
         DevicePanes::TInstrumentPane::actInstConnectExecute(this);
-        if (wasDisconnected && instrument->GetState() != isConnected)
-            plate->WaitForState({isConnecting, isOnline}, isConnected, VKTModel::VKTClock::Ms(ConnectWaitMs));
+        if (wasDisconnected && instrument->GetState() != isConnected) WaitForConnection(instrument.get());
         if (instrument->GetState() == isConnected) {
             DoInstConnectExecute(this);
             const TEMInstrumentState after = instrument->GetState();
@@ -768,7 +822,11 @@ void TVKTInstrumentPane::UpdateSelfTestPage(bool connected) {
 void TVKTInstrumentPane::btnPrintSelfTestClick() {
     if (memoSelfTest->Lines()->Count() == 0) btnGenerateSelfTestClick();
     const std::vector<std::string> printers = UiKit::Printers();
-    if (printers.empty()) return;
+    // The printers may have gone since the button was last enabled: the user learns why nothing is printed.
+    if (printers.empty()) {
+        ViewKit::CUIShowMessage("No printers installed; unable to print.");
+        return;
+    }
     Rtl::TOwned<UiKit::TPrintDialog> dialog = Rtl::NewOwned<UiKit::TPrintDialog>(nullptr);
     dialog->PrinterName = printers.front();
     if (!dialog->Execute()) return;

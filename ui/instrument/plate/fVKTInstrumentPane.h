@@ -95,6 +95,9 @@ public:
                           VKTModel::intVKTDevice::TVktPlateType plateType);
     // Connects, waits until connected and disconnects again; with showResult the user is told the outcome.
     void cycleConnectionState(bool showResult);
+    // Waits while the tested instrument is connecting or coming online, with a progress window; raises when the
+    // time is up.
+    void WaitForConnection(DeviceModel::intZDInstrument::IEMInstrument* instrument);
 
     // The idle update: the name editor, the connection controls, the lamp reset, the self-test buttons.
     void aclMainUpdate(Rtl::TObject* sender);
@@ -186,6 +189,9 @@ private:
     bool FAutoSizeInfoColumns = true;
     bool FLampResetAllowed = false;
     bool FShowingSensor = false;
+    // What the idle update last showed the unbound values for (compared only, never used).
+    const void* FUnboundShownFor = nullptr;
+    int FUnboundShownState = -2;
 };
 
 } // namespace VKTPanes

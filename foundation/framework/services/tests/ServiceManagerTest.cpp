@@ -359,6 +359,7 @@ TEST_F(ServiceManagerTest, AServiceStillReferencedAtUnloadIsReportedAndItsPackag
     ASSERT_EQ(Errors->Reports.size(), 1u);
     EXPECT_EQ(Errors->Reports[0].ErrorNo, 1361u);
     EXPECT_EQ(Errors->Reports[0].Severity, NelkoES_Warning);
+    EXPECT_TRUE(Errors->Reports[0].Silent) << "a developer's check is logged, not shown to the user";
     std::string text = "ServiceManager.UnloadService: Service GammaClingy (TGammaClingyService class) RefCount should be 1 "
                        "but is 2!";
     EXPECT_EQ(Errors->Reports[0].Message, text);

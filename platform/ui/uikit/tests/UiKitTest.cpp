@@ -21,6 +21,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -195,6 +196,37 @@ TEST(UiKit, AFormOpensCentredOnItsOwnerAndWhollyOnTheScreen) {
         EXPECT_TRUE(inside(dialog)) << dialog->Widget()->frameGeometry().x() << "," << dialog->Widget()->frameGeometry().y();
         owner->Free();
     }
+}
+
+TEST(UiKit, AWindowOpenedWhileAModalOneIsUpBelongsToTheModalOneElseToItsOwner) {
+    auto* main = Rtl::New<TForm>(nullptr);
+    main->Show();
+    auto* dialog = Rtl::New<TForm>(main);
+    dialog->Widget()->setWindowModality(Qt::ApplicationModal);
+    dialog->Show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog->Widget());
+    ASSERT_NE(dialog->Widget()->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->Widget()->windowHandle()->transientParent(), main->Widget()->windowHandle());
+    // A message owned by the main window, opened from the dialog's work: in front of the dialog.
+    auto* message = Rtl::New<TForm>(main);
+    message->Show();
+    QApplication::processEvents();
+    ASSERT_NE(message->Widget()->windowHandle(), nullptr);
+    EXPECT_EQ(message->Widget()->windowHandle()->transientParent(), dialog->Widget()->windowHandle());
+    message->Free();
+    dialog->Free();
+    // No modal window: a window belongs to its owner's; a window without an owner to none.
+    auto* child = Rtl::New<TForm>(main);
+    child->Show();
+    auto* alone = Rtl::New<TForm>(nullptr);
+    alone->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(child->Widget()->windowHandle()->transientParent(), main->Widget()->windowHandle());
+    EXPECT_EQ(alone->Widget()->windowHandle()->transientParent(), nullptr);
+    alone->Free();
+    child->Free();
+    main->Free();
 }
 
 TEST(UiKit, EnterThatNoFieldTakesPressesTheDefaultButton) {

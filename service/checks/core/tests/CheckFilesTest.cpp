@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,26 @@ TEST_F(CheckFilesTest, InstructionsOfTheCheckAndOfTheCommonElement) {
     TInstructionTextHandler none(nullptr, 99);
     EXPECT_EQ("", none.GetInstruction(1, false));
     EXPECT_EQ("Initialising the scanner...", none.GetInstruction(1, true));
+}
+
+// The file installed beside the program: every check of the checks page finds its element, and every line that
+// a check or the instrument check base shows has its text.
+TEST(ShippedCheckFiles, TheInstructionFileBesideTheProgramHoldsTheLinesOfEveryCheck) {
+    SetCheckFilesFolder("");
+    const std::vector<std::pair<int, std::vector<int>>> checks = {
+        {0, {1, 2, 3, 6, 7, 8, 9, 10, 11, 20, 21, 22, 23}},
+        {1001, {1, 2, 3}}, {2101, {1, 2}}, {2102, {1}}, {2103, {5}}, {2202, {1, 2, 3}}, {2203, {1}},
+        {2204, {2, 3}}, {2205, {1, 2}}, {2206, {1, 2, 3}}, {2207, {1, 2, 3, 4, 5, 6, 7}}, {2209, {1}},
+        {2210, {1, 2}}, {2211, {1, 2}}, {2212, {1, 2}}, {3001, {2, 3, 4}}, {3002, {1, 2, 3, 4, 5, 6}},
+        {3003, {1, 2}}, {3004, {1}}, {4001, {1}}, {5001, {1}}, {5002, {1}}, {6001, {1}}, {6002, {1, 2}},
+        {8001, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {8002, {0, 1, 3, 4, 5, 6, 7}}, {8003, {1}},
+    };
+    for (const auto& [check, numbers] : checks) {
+        std::unique_ptr<TInstructionTextHandler> handler;
+        ASSERT_NO_THROW(handler = std::make_unique<TInstructionTextHandler>(nullptr, check)) << check;
+        for (int number : numbers)
+            EXPECT_FALSE(handler->GetInstruction(number, check == 0).empty()) << check << " " << number;
+    }
 }
 
 TEST_F(CheckFilesTest, TheCommonElementIsAlsoCheckZero) {

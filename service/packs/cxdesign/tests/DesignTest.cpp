@@ -9,7 +9,10 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/uikit/Controls.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -40,6 +43,21 @@ void Answer(const std::function<void(TCXTabStopsEditDlg&)>& work, bool ok) {
         work(*dlg);
         (ok ? dlg->btnOK : dlg->btnCancel)->Click();
     });
+}
+
+// A click of the mouse on a line of a list box, as a person makes it.
+void ClickLine(UiKit::TListBox* list, int row) {
+    auto* widget = dynamic_cast<QListWidget*>(list->Widget());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_LT(row, widget->count());
+    const QPointF at = QRectF(widget->visualItemRect(widget->item(row))).center();
+    QWidget* viewport = widget->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
 }
 
 } // namespace DesignTests
@@ -108,14 +126,19 @@ TEST(CXControlsDesign, TabStopEditorAddsMovesAndCancels) {
     Answer(
         [&](TCXTabStopsEditDlg& d) {
             EXPECT_EQ(d.lbxTabs->ItemIndex(), 0); // shown with the first selected
-            d.lbxTabs->SetItemIndex(2);
-            d.lbxTabsClick();
+            EXPECT_EQ(d.lblTabNum->Caption(), "1");
+            // A click on the third line shows that stop on the track bar, between its neighbours.
+            ClickLine(d.lbxTabs, 2);
+            EXPECT_EQ(d.lbxTabs->ItemIndex(), 2);
+            EXPECT_EQ(d.lblTabNum->Caption(), "3");
+            EXPECT_EQ(d.TrackMin(), 16);
+            EXPECT_EQ(d.trkTabPos->Position(), 24);
             d.trkTabPos->SetRange(0, 1000);
             d.trkTabPos->SetPosition(180);
-            d.lbxTabsClick();
+            ClickLine(d.lbxTabs, 2);
             maxes.push_back(d.TrackMax());
             d.trkTabPos->SetPosition(150);
-            d.lbxTabsClick();
+            ClickLine(d.lbxTabs, 2);
             maxes.push_back(d.TrackMax());
             EXPECT_EQ(d.lbxTabs->Items()[2], "150");
             d.btnDelete->Click();

@@ -34,6 +34,7 @@
 #include "service/workbench/commands/ModuleResourceServerCmd.h"
 #include "service/workbench/commands/ModuleRunSequencerCmd.h"
 #include "service/workbench/commands/ModuleScannerCmd.h"
+#include "service/workbench/commands/SpecificationFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,43 @@ TEST_F(SpecFiles, FilesThatCannotBeReadAndLoopingChains) {
     EXPECT_EQ("", o.Command);
     Write("FoScannerSpecification.xml", R"(<Spec baseClassSpecification="FoScannerSpecification.xml"/>)");
     EXPECT_EQ("", Describe(120, 1, "x").Command);
+}
+
+TEST_F(SpecFiles, TheFilesMadeFromTheTablesDescribeTheirCommandsAndArgumentsAndTheCommonOnesThroughTheBase) {
+    const std::vector<std::string> written = WriteSpecificationFiles(Dir.Path().string());
+    EXPECT_EQ(written.size(), CompIdToXMLMap.size() + 1);
+    // An integer argument: its range and default.
+    TOut led = Describe(2, 4196, "BitPattern");
+    EXPECT_EQ(led.Command, "SetLEDPort (command 4196). The reply carries no values.");
+    EXPECT_EQ(led.Default, "0");
+    EXPECT_EQ(led.Param, "An integer from 0 to 255.");
+    EXPECT_EQ(led.Unit, "");
+    // An enumeration: its members, the default by name.
+    TOut colour = Describe(2, 5376, "LEDColor");
+    EXPECT_EQ(colour.Default, "TNDark");
+    EXPECT_EQ(colour.Param,
+              "One of TNDark, TNGreen, TNRed, TNGreenFlashing, TNRedFlashing, TNOrange, TNOrangeFlashing.");
+    // A controller's common command comes from the common file its own names as base; a module has its own only.
+    TOut queue = Describe(3, 2, "QueueNr");
+    EXPECT_EQ(queue.Command,
+              "QueueStatus (command 2). The reply carries Stopped, StopNbr, ActiveCnt, Delay, NextCmd, NextPNR.");
+    EXPECT_EQ(queue.Param, "An integer from 1 to 8.");
+    TOut lamp = Describe(104, 2, "QueueNr");
+    EXPECT_EQ(lamp.Command, "SwitchOff (command 2). The reply carries no values.");
+    EXPECT_EQ(lamp.Param, "") << "an argument the command does not have";
+}
+
+TEST(ShippedSpecFiles, EveryCommandOfEveryTableIsDescribedInTheFilesBesideThePrograms) {
+    SetSpecificationFolder("");
+    for (const TComponentEntry& component : Components())
+        for (const TCmdDef& row : component.Table().Rows()) {
+            std::string command, unit, defaultValue, param;
+            ASSERT_NO_THROW(GetDescriptionsFor(component.Id, row.Nr, row.Args.empty() ? "" : row.Args[0].Name,
+                                               command, unit, defaultValue, param))
+                << component.NodeText;
+            EXPECT_EQ(command.rfind(row.Name + " (command ", 0), 0u) << component.NodeText << " " << row.Name;
+            if (!row.Args.empty()) EXPECT_FALSE(param.empty()) << component.NodeText << " " << row.Name;
+        }
 }
 
 // ---- command objects

@@ -13,11 +13,17 @@
 #include "platform/ui/uikit/Buttons.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "platform/ui/uikit/Memo.h"
+#include "model/support/intToolService.h"
 #include "ui/instrument/plate/fVKTInstrumentPane.h"
 #include "ui/instrument/testsupport/InstrumentPaneHarness.h"
 #include "ui/shell/uPaneFactory.h"
 #include "ui/viewkit/CUIControls.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,6 +143,41 @@ protected:
 
 // ---- Form and factory
 
+namespace {
+TVKTInstrumentPane* PaneIn(Rtl::TComponent* owner) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        if (auto* pane = dynamic_cast<TVKTInstrumentPane*>(owner->Components(i))) return pane;
+        if (TVKTInstrumentPane* inner = PaneIn(owner->Components(i))) return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(VKTInstrumentPane, ManageInstrumentsAsksForRoomForTheWholeSettingsRowOfThePlatePane) {
+    NewInstrument("Plate wide", true, false);
+    // The form as the tools menu makes it.
+    Intf<BaseModelSupport::IToolService> tools =
+        Rtl::Supports<BaseModelSupport::IToolService>(Store.Framework.Load("KORAL_Instrument_CUI"));
+    ASSERT_TRUE(tools);
+    Intf<BaseModelSupport::ICommandList> commands = tools->GetCommands();
+    ASSERT_EQ(commands->GetCommand(0)->GetName(), "Instruments");
+    const auto controlOf = [](UiKit::TControl* c) { return reinterpret_cast<BaseModelSupport::TUiControl*>(c->Widget()); };
+    BaseModelSupport::TUiControl* made = commands->GetCommand(0)->GetFormFactory()(controlOf(Owner), controlOf(Owner));
+    auto* form = dynamic_cast<UiKit::TForm*>(UiKit::TControl::FromWidget(reinterpret_cast<QWidget*>(made)));
+    ASSERT_NE(form, nullptr);
+    const QSize asked = form->Widget()->size(); // before the screen has its say
+    form->Show();
+    QApplication::processEvents();
+    TVKTInstrumentPane* pane = PaneIn(form);
+    ASSERT_NE(pane, nullptr);
+    // Beside the connection and lamp groups the instrument settings show their plate types whole.
+    const int around = form->Widget()->width() - pane->grpInstrumentSettings->Width();
+    const int settings = 2 * pane->pnlPlateSensor->Left() + pane->pnlPlateSensor->Width();
+    EXPECT_GE(asked.width(), around + settings) << "around " << around;
+    form->Free();
+}
+
+
 TEST_F(VKTInstrumentPane, TheFactoryMakesItUnderItsKeyWithFourTabsTheErrorLogHidden) {
     EXPECT_TRUE(BaseViews::PaneFactory().HasPaneForObjectType("VKTInstrument"));
     BaseViews::IViPane* made = BaseViews::PaneFactory().CreatePane(Owner, "VKTInstrument", "");
@@ -217,6 +258,61 @@ TEST_F(VKTInstrumentPane, TheConnectionTestLeavesATestedInstrumentDisconnectedWi
     EXPECT_EQ(Answers.Last(), "Test connection failed.");
     EXPECT_TRUE(Core::pumpUntil([&] { return tested->GetState() == isDisconnected; }, 10000));
     EXPECT_EQ(Answers.Lines.size(), 2u);
+}
+
+TEST_F(VKTInstrumentPane, TheIdleUpdateShowsTheUnboundValuesAgainOnlyWhenTheInstrumentsStateChanged) {
+    Intf<IEMInstrument> instrument = SimulatedInstrument("Plate idle", "SN-IDLE");
+    TVKTInstrumentPane* pane = Open(instrument.get());
+    UiKit::ProcessIdle();
+    // Left alone, the idle passes show nothing again (they run each time the event loop goes idle).
+    pane->memoVersionInfo->SetText("as left");
+    for (int i = 0; i < 3; ++i) UiKit::ProcessIdle();
+    EXPECT_EQ(pane->memoVersionInfo->Text(), "as left");
+    // Connected: the versions the instrument read are shown by the next idle pass.
+    pane->DevicePanes::TInstrumentPane::DoInstConnectExecute(pane);
+    ASSERT_TRUE(WaitConnected(instrument));
+    UiKit::ProcessIdle();
+    std::string versions = Rtl::As<IVKTInstrument>(instrument)->GetInstrumentVersionInfo();
+    EXPECT_NE(versions.find("Controllers:"), std::string::npos) << versions;
+    versions.erase(std::remove(versions.begin(), versions.end(), '\r'), versions.end());
+    EXPECT_EQ(pane->memoVersionInfo->Text(), versions);
+    // Shown again, the same versions leave the memo's document as it is.
+    auto* memo = dynamic_cast<QPlainTextEdit*>(pane->memoVersionInfo->Widget());
+    ASSERT_NE(memo, nullptr);
+    const int revision = memo->document()->revision();
+    pane->TransferFromObject();
+    EXPECT_EQ(memo->document()->revision(), revision);
+}
+
+TEST_F(VKTInstrumentPane, WhileTheConnectionTestWaitsAProgressWindowSaysSoAndTheResultFollows) {
+    // Nobody answers at its address: the test waits its minute, on the family clock here 3 seconds.
+    const std::int32_t percent = VKTModel::VKTClock::Percent();
+    VKTModel::VKTClock::SetPercent(5);
+    Intf<IEMInstrument> instrument =
+        NewInstrument("Plate mute", true, true, ControllerTestKit::LoopbackAddress(), "SN-MUTE");
+    TVKTInstrumentPane* pane = Open(instrument.get());
+    const auto progressWindow = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Test Connection") return w;
+        return nullptr;
+    };
+    std::string text;
+    int looks = 0;
+    const Core::TTimerId probe = Core::startTimer(20, [&] {
+        if (QWidget* w = progressWindow()) {
+            ++looks;
+            for (QLabel* label : w->findChildren<QLabel*>())
+                if (label->text().startsWith("Testing")) text = label->text().toStdString();
+        }
+    });
+    pane->actInstConnect->OnExecute(pane->actInstConnect);
+    Core::killTimer(probe);
+    VKTModel::VKTClock::SetPercent(percent);
+    EXPECT_GT(looks, 1) << "the progress window was on show while the test waited";
+    EXPECT_EQ(text, "Testing the connection to Plate mute...");
+    EXPECT_EQ(progressWindow(), nullptr) << "and it is gone with the result";
+    EXPECT_EQ(Answers.Lines, std::vector<std::string>{"Test connection failed."});
+    EXPECT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
 }
 
 TEST_F(VKTInstrumentPane, AnInstrumentThatNeverComesOnlineFailsTheTestAndIsLetGo) {
@@ -527,14 +623,18 @@ TEST_F(VKTInstrumentPane, TheSelfTestButtonsFollowTheConnectionTheReportAndThePr
     Printers.clear();
     pane->UpdateSelfTestPage(false);
     EXPECT_TRUE(pane->btnPrintSelfTest->Enabled());
-    // Without a printer "Print" does nothing, not even a dialog.
+    // Without a printer a click on "Print" opens no print dialog: a message says why nothing is printed.
     int dialogs = 0;
     UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
         ++dialogs;
         dialog->EndDialog(false);
     });
-    pane->btnPrintSelfTestClick();
+    Answers.Lines.clear();
+    auto* print = dynamic_cast<QAbstractButton*>(pane->btnPrintSelfTest->Widget());
+    ASSERT_NE(print, nullptr);
+    print->click();
     EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(Answers.Lines, std::vector<std::string>{"No printers installed; unable to print."});
 }
 
 TEST_F(VKTInstrumentPane, PrintAndSaveBuildTheReportFirstAndMakeOnePage) {

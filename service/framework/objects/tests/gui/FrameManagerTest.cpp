@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <fstream>
@@ -50,6 +52,22 @@ public:
     }
 };
 
+// A page with a control placed beyond the window that shows it, and one laid out by alignment.
+class TBigPage : public TFraCUIBase {
+    TN_CLASS(TBigPage, TFraCUIBase)
+public:
+    explicit TBigPage(Rtl::TComponent* owner) : TFraCUIBase(owner) {
+        SetBounds(0, 0, 1000, 800);
+        auto* placed = Rtl::New<UiKit::TPanel>(this);
+        placed->SetParent(this);
+        placed->SetBounds(600, 500, 300, 200);
+        auto* aligned = Rtl::New<UiKit::TPanel>(this);
+        aligned->SetParent(this);
+        aligned->SetHeight(40);
+        aligned->SetAlign(UiKit::alBottom);
+    }
+};
+
 class TFailingPage : public TFraCUIBase {
     TN_CLASS(TFailingPage, TFraCUIBase)
 public:
@@ -61,10 +79,12 @@ struct TPageClasses {
     TPageClasses() {
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TProbePage>());
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TFailingPage>());
+        UiKit::RegisterComponentClass(UiKit::ComponentClass<TBigPage>());
     }
     ~TPageClasses() {
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TProbePage>());
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TFailingPage>());
+        UiKit::UnregisterComponentClass(UiKit::ComponentClass<TBigPage>());
     }
 };
 
@@ -370,4 +390,64 @@ TEST_F(FrameManagerTest, InitializeUserInterfaceBuildsPagesButtonsAndAlarmsWithT
     AppFrameBase::TAlarmMgr::FreeInstance();
     UiKit::TScreen::Instance().ForgetMainForm(&Main);
     Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+}
+
+TEST_F(FrameManagerTest, APageLargerThanItsTabScrollsInsteadOfBeingCutAndStaysTheTabsControl) {
+    std::ofstream(Temp.File("big.xml")) << R"(<?xml version="1.0"?>
+<DOM>
+  <PageControl Caption="Service" Name="PageService" Active="1">
+    <TabSheet Caption="Big" Name="tabBig" Active="1" Frame="TBigPage"/>
+  </PageControl>
+</DOM>
+)";
+    TFrameManager manager;
+    manager.SetParentCtrl(&Main);
+    manager.SetParent(Panel);
+    manager.LoadFile(Temp.File("big.xml"));
+    UiKit::TTabSheet* tab = manager.FindTab("tabBig");
+    ASSERT_NE(tab, nullptr);
+    auto* page = dynamic_cast<TBigPage*>(manager.GetActiveFrame(manager.MainPageControl()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Parent(), tab);
+    auto* area = tab->Widget()->findChild<QScrollArea*>("FrameScrollArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->widget(), page->Widget());
+    Main.SetClientSize(500, 400);
+    Main.Show();
+    QApplication::processEvents();
+    // Smaller than the page: scroll bars, and the page keeps its size.
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(page->Widget()->width(), 900);
+    EXPECT_GE(page->Widget()->height(), 700);
+    ViewsTest::Shot(Main, "frame-manager-scrolled");
+    // Larger: no scroll bars, and the page fills the tab.
+    Main.SetClientSize(1100, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page->Widget()->width(), area->viewport()->width());
+}
+
+TEST_F(FrameManagerTest, APageLaidOutByAlignmentAloneFollowsItsTabWithoutScrolling) {
+    std::ofstream(Temp.File("probe.xml")) << R"(<?xml version="1.0"?>
+<DOM>
+  <PageControl Caption="Service" Name="PageService" Active="1">
+    <TabSheet Caption="Probe" Name="tabProbe" Active="1" Frame="TProbePage"/>
+  </PageControl>
+</DOM>
+)";
+    TFrameManager manager;
+    manager.SetParentCtrl(&Main);
+    manager.SetParent(Panel);
+    manager.LoadFile(Temp.File("probe.xml"));
+    UiKit::TTabSheet* tab = manager.FindTab("tabProbe");
+    ASSERT_NE(tab, nullptr);
+    auto* area = tab->Widget()->findChild<QScrollArea*>("FrameScrollArea");
+    ASSERT_NE(area, nullptr);
+    Main.SetClientSize(300, 200);
+    Main.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
 }

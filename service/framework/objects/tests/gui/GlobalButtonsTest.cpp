@@ -138,8 +138,17 @@ TEST_F(GlobalButtonsTest, TheTallMainFormMovesTheRowsDownAndApart) {
 TEST_F(GlobalButtonsTest, TheActiveFramesEventPropertiesEnableButtonsAndAClickRunsTheAccessor) {
     Build(768);
     TPlainPage plain;
+    // A page without commands of its own: the program's buttons still work, the page's stay off.
     Manager.QueryGLobalButton(&plain, false);
-    for (const char* b : {"btnBack", "btnPrint", "btnStart", "btnCustom"}) EXPECT_FALSE(ActionEnabled(b)) << b;
+    EXPECT_TRUE(ActionEnabled("btnStart"));
+    EXPECT_TRUE(ActionEnabled("btnBack"));
+    for (const char* b : {"btnPrint", "btnCustom"}) EXPECT_FALSE(ActionEnabled(b)) << b;
+    Events.clear();
+    ByName("btnStart")->Click();
+    EXPECT_EQ(Events, (std::vector<std::string>{"OnStart"}));
+    Manager.QueryGLobalButton(&plain, true);
+    EXPECT_FALSE(ActionEnabled("btnBack")); // the first page: no way back yet
+    EXPECT_TRUE(ActionEnabled("btnStart"));
 
     TPrintingPage page;
     Manager.QueryGLobalButton(&page, true);
@@ -160,6 +169,7 @@ TEST_F(GlobalButtonsTest, TheActiveFramesEventPropertiesEnableButtonsAndAClickRu
 
     Manager.SetInterfacedObject(&plain);
     EXPECT_FALSE(ActionEnabled("btnPrint"));
+    EXPECT_TRUE(ActionEnabled("btnStart"));
 }
 
 TEST(NavigationTest, BackButtonFollowsTheStackAndACaptionIsPushedOnce) {
