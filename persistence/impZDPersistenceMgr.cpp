@@ -7,6 +7,7 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "persistence/impZDFolders.h"
+#include "persistence/impZDSecurityMgr.h"
 #include "persistence/uPersStateMachine.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Format.h"
@@ -69,7 +70,7 @@ void impZDPersistenceMgr::SetQueryWaitMilliseconds(std::int32_t value) { QueryWa
 TPersistenceMgr::TPersistenceMgr(IObjectServerInfo* info, const std::string& loginContextName)
     : FObjectServerInfo(info), FLoginContextName(loginContextName) {
     FObjectCache = Rtl::New<TEMObjectCache>();
-    FSecurityMgr = impZDPersistenceMgr::CreateSecurityMgr(this);
+    FSecurityMgr = impZDSecurityMgr::CreateSecurityMgr(this);
     FFolderSystem = Intf<IFolderSystem>(Rtl::New<TFolderSystem>(this));
 }
 

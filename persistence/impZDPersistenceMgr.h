@@ -171,8 +171,6 @@ private:
 };
 
 namespace impZDPersistenceMgr {
-// The security manager of a persistence manager (held without a count: the manager owns it).
-Rtl::Intf<ISecurityMgr> CreateSecurityMgr(IPersistenceMgr* owner);
 // How long EnsureDatabaseExists waits for the database's queries before it closes a new database (2,000 ms;
 // tests shorten it).
 void SetQueryWaitMilliseconds(std::int32_t value);

@@ -4,7 +4,6 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "persistence/impSecurityMgrArticles.h"
-#include "persistence/impZDPersistenceMgr.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Format.h"
 #include "platform/rtl/Exceptions.h"
@@ -146,7 +145,7 @@ std::int32_t TEMRoleList::IndexOfName(const std::string& name) {
 
 // ---- TSecurityMgr
 
-Intf<ISecurityMgr> impZDPersistenceMgr::CreateSecurityMgr(IPersistenceMgr* owner) {
+Intf<ISecurityMgr> impZDSecurityMgr::CreateSecurityMgr(IPersistenceMgr* owner) {
     return Intf<ISecurityMgr>(Rtl::New<TSecurityMgr>(owner));
 }
 

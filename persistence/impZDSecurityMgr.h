@@ -211,6 +211,9 @@ private:
 };
 
 namespace impZDSecurityMgr {
+// The security manager of a persistence manager (held without a count: the manager owns it). The persistence
+// manager makes it through this and knows it by its interface only.
+Rtl::Intf<ISecurityMgr> CreateSecurityMgr(IPersistenceMgr* owner);
 // Where the fallback administrator password of a new database is kept: the machine scope of the settings store.
 inline constexpr const char* FallbackPasswordKey = "\\Software\\Thermion7\\SecurityMgr";
 inline constexpr const char* FallbackPasswordValue = "FallbackAdminPassword";

@@ -1,9 +1,6 @@
 #include "app/basepanes/bpControls.h"
 
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextBlock>
-#include <QTextDocument>
 
 namespace BasePanes {
 
@@ -39,19 +36,6 @@ void TRadioButton::Click() {
     static_cast<QRadioButton*>(Widget())->setChecked(true);
     if (OnClick) OnClick(this);
 }
-
-// ---- TMemo
-
-QWidget* TMemo::CreateWidget() { return new QPlainTextEdit; }
-std::string TMemo::Text() { return static_cast<QPlainTextEdit*>(Widget())->toPlainText().toStdString(); }
-void TMemo::SetText(const std::string& text) {
-    static_cast<QPlainTextEdit*>(Widget())->setPlainText(QString::fromStdString(text));
-}
-int TMemo::LineCount() {
-    const std::string text = Text();
-    return text.empty() ? 0 : static_cast<QPlainTextEdit*>(Widget())->document()->blockCount();
-}
-void TMemo::SetReadOnly(bool value) { static_cast<QPlainTextEdit*>(Widget())->setReadOnly(value); }
 
 // ---- Reason texts
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small controls the base panes and their dialogs are built from, beside the kit's own and the control
-// library's (whose drop-down list, with items that carry a number, the panes use): a radio button and a
-// multi-line text. No Qt header is needed to use them.
+// library's (whose drop-down list, with items that carry a number, and multi-line text the panes use): a radio
+// button. No Qt header is needed to use them.
 
 #include "platform/ui/uikit/Controls.h"
 #include "ui/viewkit/CUIControls.h"
@@ -12,8 +12,9 @@
 
 namespace BasePanes {
 
-// The drop-down list of the panes lives in the control library.
+// The drop-down list and the multi-line text of the panes live in the control library.
 using ViewKit::TComboBox;
+using ViewKit::TCUIMemo;
 
 // A round check mark that excludes its siblings of the same parent; OnClick when the user checks it.
 class TRadioButton : public UiKit::TControl {
@@ -26,20 +27,6 @@ public:
     // Checks it as a click does (and runs OnClick).
     void Click();
     UiKit::TNotifyEvent OnClick;
-
-protected:
-    QWidget* CreateWidget() override;
-};
-
-// Text of several lines; read-only when asked.
-class TMemo : public UiKit::TControl {
-    TN_CLASS(TMemo, UiKit::TControl)
-public:
-    using UiKit::TControl::TControl;
-    std::string Text();
-    void SetText(const std::string& text);
-    int LineCount();
-    void SetReadOnly(bool value);
 
 protected:
     QWidget* CreateWidget() override;

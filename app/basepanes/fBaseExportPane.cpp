@@ -533,7 +533,7 @@ void TExportOptionsPane::PageLeaving() {
 // ---- TExportStartPane
 
 TExportStartPane::TExportStartPane(Rtl::TComponent* owner) : TBaseExportPane(owner) {
-    memDescription = Rtl::New<TMemo>(this);
+    memDescription = Rtl::New<TCUIMemo>(this);
     memDescription->SetName("memDescription");
     memDescription->SetParent(pnlBody);
     memDescription->SetAlign(UiKit::alClient);
@@ -576,7 +576,7 @@ bool TExportStartPane::CanMoveForward() {
 // ---- TExportStatusPane
 
 TExportStatusPane::TExportStatusPane(Rtl::TComponent* owner) : TBaseExportPane(owner) {
-    memStatus = Rtl::New<TMemo>(this);
+    memStatus = Rtl::New<TCUIMemo>(this);
     memStatus->SetName("memStatus");
     memStatus->SetParent(pnlBody);
     memStatus->SetAlign(UiKit::alClient);

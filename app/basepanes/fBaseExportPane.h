@@ -25,12 +25,13 @@ class TEdit;
 
 namespace ViewKit {
 class TComboBox;
+class TCUIMemo;
 }
 
 namespace BasePanes {
 
-class TMemo;
 using ViewKit::TComboBox;
+using ViewKit::TCUIMemo;
 
 // A page of the export wizard.
 class TBaseExportPane : public TBasePane {
@@ -192,7 +193,7 @@ public:
     void PageEntered() override;
     bool CanMoveForward() override;
     std::string ForwardReason() override;
-    TMemo* memDescription = nullptr;
+    TCUIMemo* memDescription = nullptr;
 };
 
 // "ExportStatus" / "ObjectExportStatus": runs the export when entered, one line per item; forward once it ended.
@@ -205,7 +206,7 @@ public:
     bool CanMoveForward() override;
     bool CanMoveBack() override { return false; }
     bool Succeeded() const { return FSucceeded; }
-    TMemo* memStatus = nullptr;
+    TCUIMemo* memStatus = nullptr;
 
 private:
     bool FRan = false, FSucceeded = false;

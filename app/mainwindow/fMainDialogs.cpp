@@ -168,7 +168,7 @@ TfrmMessageList::TfrmMessageList(Rtl::TComponent* owner) : TModalForm(owner) {
     FSummary->SetHeight(40);
     FSummary->SetAlign(UiKit::alTop);
     static_cast<QLabel*>(FSummary->Widget())->setWordWrap(true);
-    FMemo = Rtl::New<TMemo>(this);
+    FMemo = Rtl::New<TCUIMemo>(this);
     FMemo->SetParent(this);
     FMemo->SetAlign(UiKit::alClient);
     FMemo->SetReadOnly(true);

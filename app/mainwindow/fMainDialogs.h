@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace ViewKit {
+class TCUIMemo;
+}
+
 namespace BasePanes {
 
 // A form shown modally: ShowModal returns the modal result it was closed with (0 when closed otherwise).
@@ -69,7 +73,6 @@ private:
     std::string FText;
 };
 
-class TMemo;
 
 // A summary line over messages to read whole (an import's findings): the lines in a scrollable read-only text,
 // in a window the person can resize; OK closes it.
@@ -81,13 +84,13 @@ public:
     std::string Summary() const;
     // The lines as the text shows them.
     std::vector<std::string> Lines();
-    TMemo* Memo() const { return FMemo; }
+    ViewKit::TCUIMemo* Memo() const { return FMemo; }
     UiKit::TLabel* SummaryLabel() const { return FSummary; }
     bool Press(const std::string& caption);
 
 private:
     UiKit::TLabel* FSummary = nullptr;
-    TMemo* FMemo = nullptr;
+    ViewKit::TCUIMemo* FMemo = nullptr;
     UiKit::TButton* FOK = nullptr;
 };
 

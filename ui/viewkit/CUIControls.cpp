@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -305,6 +306,11 @@ void TCUIPageControl::SetActivePageIndex(int index) {
     ShowActivePage();
 }
 
+void TCUIPageControl::SetActivePage(const std::string& caption) {
+    const auto it = std::find(FCaptions.begin(), FCaptions.end(), caption);
+    if (it != FCaptions.end()) SetActivePageIndex(static_cast<int>(it - FCaptions.begin()));
+}
+
 void TCUIPageControl::ClickTab(int index) {
     if (!Enabled() || !TabsVisible() || index < 0 || index >= PageCount()) return;
     Tabs()->setCurrentIndex(index);
@@ -347,6 +353,65 @@ void TCUIPageControl::Resized() {
         tabs->setGeometry(0, 0, Widget()->width(), h);
     }
     UiKit::TWinControl::Resized();
+}
+
+// ---- TCUIMemo
+
+namespace {
+QPlainTextEdit* MemoEdit(TCUIMemo* memo) { return qobject_cast<QPlainTextEdit*>(memo->Widget()); }
+} // namespace
+
+QWidget* TCUIMemo::CreateWidget() {
+    auto* edit = new QPlainTextEdit;
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return edit;
+}
+
+std::string TCUIMemo::Text() { return MemoEdit(this)->toPlainText().toStdString(); }
+
+void TCUIMemo::SetText(const std::string& text) {
+    if (text == Text()) return;
+    MemoEdit(this)->setPlainText(QString::fromStdString(text));
+    if (OnChange) OnChange(this);
+}
+
+int TCUIMemo::LineCount() {
+    QPlainTextEdit* edit = MemoEdit(this);
+    if (edit->document()->isEmpty()) return 0;
+    int lines = edit->document()->blockCount();
+    if (edit->toPlainText().endsWith('\n')) --lines;
+    return lines;
+}
+
+bool TCUIMemo::ReadOnly() { return MemoEdit(this)->isReadOnly(); }
+void TCUIMemo::SetReadOnly(bool value) { MemoEdit(this)->setReadOnly(value); }
+
+void TCUIMemo::SetWordWrap(bool value) {
+    MemoEdit(this)->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TCUIMemo::SetVerticalScrollBar(bool value) {
+    MemoEdit(this)->setVerticalScrollBarPolicy(value ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TCUIMemo::SetFontColor(std::uint32_t rgb) {
+    QPlainTextEdit* edit = MemoEdit(this);
+    QPalette palette = edit->palette();
+    const QColor colour(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                        static_cast<int>(rgb & 0xFF));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Text, colour);
+    edit->setPalette(palette);
+}
+
+std::uint32_t TCUIMemo::FontColor() {
+    const QColor c = MemoEdit(this)->palette().color(QPalette::Active, QPalette::Text);
+    return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           static_cast<std::uint32_t>(c.blue());
+}
+
+int TCUIMemo::TextHeight(const std::string& text) {
+    return QFontMetrics(Widget()->font()).boundingRect(QString::fromStdString(text)).height();
 }
 
 // ---- TCUIBottomToolBar

@@ -1,6 +1,7 @@
 #pragma once
 // The styled controls of the package that forms of every area share: drop-down lists whose items carry a
-// number, check box and radio group that tell user clicks from code, the page control, the bottom tool bar,
+// number, check box and radio group that tell user clicks from code, the multi-line edit, the page control (with
+// or without tabs), the bottom tool bar,
 // buttons bound to actions, the status bar of fixed panels, the font definitions by settings key, and the
 // pop-up list click filter. No Qt header is needed to use them.
 
@@ -161,8 +162,34 @@ private:
     std::vector<QWidget*> FButtons;
 };
 
+// A multi-line text edit; read-only when asked.
+class TCUIMemo : public UiKit::TControl {
+    TN_CLASS(TCUIMemo, UiKit::TControl)
+public:
+    explicit TCUIMemo(Rtl::TComponent* owner = nullptr) : UiKit::TControl(owner) {}
+    std::string Text();
+    // A text that differs from the shown one runs OnChange; the same text again does nothing.
+    void SetText(const std::string& text);
+    UiKit::TNotifyEvent OnChange;
+    // The lines the text holds (an empty text holds none; a line break at the end starts none).
+    int LineCount();
+    bool ReadOnly();
+    void SetReadOnly(bool value);
+    void SetWordWrap(bool value);
+    void SetVerticalScrollBar(bool value);
+    // The colour of the text, 0xRRGGBB.
+    void SetFontColor(std::uint32_t rgb);
+    std::uint32_t FontColor();
+    // The height of a text of the edit's font.
+    int TextHeight(const std::string& text);
+
+protected:
+    QWidget* CreateWidget() override;
+};
+
 // Pages under a row of tabs, one page shown at a time; the pages are panels that fill the room under the
-// tabs. A tab height of 0 hides the tabs (the pages are then switched in code only).
+// tabs. A tab height of 0 hides the tabs (the pages are then switched in code only, by index or by caption:
+// a notebook of pages on top of each other).
 class TCUIPageControl : public UiKit::TWinControl {
     TN_CLASS(TCUIPageControl, UiKit::TWinControl)
 public:
@@ -172,8 +199,15 @@ public:
     UiKit::TPanel* Pages(int index) const { return FPages.at(static_cast<std::size_t>(index)); }
     std::string PageCaption(int index) const { return FCaptions.at(static_cast<std::size_t>(index)); }
     int ActivePageIndex() const { return FActive; }
-    // Shows the page; runs nothing (OnChange is for the user's tab clicks).
+    // Shows the page; runs nothing (OnChange is for the user's tab clicks). An index out of range does nothing.
     void SetActivePageIndex(int index);
+    // The same, under the names a notebook's callers use.
+    int PageIndex() const { return ActivePageIndex(); }
+    void SetPageIndex(int index) { SetActivePageIndex(index); }
+    // The caption of the shown page ("" when there is none); showing a page by its caption (the first page of
+    // that caption; an unknown caption does nothing).
+    std::string ActivePage() const { return FActive >= 0 ? PageCaption(FActive) : std::string(); }
+    void SetActivePage(const std::string& caption);
     // The tab as a person clicks it: the page shows and OnChange runs.
     void ClickTab(int index);
     // A hidden tab keeps its page and index; only code shows that page.

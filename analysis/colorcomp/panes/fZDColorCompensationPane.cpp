@@ -251,7 +251,7 @@ void TZDColorCompensationPane::AfterCalculation() {
             splitCharts->SetVisible(false);
             grRawData->SetVisible(false);
             if (!FRunErrors) {
-                FRunErrors = Rtl::New<AnalysisPanes::TCUIMemo>(this);
+                FRunErrors = Rtl::New<ViewKit::TCUIMemo>(this);
                 FRunErrors->SetName("memoRunErrors");
                 FRunErrors->SetParent(pnlCharts);
                 FRunErrors->SetAlign(UiKit::alClient);

@@ -18,11 +18,8 @@ class TTreeList;
 } // namespace UiKit
 
 namespace ViewKit {
-class TCUIPageControl;
-}
-
-namespace AnalysisPanes {
 class TCUIMemo;
+class TCUIPageControl;
 }
 
 namespace ColorCompPanes {
@@ -74,7 +71,7 @@ public:
 
     ColorCompViews::TColorCompFluorTimeChartDesigner* RawDesigner() const { return FRaw; }
     ColorCompViews::TColorCompFluorTimeChartDesigner* CompensatedDesigner() const { return FCompensated; }
-    AnalysisPanes::TCUIMemo* RunErrorMemo() const { return FRunErrors; }
+    ViewKit::TCUIMemo* RunErrorMemo() const { return FRunErrors; }
 
     static constexpr const char* tlcSampleType = "tlcSampleType";
 
@@ -99,7 +96,7 @@ private:
     Rtl::Intf<BaseModel::IDetectionFormat> FFormat;
     ColorCompViews::TColorCompFluorTimeChartDesigner* FRaw = nullptr;
     ColorCompViews::TColorCompFluorTimeChartDesigner* FCompensated = nullptr;
-    AnalysisPanes::TCUIMemo* FRunErrors = nullptr;
+    ViewKit::TCUIMemo* FRunErrors = nullptr;
     double FChartRatio = 0;
 };
 

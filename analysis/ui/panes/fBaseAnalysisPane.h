@@ -20,12 +20,13 @@ class TTimer;
 } // namespace UiKit
 
 namespace ViewKit {
+class TCUIMemo;
 class TCUIStatusBar;
 }
 
 namespace AnalysisPanes {
 
-class TCUIMemo;
+using ViewKit::TCUIMemo;
 using ViewKit::TCUIStatusBar;
 
 enum TCalcAnimationPos : std::uint8_t { cap1, cap2 };

@@ -83,9 +83,10 @@ TfrmCreateAnalysisDlg::~TfrmCreateAnalysisDlg() = default;
 void TfrmCreateAnalysisDlg::BuildForm() {
     SetCaption("Create new analysis");
     SetBounds(Left(), Top(), 439, 466);
-    nbkMain = Rtl::New<TNotebook>(this);
+    nbkMain = Rtl::New<ViewKit::TCUIPageControl>(this);
     nbkMain->SetParent(this);
     nbkMain->SetAlign(UiKit::alClient);
+    nbkMain->SetTabHeight(0);
     pCreate = nbkMain->AddPage("pCreate");
     pSetup = nbkMain->AddPage("pSetup");
 

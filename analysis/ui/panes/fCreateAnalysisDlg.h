@@ -18,12 +18,12 @@ class TfrmSampleSelector;
 
 namespace ViewKit {
 class TCUIComboBox;
+class TCUIPageControl;
 }
 
 namespace AnalysisPanes {
 
 using ViewKit::TCUIComboBox;
-class TNotebook;
 
 class TfrmCreateAnalysisDlg : public BasePanes::TBaseModalDlg {
     TN_CLASS(TfrmCreateAnalysisDlg, BasePanes::TBaseModalDlg)
@@ -76,7 +76,8 @@ public:
     BaseViews::IViPaneManager* PaneManager() const { return FPaneManager.get(); }
 
     // The form's controls.
-    TNotebook* nbkMain = nullptr;
+    // The two pages without tabs: the dialog switches them.
+    ViewKit::TCUIPageControl* nbkMain = nullptr;
     UiKit::TPanel* pCreate = nullptr;
     UiKit::TPanel* pSetup = nullptr;
     UiKit::TPanel* pnlAnalysisInfo = nullptr;

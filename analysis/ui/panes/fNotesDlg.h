@@ -6,9 +6,13 @@
 
 #include <string>
 
+namespace ViewKit {
+class TCUIMemo;
+}
+
 namespace AnalysisPanes {
 
-class TCUIMemo;
+using ViewKit::TCUIMemo;
 
 class TfrmNotesDlg : public BasePanes::TBaseModalDlg {
     TN_CLASS(TfrmNotesDlg, BasePanes::TBaseModalDlg)

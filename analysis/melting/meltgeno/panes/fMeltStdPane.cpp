@@ -203,7 +203,7 @@ void TGenoStdPane::BuildForm() {
     Captions.back()->SetTop(48);
     Captions.back()->SetWidth(130);
     Captions.back()->SetCaption("Analysis Notes");
-    edNotes = Rtl::New<AnalysisPanes::TCUIMemo>(this);
+    edNotes = Rtl::New<ViewKit::TCUIMemo>(this);
     edNotes->SetName("edNotes");
     edNotes->SetParent(pnlInfo);
     edNotes->SetLeft(144);

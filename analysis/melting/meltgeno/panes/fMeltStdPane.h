@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace AnalysisPanes {
+namespace ViewKit {
 class TCUIMemo;
 }
 namespace BaseViews {
@@ -102,7 +102,7 @@ public:
     UiKit::TPanel* pnlInfo = nullptr;
     UiKit::TLabel* lblInfoTitle = nullptr;
     UiKit::TLabel* lblGenoTypeExpName = nullptr;
-    AnalysisPanes::TCUIMemo* edNotes = nullptr;
+    ViewKit::TCUIMemo* edNotes = nullptr;
     UiKit::TLabel* lblTestIDdisp = nullptr;
     UiKit::TLabel* lblInstrIDDisp = nullptr;
     UiKit::TLabel* lblGenoTypeCreatedBy = nullptr;

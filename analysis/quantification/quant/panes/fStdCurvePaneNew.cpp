@@ -92,7 +92,7 @@ void TStdCurvePane::BuildForm() {
     right->SetName("pnlChart");
     right->SetParent(pnlBody);
     right->SetAlign(UiKit::alClient);
-    memoStats = Rtl::New<BasePanes::TMemo>(this);
+    memoStats = Rtl::New<BasePanes::TCUIMemo>(this);
     memoStats->SetName("memoStats");
     memoStats->SetParent(right);
     memoStats->SetAlign(UiKit::alBottom);

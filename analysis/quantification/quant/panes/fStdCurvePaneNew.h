@@ -63,7 +63,7 @@ public:
     BaseViews::TSelectionList* QuantSelectionList = nullptr;
     TStdCurvePaneChart* StandardChart = nullptr;
     QuantViews::TQuantStdCurveDesigner* QuantDesigner = nullptr;
-    BasePanes::TMemo* memoStats = nullptr;
+    BasePanes::TCUIMemo* memoStats = nullptr;
     // The fixed captions of the information area, in their order.
     std::vector<UiKit::TLabel*> Captions;
 

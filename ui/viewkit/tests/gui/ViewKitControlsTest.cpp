@@ -336,6 +336,78 @@ TEST(ViewKitControls, PageControlWithTabHeightZeroHidesItsTabs) {
     EXPECT_EQ(pages->ActivePageIndex(), 2);
 }
 
+TEST(ViewKitControls, PageControlShowsPagesByIndexAndCaption) {
+    TOwnerForm f;
+    auto* pages = NewControl<TCUIPageControl>(f.Form);
+    pages->SetTabHeight(0);
+    EXPECT_EQ(pages->PageIndex(), -1);
+    EXPECT_EQ(pages->ActivePage(), "");
+    pages->AddPage("pCreate");
+    pages->AddPage("pSetup");
+    pages->AddPage("pSetup");
+    int changes = 0;
+    pages->OnChange = [&](Rtl::TObject*) { ++changes; };
+    // The first page added shows; the later ones wait hidden.
+    EXPECT_EQ(pages->PageIndex(), 0);
+    EXPECT_EQ(pages->ActivePage(), "pCreate");
+    struct TCase {
+        std::function<void()> Do;
+        int Index;
+    };
+    const TCase cases[] = {
+        {[&] { pages->SetActivePage("pSetup"); }, 1}, // the first page of that caption
+        {[&] { pages->SetActivePage("pNone"); }, 1},  // an unknown caption changes nothing
+        {[&] { pages->SetPageIndex(2); }, 2},
+        {[&] { pages->SetPageIndex(3); }, 2}, // out of range: nothing
+        {[&] { pages->SetPageIndex(-1); }, 2},
+        {[&] { pages->SetActivePage("pCreate"); }, 0},
+    };
+    for (const TCase& c : cases) {
+        c.Do();
+        EXPECT_EQ(pages->PageIndex(), c.Index);
+        EXPECT_EQ(pages->ActivePageIndex(), c.Index);
+        for (int i = 0; i < pages->PageCount(); ++i)
+            EXPECT_EQ(pages->Pages(i)->Visible(), i == c.Index) << c.Index;
+    }
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(ViewKitControls, MemoCountsItsLinesAndTellsChangedTexts) {
+    TOwnerForm f;
+    auto* memo = NewControl<TCUIMemo>(f.Form);
+    int changes = 0;
+    memo->OnChange = [&](Rtl::TObject* sender) {
+        EXPECT_EQ(sender, memo);
+        ++changes;
+    };
+    struct TCase {
+        const char* Text;
+        const char* Shown;
+        int Lines;
+        int Changes;
+    };
+    const TCase cases[] = {
+        {"", "", 0, 0}, // the same (empty) text: nothing runs
+        {"RMS:\r\nEfficiency:", "RMS:\nEfficiency:", 2, 1},
+        {"one\n", "one\n", 1, 2}, // a line break at the end starts no line
+        {"one\n\n", "one\n\n", 2, 3},
+        {"one\n\n", "one\n\n", 2, 3}, // the same text again
+        {"", "", 0, 4},
+    };
+    for (const TCase& c : cases) {
+        memo->SetText(c.Text);
+        EXPECT_EQ(memo->Text(), c.Shown);
+        EXPECT_EQ(memo->LineCount(), c.Lines) << c.Shown;
+        EXPECT_EQ(changes, c.Changes) << c.Shown;
+    }
+    EXPECT_FALSE(memo->ReadOnly());
+    memo->SetReadOnly(true);
+    EXPECT_TRUE(memo->ReadOnly());
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(memo->Widget())->isReadOnly());
+    memo->SetFontColor(0x12AB34);
+    EXPECT_EQ(memo->FontColor(), 0x12AB34u);
+}
+
 TEST(ViewKitControls, BottomToolBarSetsItsShownButtonsFromTheRight) {
     TOwnerForm f;
     auto* bar = NewControl<TCUIBottomToolBar>(f.Form);
