@@ -22,6 +22,7 @@ public:
     PlateSim(const PlateSim&) = delete;
     PlateSim& operator=(const PlateSim&) = delete;
     int ControlPort() const { return FPort; }
+    int Pid() const { return static_cast<int>(FPid); }
     std::vector<std::string> JournalLines(const std::string& prefix) const;
     std::vector<std::string> Journal() const { return JournalLines(""); }
     // Waits up to five seconds until the journal holds at least count lines with the prefix.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "../EndWithParent.h"
 
 namespace {
 
@@ -1319,6 +1320,7 @@ The program ends when it is killed, when the line fails, or after five minutes.
 )usage";
 
 int main(int argc, char** argv) {
+    SimSupport::EndWithParent();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h" || arg == "help") {

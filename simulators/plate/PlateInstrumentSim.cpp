@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "PlateSim.h"
+#include "../EndWithParent.h"
 
 namespace PlateSim {
 
@@ -1589,6 +1590,7 @@ the first N peripheral-bus requests without payload; --overclaim makes find-appl
 )usage";
 
 int main(int argc, char** argv) {
+    SimSupport::EndWithParent();
     std::signal(SIGPIPE, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

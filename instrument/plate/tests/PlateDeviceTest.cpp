@@ -30,6 +30,9 @@
 #include <fstream>
 #include <cmath>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace PlateDeviceTests {
 
@@ -219,6 +222,41 @@ std::vector<float> Expected(VktAnalyzerLink::TVktAnalyzerLink& sim, int rows, in
 }
 
 // ---- Vocabulary
+
+// A simulator whose starter ended without stopping it (a test process that crashed) ends too, instead of holding
+// the test runner's output open.
+TEST(PlateSimulator, EndsWithTheProcessThatStartedIt) {
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    const pid_t starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        ::close(fds[0]);
+        int pid = 0;
+        try {
+            pid = (new ControllerTestKit::PlateSim(ControllerTestKit::LoopbackAddress(), {}))->Pid();
+        } catch (...) {
+        }
+        if (::write(fds[1], &pid, sizeof pid) != sizeof pid) ::_exit(2);
+        ::_exit(0); // the simulator is not stopped
+    }
+    ::close(fds[1]);
+    int sim = 0;
+    const bool got = ::read(fds[0], &sim, sizeof sim) == static_cast<ssize_t>(sizeof sim);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(starter, &status, 0);
+    ASSERT_TRUE(got && sim > 0);
+    const auto ended = [&] {
+        std::ifstream stat("/proc/" + std::to_string(sim) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    bool done = false;
+    for (int i = 0; i < 3000 && !(done = ended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) ::kill(sim, SIGKILL);
+    EXPECT_TRUE(done);
+}
 
 TEST(PlateVocabulary, ConversionsAndTheirErrors) {
     EXPECT_EQ(StrToAnalysisMode("Scanning"), hamMelt);
