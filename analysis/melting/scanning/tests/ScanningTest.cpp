@@ -1144,7 +1144,6 @@ TEST_F(ScanLibraryTest, TheSyntheticPlateFallsIntoItsTwoGenotypesWithAStandardEa
 }
 
 TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsAndC316EveryWellPositiveWithItsReplicatesInOneGroup) {
-    int plates = 0;
     // C317 is read from 70 degrees, where a melt program over its transition reads it: from 50 its long flat start
     // reads as background. What the library's window search makes of C317 and VIMCFX96 (it sets wells aside as
     // negative there) is its own; C316 must come through whole.
@@ -1152,8 +1151,6 @@ TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsAndC316EveryWellPositiveWi
                                      {"C317.melt.hr.tsv", 70.0},
                                      {"VIMCFX96_meltcurve.tsv", 0.0}}) {
         const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
-        if (!std::filesystem::exists(file)) continue;
-        ++plates;
         SCOPED_TRACE(name);
         TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
         const auto first = static_cast<std::size_t>(
@@ -1180,7 +1177,6 @@ TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsAndC316EveryWellPositiveWi
         EXPECT_EQ(groups.size(), 1u);
         EXPECT_EQ(c.Grouped->GetNumGroups(), 1);
     }
-    if (plates == 0) GTEST_SKIP() << "no public melt curves";
 }
 
 } // namespace ScanningTests
