@@ -35,7 +35,7 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
 
 class TemperatureCheck : public CheckTestKit::TCheckObjectTest {
 protected:
-    TemperatureCheck() : TCheckObjectTest(kInstructions) {}
+    TemperatureCheck() : TCheckObjectTest(kInstructions, 30000) {}
     void TearDown() override { Drop(); }
     // A new check, what an earlier one published gone.
     template <class T>
@@ -64,8 +64,7 @@ protected:
         EXPECT_TRUE(Until([&] { return Count("EnableStart=True") > 0; }));
         EXPECT_FALSE(check.TemperatureTimer().Enabled());
         check.SetLastAction(LBT_START);
-        EXPECT_TRUE(Core::pumpUntil([&] { return check.CheckState() == idsFinished; }, 30000));
-        Core::pumpUntil([] { return false; }, 20);
+        EXPECT_TRUE(Settled(check));
         return check;
     }
 };
