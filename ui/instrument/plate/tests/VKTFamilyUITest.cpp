@@ -751,7 +751,16 @@ TEST_F(VKTRecovery, ABackupOfTheSameExperimentIsPutBackSavedAndItsRunRestartedIn
     Rtl::As<BaseStore::IPersistenceMgrImpl>(Store.Mgr)->RegisterObserver(saves.get());
     // The instrument still runs the experiment's run and holds its data.
     ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
-    ASSERT_TRUE(Core::pumpUntil([&] { return !Opener.Opened.empty(); }, 15000)) << ::testing::PrintToString(Answers.Lines);
+    // The pane opens with the recovery; the restarted run leaves its first state once the instrument's
+    // activity has started it.
+    auto* run = PlateRunKit::RunOf(experiment.get());
+    ASSERT_TRUE(Core::pumpUntil(
+        [&] {
+            return !Opener.Opened.empty() && run->GetState() != BaseModel::rsNotStarted &&
+                   run->GetState() != BaseModel::rsError;
+        },
+        30000))
+        << ::testing::PrintToString(Answers.Lines) << " state " << int(run->GetState());
     EXPECT_EQ(CyclesOf(experiment.get()), 3);
     EXPECT_EQ(TemperaturesOf(experiment.get()), 4);
     Rtl::As<BaseStore::IPersistenceMgrImpl>(Store.Mgr)->UnregisterObserver(saves.get());
@@ -762,10 +771,7 @@ TEST_F(VKTRecovery, ABackupOfTheSameExperimentIsPutBackSavedAndItsRunRestartedIn
     ASSERT_EQ(Opener.Opened.size(), 1u);
     TVKTRunPane* pane = Opener.Opened[0]->RunPane();
     ASSERT_TRUE(pane);
-    auto* run = PlateRunKit::RunOf(experiment.get());
     EXPECT_TRUE(run->GetReStarting());
-    EXPECT_NE(run->GetState(), BaseModel::rsError);
-    EXPECT_NE(run->GetState(), BaseModel::rsNotStarted) << "restarted";
     // The recovery is over: the backup is gone.
     EXPECT_EQ(App->GetRecoverBackupState(), BaseAppViews::rbNoData);
     EXPECT_FALSE(App->AutoBackupExists());
@@ -777,7 +783,8 @@ TEST_F(VKTRecovery, ABackupOfAnotherExperimentChangesNothing) {
     Intf<IEMRoot> other = NewExperiment("Another run", true);
     WriteBackupOf(other.get());
     ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
-    for (int i = 0; i < 20; ++i) Core::pumpUntil([] { return false; }, 10);
+    // The backup was read when the instrument's data were offered; the rest of the handling follows at once.
+    ASSERT_TRUE(Core::pumpUntil([&] { return App->GetRecoverBackupState() == BaseAppViews::rbRecovered; }, 30000));
     EXPECT_TRUE(Opener.Opened.empty());
     EXPECT_EQ(CyclesOf(experiment.get()), 0);
     EXPECT_EQ(PlateRunKit::RunOf(experiment.get())->GetState(), BaseModel::rsError);
