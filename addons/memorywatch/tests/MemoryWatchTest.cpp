@@ -231,7 +231,8 @@ TEST_F(MemoryWatchServices, AListenerRemovingItselfAndARaisingListener) {
     monitor->AddListener(c.get());
     monitor->AddListener(b.get());
     ASSERT_TRUE(Core::pumpUntil([&] { return service->MonitorThread()->Finished(); }, 20000));
-    Core::pumpUntil([] { return false; }, 600);
+    // The thread hands its passes over and waits for them: ended, it has nothing left on the way.
+    Core::processPending();
     EXPECT_EQ(c->Count, 1) << "no further samples";
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().Name, 'C') << "the listener after the raising one is skipped, and nothing follows";

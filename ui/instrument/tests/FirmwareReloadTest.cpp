@@ -130,19 +130,21 @@ protected:
             }
             done = true;
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (bool last = false; !last && std::chrono::steady_clock::now() < until;) {
-            last = done;
-            Core::processPending();
-            Record();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        // The last articles may still be on their way.
-        for (int i = 0; i < 200 && App->GetFirmwareLoader(); ++i) {
-            Core::processPending();
-            Record();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // What the window shows is taken after every round of the main loop, until the load has ended and its
+        // last articles (still on their way then) have freed the window.
+        Core::pumpUntil(
+            [&] {
+                const bool ended = done;
+                Record();
+                return ended;
+            },
+            60000);
+        Core::pumpUntil(
+            [&] {
+                Record();
+                return !App->GetFirmwareLoader();
+            },
+            60000);
         worker.join();
         if (failure) std::rethrow_exception(failure);
     }
