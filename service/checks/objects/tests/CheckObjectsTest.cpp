@@ -282,10 +282,9 @@ TEST_F(InstrumentCheck, TheSupplyVoltagesAreShownTracedAndPassWhateverTheyAre) {
     ASSERT_TRUE(Until([&] { return Count("EnableStart=True") > 0; }));
     EXPECT_TRUE(Commands("1 1292").empty()); // waits for Start
     check.SetLastAction(LBT_START);
-    ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
+    ASSERT_TRUE(Settled(check));
     EXPECT_TRUE(check.CheckPassed());
     EXPECT_EQ((std::vector<std::string>{"1 1292"}), Commands("1 "));
-    Core::pumpUntil([] { return false; }, 20);
     for (int n = 1; n <= 5; ++n) {
         const char* expected[] = {"5.0", "24.1", ".5", ".0", ".0"};
         EXPECT_EQ((std::vector<std::string>{expected[n - 1]}), Published(OutputValueName(n))) << n;
