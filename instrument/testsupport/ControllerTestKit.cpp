@@ -23,9 +23,12 @@ std::string ProgramFolder() {
 std::string LoopbackAddress() {
     static std::atomic<unsigned> counter{0};
     const unsigned n = (static_cast<unsigned>(::getpid()) & 0x3FFFFF) * 4 + (counter++ & 3);
-    // 127.128+ keeps clear of the addresses the board-library tests pick.
-    return "127." + std::to_string(128 + (n >> 16) % 127) + "." + std::to_string((n >> 8) & 0xFF) + "." +
-           std::to_string(1 + (n & 0xFF) % 254);
+    // 127.128+ keeps clear of the addresses the board-library tests pick. Every process and turn has an address
+    // of its own (up to some eight million of them): the last octet takes n modulo its 254 values, the others
+    // what is left.
+    const unsigned rest = n / 254;
+    return "127." + std::to_string(128 + (rest >> 8) % 127) + "." + std::to_string(rest & 0xFF) + "." +
+           std::to_string(1 + n % 254);
 }
 
 PlateSim::PlateSim(const std::string& address, const std::vector<std::string>& args) {
