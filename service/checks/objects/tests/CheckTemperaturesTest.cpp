@@ -242,6 +242,8 @@ TEST_F(TemperatureCheck, TheCoverShowsWholeDegreesUnknownThenOnAndEverySelection
     ASSERT_TRUE(Until([&] { return !Published("OutputValue1").empty(); }));
     EXPECT_EQ("105", Published("OutputValue1").front());
     EXPECT_EQ(1u, Count("UserInfo=Switch the cover heater."));
+    // The heater is switched without waiting for the reply: the command reaches the instrument on its own time.
+    ASSERT_TRUE(Until([&] { return !Switches().empty(); }));
     EXPECT_EQ((std::vector<std::string>{"101 8"}), Switches());
     const struct {
         int Answer;
