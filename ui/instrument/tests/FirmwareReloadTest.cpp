@@ -130,8 +130,11 @@ protected:
             }
             done = true;
         });
-        // What the window shows is taken after every round of the main loop, until the load has ended and its
-        // last articles (still on their way then) have freed the window.
+        // What the window shows is taken at every article of the load (the state of the window before or
+        // after the application's own handling of it: every state is seen either way) and after every round of
+        // the main loop, until the load has ended and its last articles have freed the window.
+        const auto handler = BaseRuntime::TArticleHandler::Bind<&FirmwareReload::OnFirmwareArticle>(this);
+        Store.Publisher->Subscribe("AUT_FIRMWARE", "ART_DISPATCHER_EVENT", handler);
         Core::pumpUntil(
             [&] {
                 const bool ended = done;
@@ -145,9 +148,11 @@ protected:
                 return !App->GetFirmwareLoader();
             },
             60000);
+        Store.Publisher->Unsubscribe("AUT_FIRMWARE", "ART_DISPATCHER_EVENT", handler);
         worker.join();
         if (failure) std::rethrow_exception(failure);
     }
+    void OnFirmwareArticle(BaseRuntime::IPubArticle*) { Record(); }
     void Record() {
         Rtl::Intf<BaseViews::IFirmwareLoaderDlg> dialog = App->GetFirmwareLoader();
         if (!dialog) return;
