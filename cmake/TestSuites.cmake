@@ -18,18 +18,26 @@ if(NOT EXISTS "${TN_LIST}" OR "${TN_EXE}" IS_NEWER_THAN "${TN_LIST}")
   string(REPLACE ";" "," listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
   set(content "")
+  # Suite lines start in the first column and end with a dot (a typed suite adds a comment); test names are
+  # indented. Disabled suites are left to GoogleTest's own count, and so is a suite of disabled tests only (the
+  # halves that other tests start in a process of their own, tours for a person): run by its filter it runs no
+  # test and would count as passed.
+  set(suite "")
+  set(runs FALSE)
+  list(APPEND lines "END.")
   foreach(line IN LISTS lines)
-    # Suite lines start in the first column and end with a dot (a typed suite adds a comment); test names are
-    # indented. Disabled suites are left to GoogleTest's own count.
-    if(NOT line MATCHES "^([A-Za-z0-9_/]+)\\.( |$)")
-      continue()
-    endif()
-    set(suite "${CMAKE_MATCH_1}")
-    if(NOT suite MATCHES "^DISABLED_|/DISABLED_")
-      set(name "${TN_TARGET}/${suite}")
-      string(APPEND content
-        "add_test(\"${name}\" \"${TN_EXE}\" \"--gtest_filter=${suite}.*\")\n"
-        "list(APPEND TN_SUITES \"${suite}\")\n")
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.( |$)")
+      set(next "${CMAKE_MATCH_1}")
+      if(runs AND NOT suite MATCHES "^DISABLED_|/DISABLED_")
+        set(name "${TN_TARGET}/${suite}")
+        string(APPEND content
+          "add_test(\"${name}\" \"${TN_EXE}\" \"--gtest_filter=${suite}.*\")\n"
+          "list(APPEND TN_SUITES \"${suite}\")\n")
+      endif()
+      set(suite "${next}")
+      set(runs FALSE)
+    elseif(line MATCHES "^  +([A-Za-z0-9_/]+)" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+      set(runs TRUE)
     endif()
   endforeach()
   file(WRITE "${TN_LIST}" "${content}")

@@ -1,6 +1,9 @@
 #include "instrument/testsupport/ControllerTestKit.h"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -20,12 +23,40 @@ std::string ProgramFolder() {
     return p.substr(0, p.rfind('/'));
 }
 
+namespace {
+
+// Whether nobody listens on the simulator's control port at the address (other test programs, also of other
+// checkouts, pick loopback addresses by rules of their own).
+bool ControlPortFree(const std::string& address) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5100);
+    const bool free = ::inet_pton(AF_INET, address.c_str(), &at.sin_addr) == 1 &&
+                      ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return free;
+}
+
+} // namespace
+
 std::string LoopbackAddress() {
     static std::atomic<unsigned> counter{0};
-    const unsigned n = (static_cast<unsigned>(::getpid()) & 0x3FFFFF) * 4 + (counter++ & 3);
-    // 127.128+ keeps clear of the addresses the board-library tests pick.
-    return "127." + std::to_string(128 + (n >> 16) % 127) + "." + std::to_string((n >> 8) & 0xFF) + "." +
-           std::to_string(1 + (n & 0xFF) % 254);
+    std::string address;
+    // 127.128+ keeps clear of the addresses the board-library tests pick. Each of a process's 64 turns has an
+    // address of its own while process ids stay below some 130 000: the last octet takes n modulo its 254 values,
+    // the others what is left. One taken by another program is passed over.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const unsigned n = (static_cast<unsigned>(::getpid()) & 0x3FFFFF) * 64 + (counter++ & 63);
+        const unsigned rest = n / 254;
+        address = "127." + std::to_string(128 + (rest >> 8) % 127) + "." + std::to_string(rest & 0xFF) + "." +
+                  std::to_string(1 + n % 254);
+        if (ControlPortFree(address)) break;
+    }
+    return address;
 }
 
 PlateSim::PlateSim(const std::string& address, const std::vector<std::string>& args) {

@@ -138,7 +138,12 @@ void TEMExperiment::BeforeDestruction() {
         for (std::int32_t i = 0; i < FAnalyses->GetCount(); ++i) ClearAnalysisInfo(analyses->GetAnalyses(i).get());
     FAnalyses = nullptr;
     FSamples = nullptr;
-    if (Intf<IEMRoot> run = RootOf(FRun.get())) run->Finalize();
+    if (Intf<IEMRoot> run = RootOf(FRun.get())) {
+        run->Finalize();
+        // A run can outlive its experiment (an instrument's activity still holds it while it ends): its later
+        // changes must not reach the experiment that is gone.
+        run->FinalizeParent(this);
+    }
     FRun = nullptr;
     FAcquisitionLog = nullptr;
     FSubsets = nullptr;

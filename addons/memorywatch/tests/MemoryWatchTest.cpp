@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +202,11 @@ TEST_F(MemoryWatchServices, PassesReachListenersInOrderOnTheMainThread) {
     ASSERT_TRUE(Core::pumpUntil([&] { return b->Count >= 3; }, 20000));
     monitor->RemoveListener(a.get());
     monitor->RemoveListener(b.get());
+    // A pass may come between the two additions and reach A alone: the passes from B's first one on count.
+    const auto firstB = std::find_if(calls.begin(), calls.end(), [](const TCall& c) { return c.Name == 'B'; });
+    ASSERT_NE(firstB, calls.end());
+    ASSERT_NE(firstB, calls.begin());
+    calls.erase(calls.begin(), firstB - 1);
     ASSERT_EQ(calls.size() % 2, 0u);
     for (std::size_t i = 0; i + 1 < calls.size(); i += 2) {
         EXPECT_EQ(calls[i].Name, 'A');
@@ -231,7 +237,8 @@ TEST_F(MemoryWatchServices, AListenerRemovingItselfAndARaisingListener) {
     monitor->AddListener(c.get());
     monitor->AddListener(b.get());
     ASSERT_TRUE(Core::pumpUntil([&] { return service->MonitorThread()->Finished(); }, 20000));
-    Core::pumpUntil([] { return false; }, 600);
+    // The thread hands its passes over and waits for them: ended, it has nothing left on the way.
+    Core::processPending();
     EXPECT_EQ(c->Count, 1) << "no further samples";
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().Name, 'C') << "the listener after the raising one is skipped, and nothing follows";

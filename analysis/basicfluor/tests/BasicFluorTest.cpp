@@ -370,20 +370,15 @@ TEST_F(BasicFluorTest, TheAnalysisCopiesTheOutputIntoItsSamplesAndClearsThem) {
 
 // ---- Public curves
 
-// The public file, or an empty name when this checkout has none.
+// The public file; a checkout without it fails the test that needs it.
 std::string PublicFile(const char* name) {
-    try {
-        return TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
-    } catch (const std::runtime_error&) {
-        return {};
-    }
+    return TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
 }
 
 TEST_F(BasicFluorTest, PublicAmplificationCurvesEndAboveTheirStart) {
     for (const char* name : {"C316.amp.tsv", "C317.amp.tsv"}) {
         SCOPED_TRACE(name);
         const std::string file = PublicFile(name);
-        if (file.empty()) GTEST_SKIP() << "no public curves in this checkout";
         const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
         ASSERT_EQ(plate.Curves.size(), 96u);
         std::vector<TCurve> curves;
@@ -401,7 +396,6 @@ TEST_F(BasicFluorTest, PublicAmplificationCurvesEndAboveTheirStart) {
 
 TEST_F(BasicFluorTest, PublicMeltCurvesFallSteepestWhereTheirReplicatesDo) {
     const std::string file = PublicFile("C316.melt.hr.tsv");
-    if (file.empty()) GTEST_SKIP() << "no public curves in this checkout";
     const TnTest::TMeltColumns melt = TnTest::ReadMeltColumns(file);
     ASSERT_EQ(melt.Wells.size(), 96u);
     std::vector<TCurve> curves;

@@ -404,6 +404,12 @@ TEST_F(AnalyzerTest, CommandsAndTheirReplies) {
     TVktAnalyzer& a = *A;
     EXPECT_TRUE(a.EnterDiagnostic());
     EXPECT_TRUE(a.ExitDiagnostic());
+    // The instrument reports each mode's state (diagnostic, then standby) as an event of its own; the second
+    // handled, nothing of them is left to overwrite the state that the warm-up sets.
+    ASSERT_TRUE(WaitUntil([&] {
+        return R.Has(R.Events, "Instrument 11 6") &&
+               a.GetStatus().GetVktGeneralStatus() == TVktGeneralStatus::hgsStandby;
+    }));
     EXPECT_TRUE(a.LoadingCtrl(true));
     EXPECT_TRUE(a.LoadingCtrl(false));
     EXPECT_TRUE(a.WarmUp());

@@ -34,6 +34,7 @@ public:
     Intf<IBaseAcquisitionStore> Store;
     int Executed = 0, Lookups = 0;
     Rtl::IInterface* Experiment = nullptr; // not counted: the experiment owns its run
+    bool ParentLetGo = false;              // the parent no longer hears of the run's changes
     Intf<IDetectionFormat> Format;
     Intf<IEMContainer> Container;
     Intf<IEMTemperatureLog> Log;
@@ -47,6 +48,10 @@ public:
         Container = Rtl::As<IEMContainer>(model->CreateObject("EMContainer", nullptr, ""));
         Log = Rtl::As<IEMTemperatureLog>(model->CreateObject(&TEMTemperatureLog::StaticClass(), AsEMRoot(), ""));
         TEMNamedObject::Constructed();
+    }
+    void FinalizeParent(Rtl::TObject* parent) override {
+        ParentLetGo = true;
+        TEMNamedObject::FinalizeParent(parent);
     }
     // IBaseRun
     Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(this); }

@@ -610,6 +610,20 @@ protected:
     Intf<IEMExpModelService> Service;
 };
 
+// An instrument's activity can hold the run after its experiment has gone: the experiment lets go of it, so
+// that the run's later changes reach nothing that is gone.
+TEST_F(ExperimentTest, ARunThatOutlivesItsExperimentIsLetGoOf) {
+    Intf<IEMRoot> root = NewExperiment();
+    Intf<IBaseRun> run = Exp(root)->GetRun();
+    TKitRun* kit = Exp(root)->Run();
+    Intf<IEMRoot> runRoot = Rtl::As<IEMRoot>(run);
+    runRoot->Modified(runRoot.get(), "Name", mtUpdate);
+    EXPECT_FALSE(kit->ParentLetGo);
+    root = nullptr;
+    EXPECT_TRUE(kit->ParentLetGo);
+    runRoot->Modified(runRoot.get(), "Name", mtUpdate);
+}
+
 TEST_F(ExperimentTest, ConstructionWiresTheParts) {
     Intf<IEMRoot> root = NewExperiment();
     TKitExperiment* e = Exp(root);

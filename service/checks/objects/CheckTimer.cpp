@@ -18,7 +18,17 @@ void TCheckTimer::SetEnabled(bool on) {
     std::lock_guard<std::mutex> g(FLock);
     if (on && !FId) {
         const int ms = std::max(1, CheckCore::TCheckClock::Scaled(FInterval));
-        FId = Core::startTimer(static_cast<std::uint32_t>(ms), [this] { FOnTimer(); });
+        // A handler's command waits for its reply in the main loop, where the next tick may come due: that tick
+        // is left out rather than run inside the handler (which holds its reading and its response holder).
+        FId = Core::startTimer(static_cast<std::uint32_t>(ms), [this] {
+            if (FInHandler) return;
+            FInHandler = true;
+            struct TLeave {
+                bool& InHandler;
+                ~TLeave() { InHandler = false; }
+            } leave{FInHandler};
+            FOnTimer();
+        });
     } else if (!on && FId) {
         Core::killTimer(FId);
         FId = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Unit CheckTimer: the timers of the checks. They fire on the main loop, where the check's form lives, at an
-// interval on the check clock (so tests run them faster), and are created disabled.
+// interval on the check clock (so tests run them faster), and are created disabled. A tick never runs inside
+// its own handler: one that comes due while the handler waits in the main loop is left out.
 //
 // A check's timer queries the instrument while the worker may be in a command of its own, so every command a
 // timer (or anything else on the main thread) sends goes through a TMainResponse: a response holder of its own,
@@ -45,6 +46,7 @@ private:
     std::function<void()> FOnTimer;
     mutable std::mutex FLock;
     Core::TTimerId FId = 0;
+    bool FInHandler = false; // the main thread's alone, like the handler
 };
 
 class TMainResponse {

@@ -130,22 +130,29 @@ protected:
             }
             done = true;
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (bool last = false; !last && std::chrono::steady_clock::now() < until;) {
-            last = done;
-            Core::processPending();
-            Record();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        // The last articles may still be on their way.
-        for (int i = 0; i < 200 && App->GetFirmwareLoader(); ++i) {
-            Core::processPending();
-            Record();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // What the window shows is taken at every article of the load (the state of the window before or
+        // after the application's own handling of it: every state is seen either way) and after every round of
+        // the main loop, until the load has ended and its last articles have freed the window.
+        const auto handler = BaseRuntime::TArticleHandler::Bind<&FirmwareReload::OnFirmwareArticle>(this);
+        Store.Publisher->Subscribe("AUT_FIRMWARE", "ART_DISPATCHER_EVENT", handler);
+        Core::pumpUntil(
+            [&] {
+                const bool ended = done;
+                Record();
+                return ended;
+            },
+            60000);
+        Core::pumpUntil(
+            [&] {
+                Record();
+                return !App->GetFirmwareLoader();
+            },
+            60000);
+        Store.Publisher->Unsubscribe("AUT_FIRMWARE", "ART_DISPATCHER_EVENT", handler);
         worker.join();
         if (failure) std::rethrow_exception(failure);
     }
+    void OnFirmwareArticle(BaseRuntime::IPubArticle*) { Record(); }
     void Record() {
         Rtl::Intf<BaseViews::IFirmwareLoaderDlg> dialog = App->GetFirmwareLoader();
         if (!dialog) return;

@@ -1434,15 +1434,12 @@ protected:
 // The raw curves have other point counts (151, 451, ...) than the smoothed ones (128): the melt detector still
 // gets both of one length, so every well has a call and the Tm caller its inputs.
 TEST_F(TmCalculatorLibraryTest, PublicMeltsAreAllPositiveWithTheirTallestPeakWhereTheRawCurvesPutIt) {
-    int plates = 0;
     // C317 is read from 50 degrees, where its long flat start makes the presence test take every well for
     // background: its melt is taken from 70 degrees on, as a melt program over the transition reads it.
     for (const auto& [name, from] : {std::pair<const char*, double>{"C316.melt.hr.tsv", 0.0},
                                      {"C317.melt.hr.tsv", 70.0},
                                      {"VIMCFX96_meltcurve.tsv", 0.0}}) {
         const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
-        if (!std::filesystem::exists(file)) continue;
-        ++plates;
         SCOPED_TRACE(name);
         TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
         const auto first = static_cast<std::size_t>(
@@ -1482,7 +1479,6 @@ TEST_F(TmCalculatorLibraryTest, PublicMeltsAreAllPositiveWithTheirTallestPeakWhe
         EXPECT_GE(a->GetCalcPeakCount(), 1);
         EXPECT_EQ(a->GetMeltSample(0)->GetDiffMeltingCurves().size(), 128u);
     }
-    if (plates == 0) GTEST_SKIP() << "no public melt curves";
 }
 
 } // namespace MeltAnalysisTests

@@ -1023,7 +1023,6 @@ TEST_F(ScanChainTest, InternalStandardsAndTheCanonicalModeCalculateAndALoadedAna
 
 TEST_F(ScanChainTest, ThePublicC316MeltsCalculateEveryWellPositiveInOneGroup) {
     const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/C316.melt.hr.tsv");
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no public melt curves";
     const TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
     Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "C316");
     Experiments.push_back(root);

@@ -1144,15 +1144,12 @@ TEST_F(ScanLibraryTest, TheSyntheticPlateFallsIntoItsTwoGenotypesWithAStandardEa
 }
 
 TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsEveryWellPositiveAndC316ItsReplicatesInOneGroup) {
-    int plates = 0;
     // C317 is read from 70 degrees, where a melt program over its transition reads it: from 50 its long flat start
     // reads as background. Every well of the three sets is called positive; C316's replicates fall into one group.
     for (const auto& [name, from] : {std::pair<const char*, double>{"C316.melt.hr.tsv", 0.0},
                                      {"C317.melt.hr.tsv", 70.0},
                                      {"VIMCFX96_meltcurve.tsv", 0.0}}) {
         const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
-        if (!std::filesystem::exists(file)) continue;
-        ++plates;
         SCOPED_TRACE(name);
         TnTest::TMeltCurves set = TnTest::ReadMeltCurves(file);
         const auto first = static_cast<std::size_t>(
@@ -1179,7 +1176,6 @@ TEST_F(ScanLibraryTest, PublicMeltsGetAutomaticWindowsEveryWellPositiveAndC316It
         EXPECT_EQ(groups.size(), 1u);
         EXPECT_EQ(c.Grouped->GetNumGroups(), 1);
     }
-    if (plates == 0) GTEST_SKIP() << "no public melt curves";
 }
 
 } // namespace ScanningTests

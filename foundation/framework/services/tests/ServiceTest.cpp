@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -205,19 +208,31 @@ TEST(Service, SubscriberExceptionsOfThePublisherServiceGoToTheErrorHandler) {
     n.Reset();
 }
 
+// The controller is made once per process and earlier tests have made it: a fresh process of this program
+// (started afresh, not forked) runs the case and tells what it found on its error output. The controller's
+// library assigns its class when it loads and takes it back when it unloads; without a class there is no
+// controller.
 TEST(Service, NelkoNeedsAControllerClass) {
-    if (NelkoClass) GTEST_SKIP() << "the controller of this process already exists";
-    EXPECT_FALSE(NelkoInstalled());
-    try {
-        Nelko();
-        FAIL();
-    } catch (const Rtl::Exception& e) {
-        EXPECT_EQ(e.Message(), "The NelkoClass variable was unassigned when attempting to instantiate Nelko!");
-    }
-    TTestNelko& n = TestNelko();
-    EXPECT_TRUE(NelkoInstalled());
-    EXPECT_EQ(&TestNelko(), &n); // the same controller every time
-    EXPECT_EQ(Nelko()->GetName(), "Nelko");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [] {
+        const bool loaded = NelkoInstalled();
+        NelkoClass = nullptr;
+        std::string message = "none";
+        try {
+            Nelko();
+        } catch (const Rtl::Exception& e) {
+            message = e.Message();
+        }
+        const bool stillNone = !NelkoInstalled();
+        TTestNelko& n = TestNelko();
+        const bool made = NelkoInstalled() && &TestNelko() == &n && Nelko()->GetName() == "Nelko";
+        std::fprintf(stderr, "loaded %d; raised: %s; none %d; made %d\n", loaded, message.c_str(), stillNone, made);
+        std::fflush(stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+                "loaded 1; raised: The NelkoClass variable was unassigned when attempting to instantiate Nelko!; "
+                "none 1; made 1");
 }
 
 // ---- The main-form service

@@ -166,7 +166,8 @@ TEST_F(MeasureFlatField, AFullMeasurementWritesTheFittedCoefficientsIntoTheBasic
     EXPECT_EQ(384, check.NumberOfAcq());
     EXPECT_EQ(CT384, check.CoverType());
     Start();
-    ASSERT_TRUE(Until([&] { return !Published("FailedValue1").empty(); }));
+    // The cooling instruction follows the heater's switching off; the cover's poll reports on its own time.
+    ASSERT_TRUE(Until([&] { return !Published("FailedValue1").empty() && Count("UserInfo=Cooling.") > 0; }));
     EXPECT_EQ("100", Published("FailedValue1").back());
     EXPECT_FALSE(check.CoverCooled());
     // The 384 cover's fixed temperature of 110 °C is corrected.

@@ -93,7 +93,7 @@ TEST_F(BarcodeCheck, TheQualityIsShownLiveAndTheReadingAfterNextEqualToTheLeastQ
     EXPECT_EQ(0u, Count("CheckDone=True"));
     const std::size_t reads = Commands("120 21").size();
     check.SetLastAction(LBT_OK);
-    ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
+    ASSERT_TRUE(Settled(check));
     EXPECT_TRUE(check.CheckPassed());
     EXPECT_LT(reads, Commands("120 21").size()); // read again after Next
     EXPECT_FALSE(check.MapperPaused()); // resumed at the end
@@ -119,7 +119,7 @@ TEST_F(BarcodeCheck, OnlyTheReadingAfterNextIsJudgedAndAQualityThatIsNoNumberFai
         // decides.
         Say(std::string("scanner-test=") + answer);
         check.SetLastAction(LBT_OK);
-        ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; })) << answer;
+        ASSERT_TRUE(Settled(check)) << answer;
         EXPECT_FALSE(check.CheckPassed()) << answer;
         EXPECT_EQ(quality, Published("OutputValue1").back());
         Free();
@@ -177,7 +177,7 @@ TEST_F(BarcodeCheck, YesRepeatsTheUnloadAndLoadAndEachResultNamesWhatWasRead) {
     // A plate may lie in the loading: it goes out, the code is read once more, and the loading comes in.
     Say("scanner-last=$$Z");
     Answer("EnableNextStep", LBT_OK, 4);
-    ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
+    ASSERT_TRUE(Settled(check));
     EXPECT_TRUE(check.CheckPassed());
     EXPECT_EQ((std::vector<std::string>{"", "$$Z", "PLATE-9", "$$Z"}), Published("OutputValue1"));
     const std::vector<std::string> results{"No barcode read. Again?", "Only the reference label read. Again?",
@@ -201,7 +201,7 @@ TEST_F(BarcodeCheck, NoAtTheReferenceLabelEndsAtOnceAndAnEmptyLoadingIsLeftClose
     Answer("EnableStart", LBT_START, 1);
     Answer("EnableNextStep", LBT_OK, 1);
     Answer("EnableYesNoDecision", LBT_NO, 1);
-    ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
+    ASSERT_TRUE(Settled(check));
     EXPECT_TRUE(check.CheckPassed());
     EXPECT_EQ((std::vector<std::string>{"110 3", "110 2"}), Commands("110 "));
     EXPECT_EQ((std::vector<std::string>{"$$Z"}), Published("OutputValue1"));
@@ -218,7 +218,7 @@ TEST_F(BarcodeCheck, AScannerWithoutSoftwareReleaseFailsAfterNext) {
     EXPECT_EQ((std::vector<std::string>{""}), Published("OutputValue2"));
     EXPECT_EQ(idsRunning, check.CheckState());
     Answer("EnableNextStep", LBT_OK, 1);
-    ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
+    ASSERT_TRUE(Settled(check));
     EXPECT_FALSE(check.CheckPassed());
     EXPECT_TRUE(Commands("110 ").empty());
 }

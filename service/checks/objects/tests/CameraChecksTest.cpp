@@ -48,8 +48,8 @@ public:
 class CameraRig : public CheckTestKit::TCheckObjectTest {
 protected:
     CameraRig() : TCheckObjectTest(kInstructions) {}
-    // A new check of the class, started at once and run until it has reported its result and every notification
-    // arrived; what an earlier one published and traced is gone.
+    // A new check of the class, started at once and run until it has finished (see Finished); what an earlier
+    // one published and traced is gone.
     template <class T>
     T& Run(int number) {
         Drop();
@@ -57,10 +57,7 @@ protected:
         T& check = Make<T>(number);
         check.AutoExecute();
         check.Resume();
-        EXPECT_TRUE(Until([&] {
-            return check.CheckState() == idsFinished &&
-                   Count("CheckDone=" + std::string(check.CheckPassed() ? "True" : "False")) > 0;
-        }));
+        EXPECT_TRUE(Finished(check));
         return check;
     }
     // The check's trace entries (without the check's name) at a level.

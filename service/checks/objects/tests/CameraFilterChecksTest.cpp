@@ -53,20 +53,18 @@ protected:
         TCheckObjectTest::Drop();
         Facade.Clear();
     }
-    // A new check of the class, started at once; run until done holds (by default: it reported its result and
-    // the notification arrived).
+    // A new check of the class, started at once; run until done holds (by default: it has finished, see
+    // Finished).
     template <class T>
     T& Start(int number, std::function<bool(T&)> done = nullptr) {
         Drop();
         T& check = Make<T>(number);
         check.AutoExecute();
         check.Resume();
-        if (!done)
-            done = [this](T& c) {
-                return c.CheckState() == idsFinished &&
-                       Count("CheckDone=" + std::string(c.CheckPassed() ? "True" : "False")) > 0;
-            };
-        EXPECT_TRUE(Until([&] { return done(check); }));
+        if (done)
+            EXPECT_TRUE(Until([&] { return done(check); }));
+        else
+            EXPECT_TRUE(Finished(check));
         return check;
     }
     // The trace entries of a check's name at a level.

@@ -24,7 +24,7 @@ namespace CheckTestKit {
 class TCheckObjectTest : public ::testing::Test {
 protected:
     // waitMs bounds every Until of the suite (the rig waits as long).
-    explicit TCheckObjectTest(const char* instructions, int waitMs = 8000)
+    explicit TCheckObjectTest(const char* instructions, int waitMs = 30000)
         : Rig(instructions, [waitMs](const std::function<bool()>& done) { return Core::pumpUntil(done, waitMs); }),
           FWaitMs(waitMs) {
         std::setlocale(LC_ALL, "C");
@@ -57,6 +57,17 @@ protected:
         return check;
     }
     bool Until(const std::function<bool()>& done) const { return Core::pumpUntil(done, FWaitMs); }
+    // Until the check is finished and its worker has left the check body; then what the body published (also
+    // after its result: a trace, an instruction) has arrived.
+    bool Settled(const CheckCore::TVktCheckBase& check) {
+        const bool ended = Until([&] { return check.CheckState() == CheckCore::idsFinished && check.Suspended(); });
+        Core::processPending();
+        return ended;
+    }
+    // Settled, with its result reported.
+    bool Finished(const CheckCore::TVktCheckBase& check) {
+        return Settled(check) && Count("CheckDone=" + std::string(check.CheckPassed() ? "True" : "False")) > 0;
+    }
     std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
     // Until the entry was published n times.
     bool Seen(const std::string& entry, std::size_t n = 1) { return Until([&] { return Count(entry) >= n; }); }

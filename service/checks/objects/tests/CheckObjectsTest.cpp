@@ -69,6 +69,30 @@ protected:
 
 // ---- the lamp
 
+// A handler whose command waits in the main loop while the next tick comes due (a loaded machine, a slow
+// reply): the tick is not run inside the handler, and the timer goes on ticking after it.
+TEST(CheckTimer, ATickDueWhileItsHandlerWaitsInTheLoopIsNotRunInsideIt) {
+    int ticks = 0, depth = 0, deepest = 0;
+    bool markerFired = false;
+    TCheckTimer marker(50, [&] { markerFired = true; });
+    TCheckTimer timer(10, [&] {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        // The marker's longer interval started after this timer's: once it has fired, a tick was due here.
+        if (ticks == 1) {
+            marker.SetEnabled(true);
+            EXPECT_TRUE(Core::pumpUntil([&] { return markerFired; }, 60000));
+            marker.SetEnabled(false);
+        }
+        --depth;
+    });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Core::pumpUntil([&] { return ticks >= 3; }, 60000));
+    timer.SetEnabled(false);
+    EXPECT_TRUE(markerFired);
+    EXPECT_EQ(deepest, 1);
+}
+
 TEST(CheckLampTexts, EveryLampStateHasItsTextAndAnyOtherIsNone) {
     const std::pair<int, const char*> rows[] = {{LAUndefined, "Undefined"}, {LAFailure, "Failure"}, {LAOff, "Off"},
                                                 {LAWarmup, "Warmup"},       {LAOn, "On"},            {5, "None"},
@@ -258,10 +282,9 @@ TEST_F(InstrumentCheck, TheSupplyVoltagesAreShownTracedAndPassWhateverTheyAre) {
     ASSERT_TRUE(Until([&] { return Count("EnableStart=True") > 0; }));
     EXPECT_TRUE(Commands("1 1292").empty()); // waits for Start
     check.SetLastAction(LBT_START);
-    ASSERT_TRUE(Until([&] { return check.CheckState() == idsFinished; }));
+    ASSERT_TRUE(Settled(check));
     EXPECT_TRUE(check.CheckPassed());
     EXPECT_EQ((std::vector<std::string>{"1 1292"}), Commands("1 "));
-    Core::pumpUntil([] { return false; }, 20);
     for (int n = 1; n <= 5; ++n) {
         const char* expected[] = {"5.0", "24.1", ".5", ".0", ".0"};
         EXPECT_EQ((std::vector<std::string>{expected[n - 1]}), Published(OutputValueName(n))) << n;

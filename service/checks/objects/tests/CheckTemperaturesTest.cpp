@@ -35,7 +35,7 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
 
 class TemperatureCheck : public CheckTestKit::TCheckObjectTest {
 protected:
-    TemperatureCheck() : TCheckObjectTest(kInstructions) {}
+    TemperatureCheck() : TCheckObjectTest(kInstructions, 30000) {}
     void TearDown() override { Drop(); }
     // A new check, what an earlier one published gone.
     template <class T>
@@ -64,8 +64,7 @@ protected:
         EXPECT_TRUE(Until([&] { return Count("EnableStart=True") > 0; }));
         EXPECT_FALSE(check.TemperatureTimer().Enabled());
         check.SetLastAction(LBT_START);
-        EXPECT_TRUE(Core::pumpUntil([&] { return check.CheckState() == idsFinished; }, 30000));
-        Core::pumpUntil([] { return false; }, 20);
+        EXPECT_TRUE(Settled(check));
         return check;
     }
 };
@@ -243,6 +242,8 @@ TEST_F(TemperatureCheck, TheCoverShowsWholeDegreesUnknownThenOnAndEverySelection
     ASSERT_TRUE(Until([&] { return !Published("OutputValue1").empty(); }));
     EXPECT_EQ("105", Published("OutputValue1").front());
     EXPECT_EQ(1u, Count("UserInfo=Switch the cover heater."));
+    // The heater is switched without waiting for the reply: the command reaches the instrument on its own time.
+    ASSERT_TRUE(Until([&] { return !Switches().empty(); }));
     EXPECT_EQ((std::vector<std::string>{"101 8"}), Switches());
     const struct {
         int Answer;

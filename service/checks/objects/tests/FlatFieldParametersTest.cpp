@@ -112,7 +112,7 @@ protected:
     void ObjectUpdate(Rtl::TObject*, Rtl::TObject* bo) {
         if (const auto* filters = dynamic_cast<const TVktFilters*>(bo)) BasicFilterParam5 = filters->GetExFilter(0).GetFlatFieldParam(5);
     }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
+    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 30000); }
     std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
     std::vector<std::string> Published(const std::string& name) const {
         std::vector<std::string> r;

@@ -44,10 +44,8 @@ public:
 class LampRig : public CheckTestKit::TCheckObjectTest {
 protected:
     LampRig() : TCheckObjectTest(kInstructions) {}
-    // Until the check has reported its result and every notification arrived.
-    bool Done(const TVktCheckBase& check) {
-        return Until([&] { return check.CheckState() == idsFinished && Count("CheckDone=" + std::string(check.CheckPassed() ? "True" : "False")) > 0; });
-    }
+    // Until the check has finished (see Finished).
+    bool Done(const TVktCheckBase& check) { return Finished(check); }
     // The notifications among names, in order.
     std::vector<std::string> Among(const std::vector<std::string>& names) const {
         std::vector<std::string> r;

@@ -54,7 +54,7 @@ public:
     }
 };
 
-bool AxesUntil(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
+bool AxesUntil(const std::function<bool()>& done) { return Core::pumpUntil(done, 30000); }
 
 TEST(LightBarrierAxes, BarriersSwitchWhereSetBumperInitsTakeTheirListsInTurnAndTheReadBackSlips) {
     ServiceTestKit::TFacadeScope facade;

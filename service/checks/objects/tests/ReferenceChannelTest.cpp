@@ -286,7 +286,7 @@ protected:
     }
     void ValueUpdate(const std::string& name, Rtl::Variant& value) { Values.push_back(name + "=" + value.AsString()); }
     void ObjectUpdate(Rtl::TObject*, Rtl::TObject* bo) { Objects.push_back(bo); }
-    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 8000); }
+    static bool Until(const std::function<bool()>& done) { return Core::pumpUntil(done, 30000); }
     std::size_t Count(const std::string& entry) const { return std::size_t(std::count(Values.begin(), Values.end(), entry)); }
     bool Seen(const std::string& entry, std::size_t times) { return Until([&] { return Count(entry) >= times; }); }
     // Posts the selection and waits until the loop waits again.

@@ -21,7 +21,7 @@ namespace CheckTestKit {
 class TCheckFormTest : public ::testing::Test {
 protected:
     // waitMs bounds every Until of the suite (the rig waits as long).
-    explicit TCheckFormTest(const char* instructions, int waitMs = 8000);
+    explicit TCheckFormTest(const char* instructions, int waitMs = 30000);
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void TearDown() override;

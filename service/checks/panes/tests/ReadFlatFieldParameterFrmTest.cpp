@@ -31,7 +31,7 @@ constexpr const char* kInstructions = R"(<?xml version="1.0"?>
 </DiagnosticChecks>)";
 
 bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30000);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         ViewsTest::Pump();

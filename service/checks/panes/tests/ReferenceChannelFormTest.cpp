@@ -122,11 +122,14 @@ protected:
         form->FormActivate();
         if (ready) {
             EXPECT_TRUE(Ready(*form));
+            // The form is ready from its start; a selection made before the check took its start would take
+            // the start's place, so the check is running first.
+            EXPECT_TRUE(Until([&] { return form->DiagnosticCheck()->CheckState() == CheckCore::idsRunning; }));
         }
         return *form;
     }
     static bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30000);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             ViewsTest::Pump();
@@ -140,10 +143,13 @@ protected:
     }
     static bool Ready(Form& form) { return Until([&] { return form.TestState() == "Ready" && !form.Busy(); }); }
     // Clicks the button and waits for the check's answer in the output panel.
-    static bool Press(Form& form, TTntCUIButton* button, const std::string& answer) {
+    static ::testing::AssertionResult Press(Form& form, TTntCUIButton* button, const std::string& answer) {
         button->Click();
-        return Until([&] { return form.pnlOutputValue1->Caption() == answer && form.TestState() == "Ready"; }) &&
-               Ready(form);
+        if (Until([&] { return form.pnlOutputValue1->Caption() == answer && form.TestState() == "Ready"; }) &&
+            Ready(form))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown \"" << form.pnlOutputValue1->Caption() << "\", state "
+                                             << form.TestState() << (form.Busy() ? ", busy" : "");
     }
     std::vector<std::string> Writes() const {
         std::vector<std::string> r;

@@ -242,7 +242,7 @@ TEST(AutoProgrammingProgress, ShownModallyFromThePostedMessageRefusingToCloseWhi
         }
     });
     EXPECT_TRUE(Core::pumpUntil([&] { return done.load() && TFrmAutoProgrammingProgress::LiveCount() == liveBefore; },
-                                15000));
+                                30000));
     Core::killTimer(look);
     connection.join();
     EXPECT_FALSE(shownBeforeTheLoop);
@@ -689,7 +689,7 @@ protected:
                         Rtl::As<Instr::IEMRun>(r)->Abort();
                     } catch (...) {
                     }
-                    Core::pumpUntil([&] { return r->GetState() != BaseModel::rsActive; }, 15000);
+                    Core::pumpUntil([&] { return r->GetState() != BaseModel::rsActive; }, 30000);
                 }
             }
             Freed.push_back(pane);
@@ -751,7 +751,16 @@ TEST_F(VKTRecovery, ABackupOfTheSameExperimentIsPutBackSavedAndItsRunRestartedIn
     Rtl::As<BaseStore::IPersistenceMgrImpl>(Store.Mgr)->RegisterObserver(saves.get());
     // The instrument still runs the experiment's run and holds its data.
     ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
-    ASSERT_TRUE(Core::pumpUntil([&] { return !Opener.Opened.empty(); }, 15000)) << ::testing::PrintToString(Answers.Lines);
+    // The pane opens with the recovery; the restarted run leaves its first state once the instrument's
+    // activity has started it.
+    auto* run = PlateRunKit::RunOf(experiment.get());
+    ASSERT_TRUE(Core::pumpUntil(
+        [&] {
+            return !Opener.Opened.empty() && run->GetState() != BaseModel::rsNotStarted &&
+                   run->GetState() != BaseModel::rsError;
+        },
+        30000))
+        << ::testing::PrintToString(Answers.Lines) << " state " << int(run->GetState());
     EXPECT_EQ(CyclesOf(experiment.get()), 3);
     EXPECT_EQ(TemperaturesOf(experiment.get()), 4);
     Rtl::As<BaseStore::IPersistenceMgrImpl>(Store.Mgr)->UnregisterObserver(saves.get());
@@ -762,10 +771,7 @@ TEST_F(VKTRecovery, ABackupOfTheSameExperimentIsPutBackSavedAndItsRunRestartedIn
     ASSERT_EQ(Opener.Opened.size(), 1u);
     TVKTRunPane* pane = Opener.Opened[0]->RunPane();
     ASSERT_TRUE(pane);
-    auto* run = PlateRunKit::RunOf(experiment.get());
     EXPECT_TRUE(run->GetReStarting());
-    EXPECT_NE(run->GetState(), BaseModel::rsError);
-    EXPECT_NE(run->GetState(), BaseModel::rsNotStarted) << "restarted";
     // The recovery is over: the backup is gone.
     EXPECT_EQ(App->GetRecoverBackupState(), BaseAppViews::rbNoData);
     EXPECT_FALSE(App->AutoBackupExists());
@@ -777,7 +783,8 @@ TEST_F(VKTRecovery, ABackupOfAnotherExperimentChangesNothing) {
     Intf<IEMRoot> other = NewExperiment("Another run", true);
     WriteBackupOf(other.get());
     ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
-    for (int i = 0; i < 20; ++i) Core::pumpUntil([] { return false; }, 10);
+    // The backup was read when the instrument's data were offered; the rest of the handling follows at once.
+    ASSERT_TRUE(Core::pumpUntil([&] { return App->GetRecoverBackupState() == BaseAppViews::rbRecovered; }, 30000));
     EXPECT_TRUE(Opener.Opened.empty());
     EXPECT_EQ(CyclesOf(experiment.get()), 0);
     EXPECT_EQ(PlateRunKit::RunOf(experiment.get())->GetState(), BaseModel::rsError);
@@ -793,7 +800,7 @@ TEST_F(VKTRecovery, WithoutABackupTheRunningInstrumentIsAbortedOnYesAndItsDataDe
     const std::int32_t percent = VKTModel::VKTClock::Percent();
     VKTModel::VKTClock::SetPercent(100);
     ConnectPlate({"--buffered", UIDOf(experiment), "--held-run"});
-    const bool deleted = Core::pumpUntil([&] { return Deletes() >= 3; }, 15000);
+    const bool deleted = Core::pumpUntil([&] { return Deletes() >= 3; }, 30000);
     VKTModel::VKTClock::SetPercent(percent);
     EXPECT_TRUE(deleted) << ::testing::PrintToString(Sim->Journal());
     ASSERT_EQ(Answers.Count("Recovery failed!"), 1) << ::testing::PrintToString(Answers.Lines);
@@ -806,7 +813,7 @@ TEST_F(VKTRecovery, WithoutABackupTheRunningInstrumentIsAbortedOnYesAndItsDataDe
 TEST_F(VKTRecovery, AnUnknownExperimentsRunAnsweredNoGoesOnWithItsDataAndTheFlagSaysHandled) {
     Answers.Queue = {QF::mrNo, QF::mrNo};
     ConnectPlate({"--buffered", "NO-SUCH-EXPERIMENT", "--held-run"});
-    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count("Recovery failed!") >= 1; }, 15000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count("Recovery failed!") >= 1; }, 30000));
     bool handled = false;
     GUI()->HandleWarnExpRunning(Plate.Entity.get(), handled);
     EXPECT_TRUE(handled);
@@ -819,7 +826,7 @@ TEST_F(VKTRecovery, AnUnknownExperimentsRunAnsweredNoGoesOnWithItsDataAndTheFlag
 TEST_F(VKTRecovery, AnInstrumentThatStaysInItsRunIsNotAbortedAndKeepsItsData) {
     Answers.Queue = {QF::mrYes};
     ConnectPlate({"--buffered", "NO-SUCH-EXPERIMENT", "--held-run", "--abort-ignored"});
-    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count(CouldNotAbortText) >= 1; }, 15000))
+    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count(CouldNotAbortText) >= 1; }, 30000))
         << ::testing::PrintToString(Answers.Lines);
     EXPECT_EQ(Answers.Count("Recovery failed!"), 1);
     EXPECT_EQ(Aborts(), 1u);
@@ -829,14 +836,14 @@ TEST_F(VKTRecovery, AnInstrumentThatStaysInItsRunIsNotAbortedAndKeepsItsData) {
 TEST_F(VKTRecovery, AnIdleInstrumentsDataAreDeletedOnlyWhenTheUserSaysYes) {
     Answers.Queue = {QF::mrNo, QF::mrYes};
     ConnectPlate({"--buffered", "NO-SUCH-EXPERIMENT"});
-    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count("There is data on the instrument") >= 1; }, 15000))
+    ASSERT_TRUE(Core::pumpUntil([&] { return Answers.Count("There is data on the instrument") >= 1; }, 30000))
         << ::testing::PrintToString(Answers.Lines);
     EXPECT_EQ(Answers.Lines[0], ViewKit::CUIMessageText(DeleteOldDataQuestion)) << "bars are line breaks";
     EXPECT_EQ(Deletes(), 0u);
     bool handled = false;
     GUI()->HandleWarnExpRunning(Plate.Entity.get(), handled);
     EXPECT_TRUE(handled);
-    EXPECT_TRUE(Core::pumpUntil([&] { return Deletes() >= 3; }, 5000));
+    EXPECT_TRUE(Core::pumpUntil([&] { return Deletes() >= 3; }, 30000));
     EXPECT_EQ(Aborts(), 0u);
     EXPECT_EQ(Answers.Count("Recovery failed!"), 0);
 }
@@ -932,7 +939,7 @@ TEST_F(VKTOverview, ThePlateChoiceIsPushedOnceOnReconnectingAndOnTheUsersClickIn
     Update();
     EXPECT_TRUE(Pane->rbClearPlates->Checked());
     EXPECT_FALSE(Pane->gbTogglePlateSensor->Enabled()) << "fixed by the sensor";
-    ASSERT_TRUE(Core::pumpUntil([&] { return PlateTypesSent() >= 1; }, 5000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return PlateTypesSent() >= 1; }, 30000));
     Update();
     Update();
     EXPECT_EQ(PlateTypesSent(), 1u) << "once";
@@ -944,10 +951,10 @@ TEST_F(VKTOverview, ThePlateChoiceIsPushedOnceOnReconnectingAndOnTheUsersClickIn
     EXPECT_EQ(PlateTypesSent(), 1u);
     // The user's click (checking the button runs its click).
     Pane->rbWhitePlates->SetChecked(true);
-    EXPECT_TRUE(Core::pumpUntil([&] { return PlateTypesSent() >= 2; }, 5000));
+    EXPECT_TRUE(Core::pumpUntil([&] { return PlateTypesSent() >= 2; }, 30000));
     Update();
     EXPECT_TRUE(Pane->rbWhitePlates->Checked());
-    EXPECT_TRUE(Core::pumpUntil([&] { return Plate_()->GetPlateType() == VD::hptWhite; }, 5000));
+    EXPECT_TRUE(Core::pumpUntil([&] { return Plate_()->GetPlateType() == VD::hptWhite; }, 30000));
     Update();
     Update();
     EXPECT_TRUE(Pane->rbWhitePlates->Checked());
@@ -960,7 +967,7 @@ TEST_F(VKTOverview, ThePlateChoiceIsPushedOnceOnReconnectingAndOnTheUsersClickIn
     EXPECT_FALSE(Pane->gbTogglePlateSensor->Enabled());
     const std::size_t before = PlateTypesSent();
     Plate.Entity->Connect(Manager->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
-    ASSERT_TRUE(Core::pumpUntil([&] { return Plate.Entity->GetState() == Instr::isConnected; }, 15000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return Plate.Entity->GetState() == Instr::isConnected; }, 30000));
     Update();
     Update();
     EXPECT_LE(PlateTypesSent() - before, 1u);

@@ -440,8 +440,11 @@ TEST_F(VKTInstrumentPane, PlateTypesAreSentOnlyWhenConnectedAndNeverForMixedPlat
     EXPECT_TRUE(pane->rbMixedPlates->Checked());
     EXPECT_FALSE(pane->rbWhitePlates->Checked());
     EXPECT_FALSE(pane->rbClearPlates->Checked());
-    Core::pumpUntil([] { return false; }, 300);
-    EXPECT_EQ(sent(), before + 2) << "nothing for mixed plates";
+    // Nothing for mixed plates: the next type sent is the next one the instrument receives.
+    pane->rbWhitePlates->SetChecked(true);
+    ASSERT_TRUE(Sim->WaitFor("DATA 1201", before + 3));
+    EXPECT_EQ(sent(), before + 3) << "nothing for mixed plates";
+    EXPECT_NE(Sim->JournalLines("DATA 1201").back().find("15\\n0"), std::string::npos);
     // Disconnected: only the sensor changes.
     instrument->Disconnect(false);
     ASSERT_TRUE(Core::pumpUntil([&] { return instrument->GetState() == isDisconnected; }, 10000));
