@@ -27,6 +27,11 @@ const fs::path& Folder() {
     static const fs::path folder = [] {
         fs::path f = fs::temp_directory_path() / ("firmware_file_fuzz-" + std::to_string(::getpid()));
         fs::create_directories(f);
+        // A fuzzing run leaves nothing behind when it ends.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(fs::temp_directory_path() / ("firmware_file_fuzz-" + std::to_string(::getpid())), ignored);
+        });
         return f;
     }();
     return folder;
