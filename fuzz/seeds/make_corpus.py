@@ -9,9 +9,10 @@ Every seed comes from the project itself (fuzz/corpus/README.md lists the source
   - the tests' golden and data files, as they are or framed the way the target reads its input.
 The LZSS corpus (a merged fuzzing corpus) is not touched. Files named regress-* are regression inputs and stay.
 
-  python3 fuzz/seeds/make_corpus.py [--build build/default] [--no-tests]
+  python3 fuzz/seeds/make_corpus.py [--build build/default] [--no-tests] [--targets TARGET ...]
 
-The build must hold fuzz_seed_writer, the test executables listed in TEST_RUNS and CarouselInstrumentSim.
+The build must hold fuzz_seed_writer, the test executables listed in TEST_RUNS, CarouselInstrumentSim and
+PlateInstrumentSim.
 """
 
 import argparse
@@ -34,18 +35,23 @@ TARGETS = [
     "abt_sections", "atf_data", "atf_extract", "atf_import", "binary_reader", "br1", "bwt", "carousel_frame",
     "config_file", "hald_command", "hald_request", "iff_chunk", "kit_file", "language_file", "object_file",
     "relquant_transfer", "sample_editor", "sax_parser", "script", "tc_xml_reader", "xml_reader",
+    "plate_line", "board_line", "firmware_file", "carousel_processor",
 ]
 
-# The test runs that keep seeds: executable, GoogleTest filter.
+# The test runs that keep seeds: executable, GoogleTest filter, the targets whose seeds the run keeps.
+PLATE = ("plate_line", "board_line", "firmware_file")
 TEST_RUNS = [
-    ("sub25_tests", "AtfExtract*:*Atf*"),
-    ("sub25_import_tests", "*"),
-    ("sub6_store_tests", "ChunkProcessor*"),
-    ("sub32_transfer_tests", "*"),
-    ("sub37_tests", "*"),
-    ("sub41_gui", "*Language*:*Dictionar*"),
-    ("sub43_tests", "ScriptEngine*"),
-    ("sub36_tests", "*"),
+    ("sub25_tests", "AtfExtract*:*Atf*", ("atf_data", "atf_extract", "atf_import")),
+    ("sub25_import_tests", "*", ("atf_import",)),
+    ("sub6_store_tests", "ChunkProcessor*", ("hald_request", "hald_command")),
+    ("sub32_transfer_tests", "*", ("relquant_transfer",)),
+    ("sub37_tests", "*", ("sample_editor",)),
+    ("sub41_gui", "*Language*:*Dictionar*", ("language_file",)),
+    ("sub43_tests", "ScriptEngine*", ("script",)),
+    ("sub36_tests", "*", ("carousel_frame", "carousel_processor")),
+    ("sub13_tests", "*", PLATE),
+    ("sub14_tests", "*", PLATE),
+    ("sub16_tests", "*", PLATE),
 ]
 
 MOST_FILES = 60          # per target and source
@@ -85,6 +91,8 @@ CODEC_INPUTS = (data("abtfile.golden.abt", "atffileflo.golden.iff", "matexport.g
                 [ROOT / "foundation/base/streams/tests/data/object-graph.bin",
                  ROOT / "service/framework/objects/tests/data/qs_messages.bin",
                  ROOT / "persistence/tests/data/uu.golden"])
+# Intel HEX files of the tests.
+HEX_FILES = [ROOT / "foundation/base/strings/tests/data/firmware.hex"]
 XML_FILES = sorted(set(ABT_XML + ATF_XML + STREAM_XML + [f for f in CONFIG_FILES if f.suffix == ".sxc"] +
                        data("policy.templates.golden.xml", "kitlist.golden.xml", "signeddata.golden.xml") +
                        [EDITOR_DIR / "TNSampleEditor.golden.xml",
@@ -129,15 +137,15 @@ def tag_of(path):
     return re.sub(r"[^A-Za-z0-9.]+", "_", Path(path).name)
 
 
-def gather(folder, corpus, tag, transform=lambda b: [b]):
-    """Seeds a program kept in folder (smallest first, at most MOST_FILES)."""
+def gather(folder, corpus, tag, transform=lambda b: [b], most=MOST_FILES):
+    """Seeds a program kept in folder (smallest first, at most `most`)."""
     if not folder.is_dir():
         return 0
     files = sorted((f for f in folder.iterdir() if f.is_file()), key=lambda f: (f.stat().st_size, f.name))
     count = 0
     for f in files:
         for content in transform(read(f)):
-            if count >= MOST_FILES:
+            if count >= most:
                 return count
             before = len(corpus.files)
             corpus.add(tag, content)
@@ -185,9 +193,11 @@ def setup_time(replay, build):
     return SETUP[replay]
 
 
-def run_tests(build, kept):
+def run_tests(build, kept, selected):
     env = dict(os.environ, TN_FUZZ_SEEDS=str(kept), QT_QPA_PLATFORM="offscreen")
-    for exe, flt in TEST_RUNS:
+    for exe, flt, targets in TEST_RUNS:
+        if not selected.intersection(targets):
+            continue
         path = build / "bin" / exe
         if not path.exists():
             sys.exit(f"missing {path}: build it first")
@@ -211,6 +221,36 @@ def iff_ids(content, ids, depth=0):
             ids.add(body[:4])
             iff_ids(body[4:], ids, depth + 1)
         at += 8 + length + (length & 1)
+
+
+def frames(content):
+    """The controller-link frames of a byte string (type, body), as far as they are whole."""
+    at = 0
+    while at + 4 <= len(content):
+        kind = int.from_bytes(content[at:at + 2], "big")
+        length = int.from_bytes(content[at + 2:at + 4], "big")
+        if at + 4 + length > len(content):
+            return
+        yield kind, content[at + 4:at + 4 + length]
+        at += 4 + length
+
+
+def plate_pieces(stream):
+    """The plate line target's other inputs cut from the frames the simulator sent: controller information (1),
+    message-channel messages (2), software versions (3) and system events (4)."""
+    pieces = []
+    for kind, body in frames(stream[1:]):
+        if kind == 13:
+            pieces.append(b"\x01" + body)
+        elif 11 <= kind <= 20:
+            pieces.append(b"\x02" + bytes([kind - 11]) + body)
+            lines = body.replace(b"\r\n", b"\n").split(b"\n")
+            if kind == 14 and len(lines) >= 3 and lines[2].strip().isdigit():
+                pieces.append(b"\x04" + int(lines[2].strip()).to_bytes(2, "big") + b"\r\n".join(lines[3:]))
+        elif kind == 1 and b"\n" in body:
+            version = body.split(b"\n")[1].strip()
+            pieces.append(b"\x03" + version + b"\n" + version)
+    return pieces
 
 
 def xml_words(contents):
@@ -243,7 +283,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(ROOT / "build" / "default"))
     parser.add_argument("--no-tests", action="store_true", help="leave out the seeds the test runs keep")
+    parser.add_argument("--targets", nargs="+", choices=TARGETS, metavar="TARGET",
+                        help="make only these corpora (and run only the tests that keep their seeds)")
     args = parser.parse_args()
+    selected = set(args.targets or TARGETS)
     build = Path(args.build).resolve()
     corpora = {t: Corpus(t) for t in TARGETS}
     with tempfile.TemporaryDirectory(prefix="fuzzseeds-") as tmp:
@@ -258,12 +301,24 @@ def main():
         # What the tests and the simulator keep.
         if not args.no_tests:
             kept = tmp / "kept"
-            run_tests(build, kept)
+            run_tests(build, kept, selected)
+            # What the simulators keep is gathered below, for each target its own way.
             for t in TARGETS:
-                gather(kept / t, corpora[t], "sim" if t == "carousel_frame" else "test")
+                if t not in ("plate_line", "board_line"):
+                    gather(kept / t, corpora[t], "sim" if t == "carousel_frame" else "test")
             # The simulator's bytes read in other piece sizes too.
             gather(kept / "carousel_frame", corpora["carousel_frame"], "sim",
                    lambda b: [bytes([p]) + b[1:] for p in (0, 7)])
+            # The carousel simulator's bytes as the replies to each series' processors, and as numbers; the plate
+            # simulator's frames cut into the plate line target's other inputs; its support link's frames on the
+            # link's own channels too.
+            # Several seeds come of one kept file: more files are taken.
+            gather(kept / "carousel_frame", corpora["carousel_processor"], "sim",
+                   lambda b: [bytes([p]) + b[1:] for p in (0, 1, 2, 3, 4, 7)], most=6 * MOST_FILES)
+            gather(kept / "plate_line", corpora["plate_line"], "sim", lambda b: [b] + plate_pieces(b),
+                   most=4 * MOST_FILES)
+            gather(kept / "board_line", corpora["board_line"], "sim",
+                   lambda b: [b] + ([b"\x03" + b[1:]] if b[:1] == b"\x02" else []), most=2 * MOST_FILES)
 
     # Test data files, as they are or framed as the target reads them.
     for f in ABT_FILES + ABT_TEXTS + ABT_XML:
@@ -292,13 +347,19 @@ def main():
                         ("TNSampleEditor.golden.xml", (1, 5))):
         for mode in modes:
             corpora["sample_editor"].add(f"data-mode{mode}-" + name, bytes([mode]) + read(EDITOR_DIR / name))
+    for f in HEX_FILES:
+        for choice in (0, 1):
+            corpora["firmware_file"].add("data-" + tag_of(f), bytes([choice]) + read(f))
+        image = read(f).replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        corpora["carousel_processor"].add("data-" + tag_of(f), b"\x05" + image)
+        corpora["carousel_processor"].add("data-stored-" + tag_of(f), b"\x06" + len(image).to_bytes(4, "little") + image)
     for f in XML_FILES:
         corpora["sax_parser"].add("data-" + tag_of(f), read(f))
         corpora["tc_xml_reader"].add("data-" + tag_of(f), read(f))
     for f in STREAM_XML:
         corpora["xml_reader"].add("data-" + tag_of(f), b"\x01" + read(f))
 
-    for t in TARGETS:
+    for t in (t for t in TARGETS if t in selected):
         corpora[t].write()
         slow = drop_slow(build, t)
         files = [f for f in corpora[t].folder.iterdir() if f.is_file()]
@@ -333,6 +394,20 @@ def main():
                "Keywords of the script language (from its lexer) and its punctuation.")
     write_dict("carousel_frame", [b"\x02", b"\x03", b"\x06", b"\x15", b"\x02\x00", b"\x02\x80"],
                "The line's control bytes: STX, ETX, ACK, NAK; a return frame's start from either processor.")
+    write_dict("carousel_processor", [b"\x02", b"\x03", b"\x06", b"\x15", b"\x02\x00", b"\x02\x80", b":", b"\r\n",
+                                      b":00000001FF\r\n", b"\x00\x00\x00\x00"],
+               "The line's control bytes, and the Intel HEX syntax of the loader's images.")
+    dat = (ROOT / "instrument/controller/IaProgrammingDatFile.cpp").read_text()
+    keys = set(re.findall(r'(?:DatText\(ini, |DatNumber\(ini, |ReadString\()\w+, "([^"]+)"', dat))
+    keys = {k + "=" for k in keys} | {"[RQ38Application]", "[RQ51Application]", "[Controller Software 1]", "\r\n",
+                                      ".."}
+    write_dict("firmware_file", keys | {"S0", "S1", "S2", "S3", "S5", "S7", "S8", "S9", ":", ":00000001FF", "*L00000",
+                                        "\x7fELF", "\0"},
+               "Keys and sections of the programming description file, the S-record and Intel HEX record heads, "
+               "the fuse files' row mark, the ELF magic and the zero byte that parts two fuse files.")
+    write_dict("plate_line", ["\r\n", "\n", "\x00\x0d", "\x00\x0e", "\x00\x30", "\x00\x46", "1.0.0.0001",
+                              "01.01.1996"],
+               "Line ends, message types of the link's frames (13, 14, 48, 70) and text of versions and dates.")
 
 
 if __name__ == "__main__":

@@ -242,6 +242,11 @@ void TIaSocket::SClose() {
     ::close(fd);
 }
 
+void TIaSocket::Adopt(int fd) {
+    SClose();
+    FSocket = fd;
+}
+
 void TIaSocket::SShutdown() {
     const int fd = FSocket.load();
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);

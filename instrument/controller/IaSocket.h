@@ -59,6 +59,9 @@ public:
     // Shuts the socket down both ways and keeps it: a call blocked on it in another thread ends with an error,
     // and the number stays ours until SClose, so that thread never reaches another connection's socket.
     void SShutdown();
+    // Takes over a connected stream socket made elsewhere (one end of a socket pair, say): frames are then
+    // written and read on it as on a connection of our own, and SClose closes it.
+    void Adopt(int fd);
 
     void SendMessage(std::uint32_t msgType, const std::string& msg);
     void SendMessage(const TIaSocketMessage& message) { SendMessage(message.MsgType, message.Msg); }

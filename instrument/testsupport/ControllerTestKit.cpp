@@ -1,5 +1,7 @@
 #include "instrument/testsupport/ControllerTestKit.h"
 
+#include "platform/testsupport/FuzzSeeds.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -173,7 +175,17 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
     return b;
 }
 
+namespace {
+// A program file a test writes is a seed of the program files' fuzz target: a programming description file
+// (.dat) under the target's choice 3, anything else as a program image (0).
+void KeepProgramFileSeed(const std::string& file, const std::string& text) {
+    const bool dat = file.size() >= 4 && file.compare(file.size() - 4, 4, ".dat") == 0;
+    TnTest::KeepFuzzSeed("firmware_file", std::string(1, char(dat ? 3 : 0)) + text);
+}
+} // namespace
+
 void WriteText(const std::string& file, const std::string& text) {
+    KeepProgramFileSeed(file, text);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
 }
@@ -200,6 +212,7 @@ void WriteFuseFiles(const std::string& file1, const std::string& file2) {
     }
     WriteText(file1, t1 + "*\n");
     WriteText(file2, t2 + "*\n");
+    TnTest::KeepFuzzSeed("firmware_file", std::string(1, char(2)) + t1 + "*\n" + std::string(1, char(0)) + t2 + "*\n");
 }
 
 } // namespace ControllerTestKit

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -1120,6 +1121,37 @@ std::string ControllerInfo() {
     return t;
 }
 
+// With TN_FUZZ_SEEDS naming a folder, the first bytes the instrument sends on each line (a channel connection, the
+// boot or the support link) are also kept there, as seeds of the controller-link and board-link fuzz targets
+// (fuzz/seeds/make_corpus.py gathers them): one file per run and line, whose first byte is the target's choice of
+// what the rest is.
+void KeepSent(const char* target, const std::string& line, unsigned char choice, const std::string& bytes) {
+    constexpr std::size_t Most = 4096;
+    static const char* root = std::getenv("TN_FUZZ_SEEDS");
+    if (!root || !*root) return;
+    struct Kept {
+        int Fd = -1;
+        std::size_t Bytes = 0;
+    };
+    static std::map<std::string, Kept> files;
+    const std::string key = std::string(target) + "/" + line;
+    auto at = files.find(key);
+    if (at == files.end()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(root) / target;
+        std::filesystem::create_directories(folder, ec);
+        const std::string file = (folder / ("sim-" + std::to_string(::getpid()) + "-" + line)).string();
+        Kept k;
+        k.Fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (k.Fd >= 0 && ::write(k.Fd, &choice, 1) != 1) k.Fd = -1;
+        at = files.emplace(key, k).first;
+    }
+    Kept& k = at->second;
+    if (k.Fd < 0 || k.Bytes >= Most) return;
+    const std::size_t n = std::min(bytes.size(), Most - k.Bytes);
+    if (::write(k.Fd, bytes.data(), n) == ssize_t(n)) k.Bytes += n;
+}
+
 void SendFrame(int fd, std::uint32_t type, const std::string& body) {
     std::string f;
     f.push_back(char(type >> 8));
@@ -1127,6 +1159,7 @@ void SendFrame(int fd, std::uint32_t type, const std::string& body) {
     f.push_back(char(body.size() >> 8));
     f.push_back(char(body.size()));
     f += body;
+    KeepSent("plate_line", "channel" + std::to_string(fd), 0, f);
     std::size_t done = 0;
     while (done < f.size()) {
         ssize_t n = ::send(fd, f.data() + done, f.size() - done, MSG_NOSIGNAL);
@@ -1269,9 +1302,14 @@ void Serve(const Bytes& f, bool support, void* ctx, SendFn send) {
 struct UdpCtx {
     int Fd;
     sockaddr_in Peer;
+    bool Support = false;
 };
 void UdpSend(void* ctx, const Bytes& frame) {
     auto* c = static_cast<UdpCtx*>(ctx);
+    // Kept as the board-link target reads reply frames: a 16-bit length, then the frame.
+    const bool support = c->Support;
+    KeepSent("board_line", support ? "support" : "boot", support ? 2 : gOpt.Cpu51 ? 1 : 0,
+             std::string{char(frame.size() >> 8), char(frame.size())} + std::string(frame.begin(), frame.end()));
     ::sendto(c->Fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&c->Peer), sizeof c->Peer);
 }
 
@@ -1362,7 +1400,7 @@ void RunUdp() {
         for (int i = 0; i < 2; ++i) {
             if (p[std::size_t(i)].fd < 0 || !(p[std::size_t(i)].revents & POLLIN)) continue;
             std::uint8_t buf[2048];
-            UdpCtx ctx{p[std::size_t(i)].fd, {}};
+            UdpCtx ctx{p[std::size_t(i)].fd, {}, i == 1};
             socklen_t len = sizeof ctx.Peer;
             ssize_t n = ::recvfrom(p[std::size_t(i)].fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&ctx.Peer), &len);
             if (n > 0) Serve(Bytes(buf, buf + n), i == 1, &ctx, UdpSend);

@@ -1,5 +1,7 @@
 #include "instrument/boards/tests/BoardTestKit.h"
 
+#include "platform/testsupport/FuzzSeeds.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -147,9 +149,22 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
     return b;
 }
 
-void WriteText(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+namespace {
+// A program file a test writes is a seed of the program files' fuzz target: a programming description file
+// (.dat) under the target's choice 3, anything else as a program image (0).
+void KeepProgramFileSeed(const std::string& file, const std::string& text) {
+    const bool dat = file.size() >= 4 && file.compare(file.size() - 4, 4, ".dat") == 0;
+    TnTest::KeepFuzzSeed("firmware_file", std::string(1, char(dat ? 3 : 0)) + text);
+}
+} // namespace
+
+void WriteText(const std::string& file, const std::string& text) {
+    KeepProgramFileSeed(file, text);
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 void WriteBytes(const std::string& file, const Bytes& bytes) {
+    KeepProgramFileSeed(file, std::string(bytes.begin(), bytes.end()));
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
 }
@@ -184,6 +199,7 @@ void WriteFuseFiles(const std::string& file1, const std::string& file2, const st
     }
     WriteText(file1, t1 + "*\n");
     WriteText(file2, t2 + "*\n");
+    TnTest::KeepFuzzSeed("firmware_file", std::string(1, char(2)) + t1 + "*\n" + std::string(1, char(0)) + t2 + "*\n");
 }
 
 } // namespace BoardTestKit

@@ -120,6 +120,25 @@ TEST(ControllerLinkTest, BodiesUpTo65535BytesGoWholeAndLongerOnesAreRefused) {
     EXPECT_EQ("Maximum MsgType exceeded", TnTest::MessageOf<EIaJQNProtocolError>([&] { s.SendMessage(65536, "x"); }));
 }
 
+TEST(ControllerLinkTest, AnAdoptedSocketPairCarriesFramesBothWaysAndIsClosedWithTheSocket) {
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+    {
+        TIaSocket s;
+        s.Adopt(pair[0]);
+        EXPECT_TRUE(s.GetConnected());
+        const std::string answer = std::string("\x00\x30\x00\x02", 4) + "ok";
+        ASSERT_EQ(ssize_t(answer.size()), ::write(pair[1], answer.data(), answer.size()));
+        std::string reply;
+        s.TransmitMessage(48, "?", reply, 5);
+        EXPECT_EQ("ok", reply);
+        EXPECT_EQ(std::string("\x00\x30\x00\x01?", 5), ReadAll(pair[1], 5));
+    }
+    char byte = 0;
+    EXPECT_EQ(0, ::read(pair[1], &byte, 1)); // the adopted end went with the socket
+    ::close(pair[1]);
+}
+
 TEST(ControllerLinkTest, APeerClosingMidFrameIsAConnectionAbort) {
     Peer peer([&](int fd) { WriteAll(fd, std::string("\x00\x05\x00\x0A" "abc", 7)); });
     TIaSocket s;
