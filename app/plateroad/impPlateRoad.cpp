@@ -10,6 +10,7 @@
 #include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "analysis/quantification/quant/intQuantAnalysisSample.h"
 #include "analysis/quantification/quant/intStdCurve.h"
+#include "analysis/ui/ExperimentReport.h"
 #include "app/mainwindow/impZDGUIService.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/system/uNelkoSystem.h"
@@ -185,6 +186,22 @@ void SetUpPlate(IEMRoot* root) {
             ->SetSampleType(type);
         if (Intf<BaseModel::IProperty> p = sample->PropertyByType("Sample Name", -1)) p->SetAsString(name);
     }
+    auto* experiment = dynamic_cast<BaseModel::TEMExperiment*>(root->GetObject());
+    Intf<BaseModel::ISampleSubset> subset =
+        experiment ? experiment->SampleSubsets()->AddNewItem(SetUpSubset, true, true, false) : nullptr;
+    if (!subset) Fail("the subset of the set-up wells could not be made.");
+    for (int well = 1; well <= StandardWells + UnknownWells + NegativeWells; ++well)
+        if (!subset->AddSample(well - 1, false)) Fail("well " + std::to_string(well) + " has no sample.");
+}
+
+Intf<BaseModel::ISampleSubset> SetUpSamples(IEMRoot* root) {
+    auto* experiment = dynamic_cast<BaseModel::TEMExperiment*>(root->GetObject());
+    Intf<BaseStore::IEMList> subsets =
+        experiment ? Rtl::Supports<BaseStore::IEMList>(experiment->SampleSubsets()) : nullptr;
+    Intf<BaseModel::ISampleSubset> subset =
+        subsets ? Rtl::Supports<BaseModel::ISampleSubset>(subsets->ByObjectName(SetUpSubset)) : nullptr;
+    if (!subset) Fail("the experiment has no subset \"" + std::string(SetUpSubset) + "\".");
+    return subset;
 }
 
 // What the experiment's window does for the application's requests while the road runs: it starts the run on
@@ -242,8 +259,7 @@ private:
             return nullptr;
         }
         setup->Initialize(static_cast<Rtl::IInterface*>(e.get()), e->GetAnalysisTypes()->FindAnalysisType(typeName).get());
-        auto* experiment = dynamic_cast<BaseModel::TEMExperiment*>(FExperiment->GetObject());
-        if (experiment) setup->SetSubset(experiment->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetSubset(SetUpSamples(FExperiment).get());
         setup->SetProgramNo(quant ? 0 : 1);
         std::string reasons;
         if (!setup->IsValid(reasons)) {
@@ -364,6 +380,8 @@ std::string ExportReport(IEMRoot* root, const std::string& file) {
     Intf<BaseViews::IEMReport> report;
     reports->GetReport(root, report);
     if (!report) Fail("the experiment has no report.");
+    if (auto experimentReport = Rtl::Supports<AnalysisViews::IEMExperimentReport>(report))
+        experimentReport->SetSelectedSubset(SetUpSamples(root).get());
     for (const auto& section : report->GetSections())
         for (const auto& sub : section->GetSubSections()) sub->SetSelected(true);
     Rtl::As<BaseViews::IEMReportImpl>(report)->GetToolIntf()->GenerateReport();

@@ -26,6 +26,9 @@ namespace PlateRoad {
 // wells 16-24 unknowns (three each), wells 25-27 negative controls; the other wells are left empty.
 constexpr int StandardWells = 15, UnknownWells = 9, NegativeWells = 3, PlateWells = 96;
 constexpr int AmplificationCycles = 40;
+// The subset of the wells the road sets up: its analyses and its report take these samples alone, so that the
+// empty wells fill no table and no export.
+constexpr const char* SetUpSubset = "Plate road samples";
 // The folder of the roads' experiments in the user's home folder, each experiment in a folder of its own.
 constexpr const char* RoadsFolder = "Plate road";
 constexpr double MeltFrom = 65.0, MeltTo = 95.0, MeltAcqPerDegree = 5.0;

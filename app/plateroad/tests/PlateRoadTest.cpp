@@ -149,8 +149,10 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
 
     // Crossing points: each standard's lies on the early rise of its curve, between three widths and one width
     // before the midpoint; replicates agree; a decade costs the cycles of the plate's efficiency.
+    // Only the wells set up have rows: the empty wells are in neither export.
     const TRows quant = ReadExport(quantFile);
-    ASSERT_EQ(quant.size(), 96u);
+    ASSERT_EQ(quant.size(), 27u);
+    EXPECT_EQ(quant.rbegin()->first, 27);
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (int well = 1; well <= 15; ++well) {
         SCOPED_TRACE("well " + std::to_string(well));
@@ -185,7 +187,8 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
 
     // Tms: the standards' product, the unknowns' and none in the negative controls.
     const TRows tm = ReadExport(tmFile);
-    ASSERT_EQ(tm.size(), 96u);
+    ASSERT_EQ(tm.size(), 27u);
+    EXPECT_EQ(tm.rbegin()->first, 27);
     for (int well = 1; well <= 27; ++well) {
         SCOPED_TRACE("well " + std::to_string(well));
         const double tm1 = Number(tm.at(well).at("Tm1"));
