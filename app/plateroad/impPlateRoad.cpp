@@ -9,10 +9,12 @@
 #include "analysis/quantification/absquant/intZDQuantAnalysis.h"
 #include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "analysis/quantification/quant/intQuantAnalysisSample.h"
+#include "analysis/quantification/quant/impStdCurve.h"
 #include "analysis/quantification/quant/intStdCurve.h"
 #include "analysis/ui/ExperimentReport.h"
 #include "app/mainwindow/impZDGUIService.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
+#include "foundation/util/arrays/tcUtilFormat.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "instrument/intZDInstrument.h"
 #include "instrument/plate/impVKTDevice.h"
@@ -332,7 +334,15 @@ void ReadResults(IEMRoot* root, TRoadResult& result) {
     }
     if (n >= 2 && n * sxx - sx * sx != 0) result.Slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     if (result.Slope < 0) result.Efficiency = std::pow(10.0, -1.0 / result.Slope);
-    if (Intf<QuantModel::IStdCurve> curve = quant->GetStandardCurve()) result.CurveValid = curve->GetIsValid();
+    // The analysis's own curve where it has one: the summary then gives the figures the report prints.
+    if (Intf<QuantModel::IStdCurve> curve = quant->GetStandardCurve()) {
+        result.CurveValid = curve->GetIsValid();
+        auto* fitted = dynamic_cast<QuantModel::TStdCurve*>(Rtl::As<IEMRoot>(curve)->GetObject());
+        if (result.CurveValid && fitted && fitted->GetSlope() < 0) {
+            result.Slope = fitted->GetSlope();
+            result.Efficiency = fitted->GetFittedEfficiency();
+        }
+    }
 }
 
 // The results table of both analyses of the folder through the results exporter, one file per analysis type.
@@ -398,6 +408,9 @@ void Release(TRoadResult& result) {
         aware->SetReport(nullptr);
     result.Object = nullptr;
 }
+
+// A fitted figure as the analysis shows it (four significant figures).
+std::string Figures(double value) { return Rtl::Trim(BaseRuntime::tcUtil::PrettySigFigs(value, 0, 4)); }
 
 std::string Fixed(double value, int decimals) {
     char text[32];
@@ -487,8 +500,8 @@ std::string Summary(const TRoadResult& r) {
         if (w.Type == "Standard")
             out << "  well " << w.Well << "  1e" << int(w.LogCopies) << " copies  Cp " << (w.Cp > 0 ? Fixed(w.Cp, 2) : "none")
                 << "\n";
-    out << "Standard curve: slope " << Fixed(r.Slope, 3) << " cycles per decade of copies, efficiency "
-        << Fixed(r.Efficiency, 3) << " per cycle (" << Fixed((r.Efficiency - 1) * 100, 1) << " %); the analysis's curve is "
+    out << "Standard curve: slope " << Figures(r.Slope) << " cycles per decade of copies, efficiency "
+        << Figures(r.Efficiency) << " per cycle (" << Fixed((r.Efficiency - 1) * 100, 1) << " %); the analysis's curve is "
         << (r.CurveValid ? "valid" : "not valid") << "\n";
     out << "Unknowns:\n";
     for (const TWellResult& w : r.Wells)

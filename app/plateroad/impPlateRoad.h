@@ -56,8 +56,10 @@ struct TRoadResult {
     std::string Instrument;   // the instrument's serial number
     std::vector<TWellResult> Wells;
     bool CurveValid = false;
-    double Slope = 0;         // of Cp over log10(copies), fitted to the standards' crossing points
-    double Efficiency = 0;    // the factor per cycle of that slope, 10^(-1/slope)
+    // Of Cp over log10(copies) and the factor per cycle: the analysis's valid standard curve's, else fitted by
+    // the road to the standards' crossing points (10^(-1/slope)).
+    double Slope = 0;
+    double Efficiency = 0;
     std::vector<std::string> Files;
     std::vector<std::string> Problems; // an analysis that did not calculate, with its first error
     Rtl::Intf<BaseStore::IEMRoot> Object; // the experiment

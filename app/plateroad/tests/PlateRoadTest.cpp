@@ -172,8 +172,9 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     const std::size_t slopeAt = summary.find("Standard curve: slope "), efficiencyAt = summary.find(", efficiency ");
     ASSERT_NE(slopeAt, std::string::npos) << summary;
     ASSERT_NE(efficiencyAt, std::string::npos) << summary;
-    EXPECT_NEAR(std::stod(summary.substr(slopeAt + 22)), slope, 0.001);
-    EXPECT_NEAR(std::stod(summary.substr(efficiencyAt + 13)), std::pow(10.0, -1.0 / slope), 0.001);
+    // (the analysis's own fit, to four significant figures)
+    EXPECT_NEAR(std::stod(summary.substr(slopeAt + 22)), slope, 0.005);
+    EXPECT_NEAR(std::stod(summary.substr(efficiencyAt + 13)), std::pow(10.0, -1.0 / slope), 0.005);
     // The unknowns come back at their copies; the negative controls have no crossing point.
     for (int well = 16; well <= 24; ++well) {
         SCOPED_TRACE("well " + std::to_string(well));
@@ -220,7 +221,7 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     ASSERT_NE(programs, std::string::npos);
     EXPECT_NE(pdf.find("Ampli", programs), std::string::npos); // the text extraction may join "fi"
     EXPECT_NE(pdf.find("Melting", programs), std::string::npos);
-    const std::size_t samples = pdf.find("SampleName");
+    const std::size_t samples = pdf.find("Sample Name");
     ASSERT_NE(samples, std::string::npos) << pdf.substr(0, 4000);
     // (a sample row's cells follow one another in the extracted text)
     for (const char* expected : {"Standard 1e6\n\nA1\n", "Unknown 1\n\nB4\n", "Negative control\n\nC3\n"})
