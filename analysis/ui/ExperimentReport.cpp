@@ -238,7 +238,27 @@ void TExperimentReportIntf::SetupProgramObjectSource(IEMSection*, IEMSubSection*
         for (std::int32_t i = 0; i < programs->GetCount(); ++i)
             if (Intf<IEMRoot> program = RootOf(programs->GetPrograms(i).get())) list->Add(program.get(), false);
     }
-    subSection->SetObjectSource(CreateListObjectSource(list.get(), "Programs").get());
+    Intf<ViewKit::IQblObjectSource> source = CreateListObjectSource(list.get(), "Programs");
+    // The program classes publish neither their cycles nor their analysis mode: the rows read them through the
+    // program.
+    if (auto* s = source ? dynamic_cast<TEMListObjectSource*>(source->GetSourceObject()) : nullptr) {
+        std::vector<std::string> names = s->PropertyNames();
+        for (const char* name : {"Cycles", "AnalysisMode"})
+            if (s->IndexOfPropertyName(name) < 0) names.push_back(name);
+        s->SetPropertyNames(names);
+        s->OnCalcValue = [s](Rtl::TObject*, int row, const std::string& field, Rtl::Variant& value) {
+            Intf<IEMRunProgram> program = Rtl::Supports<IEMRunProgram>(s->GetWorkObject(row));
+            if (!program) return false;
+            if (Rtl::SameText(field, "Cycles"))
+                value = Rtl::Variant(program->GetCycles());
+            else if (Rtl::SameText(field, "AnalysisMode"))
+                value = Rtl::Variant(program->GetAnalysisMode());
+            else
+                return false;
+            return true;
+        };
+    }
+    subSection->SetObjectSource(source.get());
 }
 
 void TExperimentReportIntf::InitializeSubSection(IEMSection* section, IEMSubSection* subSection,

@@ -252,6 +252,12 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
         EXPECT_EQ(laid.find(identifier), std::string::npos) << identifier;
     EXPECT_TRUE(matches(laid, "^ *60 +1 +4\\.8 +Single *$")) << laid.substr(0, 3000);
     EXPECT_TRUE(matches(laid, "^ *95 +0 +1 +Continuous *$"));
+    // Fields the model has are filled: the programs' cycles and analysis modes, the experiment's owner, the
+    // serial number of the instrument the run ran on.
+    EXPECT_TRUE(matches(laid, "^ *Ampli\\S+ +40 +Quanti\\S+ *$")) << laid.substr(0, 3000);
+    EXPECT_TRUE(matches(laid, "^ *Melting +1 +Melting Curves *$"));
+    EXPECT_TRUE(matches(laid, "^ *Run +System Admin +[0-9]"));
+    EXPECT_TRUE(matches(laid, "^ *1 Ch\\. +SN-ROAD *$"));
     // The Tm results name each row's well and sample; each page the table runs on starts with its headings.
     const std::regex tmRow("^ *([A-H][0-9]{1,2}) +(Standard 1e[2-6]|Unknown [1-3]|Negative control)( +8[0-9]\\.[0-9]{2})?",
                            std::regex::multiline);
