@@ -4,6 +4,7 @@
 
 #include "analysis/ui/ExperimentReportObjectSources.h"
 #include "foundation/base/objects/QblDataList.h"
+#include "model/intDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/impDUDuvModel.h"
 #include "model/intRun.h"
@@ -12,6 +13,8 @@
 #include "persistence/intZDSecurityMgr.h"
 #include "platform/rtl/SysUtils.h"
 #include "ui/shell/impZDGUIBroker.h"
+
+#include <iterator>
 
 namespace AnalysisViews {
 
@@ -235,7 +238,27 @@ void TExperimentReportIntf::SetupProgramObjectSource(IEMSection*, IEMSubSection*
         for (std::int32_t i = 0; i < programs->GetCount(); ++i)
             if (Intf<IEMRoot> program = RootOf(programs->GetPrograms(i).get())) list->Add(program.get(), false);
     }
-    subSection->SetObjectSource(CreateListObjectSource(list.get(), "Programs").get());
+    Intf<ViewKit::IQblObjectSource> source = CreateListObjectSource(list.get(), "Programs");
+    // The program classes publish neither their cycles nor their analysis mode: the rows read them through the
+    // program.
+    if (auto* s = source ? dynamic_cast<TEMListObjectSource*>(source->GetSourceObject()) : nullptr) {
+        std::vector<std::string> names = s->PropertyNames();
+        for (const char* name : {"Cycles", "AnalysisMode"})
+            if (s->IndexOfPropertyName(name) < 0) names.push_back(name);
+        s->SetPropertyNames(names);
+        s->OnCalcValue = [s](Rtl::TObject*, int row, const std::string& field, Rtl::Variant& value) {
+            Intf<IEMRunProgram> program = Rtl::Supports<IEMRunProgram>(s->GetWorkObject(row));
+            if (!program) return false;
+            if (Rtl::SameText(field, "Cycles"))
+                value = Rtl::Variant(program->GetCycles());
+            else if (Rtl::SameText(field, "AnalysisMode"))
+                value = Rtl::Variant(program->GetAnalysisMode());
+            else
+                return false;
+            return true;
+        };
+    }
+    subSection->SetObjectSource(source.get());
 }
 
 void TExperimentReportIntf::InitializeSubSection(IEMSection* section, IEMSubSection* subSection,
@@ -289,9 +312,26 @@ void TExperimentReportIntf::InitializeSubSection(IEMSection* section, IEMSubSect
                 if (Intf<IEMRunProgram> first = programs->GetPrograms(0))
                     if (Intf<IEMList> segments = Rtl::Supports<IEMList>(first->GetSegments()))
                         if (segments->GetCount() > 0) segmentClass = SchemaClassOf(segments->GetItems(0).get());
-            if (master)
-                subSection->SetObjectSource(
-                    CreateChildListObjectSource(master.get(), segmentClass, "Segments", "Run Program", "Segments").get());
+            if (master) {
+                Intf<ViewKit::IQblObjectSource> segments =
+                    CreateChildListObjectSource(master.get(), segmentClass, "Segments", "Run Program", "Segments");
+                // A reader of the protocol wants the acquisition mode's name, not its number.
+                if (ViewKit::TQblObjectSource* source = segments ? segments->GetSourceObject() : nullptr)
+                    source->OnTranslateValue = [](ViewKit::TQblObjectSource* sender, int, int index, Rtl::Variant& value,
+                                                  ViewKit::TQblTranslateDirection direction) {
+                        const auto& names = sender->PropertyNames();
+                        if (direction != ViewKit::tdToDisplay || index < 0 ||
+                            index >= static_cast<int>(names.size()) ||
+                            !Rtl::SameText(names[static_cast<std::size_t>(index)], "AcquisitionMode"))
+                            return;
+                        // (a segment type may publish the mode as the number's text)
+                        const std::int64_t mode =
+                            value.IsNumeric() ? value.AsInt64() : Rtl::StrToIntDef(Rtl::VarToStr(value), -1);
+                        if (mode >= 0 && mode < static_cast<std::int64_t>(std::size(StepAcqModes)))
+                            value = Rtl::Variant(std::string(StepAcqModes[mode]));
+                    };
+                subSection->SetObjectSource(segments.get());
+            }
         } else if (Rtl::SameText(cls, "History")) {
             if (AuditTrailOn(experiment)) {
                 auto* s = Rtl::New<TChangeHistorySource>(ControlOwner(), experiment);

@@ -122,7 +122,14 @@ Variant TExperimentObjectSource::GetExpPropertyValue(IEMExperiment* experiment, 
 
 Variant TInstrumentObjectSource::DoGetPropertyValue(int row, int index) {
     Intf<IBaseRun> run = Rtl::Supports<IBaseRun>(GetWorkObject(row));
-    if (!run || index != 0) return TEMRootObjectSourceExt::DoGetPropertyValue(row, index);
+    if (!run || index < 0 || index > 1) return TEMRootObjectSourceExt::DoGetPropertyValue(row, index);
+    if (index == 1) {
+        try {
+            return Variant(run->GetInstrumentId());
+        } catch (const EEMException&) {
+            return Variant(std::string()); // a run of older code keeps none
+        }
+    }
     Intf<IBaseRunProtocol> protocol = run->GetProtocol();
     Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
     Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;

@@ -41,7 +41,9 @@ public:
     using TEMRootObjectSourceExt::TEMRootObjectSourceExt;
 
 protected:
-    void DoGetAdditionalProperties(std::vector<std::string>& names) override { names = {"InstrumentType"}; }
+    // The type, and the serial number the run keeps of the instrument it ran on (under the field name the
+    // experiment report registers for it).
+    void DoGetAdditionalProperties(std::vector<std::string>& names) override { names = {"InstrumentType", "InstrumentId"}; }
     Rtl::Variant DoGetPropertyValue(int row, int index) override;
 };
 

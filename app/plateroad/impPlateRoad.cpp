@@ -9,9 +9,12 @@
 #include "analysis/quantification/absquant/intZDQuantAnalysis.h"
 #include "analysis/quantification/quant/intBaseQuantAnalysis.h"
 #include "analysis/quantification/quant/intQuantAnalysisSample.h"
+#include "analysis/quantification/quant/impStdCurve.h"
 #include "analysis/quantification/quant/intStdCurve.h"
+#include "analysis/ui/ExperimentReport.h"
 #include "app/mainwindow/impZDGUIService.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
+#include "foundation/util/arrays/tcUtilFormat.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "instrument/intZDInstrument.h"
 #include "instrument/plate/impVKTDevice.h"
@@ -185,6 +188,22 @@ void SetUpPlate(IEMRoot* root) {
             ->SetSampleType(type);
         if (Intf<BaseModel::IProperty> p = sample->PropertyByType("Sample Name", -1)) p->SetAsString(name);
     }
+    auto* experiment = dynamic_cast<BaseModel::TEMExperiment*>(root->GetObject());
+    Intf<BaseModel::ISampleSubset> subset =
+        experiment ? experiment->SampleSubsets()->AddNewItem(SetUpSubset, true, true, false) : nullptr;
+    if (!subset) Fail("the subset of the set-up wells could not be made.");
+    for (int well = 1; well <= StandardWells + UnknownWells + NegativeWells; ++well)
+        if (!subset->AddSample(well - 1, false)) Fail("well " + std::to_string(well) + " has no sample.");
+}
+
+Intf<BaseModel::ISampleSubset> SetUpSamples(IEMRoot* root) {
+    auto* experiment = dynamic_cast<BaseModel::TEMExperiment*>(root->GetObject());
+    Intf<BaseStore::IEMList> subsets =
+        experiment ? Rtl::Supports<BaseStore::IEMList>(experiment->SampleSubsets()) : nullptr;
+    Intf<BaseModel::ISampleSubset> subset =
+        subsets ? Rtl::Supports<BaseModel::ISampleSubset>(subsets->ByObjectName(SetUpSubset)) : nullptr;
+    if (!subset) Fail("the experiment has no subset \"" + std::string(SetUpSubset) + "\".");
+    return subset;
 }
 
 // What the experiment's window does for the application's requests while the road runs: it starts the run on
@@ -242,8 +261,7 @@ private:
             return nullptr;
         }
         setup->Initialize(static_cast<Rtl::IInterface*>(e.get()), e->GetAnalysisTypes()->FindAnalysisType(typeName).get());
-        auto* experiment = dynamic_cast<BaseModel::TEMExperiment*>(FExperiment->GetObject());
-        if (experiment) setup->SetSubset(experiment->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetSubset(SetUpSamples(FExperiment).get());
         setup->SetProgramNo(quant ? 0 : 1);
         std::string reasons;
         if (!setup->IsValid(reasons)) {
@@ -316,7 +334,15 @@ void ReadResults(IEMRoot* root, TRoadResult& result) {
     }
     if (n >= 2 && n * sxx - sx * sx != 0) result.Slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     if (result.Slope < 0) result.Efficiency = std::pow(10.0, -1.0 / result.Slope);
-    if (Intf<QuantModel::IStdCurve> curve = quant->GetStandardCurve()) result.CurveValid = curve->GetIsValid();
+    // The analysis's own curve where it has one: the summary then gives the figures the report prints.
+    if (Intf<QuantModel::IStdCurve> curve = quant->GetStandardCurve()) {
+        result.CurveValid = curve->GetIsValid();
+        auto* fitted = dynamic_cast<QuantModel::TStdCurve*>(Rtl::As<IEMRoot>(curve)->GetObject());
+        if (result.CurveValid && fitted && fitted->GetSlope() < 0) {
+            result.Slope = fitted->GetSlope();
+            result.Efficiency = fitted->GetFittedEfficiency();
+        }
+    }
 }
 
 // The results table of both analyses of the folder through the results exporter, one file per analysis type.
@@ -364,6 +390,8 @@ std::string ExportReport(IEMRoot* root, const std::string& file) {
     Intf<BaseViews::IEMReport> report;
     reports->GetReport(root, report);
     if (!report) Fail("the experiment has no report.");
+    if (auto experimentReport = Rtl::Supports<AnalysisViews::IEMExperimentReport>(report))
+        experimentReport->SetSelectedSubset(SetUpSamples(root).get());
     for (const auto& section : report->GetSections())
         for (const auto& sub : section->GetSubSections()) sub->SetSelected(true);
     Rtl::As<BaseViews::IEMReportImpl>(report)->GetToolIntf()->GenerateReport();
@@ -380,6 +408,9 @@ void Release(TRoadResult& result) {
         aware->SetReport(nullptr);
     result.Object = nullptr;
 }
+
+// A fitted figure as the analysis shows it (four significant figures).
+std::string Figures(double value) { return Rtl::Trim(BaseRuntime::tcUtil::PrettySigFigs(value, 0, 4)); }
 
 std::string Fixed(double value, int decimals) {
     char text[32];
@@ -469,8 +500,8 @@ std::string Summary(const TRoadResult& r) {
         if (w.Type == "Standard")
             out << "  well " << w.Well << "  1e" << int(w.LogCopies) << " copies  Cp " << (w.Cp > 0 ? Fixed(w.Cp, 2) : "none")
                 << "\n";
-    out << "Standard curve: slope " << Fixed(r.Slope, 3) << " cycles per decade of copies, efficiency "
-        << Fixed(r.Efficiency, 3) << " per cycle (" << Fixed((r.Efficiency - 1) * 100, 1) << " %); the analysis's curve is "
+    out << "Standard curve: slope " << Figures(r.Slope) << " cycles per decade of copies, efficiency "
+        << Figures(r.Efficiency) << " per cycle (" << Fixed((r.Efficiency - 1) * 100, 1) << " %); the analysis's curve is "
         << (r.CurveValid ? "valid" : "not valid") << "\n";
     out << "Unknowns:\n";
     for (const TWellResult& w : r.Wells)

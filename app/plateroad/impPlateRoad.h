@@ -26,6 +26,9 @@ namespace PlateRoad {
 // wells 16-24 unknowns (three each), wells 25-27 negative controls; the other wells are left empty.
 constexpr int StandardWells = 15, UnknownWells = 9, NegativeWells = 3, PlateWells = 96;
 constexpr int AmplificationCycles = 40;
+// The subset of the wells the road sets up: its analyses and its report take these samples alone, so that the
+// empty wells fill no table and no export.
+constexpr const char* SetUpSubset = "Plate road samples";
 // The folder of the roads' experiments in the user's home folder, each experiment in a folder of its own.
 constexpr const char* RoadsFolder = "Plate road";
 constexpr double MeltFrom = 65.0, MeltTo = 95.0, MeltAcqPerDegree = 5.0;
@@ -53,8 +56,10 @@ struct TRoadResult {
     std::string Instrument;   // the instrument's serial number
     std::vector<TWellResult> Wells;
     bool CurveValid = false;
-    double Slope = 0;         // of Cp over log10(copies), fitted to the standards' crossing points
-    double Efficiency = 0;    // the factor per cycle of that slope, 10^(-1/slope)
+    // Of Cp over log10(copies) and the factor per cycle: the analysis's valid standard curve's, else fitted by
+    // the road to the standards' crossing points (10^(-1/slope)).
+    double Slope = 0;
+    double Efficiency = 0;
     std::vector<std::string> Files;
     std::vector<std::string> Problems; // an analysis that did not calculate, with its first error
     Rtl::Intf<BaseStore::IEMRoot> Object; // the experiment

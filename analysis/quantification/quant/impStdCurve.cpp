@@ -221,10 +221,15 @@ void TStdCurve::ShowStats(Rtl::TStrings* lines) {
             } else {
                 lines->Add("Error: " + Rtl::Trim(tcUtil::PrettySigFigs(FFitError, 0, 4)));
             }
-            lines->Add("Efficiency: " + Rtl::Trim(tcUtil::PrettySigFigs(FEfficiency, 0, 4)));
-            lines->Add("Slope: " + Rtl::FloatToStr(FSlope));
-            lines->Add("YIntercept: " + Rtl::FloatToStr(FYIntercept));
-            if (FMethod == scmNonLinear) lines->Add("Link: " + Rtl::FloatToStr(FLinkConc));
+            // The fit's figures to the four significant figures its efficiency has (more digits are noise of the
+            // fit, and the same figure reads the same wherever it is shown); the link is a concentration and
+            // reads as the samples' concentrations do.
+            auto figures = [](double value) { return Rtl::Trim(tcUtil::PrettySigFigs(value, 0, 4)); };
+            lines->Add("Efficiency: " + figures(FEfficiency));
+            lines->Add("Slope: " + figures(FSlope));
+            lines->Add("YIntercept: " + figures(FYIntercept));
+            if (FMethod == scmNonLinear)
+                lines->Add("Link: " + Rtl::Trim(uZDutils::ztFormatFloat(FLinkConc, zdfConcentration)));
         }
     } catch (...) {
         lines->EndUpdate();

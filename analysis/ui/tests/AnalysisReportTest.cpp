@@ -218,6 +218,14 @@ TEST_F(ExperimentReportTest, TheExperimentsSectionsGetTheirSourcesAndTheAnalyses
     ViewKit::TQblObjectSource* programs = SourceOf(report.get(), "Run Program");
     ASSERT_NE(programs, nullptr);
     EXPECT_EQ(programs->GetRowCount(), 2);
+    // Each program row tells its cycles and analysis mode, which the program classes do not publish.
+    for (int row : {0, 1}) {
+        Intf<IEMRunProgram> program = Rtl::Supports<IEMRunProgram>(
+            dynamic_cast<ViewKit::TQblBasePAObjectSource*>(programs)->GetWorkObject(row));
+        ASSERT_TRUE(program);
+        EXPECT_EQ(programs->GetValueByName(row, "Cycles").AsInteger(), program->GetCycles()) << row;
+        EXPECT_EQ(programs->GetValueByName(row, "AnalysisMode").AsString(), program->GetAnalysisMode()) << row;
+    }
     EXPECT_EQ(SourceOf(report.get(), "History"), nullptr);
     // Segments follow the program under the programs' cursor.
     auto* segments = dynamic_cast<ViewKit::TQblBasePAObjectSource*>(SourceOf(report.get(), "RunSegment"));

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <unistd.h>
 
 namespace PlateRoadTests {
@@ -149,8 +150,10 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
 
     // Crossing points: each standard's lies on the early rise of its curve, between three widths and one width
     // before the midpoint; replicates agree; a decade costs the cycles of the plate's efficiency.
+    // Only the wells set up have rows: the empty wells are in neither export.
     const TRows quant = ReadExport(quantFile);
-    ASSERT_EQ(quant.size(), 96u);
+    ASSERT_EQ(quant.size(), 27u);
+    EXPECT_EQ(quant.rbegin()->first, 27);
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (int well = 1; well <= 15; ++well) {
         SCOPED_TRACE("well " + std::to_string(well));
@@ -170,8 +173,9 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     const std::size_t slopeAt = summary.find("Standard curve: slope "), efficiencyAt = summary.find(", efficiency ");
     ASSERT_NE(slopeAt, std::string::npos) << summary;
     ASSERT_NE(efficiencyAt, std::string::npos) << summary;
-    EXPECT_NEAR(std::stod(summary.substr(slopeAt + 22)), slope, 0.001);
-    EXPECT_NEAR(std::stod(summary.substr(efficiencyAt + 13)), std::pow(10.0, -1.0 / slope), 0.001);
+    // (the analysis's own fit, to four significant figures)
+    EXPECT_NEAR(std::stod(summary.substr(slopeAt + 22)), slope, 0.005);
+    EXPECT_NEAR(std::stod(summary.substr(efficiencyAt + 13)), std::pow(10.0, -1.0 / slope), 0.005);
     // The unknowns come back at their copies; the negative controls have no crossing point.
     for (int well = 16; well <= 24; ++well) {
         SCOPED_TRACE("well " + std::to_string(well));
@@ -185,7 +189,8 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
 
     // Tms: the standards' product, the unknowns' and none in the negative controls.
     const TRows tm = ReadExport(tmFile);
-    ASSERT_EQ(tm.size(), 96u);
+    ASSERT_EQ(tm.size(), 27u);
+    EXPECT_EQ(tm.rbegin()->first, 27);
     for (int well = 1; well <= 27; ++well) {
         SCOPED_TRACE("well " + std::to_string(well));
         const double tm1 = Number(tm.at(well).at("Tm1"));
@@ -217,11 +222,76 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
     ASSERT_NE(programs, std::string::npos);
     EXPECT_NE(pdf.find("Ampli", programs), std::string::npos); // the text extraction may join "fi"
     EXPECT_NE(pdf.find("Melting", programs), std::string::npos);
-    const std::size_t samples = pdf.find("SampleName");
+    const std::size_t samples = pdf.find("Sample Name");
     ASSERT_NE(samples, std::string::npos) << pdf.substr(0, 4000);
     // (a sample row's cells follow one another in the extracted text)
     for (const char* expected : {"Standard 1e6\n\nA1\n", "Unknown 1\n\nB4\n", "Negative control\n\nC3\n"})
         EXPECT_NE(pdf.find(expected, samples), std::string::npos) << expected;
+
+    // The report as a reader sees it: its lines in their layout, page by page.
+    TnTest::TProcess layout({"pdftotext", "-layout", pdfFile, Temp.File("layout.txt")}, Temp.File("layout.out"),
+                            Temp.File("layout.err"));
+    ASSERT_EQ(layout.Wait(30000), 0) << layout.Err();
+    const std::string laid = TnTest::ReadFile(Temp.File("layout.txt"));
+    std::vector<std::string> pages(1);
+    for (char c : laid)
+        if (c == '\f')
+            pages.emplace_back();
+        else
+            pages.back().push_back(c);
+    auto matches = [](const std::string& text, const std::string& pattern) {
+        return std::regex_search(text, std::regex(pattern, std::regex::multiline));
+    };
+    // Column headings are captions with their units; no field identifier is left; the acquisition mode is named.
+    for (const char* caption : {"Run Name", "Start Time", "Program Name", "Analysis Mode", "Target (°C)", "Hold (s)",
+                                "Ramp Rate (°C/s)", "Acquisition Mode", "Sample ID", "Sample Name", "Replicate of",
+                                "Tm1 (°C)"})
+        EXPECT_NE(laid.find(caption), std::string::npos) << caption;
+    for (const char* identifier : {"RunName", "StartTime", "ProgramName", "AnalysisMode", "HoldTime", "RampRate",
+                                   "AcquisitionMode", "SampleID", "SampleName", "RepOf", "SubsetName", "MaxPeaks"})
+        EXPECT_EQ(laid.find(identifier), std::string::npos) << identifier;
+    EXPECT_TRUE(matches(laid, "^ *60 +1 +4\\.8 +Single *$")) << laid.substr(0, 3000);
+    EXPECT_TRUE(matches(laid, "^ *95 +0 +1 +Continuous *$"));
+    // Fields the model has are filled: the programs' cycles and analysis modes, the experiment's owner, the
+    // serial number of the instrument the run ran on.
+    EXPECT_TRUE(matches(laid, "^ *Ampli\\S+ +40 +Quanti\\S+ *$")) << laid.substr(0, 3000);
+    EXPECT_TRUE(matches(laid, "^ *Melting +1 +Melting Curves *$"));
+    EXPECT_TRUE(matches(laid, "^ *Run +System Admin +[0-9]"));
+    EXPECT_TRUE(matches(laid, "^ *1 Ch\\. +SN-ROAD *$"));
+    // The Tm results name each row's well and sample; each page the table runs on starts with its headings.
+    const std::regex tmRow("^ *([A-H][0-9]{1,2}) +(Standard 1e[2-6]|Unknown [1-3]|Negative control)( +8[0-9]\\.[0-9]{2})?",
+                           std::regex::multiline);
+    std::map<std::string, std::string> tmRows;
+    bool tmTable = false;
+    for (const std::string& page : pages) {
+        const std::size_t at = page.find("Tm Peak Results");
+        tmTable = tmTable || at != std::string::npos;
+        if (!tmTable) continue;
+        const std::string body = page.substr(at == std::string::npos ? 0 : at);
+        const std::size_t end = body.find("Melting Curves");
+        const std::string table = body.substr(0, end);
+        int rows = 0;
+        for (std::sregex_iterator m(table.begin(), table.end(), tmRow), none; m != none; ++m, ++rows)
+            tmRows[(*m)[1]] = (*m)[2].str() + (*m)[3].str();
+        if (rows > 0) EXPECT_TRUE(matches(table, "^ *Pos +Name +Tm1 \\(°C\\)")) << table;
+        if (end != std::string::npos) break;
+    }
+    ASSERT_EQ(tmRows.size(), 27u) << laid;
+    for (const auto& [well, name] : std::map<std::string, std::string>{{"A1", "Standard 1e6"}, {"B1", "Standard 1e2"},
+                                                                       {"B4", "Unknown 1"}, {"C3", "Negative control"}})
+        EXPECT_EQ(tmRows[well].substr(0, name.size()), name) << well;
+    EXPECT_TRUE(matches(tmRows["A1"], " 85\\.0[01]$")) << tmRows["A1"];
+    EXPECT_TRUE(matches(tmRows["B4"], " 83\\.5[01]$")) << tmRows["B4"];
+    // No row, in any table, for a well the road did not set up.
+    EXPECT_EQ(laid.find("Sample 28"), std::string::npos);
+    EXPECT_FALSE(matches(laid, "^ *(C([4-9]|1[0-2])|[D-H][0-9]{1,2}) ")) << laid;
+    // The standard curve's slope and efficiency read as the summary gives them.
+    const std::string slopeText = summary.substr(slopeAt + 22, summary.find(' ', slopeAt + 22) - slopeAt - 22);
+    const std::string efficiencyText =
+        summary.substr(efficiencyAt + 13, summary.find(' ', efficiencyAt + 13) - efficiencyAt - 13);
+    EXPECT_NE(laid.find("Slope: " + slopeText + "\n"), std::string::npos) << slopeText << laid;
+    EXPECT_TRUE(matches(laid, "E(ffi|\xEF\xAC\x83)ciency: " + efficiencyText + "$")) << efficiencyText;
+    EXPECT_EQ(slopeText.size(), std::string("-3.455").size()) << slopeText;
 }
 
 } // namespace PlateRoadTests

@@ -1,5 +1,6 @@
 // The page engine: bands laid out top-down on pages, the header and footer on every page, detail bands per
-// record, child reports flowing inside their band, page numbers filled in once the page count is known.
+// record, child reports flowing inside their band (a child's header band again at the top of every page its
+// records continue on), page numbers filled in once the page count is known.
 
 #include "platform/ui/reportkit/Report.h"
 
@@ -41,6 +42,8 @@ private:
     TRbReport* R;
     std::vector<TPage>& Pages;
     double Y = 0, BodyTop = 0, Bottom = 0;
+    // The header bands of the child reports whose records are being printed, outermost first, with their left.
+    std::vector<std::pair<TRbBand*, double>> Running;
 
     void NewPage() {
         TPage page;
@@ -126,7 +129,20 @@ private:
     }
 
     void Place(std::vector<TDrawCommand>& cmds, double height) {
-        if (Y + height > Bottom + 1e-6 && Y > BodyTop + 1e-6) NewPage();
+        if (Y + height > Bottom + 1e-6 && Y > BodyTop + 1e-6) {
+            NewPage();
+            // A table continued on a new page starts with its column headings again.
+            for (const auto& [header, x] : Running) {
+                if (!header->Visible) continue;
+                std::vector<TDrawCommand> again;
+                const double h = LayoutBand(header, x, again, true);
+                for (TDrawCommand& c : again) {
+                    c.Top += Y;
+                    Pages.back().Commands.push_back(std::move(c));
+                }
+                Y += h;
+            }
+        }
         for (TDrawCommand& c : cmds) {
             c.Top += Y;
             Pages.back().Commands.push_back(std::move(c));
@@ -192,8 +208,11 @@ private:
             if (pipeline->RecordCount() == 0) return;
         }
         if (TRbBand* title = child->TitleBand()) PrintBandBlock(title, x);
-        if (TRbBand* header = child->HeaderBand()) PrintBandBlock(header, x);
+        TRbBand* header = child->HeaderBand();
+        if (header) PrintBandBlock(header, x);
+        if (header) Running.emplace_back(header, x);
         PrintBody(child, x);
+        if (header) Running.pop_back();
         if (TRbBand* summary = child->SummaryBand()) PrintBandBlock(summary, x);
         if (TRbBand* footer = child->FooterBand()) PrintBandBlock(footer, x);
     }

@@ -206,9 +206,9 @@ inline std::vector<std::pair<std::string, std::string>> RegisteredSubSections(Ba
 struct TExperimentReport {
     explicit TExperimentReport(int samples = 96, const std::string& experimentName = "Exp 2026-12-17", int analyses = 0) {
         holder = Rtl::New<ReportKit::TRbReport>(nullptr);
-        auto* header = MakeSource(holder, {"Name", "Description", "Owner"}, {{experimentName, "Plate run", "lab"}});
-        auto* run = MakeSource(holder, {"Name", "Instrument", "StartTime", "Status"},
-                               {{"Run 1", "Plate 96", "2026-12-17 08:00", "Complete"}});
+        auto* header = MakeSource(holder, {"Name"}, {{experimentName}});
+        auto* run = MakeSource(holder, {"Name", "ExpOwner", "StartTime", "EndTime"},
+                               {{"Run 1", "lab", "2026-12-17 08:00", "2026-12-17 09:10"}});
         auto* protocol = MakeSource(holder, {"Name", "Programs"}, {{"Standard", "2"}});
         auto* programs = MakeSource(holder, {"Name", "Cycles", "AnalysisMode"},
                                     {{"Denature", "1", "None"}, {"Amplify", "45", "Quantification"}});
@@ -217,7 +217,7 @@ struct TExperimentReport {
             rows.push_back({std::to_string(i + 1), "Sample " + std::to_string(i + 1),
                             std::string(1, char('A' + i / 12)) + std::to_string(i % 12 + 1), "", "All Samples"});
         auto* sampleSource = MakeSource(holder, {"SampleID", "Name", "PosAsStr", "RepOf", "SubsetName"}, rows);
-        auto* instrument = MakeSource(holder, {"InstrumentName", "SerialNumber", "Firmware"}, {{"Plate 96", "SN 1", "2.1"}});
+        auto* instrument = MakeSource(holder, {"InstrumentType", "InstrumentId"}, {{"Plate 96", "SN 1"}});
         auto* history = MakeSource(holder, {"DateTime", "User", "Change"}, {{"2026-12-17", "lab", "Created"}});
         auto* report = Rtl::New<TReport>();
         model = Rtl::Intf<BaseViews::IEMReport>(static_cast<BaseViews::IEMReport*>(report));

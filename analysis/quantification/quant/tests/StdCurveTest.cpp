@@ -224,7 +224,11 @@ TEST_F(StdCurveTest, ShowStatsListsTheFitStatistics) {
     char small[16];
     std::snprintf(small, sizeof small, "%.0e", 1e-6);
     EXPECT_EQ(shown(), (std::vector<std::string>{std::string("Error: less than ") + small, "Efficiency: 1.988",
-                                                 "Slope: -3.3219", "YIntercept: 38.25", "Link: 0.5"}));
+                                                 "Slope: -3.322", "YIntercept: 38.25", "Link: 5.00E-1"}));
+    // A fit's full doubles are shown to the four significant figures of its efficiency, its link as a concentration.
+    curve->SetStats(1.94745, 0.00232, 3226.59293313845, -3.45457676575396, 32.3251931915669);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Error: 0.00232", "Efficiency: 1.947", "Slope: -3.455",
+                                                 "YIntercept: 32.33", "Link: 3.23E3"}));
     curve->SetStats(2.0, 1.23456, 0.5, -3.3219, 38.25);
     EXPECT_EQ(shown()[0], "Error: 1.235");
     curve->SetStats(2.0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0);

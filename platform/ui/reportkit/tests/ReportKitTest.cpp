@@ -97,6 +97,55 @@ TEST(ReportKitTest, RecordsFlowOntoNewPagesWithPageNumbers) {
     EXPECT_EQ(rows, 100);
 }
 
+// A table of a child report that runs onto further pages carries its column headings at the top of each of
+// them, below the page header; its title prints once.
+TEST(ReportKitTest, AChildTablesHeaderBandStartsEveryPageItsRecordsContinueOn) {
+    TRowsReport r(1);
+    auto* sub = Rtl::New<TRbSubReport>(r.report);
+    sub->SetBand(r.report->DetailBand());
+    TRbChildReport* child = sub->CreateReport(r.report);
+    auto* rows = Rtl::New<TJITPipeline>(r.report);
+    rows->SetRecordCount(120);
+    rows->OnGetFieldValue = [rows](const std::string&) { return Rtl::Variant("Cell " + std::to_string(rows->CurrentRecord() + 1)); };
+    child->SetDataPipeline(rows);
+    auto addText = [&](TBandKind kind, const char* name, double height) {
+        TRbBand* band = child->AddBand(kind);
+        band->Height = height;
+        TRbComponent* c = nullptr;
+        if (kind == bkDetail) {
+            auto* text = Rtl::New<TRbDBText>(r.report);
+            text->DataField = "Cell";
+            text->SetDataPipeline(rows);
+            c = text;
+        } else {
+            auto* label = Rtl::New<TRbLabel>(r.report);
+            label->Caption = name;
+            c = label;
+        }
+        c->SetName(name);
+        c->SetBand(band);
+    };
+    addText(bkTitle, "lblTitle", 8);
+    addText(bkHeader, "lblHeading", 6);
+    addText(bkDetail, "dbCell", 6);
+    r.report->Generate();
+    const auto& pages = r.report->Pages();
+    ASSERT_GT(pages.size(), 2u);
+    int cells = 0, titles = 0;
+    for (const TPage& page : pages) {
+        SCOPED_TRACE("page " + std::to_string(page.PageNo));
+        cells += static_cast<int>(TextsOf(page, "dbCell").size());
+        titles += static_cast<int>(TextsOf(page, "lblTitle").size());
+        const auto headings = TextsOf(page, "lblHeading");
+        const auto pageCells = TextsOf(page, "dbCell");
+        ASSERT_EQ(headings.size(), 1u);
+        ASSERT_FALSE(pageCells.empty());
+        EXPECT_LT(headings[0]->Top, pageCells.front()->Top);
+    }
+    EXPECT_EQ(cells, 120);
+    EXPECT_EQ(titles, 1);
+}
+
 TEST(ReportKitTest, TemplatesKeepTheirComponentsAndEvents) {
     TRowsReport r(1);
     TEventCall call;

@@ -637,9 +637,9 @@ TEST_F(MeltPeakPaneTest, TheRegisteredSectionPrintsACalculatedAnalysisToAPdf) {
     exporter->ExportReport(report.get(), file, "PDF");
     const std::string text = PdfText(file);
     for (const char* want : {"Tm Peak Analysis Settings", "Filter Combination", "Tm Peak Results", "Melting Curves",
-                             "Melting Peaks", "MaxPeaks"})
+                             "Melting Peaks", "Tm1 (°C)"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-    // Every sample's first Tm, as calculated, and its maximum peak count.
+    // Every sample's first Tm, as calculated.
     for (int row : {0, 5}) {
         const std::string tm = BaseModel::uZDutils::ztFormatFloat(PeakSample(a, row)->GetTms()[0], BaseModel::zdfMeltTemp);
         EXPECT_NE(text.find(tm), std::string::npos) << tm << "\n" << text;

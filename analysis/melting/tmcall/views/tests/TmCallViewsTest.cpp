@@ -285,7 +285,7 @@ TEST_F(TmCallViewsTest, ASubSectionThatHasASourceIsLeftAloneAndOthersGetTheirs) 
 }
 
 // The templates the section prints with: each loads, its fields are the section's and its charts name the
-// registered designers.
+// registered designers; a result row names its well and sample.
 TEST_F(TmCallViewsTest, TheSectionsTemplatesLoadWithTheirFieldsAndCharts) {
     struct TCase {
         const char* File;
@@ -294,7 +294,7 @@ TEST_F(TmCallViewsTest, TheSectionsTemplatesLoadWithTheirFieldsAndCharts) {
     };
     const TCase cases[] = {
         {"MeltAnalysisSettings.rtm", {"ChannelRatioDesc"}, nullptr},
-        {"MeltAnalysisResults.rtm", {"TM1", "TM2", "Area1", "Height1", "Width1", "MaxPeaks", "Status"}, nullptr},
+        {"MeltAnalysisResults.rtm", {"PosAsStr", "Name", "TM1", "TM2", "Area1", "Height1", "Width1", "Status"}, nullptr},
         {"MeltCurveChart.rtm", {}, MeltCurveChartName},
         {"MeltPeakChart.rtm", {}, MeltPeakChartName},
     };
@@ -314,7 +314,8 @@ TEST_F(TmCallViewsTest, TheSectionsTemplatesLoadWithTheirFieldsAndCharts) {
             }
         EXPECT_EQ(fields, c.Fields);
         for (const std::string& field : fields) {
-            if (field == "ChannelRatioDesc") continue;
+            // (the well and the sample name are the list source's own fields)
+            if (field == "ChannelRatioDesc" || field == "PosAsStr" || field == "Name") continue;
             EXPECT_NE(std::find(names.begin(), names.end(), field), names.end()) << field;
         }
         EXPECT_EQ(designer, c.Designer ? c.Designer : "");
