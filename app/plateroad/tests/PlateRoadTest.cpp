@@ -273,7 +273,9 @@ TEST_F(PlateRoad, VKT1TakesTheRoadHeadlessAndItsNumbersAreThoseOfTheSimulatedPla
         int rows = 0;
         for (std::sregex_iterator m(table.begin(), table.end(), tmRow), none; m != none; ++m, ++rows)
             tmRows[(*m)[1]] = (*m)[2].str() + (*m)[3].str();
-        if (rows > 0) EXPECT_TRUE(matches(table, "^ *Pos +Name +Tm1 \\(°C\\)")) << table;
+        if (rows > 0) {
+            EXPECT_TRUE(matches(table, "^ *Pos +Name +Tm1 \\(°C\\)")) << table;
+        }
         if (end != std::string::npos) break;
     }
     ASSERT_EQ(tmRows.size(), 27u) << laid;

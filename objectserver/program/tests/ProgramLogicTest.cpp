@@ -151,10 +151,11 @@ TEST_F(ServerProgram, AConfigurationOthersMayChangeIsRefused) {
                   std::string::npos)
             << view.Lines[0];
         // The folder is named whole, with the file it holds.
-        if (c.FolderMode & 022)
+        if (c.FolderMode & 022) {
             EXPECT_NE(view.Lines[0].find("\"" + (here / c.Folder).string() + "\" of configuration file \"" + name + "\""),
                       std::string::npos)
                 << view.Lines[0];
+        }
     }
     // A link in a private folder to a file in a folder others may change: the target's folder counts.
     fs::create_directories("open");

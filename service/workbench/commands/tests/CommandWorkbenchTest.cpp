@@ -177,7 +177,9 @@ TEST(ShippedSpecFiles, EveryCommandOfEveryTableIsDescribedInTheFilesBesideThePro
                                                command, unit, defaultValue, param))
                 << component.NodeText;
             EXPECT_EQ(command.rfind(row.Name + " (command ", 0), 0u) << component.NodeText << " " << row.Name;
-            if (!row.Args.empty()) EXPECT_FALSE(param.empty()) << component.NodeText << " " << row.Name;
+            if (!row.Args.empty()) {
+                EXPECT_FALSE(param.empty()) << component.NodeText << " " << row.Name;
+            }
         }
 }
 
