@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include "../EndWithParent.h"
+#include "simulators/EndWithParent.h"
 
 namespace {
 

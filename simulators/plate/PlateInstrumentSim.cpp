@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "PlateSim.h"
-#include "../EndWithParent.h"
+#include "simulators/EndWithParent.h"
 
 namespace PlateSim {
 
