@@ -167,7 +167,10 @@ public:
 constexpr int EntryCount = 10000;
 
 void BM_FindNodesByClassAmong10000(benchmark::State& state) {
+    // The nodes look their entries' classes up in the schema, as in the program, where it is always loaded.
     TnTest::TServiceHarness framework;
+    framework.Load("Schema");
+    framework.Load("KORAL_Experiment_Model");
     Intf<TBenchSubFolderEntry> entry(Rtl::New<TBenchSubFolderEntry>());
     for (int i = 0; i < EntryCount; ++i)
         entry->Folder->Items.emplace_back(static_cast<IObjectEntry*>(Rtl::New<TBenchObjectEntry>(

@@ -2,6 +2,7 @@
 // stored experiments written to files by the batch exporter, and the files imported back into a new folder by
 // the batch importer (objects per second reported).
 
+#include "bench/KeptRigs.h"
 #include "bench/ObjectServerBench.h"
 
 #include "foundation/framework/impexp/intImpExp.h"
@@ -107,7 +108,8 @@ public:
     void SetLoginHandler(IQALoginHandler*) override {}
 };
 
-// One database with a folder of 200 stored experiments, made on first use and kept to the end of the process.
+// One database with a folder of 200 stored experiments, made on first use and kept to the end of main: the
+// services unload while the daemon and the persistence package's own objects still live, then the daemon stops.
 struct TBatchWorld {
     std::unique_ptr<BenchSupport::TBenchServer> Server;
     std::unique_ptr<TnTest::TServiceHarness> Framework;
@@ -163,10 +165,7 @@ struct TBatchWorld {
     }
 };
 
-TBatchWorld& World() {
-    static TBatchWorld* world = new TBatchWorld();
-    return *world;
-}
+TBatchWorld& World() { return BenchSupport::Kept<TBatchWorld>(); }
 
 void BM_BatchExport200Experiments(benchmark::State& state) {
     TBatchWorld& world = World();
@@ -211,4 +210,11 @@ BENCHMARK(BM_BatchImport200Experiments)->Unit(benchmark::kMillisecond)->UseRealT
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchSupport::FreeKept();
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "objectserver/shared/pirnUtil.h"
 #include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmSchema.h"
+#include "objectserver/store/xdpBusinessRules.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,7 +27,8 @@
 namespace BenchSupport {
 
 // A daemon on a free loopback port over a new store database in a temporary folder (named after the prefix).
-// Benchmarks keep it to the end of the process: the store's business rules live as long.
+// Benchmarks keep it to the end of main (BenchSupport::Kept): going, it stops the daemon as the server program
+// does (its threads end, the store's business rules let the database go) and removes the folder.
 struct TBenchServer {
     std::filesystem::path Folder;
     std::string DatabaseFile;
@@ -61,6 +63,17 @@ struct TBenchServer {
         if (!Port)
             throw std::runtime_error("the daemon did not start");
     }
+    ~TBenchServer()
+    {
+        if (Daemon)
+            Daemon->Stop();
+        Daemon = nullptr;
+        Vantor4::CoxdpProxies::Release();
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+    TBenchServer(const TBenchServer&) = delete;
+    TBenchServer& operator=(const TBenchServer&) = delete;
 };
 
 class TRawChunkClient {

@@ -1,6 +1,7 @@
 // Saving the finished experiment of a plate run to a Vantor4 daemon in the benchmark's process on loopback: the
 // plate run ("VKTRun") of a 384-well, 6-channel, 45-cycle run, completed, with its acquisition store (every
 // channel acquisition of every cycle) and temperature log, filed as a new experiment. Aim: at most 200 ms.
+#include "bench/KeptRigs.h"
 #include "bench/ObjectServerBench.h"
 
 #include "foundation/framework/security/impQAAS.h"
@@ -63,7 +64,8 @@ public:
     void SetLoginHandler(IQALoginHandler*) override {}
 };
 
-// One database and a logged-in manager, made on first use and kept to the end of the process.
+// One database and a logged-in manager, made on first use and kept to the end of main: the services unload
+// while the daemon and the persistence package's own objects still live, then the daemon stops.
 struct TPlateWorld {
     std::unique_ptr<BenchSupport::TBenchServer> Server;
     std::unique_ptr<TnTest::TServiceHarness> Framework;
@@ -113,10 +115,7 @@ struct TPlateWorld {
     }
 };
 
-TPlateWorld& PlateWorld() {
-    static TPlateWorld* world = new TPlateWorld();
-    return *world;
-}
+TPlateWorld& PlateWorld() { return BenchSupport::Kept<TPlateWorld>(); }
 
 // A completed plate run: its store holds every channel acquisition of every cycle, its log one temperature a cycle.
 Intf<IEMRoot> NewFinishedExperiment(const std::string& name) {
@@ -183,4 +182,11 @@ BENCHMARK(BM_LoadFinishedPlateRunExperiment)->Unit(benchmark::kMillisecond)->Use
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchSupport::FreeKept();
+    return 0;
+}

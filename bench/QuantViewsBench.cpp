@@ -17,6 +17,7 @@
 #include "ui/reports/testsupport/ReportFakes.h"
 #include "ui/shell/samples/uEMTableBroker.h"
 
+#include "bench/KeptRigs.h"
 #include "bench/PageScroll.h"
 
 #include <benchmark/benchmark.h>
@@ -67,10 +68,7 @@ struct TRig {
     }
 };
 
-TRig& Rig() {
-    static TRig rig;
-    return rig;
-}
+TRig& Rig() { return BenchSupport::Kept<TRig>(); }
 
 struct TChart {
     QuantViews::TCyclingAmpCurveDesigner* Designer = nullptr;
@@ -93,8 +91,7 @@ struct TChart {
 // Arg 0: the repaint alone; arg 1: the lines built by the designer from the cycle data, then repainted.
 void BM_QuantAmplificationChart384x45(benchmark::State& state) {
     TRig& rig = Rig();
-    static std::unique_ptr<TChart> chart;
-    if (!chart) chart = std::make_unique<TChart>(rig);
+    TChart* chart = &BenchSupport::Kept<TChart>(rig);
     chart->Chart->PaintOffscreen(800, 600);
     if (chart->Chart->SeriesCount() != Wells || chart->Chart->Series(0)->Count() != Cycles)
         state.SkipWithError("the curves were not drawn");
@@ -108,14 +105,13 @@ void BM_QuantAmplificationChart384x45(benchmark::State& state) {
 }
 BENCHMARK(BM_QuantAmplificationChart384x45)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Each iteration scrolls through the whole table page by page and paints every page into an image.
-void BM_ScrollQuantSampleTable384(benchmark::State& state) {
-    TRig& rig = Rig();
-    static UiKit::TTreeList* tree = nullptr;
-    if (!tree) {
-        tree = Rtl::New<UiKit::TTreeList>(rig.Form);
-        tree->SetParent(rig.Form);
-        tree->SetBounds(0, 0, 700, 600);
+// The sample table on the rig's form (owned by the form).
+struct TTable {
+    UiKit::TTreeList* Tree = nullptr;
+    explicit TTable(TRig& rig) {
+        Tree = Rtl::New<UiKit::TTreeList>(rig.Form);
+        Tree->SetParent(rig.Form);
+        Tree->SetBounds(0, 0, 700, 600);
         const char* columns[][2] = {{"tlcPosition", "Pos"},   {"tlcName", "Name"},        {"tlcCrossingPoint", "Cp"},
                                     {"tlcCalcConc", "Concentration"}, {"tlcStandard", "Standard"},
                                     {"tlcCall", "Call"},      {"tlcStatus", "Status"}};
@@ -125,7 +121,7 @@ void BM_ScrollQuantSampleTable384(benchmark::State& state) {
             column.Caption = c[1];
             column.Width = 90;
             column.ReadOnly = true;
-            tree->AddColumn(column);
+            Tree->AddColumn(column);
         }
         auto* broker = Rtl::New<BaseViews::TColumnHighlightTableBroker>(rig.Form);
         broker->SetObjectSource(rig.Samples());
@@ -133,11 +129,16 @@ void BM_ScrollQuantSampleTable384(benchmark::State& state) {
                            "tlcCalcConc=ConcDisplay", "tlcStandard=Concentration", "tlcCall=Call",
                            "tlcStatus=StatusDisplay"};
         broker->RebuildColumnMap();
-        broker->SetTreeList(tree);
+        broker->SetTreeList(Tree);
         rig.Form->Show();
         Pump();
         QApplication::processEvents();
     }
+};
+
+// Each iteration scrolls through the whole table page by page and paints every page into an image.
+void BM_ScrollQuantSampleTable384(benchmark::State& state) {
+    UiKit::TTreeList* tree = BenchSupport::Kept<TTable>(Rig()).Tree;
     BenchSupport::TPageScroll scroll(tree);
     for (auto _ : state) scroll.Pass();
     if (tree->NodeCount() != Wells) state.SkipWithError("the rows are missing");
@@ -147,6 +148,9 @@ BENCHMARK(BM_ScrollQuantSampleTable384)->Unit(benchmark::kMillisecond);
 
 // Each iteration builds the report of the plate, generates it and writes the PDF.
 void BM_QuantReport96ToPdf(benchmark::State& state) {
+    // The report has a framework of its own, and the process has one test controller: the charts' and table's
+    // rig goes first, while the services its objects need are still loaded.
+    BenchSupport::FreeKept();
     TQuantFramework framework;
     framework.Harness.ConfigFolder("KORAL_Report_Service")
         ->SetValueByName("ReportFilesDirectory", ReportsTestSupport::TemplateFolder());
@@ -190,5 +194,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchSupport::FreeKept(); // the rigs' windows go before the application object
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/TreeList.h"
 
+#include "bench/KeptRigs.h"
 #include "bench/PageScroll.h"
 
 #include <benchmark/benchmark.h>
@@ -109,10 +110,7 @@ struct TRig {
     }
 };
 
-TRig& Rig() {
-    static TRig rig;
-    return rig;
-}
+TRig& Rig() { return BenchSupport::Kept<TRig>(); }
 
 // Each iteration scrolls through the whole table page by page and paints every page into an image.
 void BM_ScrollSamplePaneTable(benchmark::State& state) {
@@ -140,18 +138,21 @@ public:
 };
 const Rtl::TClassRegistrar RegisterBenchThreadedPane(TBenchThreadedPane::StaticClass());
 
+struct TThreadedRig {
+    Rtl::TOwned<TBenchThreadedPane> Pane{Rtl::New<TBenchThreadedPane>()};
+    explicit TThreadedRig(TRig& rig) {
+        Pane->SetEMRoot(Rtl::As<IEMRoot>(rig.Analysis).get());
+        Pane->Initialize();
+        Pane->EvaluateAccessRights();
+        Core::processPending();
+    }
+};
+
 // Each iteration: a worker raises 1,000 notifications while the main loop handles them as they arrive; the
 // iteration ends when the last one was handled. The pane must see them in the order the worker raised them.
 void BM_WorkerNotificationsReachThePane(benchmark::State& state) {
     TRig& rig = Rig();
-    static Rtl::TOwned<TBenchThreadedPane> pane;
-    if (!pane) {
-        pane.reset(Rtl::New<TBenchThreadedPane>());
-        pane->SetEMRoot(Rtl::As<IEMRoot>(rig.Analysis).get());
-        pane->Initialize();
-        pane->EvaluateAccessRights();
-        Core::processPending();
-    }
+    TBenchThreadedPane* pane = BenchSupport::Kept<TThreadedRig>(rig).Pane.get();
     std::vector<std::string> names;
     names.reserve(NotificationCount);
     for (int i = 0; i < NotificationCount; ++i) names.push_back("Progress " + std::to_string(i));
@@ -190,5 +191,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchSupport::FreeKept(); // the rigs' windows go before the application object
     return 0;
 }

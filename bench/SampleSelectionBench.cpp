@@ -16,6 +16,8 @@
 #include "model/uModelClassIds.h"
 #include "platform/core/MainLoop.h"
 
+#include "bench/KeptRigs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -178,10 +180,7 @@ struct TRig {
     }
 };
 
-TRig& Rig() {
-    static TRig rig;
-    return rig;
-}
+TRig& Rig() { return BenchSupport::Kept<TRig>(); }
 
 // Each iteration scrolls through the whole table page by page and paints every page into an image; the slowest
 // page's repaint is a counter (aim: no page over 16 ms).
@@ -261,5 +260,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchSupport::FreeKept(); // the rigs' windows go before the application object
     return 0;
 }
