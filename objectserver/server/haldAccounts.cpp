@@ -133,7 +133,7 @@ std::chrono::milliseconds ThaldAccounts::DelayFor(int failures) const {
 
 std::chrono::milliseconds ThaldAccounts::FailureDelay(const std::string& peer) {
     std::lock_guard lock(FLock);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = FNow();
     int failures = 0;
     if (auto it = FFailures.find(peer); it != FFailures.end() && now - it->second.Last <= FailureMemory)
         failures = it->second.Count;
@@ -163,7 +163,7 @@ void ThaldAccounts::MakeRoomForPeer(const std::string& peer, std::chrono::steady
 
 void ThaldAccounts::RecordFailure(const std::string& peer) {
     std::lock_guard lock(FLock);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = FNow();
     MakeRoomForPeer(peer, now);
     auto& entry = FFailures[peer];
     if (now - entry.Last > FailureMemory) entry.Count = 0;
@@ -177,7 +177,7 @@ void ThaldAccounts::RecordSuccess(const std::string& peer) {
     if (it == FFailures.end()) return;
     if (it->second.Busy || it->second.Waiting > 0) {
         it->second.Count = 0;
-        it->second.Next = std::chrono::steady_clock::now();
+        it->second.Next = FNow();
     } else {
         FFailures.erase(it);
     }
@@ -186,7 +186,7 @@ void ThaldAccounts::RecordSuccess(const std::string& peer) {
 bool ThaldAccounts::IsLocked(const std::string& user) {
     std::lock_guard lock(FLock);
     const auto it = FUsers.find(user);
-    return it != FUsers.end() && it->second.LockedUntil > std::chrono::steady_clock::now();
+    return it != FUsers.end() && it->second.LockedUntil > FNow();
 }
 
 void ThaldAccounts::UserFailed(const std::string& user, const std::string& peer,
@@ -217,15 +217,14 @@ void ThaldAccounts::UserFailed(const std::string& user, const std::string& peer,
 
 ThaldAccounts::TOutcome ThaldAccounts::Attempt(const std::string& user, const std::string& password,
                                                const std::string& peer) {
-    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(FLock);
     // The address's turn: every connection from it waits for the same one.
-    const auto giveUp = Clock::now() + MaxTurnWait;
-    MakeRoomForPeer(peer, Clock::now());
+    const auto giveUp = FNow() + MaxTurnWait;
+    MakeRoomForPeer(peer, FNow());
     FFailures[peer].Waiting++;
     for (;;) {
         auto& entry = FFailures[peer];
-        const auto now = Clock::now();
+        const auto now = FNow();
         if (!entry.Busy && entry.Next <= now) break;
         if (now >= giveUp) {
             entry.Waiting--;
@@ -245,7 +244,7 @@ ThaldAccounts::TOutcome ThaldAccounts::Attempt(const std::string& user, const st
         entry.Busy = true;
     }
     bool locked = false;
-    if (auto it = FUsers.find(user); it != FUsers.end() && it->second.LockedUntil > Clock::now()) locked = true;
+    if (auto it = FUsers.find(user); it != FUsers.end() && it->second.LockedUntil > FNow()) locked = true;
     lock.unlock();
 
     // The check itself runs outside the lock: other addresses are not held up by it. A check that fails to run
@@ -258,7 +257,7 @@ ThaldAccounts::TOutcome ThaldAccounts::Attempt(const std::string& user, const st
     }
 
     lock.lock();
-    const auto now = Clock::now();
+    const auto now = FNow();
     auto& entry = FFailures[peer];
     entry.Busy = false;
     if (accepted) {

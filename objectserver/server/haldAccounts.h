@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,9 @@ public:
     void SetBaseDelay(std::chrono::milliseconds delay) { FBaseDelay = delay; }
     int LockoutFailures() const { return FLockoutFailures; }
     std::chrono::milliseconds Lockout() const { return FLockout; }
+    // What counts as now for the failures and the locks: the steady clock, or a test's own clock (for tests whose
+    // attempts never wait for their address's turn: the waits themselves keep to the steady clock).
+    void SetClock(std::function<std::chrono::steady_clock::time_point()> now) { FNow = std::move(now); }
     void SetLockout(int failures, std::chrono::milliseconds duration)
     {
         FLockoutFailures = failures;
@@ -131,6 +135,7 @@ private:
     std::map<std::string, TUserFailures> FUsers; // user name -> consecutive failures and lock
     int FLockoutFailures = DefaultLockoutFailures;
     std::chrono::milliseconds FLockout{DefaultLockout};
+    std::function<std::chrono::steady_clock::time_point()> FNow = [] { return std::chrono::steady_clock::now(); };
     std::condition_variable FTurn;
 };
 

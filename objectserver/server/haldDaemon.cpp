@@ -130,6 +130,11 @@ std::size_t TtcHalvernDaemon::ConnectionCount() const { return FServer ? FServer
 
 std::size_t TtcHalvernDaemon::UnauthenticatedCount() const { return FServer ? FServer->UnauthenticatedCount() : 0; }
 
+bool TtcHalvernDaemon::WaitForConnectionCount(std::size_t count, std::chrono::milliseconds bound) const
+{
+    return FServer ? FServer->WaitForConnectionCount(count, bound) : count == 0;
+}
+
 std::size_t TtcHalvernDaemon::RefusedCount() const { return FServer ? FServer->RefusedCount() : 0; }
 
 void TtcHalvernDaemon::SetConnectionTimes(std::int32_t readTimeoutMs, std::int32_t disconnectDelayMs)

@@ -63,6 +63,8 @@ public:
     // Connections whose threads run, and those of them not logged in.
     std::size_t ConnectionCount() const;
     std::size_t UnauthenticatedCount() const;
+    // Waits until ConnectionCount() is count, at most bound; whether it came to be.
+    bool WaitForConnectionCount(std::size_t count, std::chrono::milliseconds bound) const;
     // Connections refused for the bounds since the start.
     std::size_t RefusedCount() const;
     // The command log that Start opens (the process's one by default).

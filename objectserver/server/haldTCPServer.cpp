@@ -312,7 +312,11 @@ void ThaldTCPServer::Accept(int listener)
             try {
                 raw->Thread = std::thread([this, raw] {
                     raw->Connection->Run();
-                    raw->Done = true;
+                    {
+                        std::lock_guard ended(FPeersLock);
+                        raw->Done = true;
+                    }
+                    FPeerEnded.notify_all();
                     Wake();
                 });
                 return;
@@ -390,6 +394,17 @@ std::size_t ThaldTCPServer::ConnectionCount()
     for (const auto& peer : FPeers)
         count += peer->Done ? 0 : 1;
     return count;
+}
+
+bool ThaldTCPServer::WaitForConnectionCount(std::size_t count, std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(FPeersLock);
+    return FPeerEnded.wait_for(lock, bound, [&] {
+        std::size_t live = 0;
+        for (const auto& peer : FPeers)
+            live += peer->Done ? 0 : 1;
+        return live == count;
+    });
 }
 
 } // namespace Vantor4

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -48,6 +49,8 @@ public:
     std::size_t ConnectionCount();
     // Of them, those not logged in.
     std::size_t UnauthenticatedCount();
+    // Waits until ConnectionCount() is count, at most bound; whether it came to be.
+    bool WaitForConnectionCount(std::size_t count, std::chrono::milliseconds bound);
     // Connections refused since the server was made.
     std::size_t RefusedCount() const { return FRefusedCount; }
 
@@ -88,6 +91,8 @@ private:
     std::thread FListener;
     std::mutex FPeersLock;
     std::list<std::unique_ptr<TPeer>> FPeers;
+    // Told whenever a connection's thread ends.
+    std::condition_variable FPeerEnded;
     std::uint32_t FNextHandle = 0;
     // Owned by the listener thread.
     std::vector<TRefused> FRefused;

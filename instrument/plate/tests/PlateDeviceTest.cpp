@@ -30,8 +30,9 @@
 #include <fstream>
 #include <cmath>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace PlateDeviceTests {
@@ -224,38 +225,45 @@ std::vector<float> Expected(VktAnalyzerLink::TVktAnalyzerLink& sim, int rows, in
 // ---- Vocabulary
 
 // A simulator whose starter ended without stopping it (a test process that crashed) ends too, instead of holding
-// the test runner's output open.
+// the test runner's output open. The simulator inherits the starter's error output, here a pipe: the pipe's end
+// is the simulator's end.
 TEST(PlateSimulator, EndsWithTheProcessThatStartedIt) {
-    int fds[2];
-    ASSERT_EQ(0, ::pipe(fds));
+    int pids[2], output[2];
+    ASSERT_EQ(0, ::pipe2(pids, O_CLOEXEC));
+    ASSERT_EQ(0, ::pipe2(output, O_CLOEXEC));
     const pid_t starter = ::fork();
     ASSERT_GE(starter, 0);
     if (starter == 0) {
-        ::close(fds[0]);
+        ::dup2(output[1], 2);
         int pid = 0;
         try {
             pid = (new ControllerTestKit::PlateSim(ControllerTestKit::LoopbackAddress(), {}))->Pid();
         } catch (...) {
         }
-        if (::write(fds[1], &pid, sizeof pid) != sizeof pid) ::_exit(2);
+        if (::write(pids[1], &pid, sizeof pid) != sizeof pid) ::_exit(2);
         ::_exit(0); // the simulator is not stopped
     }
-    ::close(fds[1]);
+    ::close(pids[1]);
+    ::close(output[1]);
     int sim = 0;
-    const bool got = ::read(fds[0], &sim, sizeof sim) == static_cast<ssize_t>(sizeof sim);
-    ::close(fds[0]);
+    const bool got = ::read(pids[0], &sim, sizeof sim) == static_cast<ssize_t>(sizeof sim);
+    ::close(pids[0]);
     int status = 0;
     ::waitpid(starter, &status, 0);
+    // The pipe ends when its last writer, the simulator, has gone; 30 s bound a hang.
+    bool ended = false;
+    for (;;) {
+        pollfd fd{output[0], POLLIN, 0};
+        if (::poll(&fd, 1, 30000) <= 0) break;
+        char buffer[256];
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n == 0) ended = true;
+        if (n <= 0) break;
+    }
+    ::close(output[0]);
+    if (!ended && sim > 0) ::kill(sim, SIGKILL);
     ASSERT_TRUE(got && sim > 0);
-    const auto ended = [&] {
-        std::ifstream stat("/proc/" + std::to_string(sim) + "/stat");
-        std::string pid, name, state;
-        return !(stat >> pid >> name >> state) || state == "Z";
-    };
-    bool done = false;
-    for (int i = 0; i < 3000 && !(done = ended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!done) ::kill(sim, SIGKILL);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(ended);
 }
 
 TEST(PlateVocabulary, ConversionsAndTheirErrors) {

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <unistd.h>
 
@@ -164,6 +163,9 @@ TEST(Accounts, ALockComesAtTheRunsEndHoldsForEveryPasswordAndEnds) {
     ASSERT_TRUE(accounts.AddAccount("x", ThaldAccounts::HashPassword("right", 1000)));
     accounts.SetBaseDelay(0ms);
     accounts.SetLockout(3, 300ms);
+    // The test's own clock: the lock's end comes when the test says, whatever the machine's load.
+    auto now = std::chrono::steady_clock::now();
+    accounts.SetClock([&now] { return now; });
     using O = ThaldAccounts::TOutcome;
     const std::string peer = "198.51.100.7";
     EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);
@@ -176,9 +178,12 @@ TEST(Accounts, ALockComesAtTheRunsEndHoldsForEveryPasswordAndEnds) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(accounts.Attempt("nobody", "right", peer), O::Refused);
     EXPECT_EQ(accounts.Attempt("nobody", "right", peer), O::Locked);
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (accounts.IsLocked("x") && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(5ms);
+    // Attempts while locked neither count nor lengthen the lock: it ends 300 ms after the run's last failure.
+    now += 299ms;
+    EXPECT_TRUE(accounts.IsLocked("x"));
+    EXPECT_EQ(accounts.Attempt("x", "right", peer), O::Locked);
+    now += 1ms;
+    EXPECT_FALSE(accounts.IsLocked("x"));
     EXPECT_EQ(accounts.Attempt("x", "right", peer), O::Accepted);
     // A success starts the run again.
     EXPECT_EQ(accounts.Attempt("x", "wrong", peer), O::Refused);

@@ -93,16 +93,10 @@ protected:
         request->SetNextLPString(password);
         return Ask(client, request);
     }
-    // Polls a state of the daemon for at most 10 s.
-    static bool Eventually(const std::function<bool()>& state)
+    // Waits (at most 30 s) until the daemon holds that many connections.
+    bool ConnectionsCome(std::size_t count) const
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!state()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return Object().WaitForConnectionCount(count, std::chrono::seconds(30));
     }
 
     // A client that has greeted the server and logged in.
@@ -583,7 +577,7 @@ TEST_F(ServerSession, ConnectionsBeyondTheBoundsAreRefusedWithARecordAndHoldNoTh
     refused("Too many connections (5).");
     // One gone, one more is let in.
     fifth.reset();
-    ASSERT_TRUE(Eventually([&] { return Object().ConnectionCount() == 4; }));
+    ASSERT_TRUE(ConnectionsCome(4));
     TClient sixth(Port());
     sixth.Greet();
     EXPECT_FALSE(sixth.Login(User, Password).empty());
@@ -622,7 +616,7 @@ TEST_F(ServerSession, AConnectionNotLoggedInWithinTheLoginTimeOutIsClosed)
     EXPECT_EQ(echoed->GetHeader(), "ECHO");
     EXPECT_NE(log.Text().find("Not logged in within 1000 ms; the connection is closed."), std::string::npos)
         << log.Text();
-    EXPECT_TRUE(Eventually([&] { return Object().ConnectionCount() == 1; }));
+    EXPECT_TRUE(ConnectionsCome(1));
 }
 
 TEST_F(ServerSession, AnAccountIsLockedAfterARunOfFailuresUntilTheLockExpires)
