@@ -283,6 +283,17 @@ std::vector<std::size_t> ZeroColumns(const TMat& f) {
     return z;
 }
 
+// The columns of f that are not among the zero columns given (both in increasing order).
+std::vector<std::size_t> OtherColumns(const TMat& f, const std::vector<std::size_t>& zero) {
+    std::vector<std::size_t> kept;
+    for (std::size_t c = 0, z = 0; c < f.S; ++c)
+        if (z < zero.size() && zero[z] == c)
+            ++z;
+        else
+            kept.push_back(c);
+    return kept;
+}
+
 // The first point whose temperature is nearest to t.
 double Nearest(const TVec& temps, double t) {
     TVec d(temps.size());
@@ -465,12 +476,7 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
                         if (!s.Err.empty()) continue;
                         const TMat d = Differences(s.Fluors, dT);
                         const std::vector<std::size_t> zero = ZeroColumns(s.Fluors);
-                        std::vector<std::size_t> kept;
-                        for (std::size_t c = 0, z = 0; c < s.Fluors.S; ++c)
-                            if (z < zero.size() && zero[z] == c)
-                                ++z;
-                            else
-                                kept.push_back(c);
+                        const std::vector<std::size_t> kept = OtherColumns(s.Fluors, zero);
                         std::optional<double> score = FitObjective(Columns(s.Fluors, kept), Columns(d, kept));
                         if (score) *score += 10 * static_cast<double>(zero.size());
                         if (score && best && *score < *best) {
@@ -493,9 +499,8 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
             std::size_t fewest = ZeroColumns(w.Fluors).size();
             if (w.Err.empty() && fewest > 0) {
                 const double step = halfDegree, width = oneDegree, lastPoint = static_cast<double>(M);
-                const double lowFrom = Nearest(temps, r.TempLimits[1]), highFrom = Nearest(temps, r.TempLimits[2]);
+                const double highFrom = Nearest(temps, r.TempLimits[2]);
                 std::optional<double> bestScore;
-                (void)lowFrom;
                 for (double k = highFrom; k + width <= lastPoint - oneDegree && fewest > 0; k += step)
                     for (double j = oneDegree + 1 + width; j <= k - threeDegree; j += step) {
                         const TVec tryLimits = Pick(temps, {j - width, j, k, k + width});
@@ -503,12 +508,7 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
                         if (!s.Err.empty()) continue;
                         const std::vector<std::size_t> zero = ZeroColumns(s.Fluors);
                         if (zero.size() > fewest) continue;
-                        std::vector<std::size_t> kept;
-                        for (std::size_t c = 0, z = 0; c < s.Fluors.S; ++c)
-                            if (z < zero.size() && zero[z] == c)
-                                ++z;
-                            else
-                                kept.push_back(c);
+                        const std::vector<std::size_t> kept = OtherColumns(s.Fluors, zero);
                         const std::optional<double> score =
                             FitObjective(Columns(s.Fluors, kept), Differences(Columns(s.Fluors, kept), dT));
                         if (!score) continue;
